@@ -1,0 +1,24 @@
+// Automatic offload to coprocessors: what the rest of the library calls.
+#pragma once
+
+#include <cstdint>
+
+namespace qvn {
+
+// Per-call offload record, kept by the caller on its stack.
+struct ao_session {
+  char routine[128];
+  int32_t open;
+  int32_t wait;
+  double start_seconds;
+  uint64_t reserved[4];
+};
+
+int32_t ao_session_begin(ao_session* s, const char* routine, int32_t wait);
+int32_t ao_session_end(ao_session* s);
+int32_t ao_node_count();
+int32_t ao_buffer_register(uint64_t address, uint64_t size, int32_t node);
+int32_t ao_buffer_unregister(uint64_t address, int32_t node);
+void ao_shutdown();
+
+}  // namespace qvn

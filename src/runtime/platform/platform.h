@@ -1,0 +1,144 @@
+// Platform layer: the only place where the library touches the operating
+// system, the C runtime's process services and the processor's identification
+// instructions. The library is designed on Windows services; the POSIX
+// implementation maps each of them (posix_platform.cpp), the Win32 one uses
+// them directly (win32_platform.cpp). Nothing above this layer includes a
+// system header.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+
+namespace qvn {
+
+// ---- processor identification ---------------------------------------------
+struct cpuid_regs {
+  uint32_t eax, ebx, ecx, edx;
+};
+
+// A processor as the library sees it. The default provider executes the real
+// instructions; tests install their own to present any processor.
+struct cpu_provider {
+  void (*cpuid)(uint32_t leaf, uint32_t subleaf, cpuid_regs* out);
+  uint64_t (*xgetbv)(uint32_t reg);
+};
+
+void plat_cpuid(uint32_t leaf, uint32_t subleaf, cpuid_regs* out);
+uint64_t plat_xgetbv(uint32_t reg);
+// Installs a provider (null restores the real processor). Only for tests:
+// call it before the first query of the process.
+void plat_cpu_provider_set(const cpu_provider* p);
+// The time-stamp counter, serialised by CPUID leaf 0 before it is read.
+uint64_t plat_rdtsc_serialized();
+// One pause instruction (spin-wait hint).
+void plat_pause();
+
+// ---- thread-local slots (TlsAlloc family) ----------------------------------
+// Returns false when no slot can be had.
+bool plat_tls_alloc(uint32_t* index);
+void* plat_tls_get(uint32_t index);
+bool plat_tls_set(uint32_t index, void* value);
+void plat_tls_free(uint32_t index);
+
+// ---- thread-exit notification ----------------------------------------------
+// The library's thread-detach steps run when a thread that has used the
+// library ends. A thread announces its use once with plat_thread_attach_note;
+// the hook installed with plat_thread_detach_hook_set then runs at its exit.
+void plat_thread_detach_hook_set(void (*hook)());
+void plat_thread_attach_note();
+// Stops thread-exit notifications; part of the unload path.
+void plat_thread_detach_hook_remove();
+
+// ---- memory ------------------------------------------------------------------
+// The private heap of the vector-math state (HeapCreate family).
+void* plat_heap_create();
+void* plat_heap_alloc(void* heap, size_t size);
+void plat_heap_free(void* heap, void* p);
+void plat_heap_destroy(void* heap);
+// Zero-filled local allocation (LocalAlloc with zero-fill) and its release.
+void* plat_local_alloc_zeroed(size_t size);
+void plat_local_free(void* p);
+// The C runtime's allocator, as function pointers that compare equal
+// wherever they are taken.
+using crt_malloc_fn = void* (*)(size_t);
+using crt_calloc_fn = void* (*)(size_t, size_t);
+using crt_realloc_fn = void* (*)(void*, size_t);
+using crt_free_fn = void (*)(void*);
+crt_malloc_fn plat_crt_malloc();
+crt_calloc_fn plat_crt_calloc();
+crt_realloc_fn plat_crt_realloc();
+crt_free_fn plat_crt_free();
+
+// ---- optional libraries --------------------------------------------------------
+// Loads an optional library by its design name ("libhxalloc.dll"). On POSIX
+// the name maps to "libhxalloc.so" found on the normal library search path.
+// Names holding a path separator are refused: an optional library is never
+// taken from the working directory or any caller-chosen place.
+void* plat_lib_open(const char* dll_name);
+void* plat_lib_symbol(void* lib, const char* name);
+void plat_lib_close(void* lib);
+// As plat_lib_open, but only from the folder that holds this library itself.
+void* plat_lib_open_beside_module(const char* dll_name);
+
+// ---- environment -------------------------------------------------------------
+// GetEnvironmentVariableA semantics: returns the value's length when it fits
+// in size bytes with its terminator (copied to buf), the size it would need,
+// terminator included, when it does not (buf untouched), and 0 when the
+// variable is unset.
+uint32_t plat_getenv(const char* name, char* buf, uint32_t size);
+// Sets (value non-null) or removes (value null) a variable; false on failure.
+bool plat_setenv(const char* name, const char* value);
+
+// ---- scheduling, timing ---------------------------------------------------------
+void plat_yield();                 // SwitchToThread
+void plat_sleep_ms(uint32_t ms);   // Sleep; 0 gives up the time slice
+// Performance counter and its frequency (QueryPerformanceCounter family):
+// false when the counter is unusable.
+bool plat_perf_counter(int64_t* value);
+bool plat_perf_frequency(int64_t* value);
+// The C runtime's clock() and its ticks per second.
+long plat_clock();
+long plat_clocks_per_sec();
+// Monotonic seconds, independent of the processor's counter.
+double plat_monotonic_seconds();
+
+// ---- process ---------------------------------------------------------------------
+// Ends the process at once with the given exit code, after flushing standard
+// output; no at-exit work of the library or the host runs.
+[[noreturn]] void plat_terminate(uint32_t code);
+// True once the process has started to exit (as opposed to the library being
+// unloaded while the process goes on).
+bool plat_process_exiting();
+// Arms the process-exit watch; called on first use of any state that the
+// unload path releases.
+void plat_exit_watch_arm();
+// 1 when this code lives in a dynamic library, 0 when it is linked into the
+// main executable.
+int32_t plat_module_is_dll();
+
+// ---- topology ----------------------------------------------------------------------
+// The operating system's topology: processor cores, packages (NUMA nodes) and
+// logical processors. False when the system cannot tell.
+bool plat_topology_query(int32_t* cores, int32_t* packages, int32_t* logical);
+// Affinity masks of the process and of the system (first 64 processors).
+bool plat_affinity_masks(uint64_t* process_mask, uint64_t* system_mask);
+// Pins the calling thread to mask; returns the previous mask or 0 on failure.
+uint64_t plat_thread_affinity_set(uint64_t mask);
+
+// ---- critical sections ---------------------------------------------------------------
+struct plat_mutex;
+plat_mutex* plat_mutex_create();
+void plat_mutex_lock(plat_mutex* m);
+void plat_mutex_unlock(plat_mutex* m);
+void plat_mutex_destroy(plat_mutex* m);
+
+// ---- the host's C runtime ---------------------------------------------------------------
+// Formatted output to the host's standard output and formatted string I/O,
+// through the C runtime the host process uses.
+int plat_vprintf_stdout(const char* fmt, va_list ap);
+void plat_flush_stdout();
+int plat_vsnprintf(char* buf, size_t size, const char* fmt, va_list ap);
+int plat_vsscanf(const char* str, const char* fmt, va_list ap);
+
+}  // namespace qvn

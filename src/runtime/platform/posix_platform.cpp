@@ -1,0 +1,445 @@
+// POSIX implementation of the platform layer (Linux, glibc).
+#include "runtime/platform/platform.h"
+
+#include <cpuid.h>
+#include <dirent.h>
+#include <dlfcn.h>
+#include <immintrin.h>
+#include <link.h>
+#include <pthread.h>
+#include <sched.h>
+#include <semaphore.h>
+#include <unistd.h>
+#include <x86intrin.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+extern "C" int __cxa_atexit(void (*fn)(void*), void* arg, void* dso);
+
+namespace qvn {
+
+// ---- processor identification ---------------------------------------------
+namespace {
+
+void real_cpuid(uint32_t leaf, uint32_t subleaf, cpuid_regs* out) {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  __cpuid_count(leaf, subleaf, a, b, c, d);
+  out->eax = a;
+  out->ebx = b;
+  out->ecx = c;
+  out->edx = d;
+}
+
+// XGETBV is only executed when CPUID reports OSXSAVE; the callers check.
+__attribute__((target("xsave"))) uint64_t real_xgetbv(uint32_t reg) {
+  return _xgetbv(reg);
+}
+
+const cpu_provider k_real_provider = {real_cpuid, real_xgetbv};
+std::atomic<const cpu_provider*> g_provider{&k_real_provider};
+
+}  // namespace
+
+void plat_cpuid(uint32_t leaf, uint32_t subleaf, cpuid_regs* out) {
+  g_provider.load(std::memory_order_acquire)->cpuid(leaf, subleaf, out);
+}
+
+uint64_t plat_xgetbv(uint32_t reg) {
+  return g_provider.load(std::memory_order_acquire)->xgetbv(reg);
+}
+
+void plat_cpu_provider_set(const cpu_provider* p) {
+  g_provider.store(p ? p : &k_real_provider, std::memory_order_release);
+}
+
+uint64_t plat_rdtsc_serialized() {
+  unsigned a, b, c, d;
+  __cpuid(0, a, b, c, d);
+  (void)a; (void)b; (void)c; (void)d;
+  return __rdtsc();
+}
+
+void plat_pause() { _mm_pause(); }
+
+// ---- thread-local slots ------------------------------------------------------
+bool plat_tls_alloc(uint32_t* index) {
+  pthread_key_t key;
+  if (pthread_key_create(&key, nullptr) != 0) return false;
+  *index = static_cast<uint32_t>(key);
+  return true;
+}
+
+void* plat_tls_get(uint32_t index) {
+  return pthread_getspecific(static_cast<pthread_key_t>(index));
+}
+
+bool plat_tls_set(uint32_t index, void* value) {
+  return pthread_setspecific(static_cast<pthread_key_t>(index), value) == 0;
+}
+
+void plat_tls_free(uint32_t index) {
+  pthread_key_delete(static_cast<pthread_key_t>(index));
+}
+
+// ---- thread-exit notification ----------------------------------------------------
+// A pthread key whose destructor runs the library's thread-detach steps. The
+// destructor only runs for threads whose key value is non-null, that is for
+// threads that announced their use of the library.
+namespace {
+
+std::atomic<void (*)()> g_detach_hook{nullptr};
+pthread_mutex_t g_detach_key_mutex = PTHREAD_MUTEX_INITIALIZER;
+std::atomic<bool> g_detach_key_live{false};
+pthread_key_t g_detach_key;
+
+void detach_key_destructor(void*) {
+  void (*hook)() = g_detach_hook.load(std::memory_order_acquire);
+  if (hook) hook();
+}
+
+}  // namespace
+
+void plat_thread_detach_hook_set(void (*hook)()) {
+  g_detach_hook.store(hook, std::memory_order_release);
+}
+
+void plat_thread_attach_note() {
+  if (!g_detach_key_live.load(std::memory_order_acquire)) {
+    pthread_mutex_lock(&g_detach_key_mutex);
+    if (!g_detach_key_live.load(std::memory_order_relaxed)) {
+      if (pthread_key_create(&g_detach_key, detach_key_destructor) != 0) {
+        pthread_mutex_unlock(&g_detach_key_mutex);
+        return;
+      }
+      g_detach_key_live.store(true, std::memory_order_release);
+    }
+    pthread_mutex_unlock(&g_detach_key_mutex);
+  }
+  if (pthread_getspecific(g_detach_key) == nullptr) {
+    static char marker;
+    pthread_setspecific(g_detach_key, &marker);
+  }
+}
+
+void plat_thread_detach_hook_remove() {
+  g_detach_hook.store(nullptr, std::memory_order_release);
+  pthread_mutex_lock(&g_detach_key_mutex);
+  if (g_detach_key_live.load(std::memory_order_relaxed)) {
+    pthread_key_delete(g_detach_key);
+    g_detach_key_live.store(false, std::memory_order_release);
+  }
+  pthread_mutex_unlock(&g_detach_key_mutex);
+}
+
+// ---- memory ----------------------------------------------------------------------
+// POSIX has no private heaps: the heap handle is a token and blocks come from
+// the C runtime. Destroying the heap cannot reclaim blocks of threads still
+// alive; their own thread-exit step frees them.
+void* plat_heap_create() {
+  static char token;
+  return &token;
+}
+void* plat_heap_alloc(void*, size_t size) { return std::malloc(size); }
+void plat_heap_free(void*, void* p) { std::free(p); }
+void plat_heap_destroy(void*) {}
+
+void* plat_local_alloc_zeroed(size_t size) { return std::calloc(1, size); }
+void plat_local_free(void* p) { std::free(p); }
+
+crt_malloc_fn plat_crt_malloc() { return &std::malloc; }
+crt_calloc_fn plat_crt_calloc() { return &std::calloc; }
+crt_realloc_fn plat_crt_realloc() { return &std::realloc; }
+crt_free_fn plat_crt_free() { return &std::free; }
+
+// ---- optional libraries -----------------------------------------------------------
+namespace {
+
+bool has_separator(const char* s) {
+  return std::strchr(s, '/') != nullptr || std::strchr(s, '\\') != nullptr;
+}
+
+// "libhxalloc.dll" -> "libhxalloc.so", "hbvault.dll" -> "libhbvault.so".
+bool so_name_of(const char* dll_name, char* out, size_t size) {
+  size_t n = std::strlen(dll_name);
+  if (n >= 4 && std::strcmp(dll_name + n - 4, ".dll") == 0) n -= 4;
+  const char* prefix = std::strncmp(dll_name, "lib", 3) == 0 ? "" : "lib";
+  int w = std::snprintf(out, size, "%s%.*s.so", prefix, static_cast<int>(n), dll_name);
+  return w > 0 && static_cast<size_t>(w) < size;
+}
+
+}  // namespace
+
+void* plat_lib_open(const char* dll_name) {
+  if (!dll_name || !*dll_name || has_separator(dll_name)) return nullptr;
+  char so[256];
+  if (!so_name_of(dll_name, so, sizeof so)) return nullptr;
+  // A bare name makes the dynamic loader search only the system's library
+  // path (LD_LIBRARY_PATH, the cache, the default folders), never the
+  // working directory.
+  return dlopen(so, RTLD_NOW | RTLD_LOCAL);
+}
+
+void* plat_lib_open_beside_module(const char* dll_name) {
+  if (!dll_name || !*dll_name || has_separator(dll_name)) return nullptr;
+  Dl_info info;
+  if (!dladdr(reinterpret_cast<void*>(&plat_lib_open_beside_module), &info) || !info.dli_fname)
+    return nullptr;
+  const char* slash = std::strrchr(info.dli_fname, '/');
+  if (!slash) return nullptr;  // no folder known: do not guess one
+  char so[256];
+  if (!so_name_of(dll_name, so, sizeof so)) return nullptr;
+  char path[4096];
+  int w = std::snprintf(path, sizeof path, "%.*s/%s",
+                        static_cast<int>(slash - info.dli_fname), info.dli_fname, so);
+  if (w <= 0 || static_cast<size_t>(w) >= sizeof path) return nullptr;
+  return dlopen(path, RTLD_NOW | RTLD_LOCAL);
+}
+
+void* plat_lib_symbol(void* lib, const char* name) {
+  return lib ? dlsym(lib, name) : nullptr;
+}
+
+void plat_lib_close(void* lib) {
+  if (lib) dlclose(lib);
+}
+
+// ---- environment ------------------------------------------------------------------
+uint32_t plat_getenv(const char* name, char* buf, uint32_t size) {
+  const char* v = std::getenv(name);
+  if (!v) return 0;
+  size_t len = std::strlen(v);
+  if (len >= 0xFFFFFFFFu) return 0xFFFFFFFFu;
+  if (len + 1 > size) return static_cast<uint32_t>(len + 1);
+  std::memcpy(buf, v, len + 1);
+  return static_cast<uint32_t>(len);
+}
+
+bool plat_setenv(const char* name, const char* value) {
+  return (value ? setenv(name, value, 1) : unsetenv(name)) == 0;
+}
+
+// ---- scheduling, timing ----------------------------------------------------------
+void plat_yield() { sched_yield(); }
+
+void plat_sleep_ms(uint32_t ms) {
+  if (ms == 0) {
+    sched_yield();
+    return;
+  }
+  timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
+
+bool plat_perf_counter(int64_t* value) {
+  timespec ts;
+  if (clock_gettime(CLOCK_MONOTONIC, &ts) != 0) return false;
+  *value = static_cast<int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+  return true;
+}
+
+bool plat_perf_frequency(int64_t* value) {
+  *value = 1000000000LL;
+  return true;
+}
+
+// The host C runtime of the design counts wall-clock milliseconds in clock();
+// POSIX clock() counts processor time, so the monotonic clock stands in.
+long plat_clock() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long>(ts.tv_sec * 1000L + ts.tv_nsec / 1000000L);
+}
+
+long plat_clocks_per_sec() { return 1000; }
+
+double plat_monotonic_seconds() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// ---- process ------------------------------------------------------------------------
+void plat_terminate(uint32_t code) {
+  std::fflush(stdout);
+  _exit(static_cast<int>(code));
+}
+
+// Telling process exit apart from dlclose: both run the library's ELF
+// destructor. On first use the library registers, with no owning module, a
+// call of sem_post on a semaphore that it never frees. exit() runs that call
+// before the destructors of loaded modules; dlclose() does not run it. So the
+// destructor sees a posted semaphore only when the process is exiting. The
+// registered call lives in the C library and its argument on the heap, so it
+// stays valid after this library has been unloaded.
+namespace {
+std::atomic<sem_t*> g_exit_sem{nullptr};
+}
+
+void plat_exit_watch_arm() {
+  if (g_exit_sem.load(std::memory_order_acquire)) return;
+  sem_t* s = static_cast<sem_t*>(std::malloc(sizeof(sem_t)));
+  if (!s) return;
+  sem_init(s, 0, 0);
+  sem_t* expected = nullptr;
+  if (!g_exit_sem.compare_exchange_strong(expected, s)) {
+    sem_destroy(s);
+    std::free(s);
+    return;
+  }
+  __cxa_atexit(reinterpret_cast<void (*)(void*)>(&sem_post), s, nullptr);
+}
+
+bool plat_process_exiting() {
+  sem_t* s = g_exit_sem.load(std::memory_order_acquire);
+  if (!s) return false;
+  int v = 0;
+  sem_getvalue(s, &v);
+  return v > 0;
+}
+
+namespace {
+struct module_probe {
+  uintptr_t addr;
+  int index;
+  int found;
+};
+
+int find_module(dl_phdr_info* info, size_t, void* data) {
+  auto* p = static_cast<module_probe*>(data);
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+    if (ph.p_type != PT_LOAD) continue;
+    uintptr_t lo = info->dlpi_addr + ph.p_vaddr;
+    if (p->addr >= lo && p->addr < lo + ph.p_memsz) {
+      p->found = p->index;
+      return 1;
+    }
+  }
+  ++p->index;
+  return 0;
+}
+}  // namespace
+
+int32_t plat_module_is_dll() {
+  // The first object that the loader lists is the main executable.
+  module_probe p{reinterpret_cast<uintptr_t>(&plat_module_is_dll), 0, -1};
+  dl_iterate_phdr(find_module, &p);
+  return p.found > 0 ? 1 : 0;
+}
+
+// ---- topology --------------------------------------------------------------------------
+namespace {
+
+bool read_int_file(const char* path, long* out) {
+  FILE* f = std::fopen(path, "r");
+  if (!f) return false;
+  bool ok = std::fscanf(f, "%ld", out) == 1;
+  std::fclose(f);
+  return ok;
+}
+
+}  // namespace
+
+bool plat_topology_query(int32_t* cores, int32_t* packages, int32_t* logical) {
+  long ncpu = sysconf(_SC_NPROCESSORS_ONLN);
+  if (ncpu <= 0) return false;
+  // Distinct (package, core) pairs over the online processors.
+  const int kMax = 4096;
+  static long pairs[kMax][2];  // guarded by the caller's topology lock
+  int npairs = 0;
+  DIR* d = opendir("/sys/devices/system/cpu");
+  if (!d) return false;
+  while (dirent* e = readdir(d)) {
+    if (std::strncmp(e->d_name, "cpu", 3) != 0 || e->d_name[3] < '0' || e->d_name[3] > '9')
+      continue;
+    char path[256];
+    long pkg = 0, core = 0;
+    std::snprintf(path, sizeof path, "/sys/devices/system/cpu/%s/topology/physical_package_id", e->d_name);
+    if (!read_int_file(path, &pkg)) continue;
+    std::snprintf(path, sizeof path, "/sys/devices/system/cpu/%s/topology/core_id", e->d_name);
+    if (!read_int_file(path, &core)) continue;
+    bool seen = false;
+    for (int i = 0; i < npairs && !seen; ++i) seen = pairs[i][0] == pkg && pairs[i][1] == core;
+    if (!seen && npairs < kMax) {
+      pairs[npairs][0] = pkg;
+      pairs[npairs][1] = core;
+      ++npairs;
+    }
+  }
+  closedir(d);
+  int nodes = 0;
+  if (DIR* nd = opendir("/sys/devices/system/node")) {
+    while (dirent* e = readdir(nd))
+      if (std::strncmp(e->d_name, "node", 4) == 0 && e->d_name[4] >= '0' && e->d_name[4] <= '9')
+        ++nodes;
+    closedir(nd);
+  }
+  *cores = npairs > 0 ? npairs : static_cast<int32_t>(ncpu);
+  *packages = nodes > 0 ? nodes : 1;
+  *logical = static_cast<int32_t>(ncpu);
+  return true;
+}
+
+bool plat_affinity_masks(uint64_t* process_mask, uint64_t* system_mask) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return false;
+  uint64_t pm = 0;
+  for (int i = 0; i < 64; ++i)
+    if (CPU_ISSET(i, &set)) pm |= uint64_t{1} << i;
+  long n = sysconf(_SC_NPROCESSORS_CONF);
+  if (n <= 0) return false;
+  uint64_t sm = n >= 64 ? ~uint64_t{0} : ((uint64_t{1} << n) - 1);
+  *process_mask = pm;
+  *system_mask = sm;
+  return true;
+}
+
+uint64_t plat_thread_affinity_set(uint64_t mask) {
+  cpu_set_t old, set;
+  CPU_ZERO(&old);
+  if (pthread_getaffinity_np(pthread_self(), sizeof old, &old) != 0) return 0;
+  CPU_ZERO(&set);
+  for (int i = 0; i < 64; ++i)
+    if (mask & (uint64_t{1} << i)) CPU_SET(i, &set);
+  if (pthread_setaffinity_np(pthread_self(), sizeof set, &set) != 0) return 0;
+  uint64_t prev = 0;
+  for (int i = 0; i < 64; ++i)
+    if (CPU_ISSET(i, &old)) prev |= uint64_t{1} << i;
+  return prev;
+}
+
+// ---- critical sections ------------------------------------------------------------------
+struct plat_mutex {
+  pthread_mutex_t m;
+};
+
+plat_mutex* plat_mutex_create() {
+  auto* m = static_cast<plat_mutex*>(std::malloc(sizeof(plat_mutex)));
+  if (m) pthread_mutex_init(&m->m, nullptr);
+  return m;
+}
+void plat_mutex_lock(plat_mutex* m) { pthread_mutex_lock(&m->m); }
+void plat_mutex_unlock(plat_mutex* m) { pthread_mutex_unlock(&m->m); }
+void plat_mutex_destroy(plat_mutex* m) {
+  if (!m) return;
+  pthread_mutex_destroy(&m->m);
+  std::free(m);
+}
+
+// ---- the host's C runtime -----------------------------------------------------------------
+// On POSIX the host's C runtime is the process's libc.
+int plat_vprintf_stdout(const char* fmt, va_list ap) { return std::vfprintf(stdout, fmt, ap); }
+void plat_flush_stdout() { std::fflush(stdout); }
+int plat_vsnprintf(char* buf, size_t size, const char* fmt, va_list ap) {
+  return std::vsnprintf(buf, size, fmt, ap);
+}
+int plat_vsscanf(const char* str, const char* fmt, va_list ap) { return std::vsscanf(str, fmt, ap); }
+
+}  // namespace qvn
