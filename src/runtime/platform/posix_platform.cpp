@@ -67,7 +67,16 @@ uint64_t plat_rdtsc_serialized() {
 void plat_pause() { _mm_pause(); }
 
 // ---- thread-local slots ------------------------------------------------------
+namespace {
+bool detach_key_ensure();
+}
+
 bool plat_tls_alloc(uint32_t* index) {
+  // At thread exit glibc clears each key's value, in ascending key order,
+  // just before it calls that key's destructor. The detach key is made first
+  // so that its destructor, which runs the library's thread-detach steps,
+  // still reads the values of every slot made after it.
+  detach_key_ensure();
   pthread_key_t key;
   if (pthread_key_create(&key, nullptr) != 0) return false;
   *index = static_cast<uint32_t>(key);
@@ -108,18 +117,24 @@ void plat_thread_detach_hook_set(void (*hook)()) {
   g_detach_hook.store(hook, std::memory_order_release);
 }
 
-void plat_thread_attach_note() {
-  if (!g_detach_key_live.load(std::memory_order_acquire)) {
-    pthread_mutex_lock(&g_detach_key_mutex);
-    if (!g_detach_key_live.load(std::memory_order_relaxed)) {
-      if (pthread_key_create(&g_detach_key, detach_key_destructor) != 0) {
-        pthread_mutex_unlock(&g_detach_key_mutex);
-        return;
-      }
-      g_detach_key_live.store(true, std::memory_order_release);
-    }
-    pthread_mutex_unlock(&g_detach_key_mutex);
+namespace {
+
+bool detach_key_ensure() {
+  if (g_detach_key_live.load(std::memory_order_acquire)) return true;
+  pthread_mutex_lock(&g_detach_key_mutex);
+  bool live = g_detach_key_live.load(std::memory_order_relaxed);
+  if (!live && pthread_key_create(&g_detach_key, detach_key_destructor) == 0) {
+    live = true;
+    g_detach_key_live.store(true, std::memory_order_release);
   }
+  pthread_mutex_unlock(&g_detach_key_mutex);
+  return live;
+}
+
+}  // namespace
+
+void plat_thread_attach_note() {
+  if (!detach_key_ensure()) return;
   if (pthread_getspecific(g_detach_key) == nullptr) {
     static char marker;
     pthread_setspecific(g_detach_key, &marker);

@@ -1,0 +1,415 @@
+// The per-thread buffer cache and the thread registry. Scenarios run in
+// threads of their own, so each starts with an empty cache; those that need
+// a fresh registry (thread numbers, generation) run in a child process.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "runtime/mem.h"
+#include "runtime/platform/platform.h"
+#include "support/child.h"
+
+namespace {
+
+constexpr uint64_t MiB = uint64_t{1} << 20;
+
+template <class F>
+void in_thread(F f) {
+  std::thread t(f);
+  t.join();
+}
+
+qvn::mem_cache_view view(int32_t number = 0) {
+  qvn::mem_cache_view v;
+  EXPECT_TRUE(qvn::mem_cache_view_get(number, &v));
+  return v;
+}
+
+int entry_of(const qvn::mem_cache_view& v, const void* p) {
+  for (int i = 0; i < v.count; ++i)
+    if (v.aligned[i] == reinterpret_cast<uintptr_t>(p)) return i;
+  return -1;
+}
+
+// A block of qvn_malloc: its header describes it.
+bool is_block(const void* p, uint64_t size, int32_t alignment) {
+  qvn::mem_block_header h;
+  std::memcpy(&h, static_cast<const char*>(p) - sizeof h, sizeof h);
+  return h.alignment == alignment && h.total == size + alignment + 24 &&
+         h.raw + 24 <= reinterpret_cast<uintptr_t>(p);
+}
+
+// Runs fn in a child process and expects it to finish with every check held.
+template <class F>
+void in_child(F fn, const qvn_test::env_list& env = {}) {
+  qvn_test::child_result r = qvn_test::run_in_child(
+      [&] {
+        fn();
+        std::printf("%s", testing::Test::HasFailure() ? "\nchild failed" : "\nchild held");
+      },
+      env);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.out.find("\nchild held"), std::string::npos) << r.out;
+}
+
+TEST(MemCache, RepeatedRequestGetsTheSameBuffer) {
+  in_thread([] {
+    void* p = qvn::mem_buffer_alloc(MiB, 64);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 64, 0u);
+    std::memset(p, 1, MiB);
+    qvn::mem_buffer_free(p);
+    void* q = qvn::mem_buffer_alloc(MiB, 64);
+    EXPECT_EQ(q, p);
+    // A smaller request at a larger alignment is served by the same buffer,
+    // which keeps its capacity.
+    qvn::mem_buffer_free(q);
+    void* r = qvn::mem_buffer_alloc(1000, 4096);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(r) % 4096, 0u);
+    qvn::mem_cache_view v = view();
+    EXPECT_EQ(v.count, 1);
+    EXPECT_EQ(v.capacity[0], MiB + 64);
+    EXPECT_EQ(v.requested[0], 1000u);
+    std::memset(r, 2, 1000);
+    qvn::mem_buffer_free(r);
+    qvn::mem_buffer_release_thread();
+  });
+}
+
+TEST(MemCache, SmallestLargerFreeBufferIsTakenFirstSmallerIsReplaced) {
+  in_thread([] {
+    void* b[5];
+    for (int i = 0; i < 5; ++i) b[i] = qvn::mem_buffer_alloc((i + 1) * MiB, 64);
+    for (void* p : b) qvn::mem_buffer_free(p);
+    void* mid = qvn::mem_buffer_alloc(5 * MiB / 2, 64);
+    EXPECT_EQ(mid, b[2]);  // the 3 MiB buffer
+    void* big = qvn::mem_buffer_alloc(6 * MiB, 64);
+    qvn::mem_cache_view v = view();
+    EXPECT_EQ(v.count, 5);
+    EXPECT_EQ(entry_of(v, big), 0);  // replaced the 1 MiB one
+    EXPECT_EQ(v.capacity[0], 6 * MiB + 64);
+    EXPECT_EQ(v.in_use[0], 1u);
+    std::memset(big, 3, 6 * MiB);
+    qvn::mem_buffer_free(big);
+    qvn::mem_buffer_free(mid);
+    qvn::mem_buffer_release_thread();
+  });
+}
+
+TEST(MemCache, RequestsBeyondTheCacheGoToBlocks) {
+  in_thread([] {
+    void* b[5];
+    for (void*& p : b) p = qvn::mem_buffer_alloc(1000, 64);
+    // All five in use: the sixth is a block, and freeing it frees the block.
+    void* sixth = qvn::mem_buffer_alloc(1000, 64);
+    qvn::mem_cache_view v = view();
+    EXPECT_EQ(v.count, 5);
+    EXPECT_EQ(entry_of(v, sixth), -1);
+    EXPECT_TRUE(is_block(sixth, 1000, 64));
+    qvn::mem_buffer_free(sixth);
+    for (void* p : b) qvn::mem_buffer_free(p);
+
+    // 128 MiB may be cached; one byte more never is.
+    void* over = qvn::mem_buffer_alloc(134217729, 64);
+    EXPECT_TRUE(is_block(over, 134217729, 64));
+    EXPECT_EQ(entry_of(view(), over), -1);
+    void* at = qvn::mem_buffer_alloc(134217728, 64);
+    EXPECT_GE(entry_of(view(), at), 0);
+    qvn::mem_buffer_free(over);
+    qvn::mem_buffer_free(at);
+    qvn::mem_buffer_release_thread();
+  });
+}
+
+TEST(MemCache, BufferFreedByAnotherThreadReturnsToItsOwner) {
+  std::mutex m;
+  std::condition_variable cv;
+  void* shared = nullptr;
+  bool freed = false;
+  std::thread owner([&] {
+    void* p = qvn::mem_buffer_alloc(MiB, 64);
+    {
+      std::lock_guard<std::mutex> g(m);
+      shared = p;
+    }
+    cv.notify_all();
+    std::unique_lock<std::mutex> lk(m);
+    cv.wait(lk, [&] { return freed; });
+    qvn::mem_cache_view v = view();
+    int e = entry_of(v, p);
+    ASSERT_GE(e, 0);
+    EXPECT_EQ(v.in_use[e], 0u);
+    EXPECT_EQ(qvn::mem_buffer_alloc(MiB, 64), p);
+    qvn::mem_buffer_free(p);
+    qvn::mem_buffer_release_thread();
+  });
+  {
+    std::unique_lock<std::mutex> lk(m);
+    cv.wait(lk, [&] { return shared != nullptr; });
+  }
+  in_thread([&] {
+    qvn::mem_buffer_free(shared);
+    // Not taken into the freeing thread's own cache.
+    qvn::mem_cache_view v = view();
+    EXPECT_EQ(entry_of(v, shared), -1);
+  });
+  {
+    std::lock_guard<std::mutex> g(m);
+    freed = true;
+  }
+  cv.notify_all();
+  owner.join();
+}
+
+// Threads that free each other's buffers all the time: no deadlock, and
+// every buffer ends up free in its owner's cache.
+TEST(MemCache, CrossThreadFreesUnderLoad) {
+  constexpr int k_threads = 4, k_rounds = 2000;
+  std::mutex m;
+  std::vector<void*> pool;
+  std::atomic<int> done{0};
+  auto worker = [&](int id) {
+    for (int i = 0; i < k_rounds; ++i) {
+      void* p = qvn::mem_buffer_alloc(256 + 64 * ((i + id) % 5), 64);
+      EXPECT_NE(p, nullptr);
+      if (p) std::memset(p, id, 256);
+      void* other = nullptr;
+      {
+        std::lock_guard<std::mutex> g(m);
+        pool.push_back(p);
+        if (pool.size() > 3) {
+          other = pool.front();
+          pool.erase(pool.begin());
+        }
+      }
+      qvn::mem_buffer_free(other);
+    }
+    ++done;
+    while (done.load() < k_threads) std::this_thread::yield();
+    qvn::mem_buffer_release_thread();
+  };
+  std::vector<std::thread> ts;
+  for (int i = 0; i < k_threads; ++i) ts.emplace_back(worker, i);
+  for (auto& t : ts) t.join();
+  for (void* p : pool) qvn::mem_buffer_free(p);
+}
+
+TEST(MemCache, ReleasingAThreadKeepsWhatIsInUse) {
+  in_thread([] {
+    void* kept = qvn::mem_buffer_alloc(MiB, 64);
+    void* loose = qvn::mem_buffer_alloc(2 * MiB, 64);
+    qvn::mem_buffer_free(loose);
+    qvn::mem_buffer_release_thread();
+    qvn::mem_cache_view v = view();
+    EXPECT_EQ(v.count, 2);  // something is in use: the count stays
+    EXPECT_EQ(entry_of(v, kept), 0);
+    EXPECT_EQ(v.raw[1], 0u);
+    EXPECT_EQ(v.capacity[1], 0u);
+    qvn::mem_buffer_free(kept);
+    qvn::mem_buffer_release_thread();
+    EXPECT_EQ(view().count, 0);
+    void* again = qvn::mem_buffer_alloc(1000, 64);
+    EXPECT_EQ(entry_of(view(), again), 0);
+    qvn::mem_buffer_free(again);
+    qvn::mem_buffer_release_thread();
+  });
+}
+
+TEST(MemCache, ReleasingAllStartsANewGenerationOnlyWhenEverythingIsFree) {
+  in_child([] {
+    void* p = qvn::mem_buffer_alloc(1000, 64);
+    qvn::mem_cache_view v = view();
+    EXPECT_EQ(v.number, 1);
+    EXPECT_EQ(v.generation, 0);
+    qvn::mem_buffer_release_all();  // p is in use: nothing changes
+    v = view();
+    EXPECT_EQ(v.generation, 0);
+    EXPECT_EQ(v.counter, 1);
+    std::memset(p, 1, 1000);
+    qvn::mem_buffer_free(p);
+    qvn::mem_buffer_release_all();
+    int32_t number = 0, generation = 0;
+    qvn::mem_thread_tag_get(&number, &generation);
+    EXPECT_EQ(number, 1);  // stale now
+    qvn::mem_cache_view stale;
+    EXPECT_FALSE(qvn::mem_cache_view_get(0, &stale));
+    void* q = qvn::mem_buffer_alloc(1000, 64);
+    v = view();
+    EXPECT_EQ(v.generation, 1);
+    EXPECT_EQ(v.number, 1);  // numbering starts again
+    EXPECT_EQ(v.counter, 1);
+    EXPECT_EQ(entry_of(v, q), 0);
+    qvn::mem_buffer_free(q);
+    qvn::mem_buffer_release_all();
+  });
+}
+
+TEST(MemCache, EndingThreadFreesItsFreeBuffers) {
+  in_child([] {
+    qvn::plat_thread_detach_hook_set(&qvn::mem_buffer_release_thread);
+    int32_t number = 0;
+    void* handed = nullptr;
+    in_thread([&] {
+      handed = qvn::mem_buffer_alloc(MiB, 64);
+      qvn::mem_buffer_free(qvn::mem_buffer_alloc(2 * MiB, 64));
+      int32_t generation = 0;
+      qvn::mem_thread_tag_get(&number, &generation);
+    });
+    // The free buffer went with the thread; the one it handed out stays.
+    qvn::mem_cache_view v = view(number);
+    EXPECT_EQ(v.count, 2);
+    EXPECT_EQ(entry_of(v, handed), 0);
+    EXPECT_EQ(v.in_use[0], 1u);
+    EXPECT_EQ(v.raw[1], 0u);
+    qvn::mem_buffer_free(handed);
+    EXPECT_EQ(view(number).in_use[0], 0u);
+    qvn::mem_buffer_release_all();
+    int32_t n = 0, g = 0;
+    qvn::mem_buffer_free(qvn::mem_buffer_alloc(10, 64));
+    qvn::mem_thread_tag_get(&n, &g);
+    EXPECT_EQ(g, 1);  // everything was free: a new generation began
+  });
+}
+
+TEST(MemCache, SlotPositions) {
+  struct row {
+    int64_t index;
+    int32_t bucket;
+    int64_t position;
+  } rows[] = {
+      {0, -1, 0},        {1023, -1, 1023},   {1024, 0, 0},         {2047, 0, 1023},
+      {2048, 1, 0},      {4095, 1, 2047},    {4096, 2, 0},         {(int64_t{1} << 31) - 2, 20, (int64_t{1} << 30) - 2},
+      {int64_t{1} << 62, 52, 0},
+  };
+  for (const row& r : rows) {
+    int32_t bucket = 99;
+    int64_t position = -1;
+    qvn::mem_registry_slot_position(r.index, &bucket, &position);
+    EXPECT_EQ(bucket, r.bucket) << "index " << r.index;
+    EXPECT_EQ(position, r.position) << "index " << r.index;
+  }
+}
+
+// Threads 1025 and 2049 get their slots in buckets 0 and 1, take the shared
+// lock word, and a buffer they hand out still comes back to them.
+TEST(MemCache, ThreadsBeyondTheFlatTableUseTheBuckets) {
+  in_child([] {
+    auto use_once = [] { qvn::mem_buffer_free(qvn::mem_buffer_alloc(64, 64)); };
+    for (int n = 1; n <= 1024; ++n) in_thread(use_once);
+    auto check_next = [](int32_t expect_number, int32_t expect_bucket) {
+      std::mutex m;
+      std::condition_variable cv;
+      void* p = nullptr;
+      bool freed = false;
+      std::thread t([&] {
+        void* mine = qvn::mem_buffer_alloc(4096, 64);
+        qvn::mem_cache_view v = view();
+        EXPECT_EQ(v.number, expect_number);
+        int32_t bucket = 0;
+        int64_t position = 0;
+        qvn::mem_registry_slot_position(v.number - 1, &bucket, &position);
+        EXPECT_EQ(bucket, expect_bucket);
+        EXPECT_EQ(position, 0);
+        {
+          std::lock_guard<std::mutex> g(m);
+          p = mine;
+        }
+        cv.notify_all();
+        std::unique_lock<std::mutex> lk(m);
+        cv.wait(lk, [&] { return freed; });
+        EXPECT_EQ(qvn::mem_buffer_alloc(4096, 64), mine);
+        qvn::mem_buffer_free(mine);
+      });
+      {
+        std::unique_lock<std::mutex> lk(m);
+        cv.wait(lk, [&] { return p != nullptr; });
+      }
+      qvn::mem_buffer_free(p);  // from the main thread, number 1025 or so
+      {
+        std::lock_guard<std::mutex> g(m);
+        freed = true;
+      }
+      cv.notify_all();
+      t.join();
+    };
+    check_next(1025, 0);
+    // The main thread took number 1026 freeing above.
+    for (int n = 1027; n <= 2048; ++n) in_thread(use_once);
+    check_next(2049, 1);
+    qvn::mem_buffer_release_all();
+  });
+}
+
+TEST(MemCache, DisabledFastMemoryManagementUsesBlocks) {
+  in_child(
+      [] {
+        void* p = qvn::mem_buffer_alloc(1000, 64);
+        EXPECT_TRUE(is_block(p, 1000, 64));
+        int32_t number = -1, generation = -1;
+        qvn::mem_thread_tag_get(&number, &generation);
+        EXPECT_EQ(number, 0);  // the cache was never entered
+        qvn::mem_buffer_free(p);
+      },
+      {{"QVN_DISABLE_FAST_MM", "0"}});
+  in_child(
+      [] {
+        void* p = qvn::mem_buffer_alloc(1000, 64);
+        EXPECT_EQ(entry_of(view(), p), 0);
+        qvn::mem_buffer_free(p);
+      },
+      {{"QVN_DISABLE_FAST_MM", ""}});
+}
+
+TEST(MemCache, FailuresFallBackOrReturnNull) {
+  in_child([] {
+    // No registry table can be made: the request becomes a block.
+    qvn::mem_test_raw_fail_once(0);
+    void* a = qvn::mem_buffer_alloc(1000, 64);
+    EXPECT_TRUE(is_block(a, 1000, 64));
+    qvn::mem_buffer_free(a);
+    in_thread([] {
+      // No record can be made: a block as well.
+      qvn::mem_test_raw_fail_once(0);
+      void* b = qvn::mem_buffer_alloc(1000, 64);
+      EXPECT_TRUE(is_block(b, 1000, 64));
+      qvn::mem_buffer_free(b);
+      // A new entry's buffer cannot be made: null, and nothing is counted.
+      void* c = qvn::mem_buffer_alloc(1000, 64);
+      qvn::mem_test_raw_fail_once(0);
+      EXPECT_EQ(qvn::mem_buffer_alloc(2000, 64), nullptr);
+      EXPECT_EQ(view().count, 1);
+      qvn::mem_buffer_free(c);
+      // The replacement of a smaller buffer fails: null; the entry stays
+      // counted and in use without a buffer until the thread is released.
+      void* d[5];
+      for (int i = 0; i < 5; ++i) d[i] = qvn::mem_buffer_alloc(1000 + i, 64);
+      for (void* p : d) qvn::mem_buffer_free(p);
+      qvn::mem_test_raw_fail_once(0);
+      EXPECT_EQ(qvn::mem_buffer_alloc(MiB, 64), nullptr);
+      qvn::mem_cache_view v = view();
+      EXPECT_EQ(v.count, 5);
+      EXPECT_EQ(v.in_use[0], 1u);
+      EXPECT_EQ(v.raw[0], 0u);
+      qvn::mem_buffer_release_thread();
+      EXPECT_EQ(view().count, 0);
+      // Injected request failures: the cache gives null at once.
+      qvn::mem_test_fail_after(1);
+      void* e = qvn::mem_buffer_alloc(1000, 64);
+      EXPECT_NE(e, nullptr);
+      EXPECT_EQ(qvn::mem_buffer_alloc(1000, 64), nullptr);
+      qvn::mem_test_fail_after(-1);
+      qvn::mem_buffer_free(e);
+      qvn::mem_buffer_release_thread();
+    });
+    qvn::mem_buffer_release_all();
+  });
+}
+
+}  // namespace
