@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "entry/diag.h"
@@ -85,6 +86,16 @@ TEST(MsgPrint, TooLongMessageIsReportedAndCut) {
   // 511 characters still fit.
   const std::string fits(511, 'b');
   EXPECT_EQ(out_of([&] { qvn::msg_print_text(0, "%s", 1, fits.c_str()); }), fits);
+}
+
+// A message library in the working directory's locale folder is not this
+// library's: the built-in texts stay. (The test build keeps one in msglib/.)
+TEST(MsgPrint, WorkingDirectoryIsNeverSearchedForTheMessageLibrary) {
+  std::string out = out_of([] {
+    if (chdir(QVN_TEST_BINARY_DIR "/msglib") != 0) std::printf("no msglib folder");
+    qvn::msg_print(0, 6, 2, 3, "DGETRF");
+  });
+  EXPECT_EQ(out, "Orvex QVN ERROR: Parameter 3 was incorrect on entry to DGETRF.\n");
 }
 
 // Threads that report at once get whole lines each.
