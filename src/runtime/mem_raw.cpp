@@ -220,7 +220,10 @@ int32_t mem_raw_is_builtin() {
 }
 
 int32_t mem_hbw_enabled() { return g_hbw_enabled.load(std::memory_order_acquire); }
-int64_t mem_hbw_budget() { return g_hbw_budget.load(std::memory_order_acquire); }
+int64_t mem_hbw_budget() {
+  if (g_env_state.load(std::memory_order_acquire) != 1) mem_env_read();
+  return g_hbw_budget.load(std::memory_order_acquire);
+}
 
 // ---- configuration -----------------------------------------------------------
 void mem_env_read() {

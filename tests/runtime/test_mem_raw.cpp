@@ -130,8 +130,8 @@ std::string settings_in_child(const env_case& c) {
         // Variables this case leaves unset must not come from the parent.
         if (!c.disable) qvn::plat_setenv("QVN_DISABLE_FAST_MM", nullptr);
         if (!c.limit) qvn::plat_setenv("QVN_FAST_MEMORY_LIMIT", nullptr);
-        std::printf("%d %lld", qvn::mem_fast_mm_disabled(),
-                    static_cast<long long>(qvn::mem_hbw_budget()));
+        int32_t disabled = qvn::mem_fast_mm_disabled();
+        std::printf("%d %lld", disabled, static_cast<long long>(qvn::mem_hbw_budget()));
       },
       env);
   EXPECT_EQ(r.exit_code, 0);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#define EXPORT extern "C" __attribute__((visibility("default")))
+#define EXPORT __attribute__((visibility("default")))
 
 #ifndef HBW_VERSION
 #define HBW_VERSION 1001000
@@ -14,6 +14,8 @@
 namespace {
 std::atomic<long> g_live{0};
 }
+
+extern "C" {
 
 EXPORT int32_t hbvault_get_version() { return HBW_VERSION; }
 
@@ -30,3 +32,5 @@ EXPORT void hbw_free(void* p) {
 }
 
 EXPORT long hbw_test_live() { return g_live.load(); }
+
+}  // extern "C"

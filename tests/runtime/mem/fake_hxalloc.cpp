@@ -4,15 +4,17 @@
 #include <atomic>
 #include <cstdlib>
 
-#define EXPORT extern "C" __attribute__((visibility("default")))
+#define EXPORT __attribute__((visibility("default")))
 
 namespace {
 std::atomic<long> g_calls{0};
-void* hx_malloc(size_t n) { ++g_calls; return std::malloc(n); }
-void* hx_calloc(size_t n, size_t s) { ++g_calls; return std::calloc(n, s); }
-void* hx_realloc(void* p, size_t n) { ++g_calls; return std::realloc(p, n); }
-void hx_free(void* p) { ++g_calls; std::free(p); }
+[[maybe_unused]] void* hx_malloc(size_t n) { ++g_calls; return std::malloc(n); }
+[[maybe_unused]] void* hx_calloc(size_t n, size_t s) { ++g_calls; return std::calloc(n, s); }
+[[maybe_unused]] void* hx_realloc(void* p, size_t n) { ++g_calls; return std::realloc(p, n); }
+[[maybe_unused]] void hx_free(void* p) { ++g_calls; std::free(p); }
 }  // namespace
+
+extern "C" {
 
 EXPORT long hx_test_calls() { return g_calls.load(); }
 
@@ -26,3 +28,5 @@ EXPORT void* (*hx_realloc_dll)(void*, size_t) = hx_realloc;
 #ifndef HX_NO_FREE
 EXPORT void (*hx_free_dll)(void*) = hx_free;
 #endif
+
+}  // extern "C"
