@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/core.h"
 #include "runtime/mem.h"
 #include "runtime/platform/platform.h"
 #include "support/child.h"
@@ -128,25 +129,34 @@ TEST(MemCache, RequestsBeyondTheCacheGoToBlocks) {
   });
 }
 
-TEST(MemCache, BufferFreedByAnotherThreadReturnsToItsOwner) {
+// An owner thread takes a buffer (on_owner sees it first) and hands it out;
+// free_it gives it back from another thread; the owner then finds the entry
+// free and gets the same buffer for the same request.
+template <class Owner, class Freer>
+void give_back_from_elsewhere(uint64_t size, Owner on_owner, Freer free_it) {
   std::mutex m;
   std::condition_variable cv;
   void* shared = nullptr;
   bool freed = false;
   std::thread owner([&] {
-    void* p = qvn::mem_buffer_alloc(MiB, 64);
+    void* p = qvn::mem_buffer_alloc(size, 64);
+    on_owner(p);
     {
       std::lock_guard<std::mutex> g(m);
       shared = p;
     }
     cv.notify_all();
-    std::unique_lock<std::mutex> lk(m);
-    cv.wait(lk, [&] { return freed; });
+    {
+      std::unique_lock<std::mutex> lk(m);
+      cv.wait(lk, [&] { return freed; });
+    }
     qvn::mem_cache_view v = view();
     int e = entry_of(v, p);
-    ASSERT_GE(e, 0);
-    EXPECT_EQ(v.in_use[e], 0u);
-    EXPECT_EQ(qvn::mem_buffer_alloc(MiB, 64), p);
+    EXPECT_GE(e, 0);
+    if (e >= 0) {
+      EXPECT_EQ(v.in_use[e], 0u);
+    }
+    EXPECT_EQ(qvn::mem_buffer_alloc(size, 64), p);
     qvn::mem_buffer_free(p);
     qvn::mem_buffer_release_thread();
   });
@@ -154,18 +164,25 @@ TEST(MemCache, BufferFreedByAnotherThreadReturnsToItsOwner) {
     std::unique_lock<std::mutex> lk(m);
     cv.wait(lk, [&] { return shared != nullptr; });
   }
-  in_thread([&] {
-    qvn::mem_buffer_free(shared);
-    // Not taken into the freeing thread's own cache.
-    qvn::mem_cache_view v = view();
-    EXPECT_EQ(entry_of(v, shared), -1);
-  });
+  free_it(shared);
   {
     std::lock_guard<std::mutex> g(m);
     freed = true;
   }
   cv.notify_all();
   owner.join();
+}
+
+TEST(MemCache, BufferFreedByAnotherThreadReturnsToItsOwner) {
+  give_back_from_elsewhere(
+      MiB, [](void*) {},
+      [](void* p) {
+        in_thread([p] {
+          qvn::mem_buffer_free(p);
+          // Not taken into the freeing thread's own cache.
+          EXPECT_EQ(entry_of(view(), p), -1);
+        });
+      });
 }
 
 // Threads that free each other's buffers all the time: no deadlock, and
@@ -278,6 +295,29 @@ TEST(MemCache, EndingThreadFreesItsFreeBuffers) {
   });
 }
 
+int32_t no_op(void*) { return 0; }
+
+// The thread-local slot's clean-up goes on the library's at-exit stack once,
+// however many calls and threads use the cache (the stack holds 32 entries
+// and a full stack ends the process); running the stack frees the slot, and
+// the cache makes a new one on its next use.
+TEST(MemCache, ThreadSlotCleanUpIsRegisteredOnce) {
+  in_child([] {
+    for (int i = 0; i < 40; ++i) qvn::mem_buffer_free(qvn::mem_buffer_alloc(100, 64));
+    for (int i = 0; i < 8; ++i)
+      in_thread([] { qvn::mem_buffer_free(qvn::mem_buffer_alloc(100, 64)); });
+    for (int i = 0; i < 31; ++i) qvn::atexit_register(&no_op, nullptr);
+    qvn::mem_buffer_release_all();
+    qvn::atexit_run_all();
+    int32_t number = -1, generation = -1;
+    qvn::mem_thread_tag_get(&number, &generation);
+    EXPECT_EQ(number, 0);  // the slot and the value in it are gone
+    void* p = qvn::mem_buffer_alloc(100, 64);
+    EXPECT_EQ(entry_of(view(), p), 0);
+    qvn::mem_buffer_free(p);
+  });
+}
+
 TEST(MemCache, SlotPositions) {
   struct row {
     int64_t index;
@@ -297,52 +337,26 @@ TEST(MemCache, SlotPositions) {
   }
 }
 
-// Threads 1025 and 2049 get their slots in buckets 0 and 1, take the shared
-// lock word, and a buffer they hand out still comes back to them.
+// Thread 1025 gets its slot in bucket 0 and takes the shared lock word, and
+// a buffer it hands out still comes back to it. (Later buckets follow the
+// same arithmetic, checked above; starting thousands of threads is slow
+// under the sanitizers.)
 TEST(MemCache, ThreadsBeyondTheFlatTableUseTheBuckets) {
   in_child([] {
-    auto use_once = [] { qvn::mem_buffer_free(qvn::mem_buffer_alloc(64, 64)); };
-    for (int n = 1; n <= 1024; ++n) in_thread(use_once);
-    auto check_next = [](int32_t expect_number, int32_t expect_bucket) {
-      std::mutex m;
-      std::condition_variable cv;
-      void* p = nullptr;
-      bool freed = false;
-      std::thread t([&] {
-        void* mine = qvn::mem_buffer_alloc(4096, 64);
-        qvn::mem_cache_view v = view();
-        EXPECT_EQ(v.number, expect_number);
-        int32_t bucket = 0;
-        int64_t position = 0;
-        qvn::mem_registry_slot_position(v.number - 1, &bucket, &position);
-        EXPECT_EQ(bucket, expect_bucket);
-        EXPECT_EQ(position, 0);
-        {
-          std::lock_guard<std::mutex> g(m);
-          p = mine;
-        }
-        cv.notify_all();
-        std::unique_lock<std::mutex> lk(m);
-        cv.wait(lk, [&] { return freed; });
-        EXPECT_EQ(qvn::mem_buffer_alloc(4096, 64), mine);
-        qvn::mem_buffer_free(mine);
-      });
-      {
-        std::unique_lock<std::mutex> lk(m);
-        cv.wait(lk, [&] { return p != nullptr; });
-      }
-      qvn::mem_buffer_free(p);  // from the main thread, number 1025 or so
-      {
-        std::lock_guard<std::mutex> g(m);
-        freed = true;
-      }
-      cv.notify_all();
-      t.join();
-    };
-    check_next(1025, 0);
-    // The main thread took number 1026 freeing above.
-    for (int n = 1027; n <= 2048; ++n) in_thread(use_once);
-    check_next(2049, 1);
+    for (int n = 1; n <= 1024; ++n)
+      in_thread([] { qvn::mem_buffer_free(qvn::mem_buffer_alloc(64, 64)); });
+    give_back_from_elsewhere(
+        4096,
+        [](void*) {
+          qvn::mem_cache_view v = view();
+          EXPECT_EQ(v.number, 1025);
+          int32_t bucket = 0;
+          int64_t position = 0;
+          qvn::mem_registry_slot_position(v.number - 1, &bucket, &position);
+          EXPECT_EQ(bucket, 0);
+          EXPECT_EQ(position, 0);
+        },
+        [](void* p) { qvn::mem_buffer_free(p); });
     qvn::mem_buffer_release_all();
   });
 }
