@@ -29,12 +29,16 @@ if(TARGET test_attach_unload)
 endif()
 
 # A stand-in tracing tool for the spin-lock tests, under the name the library
-# looks for, in a folder of its own that those tests put on the search path.
+# looks for, in a folder of its own, and the probe program those tests run
+# with that folder (or an empty one) on the library search path.
 add_library(qvn_fake_tpxnotify SHARED ${QVN_ATTACH_DIR}/fake_tpxnotify.cpp)
 set_target_properties(qvn_fake_tpxnotify PROPERTIES
   OUTPUT_NAME tpxnotify LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/tpx_tool)
+add_executable(tpx_probe ${QVN_ATTACH_DIR}/tpx_probe.cpp)
+target_link_libraries(tpx_probe PRIVATE qvn_internal)
 if(TARGET test_runtime_core_spinlock)
   target_compile_definitions(test_runtime_core_spinlock PRIVATE
-    QVN_FAKE_TPX_DIR="${CMAKE_CURRENT_BINARY_DIR}/tpx_tool")
-  add_dependencies(test_runtime_core_spinlock qvn_fake_tpxnotify)
+    QVN_FAKE_TPX_PATH="$<TARGET_FILE:qvn_fake_tpxnotify>"
+    QVN_TPX_PROBE_PATH="$<TARGET_FILE:tpx_probe>")
+  add_dependencies(test_runtime_core_spinlock qvn_fake_tpxnotify tpx_probe)
 endif()
