@@ -16,7 +16,7 @@ set_target_properties(qvn_attach_testlib PROPERTIES
 add_executable(attach_linked_exit ${QVN_ATTACH_DIR}/linked_exit.cpp)
 target_link_libraries(attach_linked_exit PRIVATE qvn_attach_testlib)
 
-foreach(t test_attach_attach_steps test_attach_vml_state test_attach_unload)
+foreach(t test_attach_attach_steps test_attach_vml_state test_attach_attach_unload)
   if(TARGET ${t})
     target_sources(${t} PRIVATE ${QVN_ATTACH_PENDING})
   endif()
@@ -36,7 +36,7 @@ function(qvn_attach_helper_paths test)
   endwhile()
 endfunction()
 
-qvn_attach_helper_paths(test_attach_unload
+qvn_attach_helper_paths(test_attach_attach_unload
   QVN_ATTACH_TESTLIB_PATH qvn_attach_testlib QVN_ATTACH_LINKED_EXIT_PATH attach_linked_exit)
 
 # A stand-in tracing tool for the spin-lock tests, under the name the library
