@@ -132,9 +132,11 @@ TEST(CoreBounded, MemoryCopiesCheckInOrder) {
         ASSERT_EQ(dest[i], expect) << what << " byte " << i;
       }
       // Nothing outside the destination changes.
-      for (size_t i = 0; i < mem.size(); ++i)
-        if (i < size_t(r.dest_off) || i >= r.dest_off + dspan)
+      for (size_t i = 0; i < mem.size(); ++i) {
+        if (i < size_t(r.dest_off) || i >= r.dest_off + dspan) {
           ASSERT_EQ(mem[i], before[i]) << what << " outside byte " << i;
+        }
+      }
     }
   }
 }
