@@ -229,41 +229,49 @@ mem_thread_slot* slot_acquire(thread_tag tag, int32_t flags, int32_t* lock) {
   return slot;
 }
 
-// Gives back the free buffers of a record; true when none was in use. An
-// entry is cleared before its buffer goes, so no thread searching the
-// records can match an address that the allocator may already hand out again.
+// Empties entry i and gives its buffer back. The entry is cleared before
+// the buffer goes, so no thread searching the records can match an address
+// that the allocator may already hand out again.
+void entry_release(mem_thread_cache* rec, int32_t i) {
+  uint64_t raw = rec->raw[i].load(std::memory_order_relaxed);
+  rec->raw[i].store(0, std::memory_order_relaxed);
+  rec->aligned[i].store(0, std::memory_order_release);
+  rec->capacity[i].store(0, std::memory_order_relaxed);
+  rec->requested[i].store(0, std::memory_order_relaxed);
+  mem_raw_pair_free(reinterpret_cast<void*>(static_cast<uintptr_t>(raw)));
+}
+
+// Gives back the free buffers of a record; true when none was in use.
 bool record_release_free(mem_thread_cache* rec) {
   bool busy = false;
   int32_t count = rec->count.load(std::memory_order_acquire);
   for (int32_t i = 0; i < count; ++i) {
-    uint64_t raw = rec->raw[i].load(std::memory_order_relaxed);
-    if (!raw) continue;
-    if (rec->in_use[i].load(std::memory_order_acquire)) {
+    if (!rec->raw[i].load(std::memory_order_relaxed)) continue;
+    if (rec->in_use[i].load(std::memory_order_acquire))
       busy = true;
-      continue;
-    }
-    rec->raw[i].store(0, std::memory_order_relaxed);
-    rec->aligned[i].store(0, std::memory_order_release);
-    rec->capacity[i].store(0, std::memory_order_relaxed);
-    rec->requested[i].store(0, std::memory_order_relaxed);
-    mem_raw_pair_free(reinterpret_cast<void*>(static_cast<uintptr_t>(raw)));
+    else
+      entry_release(rec, i);
   }
   if (!busy) rec->count.store(0, std::memory_order_release);
   return !busy;
 }
 
+// The entry of a record that handed out p, or -1.
+int32_t record_entry_of(const mem_thread_cache* rec, uint64_t p) {
+  if (!rec) return -1;
+  int32_t count = rec->count.load(std::memory_order_acquire);
+  for (int32_t i = 0; i < count; ++i)
+    if (rec->aligned[i].load(std::memory_order_acquire) == p) return i;
+  return -1;
+}
+
 // Clears the in-use flag of the entry that handed out p; false when the
 // record holds no such entry.
 bool record_give_back(mem_thread_cache* rec, uint64_t p) {
-  if (!rec) return false;
-  int32_t count = rec->count.load(std::memory_order_acquire);
-  for (int32_t i = 0; i < count; ++i) {
-    if (rec->aligned[i].load(std::memory_order_acquire) == p) {
-      rec->in_use[i].store(0, std::memory_order_release);
-      return true;
-    }
-  }
-  return false;
+  int32_t i = record_entry_of(rec, p);
+  if (i < 0) return false;
+  rec->in_use[i].store(0, std::memory_order_release);
+  return true;
 }
 
 // Looks for p in the records of every thread but `own`. Holding a reader's
@@ -278,7 +286,10 @@ bool foreign_give_back(uint64_t p, int32_t own) {
   const int64_t flat = counter < k_flat_slots ? counter : k_flat_slots;
   if (mem_thread_slot* t = g_registry.flat.load(std::memory_order_acquire)) {
     for (int32_t n = 1; n <= flat && !found; ++n) {
-      if (n == own || !t[n - 1].record.load(std::memory_order_acquire)) continue;
+      // Only an owner whose record seems to hold p is locked, and the match
+      // is confirmed under its lock.
+      if (n == own || record_entry_of(t[n - 1].record.load(std::memory_order_acquire), p) < 0)
+        continue;
       word_take(&g_registry.words[n].word);
       found = record_give_back(t[n - 1].record.load(std::memory_order_acquire), p);
       g_registry.words[n].word.store(0, std::memory_order_release);
@@ -339,14 +350,8 @@ void* cache_take(mem_thread_cache* rec, uint64_t size, uint64_t a, bool* fallbac
     return entry_take(rec, count, size, a);
   }
   if (smaller >= 0) {
-    // Replace the first smaller free buffer; the entry is cleared before
-    // the old buffer goes (see record_release_free).
-    uint64_t old = rec->raw[smaller].load(std::memory_order_relaxed);
-    rec->raw[smaller].store(0, std::memory_order_relaxed);
-    rec->aligned[smaller].store(0, std::memory_order_release);
-    rec->capacity[smaller].store(0, std::memory_order_relaxed);
-    rec->requested[smaller].store(0, std::memory_order_relaxed);
-    mem_raw_pair_free(reinterpret_cast<void*>(static_cast<uintptr_t>(old)));
+    // Replace the first smaller free buffer.
+    entry_release(rec, smaller);
     if (!entry_fill(rec, smaller, need)) return nullptr;
     return entry_take(rec, smaller, size, a);
   }
