@@ -67,20 +67,20 @@ std::atomic<int32_t> g_tls_flag{0};  // bit 0: g_tls_index is allocated
 uint32_t g_tls_index = 0;
 lock_word g_tls_lock{0};
 
-struct thread_tag {
+struct mem_thread_tag {
   int32_t number;
   int32_t generation;
 };
 
-void* tag_pack(thread_tag t) {
+void* tag_pack(mem_thread_tag t) {
   uint64_t v = static_cast<uint64_t>(static_cast<uint32_t>(t.number)) |
                static_cast<uint64_t>(static_cast<uint32_t>(t.generation)) << 32;
   return reinterpret_cast<void*>(static_cast<uintptr_t>(v));
 }
 
-thread_tag tag_unpack(void* p) {
+mem_thread_tag tag_unpack(void* p) {
   uint64_t v = reinterpret_cast<uintptr_t>(p);
-  return thread_tag{static_cast<int32_t>(static_cast<uint32_t>(v)),
+  return mem_thread_tag{static_cast<int32_t>(static_cast<uint32_t>(v)),
                     static_cast<int32_t>(static_cast<uint32_t>(v >> 32))};
 }
 
@@ -102,9 +102,9 @@ bool tls_ready() {
   return (g_tls_flag.load(std::memory_order_acquire) & 1) != 0;
 }
 
-thread_tag tag_get() { return tag_unpack(plat_tls_get(g_tls_index)); }
+mem_thread_tag tag_get() { return tag_unpack(plat_tls_get(g_tls_index)); }
 
-void tag_set(thread_tag t) {
+void tag_set(mem_thread_tag t) {
   bool first = plat_tls_get(g_tls_index) == nullptr;
   plat_tls_set(g_tls_index, tag_pack(t));
   // From now on the thread's free buffers are released when it ends.
@@ -198,20 +198,31 @@ enum : int32_t {
   slot_no_tables = 4,  // never create a table
 };
 
-// The thread's slot, locked with the lock word of `*lock` (the number the
-// thread came with), or null with nothing locked. May give the thread a new
-// number, which is stored in its tag.
-mem_thread_slot* slot_acquire(thread_tag tag, int32_t flags, int32_t* lock) {
-  *lock = tag.number;
-  registry_lock(tag.number);
-  int32_t number = tag.number;
-  if (number == 0 || tag.generation != g_registry.generation.load(std::memory_order_acquire)) {
+// The thread's slot, locked with the lock word *lock (its number's), or null
+// with nothing locked. May give the thread a new number, which is stored in
+// its tag; the thread then moves to the new number's word, so that the
+// record of number n is only ever changed under word n, which is what a
+// thread giving back another thread's buffer takes.
+mem_thread_slot* mem_thread_slot_acquire_ex(int32_t number, int32_t generation, int32_t flags,
+                                            int32_t* lock) {
+  *lock = number;
+  registry_lock(number);
+  if (number == 0 || generation != g_registry.generation.load(std::memory_order_acquire)) {
     if (!(flags & slot_assign)) {
       registry_unlock(*lock);
       return nullptr;
     }
     number = g_registry.counter.fetch_add(1, std::memory_order_acq_rel) + 1;
-    tag_set(thread_tag{number, g_registry.generation.load(std::memory_order_acquire)});
+    generation = g_registry.generation.load(std::memory_order_acquire);
+    tag_set(mem_thread_tag{number, generation});
+    registry_unlock(*lock);
+    *lock = number;
+    registry_lock(number);
+    // A release of everything in between made the new number stale too.
+    if (generation != g_registry.generation.load(std::memory_order_acquire)) {
+      registry_unlock(*lock);
+      return nullptr;
+    }
   }
   int64_t index = static_cast<int64_t>(number) - 1;
   mem_thread_slot* slot = nullptr;
@@ -227,6 +238,10 @@ mem_thread_slot* slot_acquire(thread_tag tag, int32_t flags, int32_t* lock) {
     if (r) slot->record.store(new (r) mem_thread_cache(), std::memory_order_release);
   }
   return slot;
+}
+
+mem_thread_slot* mem_thread_slot_acquire(mem_thread_tag tag, int32_t* lock) {
+  return mem_thread_slot_acquire_ex(tag.number, tag.generation, slot_assign, lock);
 }
 
 // Empties entry i and gives its buffer back. The entry is cleared before
@@ -379,7 +394,7 @@ void* mem_buffer_alloc(uint64_t size, int32_t alignment) {
   if (mem_fast_mm_disabled() || size > k_cache_limit || !tls_ready())
     return mem_block_alloc(size, alignment);
   int32_t lock = 0;
-  mem_thread_slot* slot = slot_acquire(tag_get(), slot_assign, &lock);
+  mem_thread_slot* slot = mem_thread_slot_acquire(tag_get(), &lock);
   if (!slot) return mem_block_alloc(size, alignment);
   mem_thread_cache* rec = slot->record.load(std::memory_order_acquire);
   bool fallback = !rec;
@@ -405,7 +420,7 @@ void mem_buffer_free(void* p) {
   // otherwise frees the block: an address given back is never dropped.
   if (tls_ready()) {
     int32_t lock = 0;
-    if (mem_thread_slot* slot = slot_acquire(tag_get(), slot_assign, &lock)) {
+    if (mem_thread_slot* slot = mem_thread_slot_acquire(tag_get(), &lock)) {
       own = tag_get().number;
       bool mine = record_give_back(slot->record.load(std::memory_order_acquire), address);
       registry_unlock(lock);
@@ -419,10 +434,10 @@ void mem_buffer_free_call(void* p) { mem_buffer_free(p); }
 
 void mem_buffer_release_thread() {
   if (!(g_tls_flag.load(std::memory_order_acquire) & 1)) return;
-  thread_tag tag = tag_get();
+  mem_thread_tag tag = tag_get();
   if (tag.number == 0) return;
   int32_t lock = 0;
-  mem_thread_slot* slot = slot_acquire(tag, slot_no_tables, &lock);
+  mem_thread_slot* slot = mem_thread_slot_acquire_ex(tag.number, tag.generation, slot_no_tables, &lock);
   if (!slot) return;
   if (mem_thread_cache* rec = slot->record.load(std::memory_order_acquire)) record_release_free(rec);
   registry_unlock(lock);
@@ -482,7 +497,7 @@ int32_t mem_tls_free_at_exit(void* arg) {
 }
 
 void mem_thread_tag_get(int32_t* number, int32_t* generation) {
-  thread_tag t{0, 0};
+  mem_thread_tag t{0, 0};
   if (g_tls_flag.load(std::memory_order_acquire) & 1) t = tag_get();
   *number = t.number;
   *generation = t.generation;
