@@ -159,4 +159,21 @@ void fake_cpu_install(const fake_cpu& c) {
 
 void fake_cpu_remove() { qvn::plat_cpu_provider_set(nullptr); }
 
+child_result run_on_cpu(const fake_cpu* c, const std::function<void()>& fn, const env_list& env) {
+  // Settings the test runner may have in its own environment must not leak
+  // into the scenario: an empty value reads as unset.
+  env_list all = {{"QVN_CBWR", ""},          {"QVN_ENABLE_INSTRUCTIONS", ""},
+                  {"QVN_DEBUG_CPU_TYPE", ""}, {"QVN_MPI_PPN", ""},
+                  {"Z_MPI_NUMBER_OF_MPI_PROCESSES_PER_NODE", ""},
+                  {"Z_MPI_PIN_MAPPING", ""}, {"OMPI_COMM_WORLD_LOCAL_SIZE", ""},
+                  {"MPI_LOCALNRANKS", ""}};
+  all.insert(all.end(), env.begin(), env.end());
+  return run_in_child(
+      [&] {
+        if (c) fake_cpu_install(*c);
+        fn();
+      },
+      all);
+}
+
 }  // namespace qvn_test

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "runtime/platform/platform.h"
+#include "support/child.h"
 
 namespace qvn_test {
 
@@ -64,5 +66,9 @@ void fake_add_standard_caches(fake_cpu* c);
 // processor with fake_cpu_remove.
 void fake_cpu_install(const fake_cpu& c);
 void fake_cpu_remove();
+
+// Runs fn in a fresh child process on processor c (null: the real one) with
+// the environment variables set.
+child_result run_on_cpu(const fake_cpu* c, const std::function<void()>& fn, const env_list& env = {});
 
 }  // namespace qvn_test
