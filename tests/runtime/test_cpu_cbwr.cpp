@@ -173,7 +173,8 @@ TEST(CbwrNames, PrintedNamesAndUnknownCodes) {
                             "SSE4_1", "SSE4_2", "AVX",  "AVX2",       "AVX512_TKR", "AVX512", "AVX512_TKR_E1"};
   char buf[16];
   for (int code = 1; code <= 13; ++code) {
-    if (expected[code]) EXPECT_STREQ(qvn::cbwr_branch_name(code, buf), expected[code]) << code;
+    if (!expected[code]) continue;
+    EXPECT_STREQ(qvn::cbwr_branch_name(code, buf), expected[code]) << code;
   }
   EXPECT_STREQ(qvn::cbwr_branch_name(0, buf), "?0");
   EXPECT_STREQ(qvn::cbwr_branch_name(5, buf), "?5");
