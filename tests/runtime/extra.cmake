@@ -4,14 +4,6 @@
 # folder it needs (the loader reads the path only at process start).
 set(QVN_MEM_TEST_DIR ${CMAKE_CURRENT_LIST_DIR}/mem)
 
-# TEMPORARY: processor-detection stand-in until those objects are merged.
-set(QVN_MEM_CPU_STUB ${QVN_MEM_TEST_DIR}/cpu_stub.cpp)
-foreach(t test_runtime_mem_raw test_runtime_mem_cache)
-  if(TARGET ${t})
-    target_sources(${t} PRIVATE ${QVN_MEM_CPU_STUB})
-  endif()
-endforeach()
-
 function(qvn_mem_fake_lib name src out_name dir)
   add_library(${name} SHARED ${src})
   set_target_properties(${name} PROPERTIES OUTPUT_NAME ${out_name}
@@ -25,8 +17,8 @@ qvn_mem_fake_lib(qvn_fake_hx_null ${QVN_MEM_TEST_DIR}/fake_hxalloc.cpp hxalloc h
 qvn_mem_fake_lib(qvn_fake_hbw ${QVN_MEM_TEST_DIR}/fake_hbvault.cpp hbvault hbw)
 qvn_mem_fake_lib(qvn_fake_hbw_old ${QVN_MEM_TEST_DIR}/fake_hbvault.cpp hbvault hbw_old HBW_VERSION=1000999)
 
-add_executable(mem_probe ${QVN_MEM_TEST_DIR}/mem_probe.cpp ${QVN_MEM_CPU_STUB})
-target_link_libraries(mem_probe PRIVATE qvn_internal ${CMAKE_DL_LIBS})
+add_executable(mem_probe ${QVN_MEM_TEST_DIR}/mem_probe.cpp)
+target_link_libraries(mem_probe PRIVATE qvn_test_support ${CMAKE_DL_LIBS})
 add_dependencies(mem_probe qvn_fake_hx_full qvn_fake_hx_no_free qvn_fake_hx_null
                  qvn_fake_hbw qvn_fake_hbw_old)
 

@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/cpu.h"
 #include "runtime/mem.h"
 #include "runtime/platform/platform.h"
+#include "support/fake_cpu.h"
 
 namespace {
 
@@ -108,10 +108,11 @@ void scenario_hx() {
   CHECK(lib_call<count_fn>("libhxalloc.so", "hx_test_calls") - before >= 8);
 }
 
+// Presents a many-core processor, or one of the level below without the
+// many-core group, before the memory manager first looks.
 void force_many_core(bool yes) {
-  uint64_t mask = qvn::feat_sse2 | qvn::feat_avx | 1;
-  if (yes) mask |= qvn::feat_tkr_group;
-  qvn::cpu_feature_mask.store(mask);
+  qvn_test::fake_cpu_install(
+      qvn_test::fake_orvex(yes ? qvn_test::orvex_level::tkr : qvn_test::orvex_level::avx512));
 }
 
 void scenario_hbw() {
