@@ -10,29 +10,17 @@
 
 namespace qvn {
 
-// Interim, until the memory manager and the offload layer are part of the
-// library: their entry points are weak references, so the library links
-// without them and the steps below skip what is not there yet.
-[[gnu::weak]] void allocator_hooks_load();
-[[gnu::weak]] void mem_buffer_release_thread();
-[[gnu::weak]] void mem_buffer_release_all();
-[[gnu::weak]] void ao_shutdown();
-
 namespace {
 
 std::atomic<int32_t> g_shutdown_done{0};
 lock_word g_shutdown_lock{0};
-
-void call_if_linked(void (*step)()) {
-  if (step) step();
-}
 
 }  // namespace
 
 int32_t dll_main_body(uint32_t reason, void* reserved) {
   switch (reason) {
     case dll_process_attach:
-      call_if_linked(&allocator_hooks_load);
+      allocator_hooks_load();
       break;
     case dll_thread_detach:
       vml_state_detach(dll_thread_detach);
@@ -53,7 +41,7 @@ int32_t dll_main_body(uint32_t reason, void* reserved) {
 }
 
 void on_thread_detach() { on_thread_detach_mem(); }
-void on_thread_detach_mem() { call_if_linked(&mem_buffer_release_thread); }
+void on_thread_detach_mem() { mem_buffer_release_thread(); }
 void on_process_detach() { on_process_detach_services(); }
 void on_process_detach_services() { library_shutdown(); }
 
@@ -64,8 +52,8 @@ void library_shutdown() {
     spin_unlock(&g_shutdown_lock);
     return;
   }
-  call_if_linked(&mem_buffer_release_all);
-  call_if_linked(&ao_shutdown);
+  mem_buffer_release_all();
+  ao_shutdown();
   atexit_run_all();
   g_shutdown_done.store(1, std::memory_order_release);
   spin_unlock(&g_shutdown_lock);

@@ -4,10 +4,7 @@
 # exported helpers, and a program linked with it in the ordinary way.
 set(QVN_ATTACH_DIR ${CMAKE_SOURCE_DIR}/tests/attach)
 
-# TEST-ONLY stand-ins for services not yet in the library (see the file).
-set(QVN_ATTACH_PENDING ${QVN_ATTACH_DIR}/pending_services.cpp)
-
-add_library(qvn_attach_testlib SHARED ${QVN_ATTACH_DIR}/attach_testlib.cpp ${QVN_ATTACH_PENDING})
+add_library(qvn_attach_testlib SHARED ${QVN_ATTACH_DIR}/attach_testlib.cpp)
 target_link_libraries(qvn_attach_testlib PRIVATE
   -Wl,--whole-archive qvn_internal -Wl,--no-whole-archive)
 set_target_properties(qvn_attach_testlib PROPERTIES
@@ -15,12 +12,6 @@ set_target_properties(qvn_attach_testlib PROPERTIES
 
 add_executable(attach_linked_exit ${QVN_ATTACH_DIR}/linked_exit.cpp)
 target_link_libraries(attach_linked_exit PRIVATE qvn_attach_testlib)
-
-foreach(t test_attach_attach_steps test_attach_vml_state test_attach_attach_unload)
-  if(TARGET ${t})
-    target_sources(${t} PRIVATE ${QVN_ATTACH_PENDING})
-  endif()
-endforeach()
 
 # Tells test program `test` where helper targets are, as pairs of a macro
 # name and a target: the macro holds the target's file path.

@@ -8,7 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include "offload/offload.h"
 #include "runtime/core.h"
+#include "runtime/mem.h"
 #include "runtime/platform/platform.h"
 #include "support/child.h"
 
@@ -18,6 +20,13 @@ int32_t print_tag(void* tag) {
   std::printf("%s\n", static_cast<const char*>(tag));
   std::fflush(stdout);
   return 0;
+}
+
+// The offload layer's clean-up, made visible so the order of the shutdown
+// steps shows in the output.
+void print_ao_cleanup(void*) {
+  std::printf("ao_shutdown\n");
+  std::fflush(stdout);
 }
 
 void thread_exit_step() { qvn::dll_main_body(qvn::dll_thread_detach, nullptr); }
@@ -30,17 +39,21 @@ TEST(AttachSteps, LoadOnlyChoosesTheAllocatorAndEveryReasonSucceeds) {
     std::printf("live %lld\n", static_cast<long long>(qvn::vml_state_live_blocks()));
   });
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, "allocator_hooks_load\nlive 0\n");
+  EXPECT_EQ(r.out, "live 0\n");
 }
 
 TEST(AttachSteps, UnloadShutsDownOnceInOrderAndFreesTheCallersBlock) {
   auto r = qvn_test::run_in_child([] {
     static const char* tags[] = {"A", "B", "C"};
     for (const char* t : tags) qvn::atexit_register(print_tag, const_cast<char*>(t));
+    qvn::ao_cleanup_register(print_ao_cleanup, nullptr);
+    qvn::mem_buffer_free(qvn::mem_buffer_alloc(1 << 20, 64));
     qvn::vml_state_get()->status = 9;
     std::printf("live %lld\n", static_cast<long long>(qvn::vml_state_live_blocks()));
     if (qvn::dll_main_body(qvn::dll_process_detach, nullptr) != 1) std::printf("detach failed\n");
     std::printf("live %lld\n", static_cast<long long>(qvn::vml_state_live_blocks()));
+    qvn::mem_cache_view v;
+    std::printf("cache %s\n", qvn::mem_cache_view_get(0, &v) && v.count > 0 ? "kept" : "released");
     // Further unloads and racing shutdowns find the work done.
     qvn::dll_main_body(qvn::dll_process_detach, nullptr);
     std::vector<std::thread> racers;
@@ -52,13 +65,14 @@ TEST(AttachSteps, UnloadShutsDownOnceInOrderAndFreesTheCallersBlock) {
   });
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out,
-            "live 1\nmem_buffer_release_all\nao_shutdown\nC\nB\nA\nlive 0\nstatus 0\n");
+            "live 1\nao_shutdown\nC\nB\nA\nlive 0\ncache released\nstatus 0\n");
 }
 
 TEST(AttachSteps, ConcurrentFirstShutdownsDoTheWorkOnce) {
   auto r = qvn_test::run_in_child([] {
     static char tag[] = "callback";
     qvn::atexit_register(print_tag, tag);
+    qvn::ao_cleanup_register(print_ao_cleanup, nullptr);
     std::atomic<bool> go{false};
     std::vector<std::thread> racers;
     for (int i = 0; i < 8; ++i)
@@ -71,7 +85,7 @@ TEST(AttachSteps, ConcurrentFirstShutdownsDoTheWorkOnce) {
     for (auto& t : racers) t.join();
   });
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, "mem_buffer_release_all\nao_shutdown\ncallback\n");
+  EXPECT_EQ(r.out, "ao_shutdown\ncallback\n");
 }
 
 TEST(AttachSteps, ProcessTerminationDetachDoesNothing) {
@@ -105,8 +119,7 @@ TEST(AttachSteps, EndingThreadGivesBackItsStateOthersLeaveNoTrace) {
   });
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out,
-            "quiet done\nmem_buffer_release_thread\nmem_buffer_release_thread\n"
-            "mem_buffer_release_thread\nmem_buffer_release_thread\nlive 0\n");
+            "quiet done\nlive 0\n");
 }
 
 }  // namespace

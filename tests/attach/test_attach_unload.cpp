@@ -77,15 +77,12 @@ TEST(Unload, DlcloseTearsDownOnceAndAReloadStartsAfresh) {
   });
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out,
-            "allocator_hooks_load\n"
             "in a shared library: 1\n"
-            "mem_buffer_release_thread\n"
             "after thread: live 0\n"
-            "mem_buffer_release_all\nao_shutdown\nC\nB\nA\n"
+            "C\nB\nA\n"
             "closed, still loaded: no\n"
-            "allocator_hooks_load\n"
             "reloaded: status 0 live 1\n"
-            "mem_buffer_release_all\nao_shutdown\nD\n"
+            "D\n"
             "end\n");
 }
 
@@ -100,7 +97,7 @@ TEST(Unload, ProcessExitWithoutDlcloseRunsNothing) {
   });
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out,
-            "allocator_hooks_load\nmem_buffer_release_thread\nafter thread: live 0\nexiting\n");
+            "after thread: live 0\nexiting\n");
 }
 
 TEST(Unload, ProgramLinkedWithTheLibraryRunsNothingAtExit) {
@@ -111,7 +108,7 @@ TEST(Unload, ProgramLinkedWithTheLibraryRunsNothingAtExit) {
     std::printf("exec failed\n");
   });
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, "allocator_hooks_load\nmain returns\n");
+  EXPECT_EQ(r.out, "main returns\n");
 }
 
 }  // namespace
