@@ -81,6 +81,22 @@ void plat_lib_close(void* lib);
 // As plat_lib_open, but only from the folder that holds this library itself.
 void* plat_lib_open_beside_module(const char* dll_name);
 
+// ---- message library ---------------------------------------------------------
+// The thread's locale identifier (GetThreadLocale). POSIX threads carry no
+// such number; there it is 1033 (English, United States).
+uint32_t plat_thread_locale_id();
+// Opens the optional message library of a locale: <this library's folder>/
+// <locale id>/<dll_name> (POSIX: lib<name>.so). Null when it is absent.
+void* plat_msg_library_open(uint32_t locale_id, const char* dll_name);
+// Copies the text of message_id in language into buf, terminated, when it fits
+// in size bytes; returns the text's length (0: no such message). The text
+// ends in "\r\n", as message resources do. On POSIX a message library exports
+//   extern "C" uint32_t qvn_msg_lookup(uint32_t id, uint32_t language,
+//                                      char* buf, uint32_t size);
+// with this same contract.
+uint32_t plat_msg_library_text(void* lib, uint32_t message_id, uint32_t language, char* buf,
+                               uint32_t size);
+
 // ---- environment -------------------------------------------------------------
 // GetEnvironmentVariableA semantics: returns the value's length when it fits
 // in size bytes with its terminator (copied to buf), the size it would need,

@@ -184,20 +184,34 @@ void* plat_lib_open(const char* dll_name) {
   return dlopen(so, RTLD_NOW | RTLD_LOCAL);
 }
 
-void* plat_lib_open_beside_module(const char* dll_name) {
+namespace {
+
+// Opens <folder of this module>/[subfolder/]lib<name>.so. The folder is the
+// one the loader took this code from, never the working directory.
+void* open_in_module_folder(const char* subfolder, const char* dll_name) {
   if (!dll_name || !*dll_name || has_separator(dll_name)) return nullptr;
+  if (subfolder && (!*subfolder || has_separator(subfolder) || std::strcmp(subfolder, ".") == 0 ||
+                    std::strcmp(subfolder, "..") == 0))
+    return nullptr;
   Dl_info info;
-  if (!dladdr(reinterpret_cast<void*>(&plat_lib_open_beside_module), &info) || !info.dli_fname)
+  if (!dladdr(reinterpret_cast<void*>(&open_in_module_folder), &info) || !info.dli_fname)
     return nullptr;
   const char* slash = std::strrchr(info.dli_fname, '/');
   if (!slash) return nullptr;  // no folder known: do not guess one
   char so[256];
   if (!so_name_of(dll_name, so, sizeof so)) return nullptr;
   char path[4096];
-  int w = std::snprintf(path, sizeof path, "%.*s/%s",
-                        static_cast<int>(slash - info.dli_fname), info.dli_fname, so);
+  int w = std::snprintf(path, sizeof path, "%.*s/%s%s%s",
+                        static_cast<int>(slash - info.dli_fname), info.dli_fname,
+                        subfolder ? subfolder : "", subfolder ? "/" : "", so);
   if (w <= 0 || static_cast<size_t>(w) >= sizeof path) return nullptr;
   return dlopen(path, RTLD_NOW | RTLD_LOCAL);
+}
+
+}  // namespace
+
+void* plat_lib_open_beside_module(const char* dll_name) {
+  return open_in_module_folder(nullptr, dll_name);
 }
 
 void* plat_lib_symbol(void* lib, const char* name) {
@@ -206,6 +220,23 @@ void* plat_lib_symbol(void* lib, const char* name) {
 
 void plat_lib_close(void* lib) {
   if (lib) dlclose(lib);
+}
+
+// ---- message library ----------------------------------------------------------------
+uint32_t plat_thread_locale_id() { return 1033; }
+
+void* plat_msg_library_open(uint32_t locale_id, const char* dll_name) {
+  char folder[16];
+  std::snprintf(folder, sizeof folder, "%u", locale_id);
+  return open_in_module_folder(folder, dll_name);
+}
+
+uint32_t plat_msg_library_text(void* lib, uint32_t message_id, uint32_t language, char* buf,
+                               uint32_t size) {
+  using lookup_fn = uint32_t (*)(uint32_t, uint32_t, char*, uint32_t);
+  void* sym = lib ? dlsym(lib, "qvn_msg_lookup") : nullptr;
+  if (!sym || !buf || size == 0) return 0;
+  return reinterpret_cast<lookup_fn>(sym)(message_id, language, buf, size);
 }
 
 // ---- environment ------------------------------------------------------------------
