@@ -9,14 +9,9 @@
 #include "entry/diag.h"
 #include "runtime/platform/platform.h"
 #include "support/child.h"
+#include "entry/capture.h"
 
 namespace {
-
-std::string out_of(const std::function<void()>& fn) {
-  qvn_test::child_result r = qvn_test::run_in_child(fn);
-  EXPECT_EQ(r.exit_code, 0);
-  return r.out;
-}
 
 TEST(MsgLibrary, TextsComeFromTheLibraryWhereItHasUsableOnes) {
   std::string out = out_of([] {

@@ -11,14 +11,9 @@
 
 #include "entry/diag.h"
 #include "support/child.h"
+#include "entry/capture.h"
 
 namespace {
-
-std::string out_of(const std::function<void()>& fn) {
-  qvn_test::child_result r = qvn_test::run_in_child(fn);
-  EXPECT_EQ(r.exit_code, 0);
-  return r.out;
-}
 
 TEST(MsgCatalog, EveryIndexHasItsNumberAndATextOfItsOwn) {
   std::set<std::string> texts;

@@ -10,16 +10,11 @@
 
 #include "entry/diag.h"
 #include "support/child.h"
+#include "entry/capture.h"
 
 namespace {
 
 using qvn_test::run_in_child;
-
-std::string out_of(const std::function<void()>& fn) {
-  qvn_test::child_result r = run_in_child(fn);
-  EXPECT_EQ(r.exit_code, 0);
-  return r.out;
-}
 
 const std::string kParam = "Orvex QVN ERROR: Parameter ";
 const std::string kCond = "Orvex QVN INTERNAL ERROR: Condition ";
