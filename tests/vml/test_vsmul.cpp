@@ -12,6 +12,7 @@
 #include "runtime/core.h"
 #include "runtime/platform/platform.h"
 #include "support/child.h"
+#include "support/fake_cpu.h"
 #include "support/targets.h"
 #include "vml/vml.h"
 
@@ -212,105 +213,52 @@ TEST(VsMul, EveryColumnIsReachableByTheOverride) {
   }
 }
 
-// A processor presented to the library through the platform layer's
-// provider: a vendor and the few feature words the selection reads.
-struct fake_cpu {
-  const char* vendor;
-  uint32_t leaf1_ecx;
-  uint32_t leaf7_ebx;
-  uint32_t ext1_ecx;
-  uint64_t xcr0;
-};
-
-const fake_cpu* g_fake = nullptr;
-
-void fake_cpuid(uint32_t leaf, uint32_t subleaf, qvn::cpuid_regs* r) {
-  *r = {};
-  switch (leaf) {
-    case 0:
-      r->eax = 0xD;
-      std::memcpy(&r->ebx, g_fake->vendor, 4);
-      std::memcpy(&r->edx, g_fake->vendor + 4, 4);
-      std::memcpy(&r->ecx, g_fake->vendor + 8, 4);
-      break;
-    case 1:
-      r->eax = 0x000906EA;
-      r->edx = 0x178BFBFF;  // through SSE2
-      r->ecx = g_fake->leaf1_ecx;
-      break;
-    case 7:
-      if (subleaf == 0) r->ebx = g_fake->leaf7_ebx;
-      break;
-    case 0x80000000: r->eax = 0x80000008; break;
-    case 0x80000001: r->ecx = g_fake->ext1_ecx; break;
-    default: break;
-  }
-}
-
-uint64_t fake_xgetbv(uint32_t) { return g_fake->xcr0; }
-
-constexpr uint32_t ecx_sse3 = 0x1, ecx_ssse3 = 0x200, ecx_sse41 = 0x80000;
-constexpr uint32_t ecx_sse42 = 0x100000 | 0x800000;  // with POPCNT
-constexpr uint32_t ecx_avx = 0x18000000 | 0x2000000 | 0x20000000;  // OSXSAVE, AVX, AES, F16C
-constexpr uint32_t ecx_avx2 = 0x1000 | 0x400000;                    // FMA, MOVBE
-constexpr uint32_t l7_avx2 = 0x128, l7_avx512 = 0xD0030000, l7_tkr = 0x1C010000;
-
-constexpr uint32_t sse2_ecx = ecx_sse3;
-constexpr uint32_t ssse3_ecx = sse2_ecx | ecx_ssse3;
-constexpr uint32_t sse41_ecx = ssse3_ecx | ecx_sse41;
-constexpr uint32_t sse42_ecx = sse41_ecx | ecx_sse42;
-constexpr uint32_t avx_ecx = sse42_ecx | ecx_avx;
-constexpr uint32_t avx2_ecx = avx_ecx | ecx_avx2;
-
-const fake_cpu orvex_avx512 = {"GenuineOrvex", avx2_ecx, l7_avx2 | l7_avx512, 0x21, 0xE7};
-const fake_cpu orvex_tkr = {"GenuineOrvex", avx2_ecx, l7_avx2 | l7_tkr, 0x21, 0xE7};
-const fake_cpu orvex_avx512_no_os = {"GenuineOrvex", avx2_ecx, l7_avx2 | l7_avx512, 0x21, 0x7};
-const fake_cpu orvex_avx2 = {"GenuineOrvex", avx2_ecx, l7_avx2, 0x21, 0x7};
-const fake_cpu orvex_avx = {"GenuineOrvex", avx_ecx, 0, 0x1, 0x7};
-const fake_cpu orvex_sse42 = {"GenuineOrvex", sse42_ecx, 0, 0x1, 0x3};
-const fake_cpu orvex_sse41 = {"GenuineOrvex", sse41_ecx, 0, 0x1, 0x3};
-const fake_cpu orvex_ssse3 = {"GenuineOrvex", ssse3_ecx, 0, 0x1, 0x3};
-const fake_cpu orvex_sse2 = {"GenuineOrvex", sse2_ecx, 0, 0x1, 0x3};
-const fake_cpu other_avx512 = {"AuthenticAMD", avx2_ecx, l7_avx2 | l7_avx512, 0x21, 0xE7};
+using qvn_test::fake_cpu;
+using qvn_test::fake_orvex;
+using qvn_test::orvex_level;
 
 int column_on(const fake_cpu& cpu, const env_list& env) {
-  g_fake = &cpu;
-  auto r = run_in_child([] {
-    static const qvn::cpu_provider provider = {fake_cpuid, fake_xgetbv};
-    qvn::plat_cpu_provider_set(&provider);
-    std::printf("%d", qvn::vsmul_cpu_column_get());
-  }, env);
+  auto r = qvn_test::run_on_cpu(&cpu, [] { std::printf("%d", qvn::vsmul_cpu_column_get()); }, env);
   EXPECT_EQ(r.exit_code, 0);
   return r.out.empty() ? -100 : std::stoi(r.out);
+}
+
+fake_cpu without_os_zmm(fake_cpu c) {
+  qvn_test::fake_without_os_zmm(&c);
+  return c;
 }
 
 TEST(VsMul, ColumnFollowsTheProcessor) {
   const struct {
     const char* what;
-    const fake_cpu* cpu;
+    fake_cpu cpu;
     int column;
   } cases[] = {
-      {"AVX-512", &orvex_avx512, 9},
-      {"many-core", &orvex_tkr, 8},
-      {"AVX-512 without OS state", &orvex_avx512_no_os, 7},
-      {"AVX2", &orvex_avx2, 7},
-      {"AVX", &orvex_avx, 6},
-      {"SSE4.2", &orvex_sse42, 5},
-      {"SSE4.1", &orvex_sse41, 4},
-      {"SSSE3", &orvex_ssse3, 3},
-      {"SSE2", &orvex_sse2, 0},
-      {"other vendor", &other_avx512, 0},
+      {"AVX-512", fake_orvex(orvex_level::avx512), 9},
+      {"many-core", fake_orvex(orvex_level::tkr), 8},
+      {"many-core E1", fake_orvex(orvex_level::tkr_e1), 8},
+      {"AVX-512 without OS state", without_os_zmm(fake_orvex(orvex_level::avx512)), 7},
+      {"AVX2", fake_orvex(orvex_level::avx2), 7},
+      {"AVX", fake_orvex(orvex_level::avx), 6},
+      {"SSE4.2", fake_orvex(orvex_level::sse42), 5},
+      {"SSE4.1", fake_orvex(orvex_level::ssse3_sse41), 4},
+      {"SSSE3", fake_orvex(orvex_level::ssse3), 3},
+      {"SSE2", fake_orvex(orvex_level::sse2), 0},
+      {"other vendor", qvn_test::fake_amd(), 0},
   };
-  for (const auto& c : cases) EXPECT_EQ(column_on(*c.cpu, {}), c.column) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(column_on(c.cpu, {}), c.column) << c.what;
 }
 
 TEST(VsMul, ColumnFollowsTheReproducibleBranchAndTheInstructionCap) {
-  EXPECT_EQ(column_on(orvex_avx2, {{"QVN_CBWR", "SSE4_2"}}), 5);
-  EXPECT_EQ(column_on(orvex_avx512, {{"QVN_CBWR", "AVX"}}), 6);
-  EXPECT_EQ(column_on(orvex_avx512, {{"QVN_CBWR", "COMPATIBLE"}}), 1);
-  EXPECT_EQ(column_on(orvex_avx2, {{"QVN_CBWR", "SSE2"}}), 0);
-  EXPECT_EQ(column_on(other_avx512, {{"QVN_CBWR", "COMPATIBLE"}}), 1);
-  EXPECT_EQ(column_on(orvex_avx512, {{"QVN_ENABLE_INSTRUCTIONS", "AVX2"}}), 7);
+  const fake_cpu avx2 = fake_orvex(orvex_level::avx2), avx512 = fake_orvex(orvex_level::avx512);
+  EXPECT_EQ(column_on(avx2, {{"QVN_CBWR", "SSE4_2"}}), 5);
+  EXPECT_EQ(column_on(avx512, {{"QVN_CBWR", "AVX"}}), 6);
+  EXPECT_EQ(column_on(avx512, {{"QVN_CBWR", "AVX2"}}), 7);
+  EXPECT_EQ(column_on(avx512, {{"QVN_CBWR", "COMPATIBLE"}}), 1);
+  EXPECT_EQ(column_on(avx2, {{"QVN_CBWR", "SSE2"}}), 0);
+  EXPECT_EQ(column_on(qvn_test::fake_amd(), {{"QVN_CBWR", "COMPATIBLE"}}), 1);
+  EXPECT_EQ(column_on(avx512, {{"QVN_ENABLE_INSTRUCTIONS", "AVX2"}}), 7);
+  EXPECT_EQ(column_on(avx512, {{"QVN_ENABLE_INSTRUCTIONS", "AVX"}}), 6);
 }
 
 TEST(VsMul, ColumnOverrideAcceptsOnlyOneDigitOrTwoDigitsUpToNine) {
@@ -322,19 +270,22 @@ TEST(VsMul, ColumnOverrideAcceptsOnlyOneDigitOrTwoDigitsUpToNine) {
       {"3", 3},
       {"07", 7},
       {"00", 0},
-      {"7x", 7},
-      {"2yz", 2},
+      {"7xy", 7},  // not two characters: the first digit counts
       {"123", 1},
-      {"10", 5},  // two digits above 9: ignored, the processor decides
+      {"10", 5},  // two characters must be two digits up to 9; else the processor decides
       {"1a", 5},
+      {"7x", 5},
       {"x1", 5},
       {" 1", 5},
       {"", 5},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(column_on(orvex_sse42, {{"QVN_VML_CPU_COLUMN", c.value}}), c.column) << c.value;
+    EXPECT_EQ(column_on(fake_orvex(orvex_level::sse42), {{"QVN_VML_CPU_COLUMN", c.value}}),
+              c.column)
+        << c.value;
   // The override also beats a reproducible branch.
-  EXPECT_EQ(column_on(orvex_avx2, {{"QVN_VML_CPU_COLUMN", "2"}, {"QVN_CBWR", "SSE2"}}), 2);
+  EXPECT_EQ(column_on(fake_orvex(orvex_level::avx2), {{"QVN_VML_CPU_COLUMN", "2"}, {"QVN_CBWR", "SSE2"}}),
+            2);
 }
 
 TEST(VsMul, ColumnIsComputedOncePerProcess) {

@@ -28,6 +28,8 @@ struct kernel_case {
   qvn::vsmul_kernel_fn fn;
 };
 
+void PrintTo(const kernel_case& k, std::ostream* os) { *os << k.name; }
+
 const kernel_case kernels[] = {
     {"def", target::def, qvn::def::vsmul_kernel_def},
     {"mc", target::mc, qvn::mc::vsmul_kernel_mc},
