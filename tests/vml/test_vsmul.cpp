@@ -1,6 +1,7 @@
 // The vsMul entry: argument errors and the per-thread status, the per-thread
 // mode and its default-mode setting, and the CPU column chosen once per
 // process from the processor, the reproducible branch and the override.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -103,6 +104,29 @@ TEST(VsMul, StatusAndModeBelongToTheCallingThread) {
   EXPECT_EQ(second_status, -2);
   EXPECT_EQ(second_mode, qvn::vml_mode_default);  // not the first thread's LA mode
   EXPECT_EQ(status_now(), main_status);
+}
+
+// Through the built shared library, where the mode and status live in the
+// per-thread block rather than in the executable's thread-local variables.
+TEST(VsMul, WorksThroughTheSharedLibrary) {
+  auto r = run_in_child([] {
+    void* lib = dlopen(QVN_SHARED_LIB_PATH, RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return std::printf("no library");
+    using vsmul_fn = void (*)(int, const float*, const float*, float*);
+    auto fn = reinterpret_cast<vsmul_fn>(dlsym(lib, "vsMul"));
+    if (!fn) return std::printf("no vsMul");
+    float a[33], y[33];
+    for (int i = 0; i < 33; ++i) a[i] = static_cast<float>(i) * 0.75f;
+    fn(33, a, a, y);
+    bool ok = true;
+    for (int i = 0; i < 33; ++i) ok = ok && y[i] == a[i] * a[i];
+    std::printf("%s", ok ? "ok" : "wrong");
+    std::thread([&] { fn(33, a, nullptr, y); }).join();
+    fn(-4, a, a, y);
+    return 0;
+  }, {{"QVN_VML_DEFAULT_MODE", "VML_EP"}});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "ok" + param_message(3) + param_message(1));
 }
 
 // ---- mode ----------------------------------------------------------------------------------

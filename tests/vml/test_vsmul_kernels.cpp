@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -82,8 +83,8 @@ void check_product(const kernel_case& k, int n, int oa, int ob, int oy, uint32_t
   const int pad = 32;
   alignas(64) static float abuf[1100], bbuf[1100], ybuf[1200];
   std::vector<float> a = operands(n, seed, true), b = operands(n, seed + 1, false);
-  std::memcpy(abuf + oa, a.data(), n * sizeof(float));
-  std::memcpy(bbuf + ob, b.data(), n * sizeof(float));
+  std::copy(a.begin(), a.end(), abuf + oa);
+  std::copy(b.begin(), b.end(), bbuf + ob);
   float* y = ybuf + pad + oy;
   for (int i = 0; i < n + 2 * pad + 16; ++i) ybuf[i] = from_bits(canary);
   k.fn(n, abuf + oa, bbuf + ob, y);
@@ -124,17 +125,17 @@ TEST_P(VsmulKernel, WorksInPlace) {
       std::vector<float> x = operands(n, n * 31 + off, false);
       std::vector<float> z = operands(n, n * 37 + off, false);
       float* p = buf + off;
-      std::memcpy(other + off, z.data(), n * sizeof(float));
+      std::copy(z.begin(), z.end(), other + off);
 
-      std::memcpy(p, x.data(), n * sizeof(float));
+      std::copy(x.begin(), x.end(), p);
       k.fn(n, p, other + off, p);  // y = a
       for (int i = 0; i < n; ++i) ASSERT_EQ(bits(p[i]), bits(x[i] * z[i])) << k.name << " y=a n=" << n;
 
-      std::memcpy(p, x.data(), n * sizeof(float));
+      std::copy(x.begin(), x.end(), p);
       k.fn(n, other + off, p, p);  // y = b
       for (int i = 0; i < n; ++i) ASSERT_EQ(bits(p[i]), bits(z[i] * x[i])) << k.name << " y=b n=" << n;
 
-      std::memcpy(p, x.data(), n * sizeof(float));
+      std::copy(x.begin(), x.end(), p);
       k.fn(n, p, p, p);  // squares in place
       for (int i = 0; i < n; ++i) ASSERT_EQ(bits(p[i]), bits(x[i] * x[i])) << k.name << " y=a=b n=" << n;
     }
