@@ -16,25 +16,36 @@ set_target_properties(qvn_attach_testlib PROPERTIES
 add_executable(attach_linked_exit ${QVN_ATTACH_DIR}/linked_exit.cpp)
 target_link_libraries(attach_linked_exit PRIVATE qvn_attach_testlib)
 
-foreach(t test_attach_attach_steps test_attach_vml_state test_attach_unload)
+foreach(t test_attach_attach_steps test_attach_vml_state test_attach_attach_unload)
   if(TARGET ${t})
     target_sources(${t} PRIVATE ${QVN_ATTACH_PENDING})
   endif()
 endforeach()
-if(TARGET test_attach_unload)
-  target_compile_definitions(test_attach_unload PRIVATE
-    QVN_ATTACH_TESTLIB_PATH="$<TARGET_FILE:qvn_attach_testlib>"
-    QVN_ATTACH_LINKED_EXIT_PATH="$<TARGET_FILE:attach_linked_exit>")
-  add_dependencies(test_attach_unload qvn_attach_testlib attach_linked_exit)
-endif()
+
+# Tells test program `test` where helper targets are, as pairs of a macro
+# name and a target: the macro holds the target's file path.
+function(qvn_attach_helper_paths test)
+  if(NOT TARGET ${test})
+    return()
+  endif()
+  set(args ${ARGN})
+  while(args)
+    list(POP_FRONT args macro helper)
+    target_compile_definitions(${test} PRIVATE ${macro}="$<TARGET_FILE:${helper}>")
+    add_dependencies(${test} ${helper})
+  endwhile()
+endfunction()
+
+qvn_attach_helper_paths(test_attach_attach_unload
+  QVN_ATTACH_TESTLIB_PATH qvn_attach_testlib QVN_ATTACH_LINKED_EXIT_PATH attach_linked_exit)
 
 # A stand-in tracing tool for the spin-lock tests, under the name the library
-# looks for, in a folder of its own that those tests put on the search path.
+# looks for, in a folder of its own, and the probe program those tests run
+# with that folder (or an empty one) on the library search path.
 add_library(qvn_fake_tpxnotify SHARED ${QVN_ATTACH_DIR}/fake_tpxnotify.cpp)
 set_target_properties(qvn_fake_tpxnotify PROPERTIES
   OUTPUT_NAME tpxnotify LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/tpx_tool)
-if(TARGET test_runtime_core_spinlock)
-  target_compile_definitions(test_runtime_core_spinlock PRIVATE
-    QVN_FAKE_TPX_DIR="${CMAKE_CURRENT_BINARY_DIR}/tpx_tool")
-  add_dependencies(test_runtime_core_spinlock qvn_fake_tpxnotify)
-endif()
+add_executable(tpx_probe ${QVN_ATTACH_DIR}/tpx_probe.cpp)
+target_link_libraries(tpx_probe PRIVATE qvn_internal)
+qvn_attach_helper_paths(test_runtime_core_spinlock
+  QVN_FAKE_TPX_PATH qvn_fake_tpxnotify QVN_TPX_PROBE_PATH tpx_probe)
