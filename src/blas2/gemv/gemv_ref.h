@@ -341,42 +341,40 @@ inline double dgemv_mc_direct_colsum(int64_t m, const double* c, const double* x
 // The same contract and staging as the variants, with the scalar forms above
 // in place of the vector kernels.
 
-template <void (*F)(int64_t, int64_t, double, const double*, int64_t, const double*, int64_t,
-                    double*, int64_t)>
-struct ref_kern_n {  // contiguous x and y
-  static void run(const int64_t* m, const int64_t* n, const double* al, const double* a,
-                  const int64_t* lda, const double* x, double* y) {
-    F(*m, *n, *al, a, *lda, x, 1, y, 1);
-  }
-};
-template <void (*F)(int64_t, int64_t, double, const double*, int64_t, const double*, int64_t,
-                    double*, int64_t)>
-struct ref_kern_n_inc {  // x with its increment
-  static void run(const int64_t* m, const int64_t* n, const double* al, const double* a,
-                  const int64_t* lda, const double* x, const int64_t* incx, double* y) {
-    F(*m, *n, *al, a, *lda, x, *incx, y, 1);
-  }
-};
-template <void (*F)(int64_t, int64_t, double, const double*, int64_t, const double*, double*)>
-struct ref_kern_t {
-  static void run(const int64_t* m, const int64_t* n, const double* al, const double* a,
-                  const int64_t* lda, const double* x, double* y) {
-    F(*m, *n, *al, a, *lda, x, y);
-  }
-};
+// The scalar forms with the kernels' argument lists.
+inline void dgemv_ref_n_fma(const int64_t* m, const int64_t* n, const double* al, const double* a,
+                            const int64_t* lda, const double* x, double* y) {
+  gemv_n_fma(*m, *n, *al, a, *lda, x, 1, y, 1);
+}
+inline void dgemv_ref_n_fma_inc(const int64_t* m, const int64_t* n, const double* al,
+                                const double* a, const int64_t* lda, const double* x,
+                                const int64_t* incx, double* y) {
+  gemv_n_fma(*m, *n, *al, a, *lda, x, *incx, y, 1);
+}
+inline void dgemv_ref_n_sep(const int64_t* m, const int64_t* n, const double* al, const double* a,
+                            const int64_t* lda, const double* x, double* y) {
+  gemv_n_sep(*m, *n, *al, a, *lda, x, 1, y, 1);
+}
+inline void dgemv_ref_t_avx512(const int64_t* m, const int64_t* n, const double* al,
+                               const double* a, const int64_t* lda, const double* x, double* y) {
+  dgemv_t_avx512(*m, *n, *al, a, *lda, x, y);
+}
+inline void dgemv_ref_t_avx512_tkr(const int64_t* m, const int64_t* n, const double* al,
+                                   const double* a, const int64_t* lda, const double* x,
+                                   double* y) {
+  dgemv_t_avx512_tkr(*m, *n, *al, a, *lda, x, y);
+}
+inline void dgemv_ref_t_avx2(const int64_t* m, const int64_t* n, const double* al,
+                             const double* a, const int64_t* lda, const double* x,
+                             const int64_t* incy, double* y) {
+  dgemv_t_avx2(*m, *n, *al, a, *lda, x, *incy, y);
+}
 template <class Phase>
-struct ref_kern_t_pairs {
-  static void run(const int64_t* m, const int64_t* n, const double* al, const double* a,
-                  const int64_t* lda, const double* x, double* y) {
-    dgemv_t_pairs(*m, *n, *al, a, *lda, x, y, Phase());
-  }
-};
-struct ref_kern_t_avx2 {
-  static void run(const int64_t* m, const int64_t* n, const double* al, const double* a,
-                  const int64_t* lda, const double* x, const int64_t* incy, double* y) {
-    dgemv_t_avx2(*m, *n, *al, a, *lda, x, *incy, y);
-  }
-};
+void dgemv_ref_t_pairs(const int64_t* m, const int64_t* n, const double* al, const double* a,
+                       const int64_t* lda, const double* x, double* y) {
+  dgemv_t_pairs(*m, *n, *al, a, *lda, x, y, Phase());
+}
+
 struct ref_direct_avx2 {
   static void run(bool notrans, int64_t m, int64_t n, double alpha, const double* a, int64_t lda,
                   const double* x, int64_t incx, double* y, int64_t incy) {
@@ -387,28 +385,26 @@ struct ref_direct_avx2 {
   }
 };
 
-template <class KN, class KT>
-struct ref_route_both {
-  static void run(bool nt, int64_t m, int64_t n, const double* al, const double* a, int64_t lda,
-                  const double* x, int64_t incx, double* y, int64_t incy) {
-    gemv_stage_both<double, KN, KT>(nt, m, n, al, a, lda, x, incx, y, incy);
-  }
-};
-struct ref_route_avx2 {
-  static void run(bool nt, int64_t m, int64_t n, const double* al, const double* a, int64_t lda,
-                  const double* x, int64_t incx, double* y, int64_t incy) {
-    gemv_stage_heap<double, ref_kern_n_inc<gemv_n_fma<double>>, ref_kern_t_avx2, ref_direct_avx2>(
-        "DGEMV", nt, m, n, al, a, lda, x, incx, y, incy);
-  }
-};
+using dgemv_route_avx512 =
+    gemv_route_both<gemv_kernel<dgemv_ref_n_fma>, gemv_kernel<dgemv_ref_t_avx512>>;
+using dgemv_route_avx512_tkr =
+    gemv_route_both<gemv_kernel<dgemv_ref_n_fma>, gemv_kernel<dgemv_ref_t_avx512_tkr>>;
+using dgemv_route_avx2 = gemv_route_heap<gemv_kernel<dgemv_ref_n_fma_inc>,
+                                         gemv_kernel<dgemv_ref_t_avx2>, ref_direct_avx2>;
+using dgemv_route_sse3 =  // avx and mc3
+    gemv_route_both<gemv_kernel<dgemv_ref_n_sep>,
+                    gemv_kernel<dgemv_ref_t_pairs<gemv_phase_zero>>>;
+using dgemv_route_mc_kernels =
+    gemv_route_both<gemv_kernel<dgemv_ref_n_sep>,
+                    gemv_kernel<dgemv_ref_t_pairs<gemv_phase_off16>>>;
+
 // dgemv_mc: the kernels when a, x and y lie on 8-byte boundaries, otherwise
 // column loops in place.
-struct ref_route_mc {
+struct dgemv_route_mc {
   static void run(bool nt, int64_t m, int64_t n, const double* al, const double* a, int64_t lda,
                   const double* x, int64_t incx, double* y, int64_t incy) {
     if (gemv_phase16(a) >= 0 && gemv_phase16(x) >= 0 && gemv_phase16(y) >= 0) {
-      gemv_stage_both<double, ref_kern_n<gemv_n_sep<double>>, ref_kern_t_pairs<gemv_phase_off16>>(
-          nt, m, n, al, a, lda, x, incx, y, incy);
+      dgemv_route_mc_kernels::run(nt, m, n, al, a, lda, x, incx, y, incy);
     } else if (nt) {
       gemv_n_sep(m, n, *al, a, lda, x, incx, y, incy);
     } else {
@@ -420,12 +416,6 @@ struct ref_route_mc {
   }
 };
 
-using dgemv_pow_avx512 = gemv_pow_spread<8, 32, gemv_pc_oct>;
-using dgemv_pow_avx512_tkr = gemv_pow_spread<8, 16, gemv_pc_oct_rot>;
-using dgemv_pow_avx2 = gemv_pow_seeded<4, 16, gemv_pc_quad>;
-using dgemv_pow_avx = gemv_pow_two_stage<4, 16, 4, gemv_pc_quad>;
-using dgemv_pow_sse2 = gemv_pow_seeded<2, 8, gemv_pc_pair>;  // mc3, mc, def, cbwr
-
 #define QVN_REF_DGEMV(name, Power, Route)                                                        \
   inline void name(const char* trans, const int64_t* m, const int64_t* n, const double* alpha, \
                    const double* a, const int64_t* lda, const double* x, const int64_t* incx,  \
@@ -433,18 +423,12 @@ using dgemv_pow_sse2 = gemv_pow_seeded<2, 8, gemv_pc_pair>;  // mc3, mc, def, cb
     gemv_contract<Power, gemv_unit_scalar, Route>(trans, m, n, alpha, a, lda, x, incx, beta, y, \
                                                   incy);                                       \
   }
-using dgemv_route_avx512 =
-    ref_route_both<ref_kern_n<gemv_n_fma<double>>, ref_kern_t<dgemv_t_avx512>>;
-using dgemv_route_avx512_tkr =
-    ref_route_both<ref_kern_n<gemv_n_fma<double>>, ref_kern_t<dgemv_t_avx512_tkr>>;
-using dgemv_route_sse3 =  // avx and mc3
-    ref_route_both<ref_kern_n<gemv_n_sep<double>>, ref_kern_t_pairs<gemv_phase_zero>>;
 QVN_REF_DGEMV(dgemv_avx512, dgemv_pow_avx512, dgemv_route_avx512)
 QVN_REF_DGEMV(dgemv_avx512_tkr, dgemv_pow_avx512_tkr, dgemv_route_avx512_tkr)
-QVN_REF_DGEMV(dgemv_avx2, dgemv_pow_avx2, ref_route_avx2)
+QVN_REF_DGEMV(dgemv_avx2, dgemv_pow_avx2, dgemv_route_avx2)
 QVN_REF_DGEMV(dgemv_avx, dgemv_pow_avx, dgemv_route_sse3)
 QVN_REF_DGEMV(dgemv_mc3, dgemv_pow_sse2, dgemv_route_sse3)
-QVN_REF_DGEMV(dgemv_mc, dgemv_pow_sse2, ref_route_mc)
+QVN_REF_DGEMV(dgemv_mc, dgemv_pow_sse2, dgemv_route_mc)
 QVN_REF_DGEMV(dgemv_def, dgemv_pow_sse2, dgemv_def_product<true>)
 QVN_REF_DGEMV(dgemv_cbwr, dgemv_pow_sse2, dgemv_def_product<false>)
 #undef QVN_REF_DGEMV
