@@ -165,6 +165,37 @@ struct guarded {
   unsigned char* at_end(size_t bytes) const { return base + len - page - bytes; }
 };
 
+// One operand against guard pages: placed so that its last (or first) byte
+// is the last (or first) readable one, every other readable byte poisoned.
+struct guard_slot {
+  guarded g{16};
+  unsigned char* p = nullptr;
+  size_t bytes = 0;
+  static constexpr unsigned char kPoison = 0xA5;
+  size_t capacity() const { return g.len - 2 * g.page; }
+  template <class T>
+  T* place(size_t nbytes, bool at_end) {
+    std::memset(g.at_start(), kPoison, capacity());
+    bytes = nbytes;
+    p = at_end ? g.at_end(nbytes) : g.at_start();
+    return reinterpret_cast<T*>(p);
+  }
+  bool intact() const {
+    for (unsigned char* q = g.at_start(); q < g.at_start() + capacity(); ++q)
+      if ((q < p || q >= p + bytes) && *q != kPoison) return false;
+    return true;
+  }
+};
+
+// Lengths for the guard-page runs: every tail of every width, and a few
+// long ones (the block-move path of the copies among them).
+inline std::vector<int64_t> guard_lengths() {
+  std::vector<int64_t> v;
+  for (int64_t n = 0; n <= 129; ++n) v.push_back(n);
+  for (int64_t n : {255, 1877, 3751}) v.push_back(n);
+  return v;
+}
+
 // The gtest name of a table entry.
 template <class Case>
 inline std::string case_name(const testing::TestParamInfo<Case>& info) {

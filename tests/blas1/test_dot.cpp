@@ -98,6 +98,25 @@ TEST_P(Sdot, EdgeValues) {
   EXPECT_EQ(c.fn(&five, v, &one, w, &zero), 30.0f);
 }
 
+// Vectors against PROT_NONE pages, for every tail length: a read past
+// either end faults.
+TEST_P(Sdot, GuardPages) {
+  const sdot_case& c = GetParam();
+  QVN_REQUIRE_TARGET(c.t);
+  guard_slot gx, gy;
+  ASSERT_TRUE(gx.g.base && gy.g.base);
+  std::mt19937 g(71);
+  for (int64_t n : guard_lengths())
+    for (bool at_end : {true, false})
+      for (int64_t inc : {1, -1}) {
+        float* x = gx.place<float>(n * 4, at_end);
+        float* y = gy.place<float>(n * 4, at_end);
+        fill(x, n, g);
+        fill(y, n, g);
+        ASSERT_TRUE(same(c.fn(&n, x, &inc, y, &inc), c.ref(n, x, inc, y, inc))) << "n=" << n;
+      }
+}
+
 INSTANTIATE_TEST_SUITE_P(Members, Sdot, testing::ValuesIn(kSdot), case_name<sdot_case>);
 
 // The reproducible members give the same bits wherever the data lie; the mc
@@ -270,6 +289,26 @@ TEST_P(Cdot, EdgeValues) {
       EXPECT_TRUE(same(r[1], 0.0f)) << "n=" << n << " im=" << r[1];
     }
   }
+}
+
+TEST_P(Cdot, GuardPages) {
+  const cdot_case& c = GetParam();
+  QVN_REQUIRE_TARGET(c.t);
+  guard_slot gx, gy;
+  ASSERT_TRUE(gx.g.base && gy.g.base);
+  std::mt19937 g(73);
+  for (int64_t n : guard_lengths())
+    for (bool at_end : {true, false})
+      for (int64_t inc : {1, -1}) {
+        float* x = gx.place<float>(n * 8, at_end);
+        float* y = gy.place<float>(n * 8, at_end);
+        fill(x, 2 * n, g);
+        fill(y, 2 * n, g);
+        float got[2], want[2];
+        c.fn(got, &n, x, &inc, y, &inc);
+        c.ref(want, n, x, inc, y, inc);
+        ASSERT_TRUE(same_array(got, want, 2)) << "n=" << n;
+      }
 }
 
 INSTANTIATE_TEST_SUITE_P(Members, Cdot, testing::ValuesIn(kCdot), case_name<cdot_case>);
