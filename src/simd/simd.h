@@ -110,9 +110,13 @@ QVN_SIMD_INLINE f32x4 load_partial<f32x4>(const float* p, int64_t k) {
   __builtin_memcpy(t, p, static_cast<size_t>(k) * sizeof(float));
   return {_mm_load_ps(t)};
 }
+// One double goes through memcpy: the operand need not be 8-byte aligned.
 template <>
 QVN_SIMD_INLINE f64x2 load_partial<f64x2>(const double* p, int64_t k) {
-  return {k >= 2 ? _mm_loadu_pd(p) : k == 1 ? _mm_load_sd(p) : _mm_setzero_pd()};
+  if (k >= 2) return {_mm_loadu_pd(p)};
+  double d = 0.0;
+  if (k == 1) __builtin_memcpy(&d, p, sizeof d);
+  return {_mm_set_sd(d)};
 }
 QVN_SIMD_INLINE void store_partial(float* p, f32x4 a, int64_t k) {
   alignas(16) float t[4];
@@ -120,8 +124,12 @@ QVN_SIMD_INLINE void store_partial(float* p, f32x4 a, int64_t k) {
   __builtin_memcpy(p, t, static_cast<size_t>(k) * sizeof(float));
 }
 QVN_SIMD_INLINE void store_partial(double* p, f64x2 a, int64_t k) {
-  if (k >= 2) _mm_storeu_pd(p, a.v);
-  else if (k == 1) _mm_store_sd(p, a.v);
+  if (k >= 2) {
+    _mm_storeu_pd(p, a.v);
+  } else if (k == 1) {
+    const double d = _mm_cvtsd_f64(a.v);
+    __builtin_memcpy(p, &d, sizeof d);
+  }
 }
 
 QVN_SIMD_INLINE f32x4 add(f32x4 a, f32x4 b) { return {_mm_add_ps(a.v, b.v)}; }
@@ -369,7 +377,7 @@ template <class V>
 QVN_SIMD_INLINE V load_strided(const typename V::elem* p, int64_t step, int64_t k) {
   alignas(64) typename V::elem t[V::lanes];
   for (int j = 0; j < V::lanes; ++j) t[j] = 0;
-  for (int64_t j = 0; j < k; ++j) t[j] = p[j * step];
+  for (int64_t j = 0; j < k; ++j) t[j] = ld(p + j * step);
   return load<V>(t);
 }
 
