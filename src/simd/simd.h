@@ -39,6 +39,8 @@
 //   dup_even(v), dup_odd(v)   lane 2j (2j+1) copied to lanes 2j and 2j+1
 //   abs(v)                    clears every sign bit (NaN stays NaN)
 //   to_lanes(e*, v)           the lanes into an array
+//   prefetch(p, bytes)        hint: the line `bytes` past p into every cache
+//                             level (never faults, may lie past an operand)
 //   hsum<Order>(v)            horizontal sum in the bracketing of Order (see
 //                             shared.inc: hs_seq, hs_halves, hs_pairs, ...)
 //
@@ -365,6 +367,11 @@ QVN_SIMD_INLINE f64x8 abs(f64x8 a) { return {_mm512_abs_pd(a.v)}; }
 #endif  // __AVX512F__
 
 // ---- width-generic ---------------------------------------------------------
+
+QVN_SIMD_INLINE void prefetch(const void* p, uintptr_t bytes) {
+  // Formed as an integer: the line may lie beyond the operand's storage.
+  _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) + bytes), _MM_HINT_T0);
+}
 
 template <class V>
 QVN_SIMD_INLINE void to_lanes(typename V::elem* out, V a) {
