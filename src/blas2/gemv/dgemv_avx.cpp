@@ -9,28 +9,12 @@
 
 QVN_TARGET_NS_BEGIN
 
-void dgemv_kernel_n_evenlda_avx(QVN_DGEMV_KERNEL_ARGS) {
-  dgemv_n_sep<false, false>(*m, *n, *alpha, a, *lda, x, y);
-}
-void dgemv_kernel_n_oddlda_avx(QVN_DGEMV_KERNEL_ARGS) {
-  dgemv_n_sep<true, false>(*m, *n, *alpha, a, *lda, x, y);
-}
-void dgemv_kernel_t_evenlda_avx(QVN_DGEMV_KERNEL_ARGS) {
-  dgemv_t_pairs<false, false>(*m, *n, *alpha, a, *lda, x, y);
-}
-void dgemv_kernel_t_oddlda_avx(QVN_DGEMV_KERNEL_ARGS) {
-  dgemv_t_pairs<true, false>(*m, *n, *alpha, a, *lda, x, y);
-}
+QVN_DGEMV_PARITY_KERNELS(avx, false)
 
-namespace {
-using route = dgemv_route_parity<gemv_kernel<dgemv_kernel_n_evenlda_avx>,
-                                 gemv_kernel<dgemv_kernel_n_oddlda_avx>,
-                                 gemv_kernel<dgemv_kernel_t_evenlda_avx>,
-                                 gemv_kernel<dgemv_kernel_t_oddlda_avx>>;
-}  // namespace
+using dgemv_route_avx = dgemv_route_parity_avx;
 
 void dgemv_cbwr_path_avx(QVN_DGEMV_ARGS) {
-  gemv_contract<dgemv_pow_avx, gemv_unit_vec<simd::f64x4>, route>(trans, m, n, alpha, a, lda, x,
+  gemv_contract<dgemv_pow_avx, gemv_unit_vec<simd::f64x4>, dgemv_route_avx>(trans, m, n, alpha, a, lda, x,
                                                                   incx, beta, y, incy);
 }
 
@@ -39,7 +23,7 @@ void dgemv_avx(QVN_DGEMV_ARGS) {
     dgemv_cbwr_path_avx(trans, m, n, alpha, a, lda, x, incx, beta, y, incy);
     return;
   }
-  gemv_contract<dgemv_pow_avx, gemv_unit_vec<simd::f64x4>, route>(trans, m, n, alpha, a, lda, x,
+  gemv_contract<dgemv_pow_avx, gemv_unit_vec<simd::f64x4>, dgemv_route_avx>(trans, m, n, alpha, a, lda, x,
                                                                   incx, beta, y, incy);
 }
 

@@ -6,25 +6,10 @@
 
 QVN_TARGET_NS_BEGIN
 
-void dgemv_kernel_n_evenlda_mc(QVN_DGEMV_KERNEL_ARGS) {
-  dgemv_n_sep<false, true>(*m, *n, *alpha, a, *lda, x, y);
-}
-void dgemv_kernel_n_oddlda_mc(QVN_DGEMV_KERNEL_ARGS) {
-  dgemv_n_sep<true, true>(*m, *n, *alpha, a, *lda, x, y);
-}
-void dgemv_kernel_t_evenlda_mc(QVN_DGEMV_KERNEL_ARGS) {
-  dgemv_t_pairs<false, true>(*m, *n, *alpha, a, *lda, x, y);
-}
-void dgemv_kernel_t_oddlda_mc(QVN_DGEMV_KERNEL_ARGS) {
-  dgemv_t_pairs<true, true>(*m, *n, *alpha, a, *lda, x, y);
-}
+QVN_DGEMV_PARITY_KERNELS(mc, true)
 
 void dgemv_mc(QVN_DGEMV_ARGS) {
-  using kernels = dgemv_route_parity<gemv_kernel<dgemv_kernel_n_evenlda_mc>,
-                                     gemv_kernel<dgemv_kernel_n_oddlda_mc>,
-                                     gemv_kernel<dgemv_kernel_t_evenlda_mc>,
-                                     gemv_kernel<dgemv_kernel_t_oddlda_mc>>;
-  gemv_contract<dgemv_pow_sse2, gemv_unit_vec<simd::f64x2>, dgemv_route_mc<kernels>>(
+  gemv_contract<dgemv_pow_sse2, gemv_unit_vec<simd::f64x2>, dgemv_route_mc<dgemv_route_parity_mc>>(
       trans, m, n, alpha, a, lda, x, incx, beta, y, incy);
 }
 

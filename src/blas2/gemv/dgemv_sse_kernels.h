@@ -215,6 +215,27 @@ inline double dgemv_mc_colsum(int64_t m, const double* c, const double* x0, int6
   return s;
 }
 
+// The four kernels of one target under their names: the plain and the
+// transposed product for an even and an odd lda.
+#define QVN_DGEMV_PARITY_KERNELS(suffix, aligned)                       \
+  void dgemv_kernel_n_evenlda_##suffix(QVN_DGEMV_KERNEL_ARGS) {         \
+    dgemv_n_sep<false, aligned>(*m, *n, *alpha, a, *lda, x, y);         \
+  }                                                                     \
+  void dgemv_kernel_n_oddlda_##suffix(QVN_DGEMV_KERNEL_ARGS) {          \
+    dgemv_n_sep<true, aligned>(*m, *n, *alpha, a, *lda, x, y);          \
+  }                                                                     \
+  void dgemv_kernel_t_evenlda_##suffix(QVN_DGEMV_KERNEL_ARGS) {         \
+    dgemv_t_pairs<false, aligned>(*m, *n, *alpha, a, *lda, x, y);       \
+  }                                                                     \
+  void dgemv_kernel_t_oddlda_##suffix(QVN_DGEMV_KERNEL_ARGS) {          \
+    dgemv_t_pairs<true, aligned>(*m, *n, *alpha, a, *lda, x, y);        \
+  }                                                                     \
+  using dgemv_route_parity_##suffix =                                   \
+      dgemv_route_parity<gemv_kernel<dgemv_kernel_n_evenlda_##suffix>,  \
+                         gemv_kernel<dgemv_kernel_n_oddlda_##suffix>,   \
+                         gemv_kernel<dgemv_kernel_t_evenlda_##suffix>,  \
+                         gemv_kernel<dgemv_kernel_t_oddlda_##suffix>>;
+
 // ---- routes ------------------------------------------------------------------------------
 
 // The kernel pair of lda's parity (chosen once per call) behind the stack

@@ -30,30 +30,27 @@ inline const T& gemv_at(const T* v, int64_t len, int64_t inc, int64_t k) {
 // Both forms give every y(i) its n terms one at a time in increasing column
 // order, with t(j) = alpha*x(j) rounded once.
 
-// Fused: y(i) := fma(a(i, j), t(j), y(i)).
-template <class T>
-void gemv_n_fma(int64_t m, int64_t n, T alpha, const T* a, int64_t lda, const T* x, int64_t incx,
-                T* y, int64_t incy) {
+// Fused: y(i) := fma(a(i, j), t(j), y(i)); else y(i) := y(i) + a(i, j)*t(j).
+template <bool Fused, class T>
+void gemv_n_columns(int64_t m, int64_t n, T alpha, const T* a, int64_t lda, const T* x,
+                    int64_t incx, T* y, int64_t incy) {
   for (int64_t j = 0; j < n; ++j) {
     const T t = alpha * gemv_at(x, n, incx, j);
     for (int64_t i = 0; i < m; ++i) {
       T& yi = gemv_at(y, m, incy, i);
-      yi = fused(a[i + j * lda], t, yi);
+      yi = Fused ? fused(a[i + j * lda], t, yi) : yi + a[i + j * lda] * t;
     }
   }
 }
-
-// Separate roundings: y(i) := y(i) + a(i, j)*t(j).
+template <class T>
+void gemv_n_fma(int64_t m, int64_t n, T alpha, const T* a, int64_t lda, const T* x, int64_t incx,
+                T* y, int64_t incy) {
+  gemv_n_columns<true>(m, n, alpha, a, lda, x, incx, y, incy);
+}
 template <class T>
 void gemv_n_sep(int64_t m, int64_t n, T alpha, const T* a, int64_t lda, const T* x, int64_t incx,
                 T* y, int64_t incy) {
-  for (int64_t j = 0; j < n; ++j) {
-    const T t = alpha * gemv_at(x, n, incx, j);
-    for (int64_t i = 0; i < m; ++i) {
-      T& yi = gemv_at(y, m, incy, i);
-      yi = yi + a[i + j * lda] * t;
-    }
-  }
+  gemv_n_columns<false>(m, n, alpha, a, lda, x, incx, y, incy);
 }
 
 // ---- transposed product, AVX-512 ------------------------------------------------------
