@@ -51,6 +51,14 @@ void crot_mc(const int64_t* n, float* cx, const int64_t* incx, float* cy, const 
              const float* c, const float* s);
 }  // namespace mc
 
+// The choice of the mc double-complex AXPY selector, made anew on every call:
+// the SSE4.1-level body when the CPU type is 2 (mc) and sse41_allowed() says
+// such code may run (asked only then), the SSE3 body otherwise.
+// zaxpy_mc = zaxpy_mc_pick(cpu_type_get(), cpu_sse41_path_allowed)(args).
+using zaxpy_kernel_fn = void (*)(const int64_t*, const double*, const double*, const int64_t*, double*,
+                                 const int64_t*);
+zaxpy_kernel_fn zaxpy_mc_pick(int32_t cpu_type, int32_t (*sse41_allowed)());
+
 namespace mc3 {
 QVN_L1B_AXPY(float, saxpy_mc3);
 QVN_L1B_AXPY(float, caxpy_mc3);

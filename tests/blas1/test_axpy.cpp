@@ -337,3 +337,20 @@ TEST(ComplexForms, DoubleMcPairSums) {
 }
 
 }  // namespace
+
+namespace {
+
+int sse41_calls = 0;
+int32_t sse41_yes() { return ++sse41_calls, 1; }
+int32_t sse41_no() { return ++sse41_calls, 0; }
+
+TEST(ZaxpyMcSelector, PicksTheSse41BodyOnlyForAllowedMcProcessors) {
+  sse41_calls = 0;
+  EXPECT_EQ(qvn::zaxpy_mc_pick(2, sse41_yes), qvn::mc::zaxpy_kernel_mc_sse41);
+  EXPECT_EQ(qvn::zaxpy_mc_pick(2, sse41_no), qvn::mc::zaxpy_kernel_mc);
+  EXPECT_EQ(sse41_calls, 2);
+  for (int32_t type : {0, 1, 3, 4, 5, 6, 7}) EXPECT_EQ(qvn::zaxpy_mc_pick(type, sse41_yes), qvn::mc::zaxpy_kernel_mc);
+  EXPECT_EQ(sse41_calls, 2);  // asked only for type 2
+}
+
+}  // namespace
