@@ -31,7 +31,8 @@ QVN_SIMD_INLINE f64x2 blend_even_odd(f64x2 e, f64x2 o) { return {_mm_move_sd(o.v
 template <class V> V load_widen(const float* p);
 template <>
 QVN_SIMD_INLINE f64x2 load_widen<f64x2>(const float* p) {
-  return {_mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p))))};
+  // an 8-byte integer move: the two floats need only their own alignment
+  return {_mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))))};
 }
 
 #ifdef __AVX__
