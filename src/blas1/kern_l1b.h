@@ -321,64 +321,18 @@ float snrm2_wide_body(const int64_t* n_, const float* x, const int64_t* incx_) {
   if (r & (W == 4 ? 4 : 8)) group(0);
   double t[W];
   simd::to_lanes(t, A[0]);
-  if (W == 8) {
-    for (int l = 0; l < 4; ++l) t[l] = t[l] + t[l + 4];
-    if (r & 4) {
-      for (int l = 0; l < 4; ++l) t[l] = t[l] + sq_d(x[i + l]);
-      i += 4;
-    }
-  }
-  t[0] = t[0] + t[2];
-  t[1] = t[1] + t[3];
-  if (r & 2) {
-    t[0] = t[0] + sq_d(x[i]);
-    t[1] = t[1] + sq_d(x[i + 1]);
-    i += 2;
-  }
-  double s = t[0] + t[1];
-  if (r & 1) s = s + sq_d(x[i]);
-  return sqrt_to_float(s);
+  return snrm2_wide_tail<W>(t, x + i, r);
 }
 
-// AVX-family SCNRM2: VD holds VD::lanes / 2 complex elements.
+// AVX-family SCNRM2: contiguous data run the SNRM2 body over the 2n floats
+// (see ref_scnrm2_wide), other increments the two strided sums.
 template <class VD>
 float scnrm2_wide_body(const int64_t* n_, const float* x, const int64_t* incx_) {
-  constexpr int W = VD::lanes, C = W / 2;
   const int64_t n = *n_;
   if (n <= 0) return 0.0f;
-  if (*incx_ != 1 && *incx_ != -1) return ref_scnrm2_wide<W>(n, x, *incx_);
-  VD A[4] = {simd::zero<VD>(), simd::zero<VD>(), simd::zero<VD>(), simd::zero<VD>()};
-  int64_t i = 0;
-  auto group = [&](int k) {
-    A[k] = sq_add(A[k], simd::load_widen<VD>(x + 2 * i));
-    i += C;
-  };
-  for (; n - i >= 16;)
-    for (int g = 0; g < 16 / C; ++g) group(g % 4);
-  const int64_t r = n - i;
-  if (W == 4 && (r & 8))
-    for (int g = 0; g < 4; ++g) group(g);
-  A[0] = simd::add(A[0], A[2]);
-  A[1] = simd::add(A[1], A[3]);
-  if (r & (W == 4 ? 4 : 8)) group(0), group(1);
-  A[0] = simd::add(A[0], A[1]);
-  if (r & (W == 4 ? 2 : 4)) group(0);
-  double t[W];
-  simd::to_lanes(t, A[0]);
-  if (W == 8) {
-    for (int l = 0; l < 4; ++l) t[l] = t[l] + t[l + 4];
-    if (r & 2) {
-      for (int l = 0; l < 4; ++l) t[l] = t[l] + sq_d(x[2 * i + l]);
-      i += 2;
-    }
-  }
-  t[0] = t[0] + t[2];
-  t[1] = t[1] + t[3];
-  if (r & 1) {
-    t[0] = t[0] + sq_d(x[2 * i]);
-    t[1] = t[1] + sq_d(x[2 * i + 1]);
-  }
-  return sqrt_to_float(t[0] + t[1]);
+  if (*incx_ != 1 && *incx_ != -1) return ref_scnrm2_wide<VD::lanes>(n, x, *incx_);
+  const int64_t floats = 2 * n, one = 1;
+  return snrm2_wide_body<VD>(&floats, x, &one);
 }
 
 // ---- index of maximum ------------------------------------------------------------------

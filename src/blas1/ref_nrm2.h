@@ -126,10 +126,35 @@ inline float ref_snrm2_sse2(int64_t n, const float* x, int64_t incx) {
 }
 
 // Forward strided sum of squares with |incx|, one double, visit order.
-inline double sumsq_forward(int64_t n, const float* x, int64_t step, int64_t stride_floats) {
+inline double sumsq_forward(int64_t n, const float* x, int64_t step) {
   double s = 0.0;
-  for (int64_t i = 0; i < n; ++i) s = s + sq_d(x[i * step * stride_floats]);
+  for (int64_t i = 0; i < n; ++i) s = s + sq_d(x[i * step]);
   return s;
+}
+
+// The scalar end of the AVX-family SNRM2 once A0 is folded: t holds A0's W
+// lanes, x the elements left after the full groups, r the count left after
+// the 32-element blocks (only its low bits still matter).
+template <int W>
+inline float snrm2_wide_tail(double* t, const float* x, int64_t r) {
+  int64_t i = 0;
+  if (W == 8) {
+    for (int l = 0; l < 4; ++l) t[l] = t[l] + t[l + 4];
+    if (r & 4) {
+      for (int l = 0; l < 4; ++l) t[l] = t[l] + sq_d(x[i + l]);
+      i += 4;
+    }
+  }
+  t[0] = t[0] + t[2];
+  t[1] = t[1] + t[3];
+  if (r & 2) {
+    t[0] = t[0] + sq_d(x[i]);
+    t[1] = t[1] + sq_d(x[i + 1]);
+    i += 2;
+  }
+  double s = t[0] + t[1];
+  if (r & 1) s = s + sq_d(x[i]);
+  return sqrt_to_float(s);
 }
 
 // AVX, AVX2 and AVX-512 SNRM2 (W = 4 or 8 doubles per accumulator): blocks of
@@ -139,7 +164,7 @@ float ref_snrm2_wide(int64_t n, const float* x, int64_t incx) {
   if (n <= 0) return 0.0f;
   if (incx != 1 && incx != -1) {
     int64_t s = incx < 0 ? -incx : incx;
-    return sqrt_to_float(sumsq_forward(n, x, s, 1));
+    return sqrt_to_float(sumsq_forward(n, x, s));
   }
   double A[4][W] = {};
   int64_t i = 0;
@@ -168,26 +193,7 @@ float ref_snrm2_wide(int64_t n, const float* x, int64_t incx) {
   }
   double t[W];
   for (int l = 0; l < W; ++l) t[l] = A[0][l];
-  int w = W;
-  if (W == 8) {
-    for (int l = 0; l < 4; ++l) t[l] = t[l] + t[l + 4];
-    w = 4;
-    if (r & 4) {
-      for (int l = 0; l < 4; ++l) t[l] = t[l] + sq_d(x[i + l]);
-      i += 4;
-    }
-  }
-  (void)w;
-  t[0] = t[0] + t[2];
-  t[1] = t[1] + t[3];
-  if (r & 2) {
-    t[0] = t[0] + sq_d(x[i]);
-    t[1] = t[1] + sq_d(x[i + 1]);
-    i += 2;
-  }
-  double s = t[0] + t[1];
-  if (r & 1) s = s + sq_d(x[i]);
-  return sqrt_to_float(s);
+  return snrm2_wide_tail<W>(t, x + i, r);
 }
 
 // SSE2 SCNRM2: one complex element fills both lanes of an accumulator.
@@ -225,58 +231,22 @@ inline float ref_scnrm2_sse2(int64_t n, const float* x, int64_t incx) {
 }
 
 // AVX-family SCNRM2 (W = 4 or 8 doubles: 2 or 4 complex per accumulator).
+// On contiguous data its blocks, folds and bit steps are those of SNRM2 over
+// the 2n floats (a complex block of 16 is a real block of 32, bit k of n is
+// bit k + 1 of 2n, and the last element's parts fill the last two lanes);
+// other increments keep one sum of real and one of imaginary squares.
 template <int W>
 float ref_scnrm2_wide(int64_t n, const float* x, int64_t incx) {
   if (n <= 0) return 0.0f;
-  if (incx != 1 && incx != -1) {
-    int64_t s = incx < 0 ? -incx : incx;
-    double re = 0.0, im = 0.0;
-    for (int64_t i = 0; i < n; ++i) {
-      re = re + sq_d(x[2 * i * s]);
-      im = im + sq_d(x[2 * i * s + 1]);
-    }
-    return sqrt_to_float(re + im);
+  if (incx == 1 || incx == -1) {
+    const int64_t floats = 2 * n, one = 1;
+    return ref_snrm2_wide<W>(floats, x, one);
   }
-  constexpr int C = W / 2;  // complex elements per accumulator
-  double A[4][W] = {};
-  int64_t i = 0;
-  auto group = [&](int k) {
-    for (int l = 0; l < W; ++l) A[k][l] = A[k][l] + sq_d(x[2 * i + l]);
-    i += C;
-  };
-  auto fold = [&](int into, int from) {
-    for (int l = 0; l < W; ++l) A[into][l] = A[into][l] + A[from][l];
-  };
-  for (; n - i >= 16;)
-    for (int g = 0; g < 16 / C; ++g) group(g % 4);
-  int64_t r = n - i;
-  if (W == 4) {
-    if (r & 8)
-      for (int g = 0; g < 4; ++g) group(g);
-    fold(0, 2), fold(1, 3);
-    if (r & 4) group(0), group(1);
-    fold(0, 1);
-    if (r & 2) group(0);
-  } else {
-    fold(0, 2), fold(1, 3);
-    if (r & 8) group(0), group(1);
-    fold(0, 1);
-    if (r & 4) group(0);
+  int64_t s = incx < 0 ? -incx : incx;
+  double re = 0.0, im = 0.0;
+  for (int64_t i = 0; i < n; ++i) {
+    re = re + sq_d(x[2 * i * s]);
+    im = im + sq_d(x[2 * i * s + 1]);
   }
-  double t[W];
-  for (int l = 0; l < W; ++l) t[l] = A[0][l];
-  if (W == 8) {
-    for (int l = 0; l < 4; ++l) t[l] = t[l] + t[l + 4];
-    if (r & 2) {
-      for (int l = 0; l < 4; ++l) t[l] = t[l] + sq_d(x[2 * i + l]);
-      i += 2;
-    }
-  }
-  t[0] = t[0] + t[2];
-  t[1] = t[1] + t[3];
-  if (r & 1) {
-    t[0] = t[0] + sq_d(x[2 * i]);
-    t[1] = t[1] + sq_d(x[2 * i + 1]);
-  }
-  return sqrt_to_float(t[0] + t[1]);
+  return sqrt_to_float(re + im);
 }
