@@ -2,8 +2,12 @@
 // against PROT_NONE pages, ending exactly at the page after them and starting
 // exactly at the page before them, for every length up to past the widest
 // block. A read or write of one element beyond either end faults.
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include "blas1/l1b_util.h"
 
@@ -15,6 +19,19 @@ using qvn_test::target;
 struct guarded {
   char* map = nullptr;
   size_t page = 0;
+#ifdef _WIN32
+  guarded() {
+    SYSTEM_INFO si;
+    GetSystemInfo(&si);
+    page = si.dwPageSize;
+    map = static_cast<char*>(VirtualAlloc(nullptr, 3 * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    DWORD old;
+    if (map) VirtualProtect(map, page, PAGE_NOACCESS, &old), VirtualProtect(map + 2 * page, page, PAGE_NOACCESS, &old);
+  }
+  ~guarded() {
+    if (map) VirtualFree(map, 0, MEM_RELEASE);
+  }
+#else
   guarded() {
     page = size_t(sysconf(_SC_PAGESIZE));
     void* p = mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -26,6 +43,7 @@ struct guarded {
   ~guarded() {
     if (map) munmap(map, 3 * page);
   }
+#endif
   char* lo() const { return map + page; }
   char* hi() const { return map + 2 * page; }
   void clear() const { std::memset(lo(), 0, page); }
