@@ -16,11 +16,6 @@ QVN_SIMD_INLINE uint32_t le_bits(f64x2 a, f64x2 b) { return uint32_t(_mm_movemas
 // a > m ? a : m per lane: ties and NaN elements keep m.
 QVN_SIMD_INLINE f32x4 raise(f32x4 a, f32x4 m) { return {_mm_max_ps(a.v, m.v)}; }
 QVN_SIMD_INLINE f64x2 raise(f64x2 a, f64x2 m) { return {_mm_max_pd(a.v, m.v)}; }
-// (l0, l0, l2, l2, ...) and (l1, l1, l3, l3, ...).
-QVN_SIMD_INLINE f32x4 dup_even(f32x4 a) { return {_mm_shuffle_ps(a.v, a.v, 0xA0)}; }
-QVN_SIMD_INLINE f32x4 dup_odd(f32x4 a) { return {_mm_shuffle_ps(a.v, a.v, 0xF5)}; }
-QVN_SIMD_INLINE f64x2 dup_even(f64x2 a) { return {_mm_unpacklo_pd(a.v, a.v)}; }
-QVN_SIMD_INLINE f64x2 dup_odd(f64x2 a) { return {_mm_unpackhi_pd(a.v, a.v)}; }
 // Even lanes from e, odd lanes from o.
 QVN_SIMD_INLINE f32x4 blend_even_odd(f32x4 e, f32x4 o) {
   __m128 m = _mm_castsi128_ps(_mm_setr_epi32(-1, 0, -1, 0));
@@ -44,10 +39,6 @@ QVN_SIMD_INLINE uint32_t le_bits(f64x4 a, f64x4 b) {
 }
 QVN_SIMD_INLINE f32x8 raise(f32x8 a, f32x8 m) { return {_mm256_max_ps(a.v, m.v)}; }
 QVN_SIMD_INLINE f64x4 raise(f64x4 a, f64x4 m) { return {_mm256_max_pd(a.v, m.v)}; }
-QVN_SIMD_INLINE f32x8 dup_even(f32x8 a) { return {_mm256_moveldup_ps(a.v)}; }
-QVN_SIMD_INLINE f32x8 dup_odd(f32x8 a) { return {_mm256_movehdup_ps(a.v)}; }
-QVN_SIMD_INLINE f64x4 dup_even(f64x4 a) { return {_mm256_movedup_pd(a.v)}; }
-QVN_SIMD_INLINE f64x4 dup_odd(f64x4 a) { return {_mm256_permute_pd(a.v, 0xF)}; }
 template <>
 QVN_SIMD_INLINE f64x4 load_widen<f64x4>(const float* p) { return {_mm256_cvtps_pd(_mm_loadu_ps(p))}; }
 #endif
@@ -61,10 +52,6 @@ QVN_SIMD_INLINE uint32_t le_bits(f64x8 a, f64x8 b) {
 }
 QVN_SIMD_INLINE f32x16 raise(f32x16 a, f32x16 m) { return {_mm512_max_ps(a.v, m.v)}; }
 QVN_SIMD_INLINE f64x8 raise(f64x8 a, f64x8 m) { return {_mm512_max_pd(a.v, m.v)}; }
-QVN_SIMD_INLINE f32x16 dup_even(f32x16 a) { return {_mm512_moveldup_ps(a.v)}; }
-QVN_SIMD_INLINE f32x16 dup_odd(f32x16 a) { return {_mm512_movehdup_ps(a.v)}; }
-QVN_SIMD_INLINE f64x8 dup_even(f64x8 a) { return {_mm512_movedup_pd(a.v)}; }
-QVN_SIMD_INLINE f64x8 dup_odd(f64x8 a) { return {_mm512_permute_pd(a.v, 0xFF)}; }
 template <>
 QVN_SIMD_INLINE f64x8 load_widen<f64x8>(const float* p) { return {_mm512_cvtps_pd(_mm256_loadu_ps(p))}; }
 #endif
