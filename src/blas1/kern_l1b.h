@@ -255,7 +255,7 @@ inline float snrm2_sse2_body(const int64_t* n_, const float* x, const int64_t* i
   simd::f64x2 d[8];
   for (auto& v : d) v = simd::zero<simd::f64x2>();
   int64_t i = 0;
-  while (i < n && (reinterpret_cast<uintptr_t>(x + i) & 15) != 0) d[0] = simd::add(d[0], sq_lane0(x[i++]));
+  while (i < n && (reinterpret_cast<uintptr_t>(x + i) & 15) != 0) d[0] = simd::add(d[0], sq_lane0(ld(x + i++)));
   int64_t r = n - i;
   auto pairs = [&](int count, int mod) {
     for (int j = 0; j < count; ++j, i += 2) d[j % mod] = sq_add(d[j % mod], simd::load_widen<simd::f64x2>(x + i));
@@ -265,7 +265,7 @@ inline float snrm2_sse2_body(const int64_t* n_, const float* x, const int64_t* i
   if (r & 8) pairs(4, 4);
   if (r & 4) pairs(2, 2);
   if (r & 2) pairs(1, 1);
-  if (r & 1) d[0] = simd::add(d[0], sq_lane0(x[i]));
+  if (r & 1) d[0] = simd::add(d[0], sq_lane0(ld(x + i)));
   return nrm2_d8x2_result(d);
 }
 
@@ -342,14 +342,12 @@ template <iamax_kind K, class V>
 QVN_SIMD_INLINE V iamax_mags(const typename iamax_traits<K>::in* x, int64_t incx, int64_t i, int64_t k) {
   using tr = iamax_traits<K>;
   const auto* p = x + (i - 1) * incx * tr::per;
-  if constexpr (K == iamax_kind::c) {
-    alignas(64) float t[V::lanes] = {};
-    for (int64_t j = 0; j < k; ++j) t[j] = tr::at(p + 2 * j * incx);
-    return simd::load<V>(t);
-  } else {
+  if constexpr (K != iamax_kind::c)
     if (incx == 1) return simd::abs(l1_load<V>(p, k));
-    return simd::abs(simd::load_strided<V>(p, incx, k));
-  }
+  // strided groups and complex magnitudes are assembled element by element
+  alignas(64) typename V::elem t[V::lanes] = {};
+  for (int64_t j = 0; j < k; ++j) t[j] = tr::at(p + j * incx * tr::per);
+  return simd::load<V>(t);
 }
 
 // One vector stage of L lanes (L <= V::lanes) over `count` elements from

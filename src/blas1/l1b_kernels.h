@@ -11,6 +11,9 @@
 #include "simd/ops_l1b.h"
 
 QVN_TARGET_NS_BEGIN
+using simd::blas_start;
+using simd::ld;
+using simd::st;
 #include "blas1/ref_axpy.h"
 #include "blas1/ref_iamax.h"
 #include "blas1/ref_nrm2.h"

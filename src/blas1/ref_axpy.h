@@ -7,12 +7,11 @@
 // This header has no namespace of its own: baseline code includes it through
 // ref_l1b.h (namespace qvn::ref), a target file includes it between
 // QVN_TARGET_NS_BEGIN/END so that its instances stay private to that target.
-// <cmath> and <cstdint> must be included before the namespace is opened.
+// <cmath> and <cstdint> must be included before the namespace is opened, and
+// the layer's ld/st (element moves at any address) and blas_start be visible.
+// Vectors need only be byte-addressable: a vector whose address is not a
+// multiple of its element size takes the element-by-element paths.
 #pragma once
-
-// Offset of element 0 of a strided walk: a negative increment starts at the
-// far end of the vector. Offsets are 64-bit throughout.
-inline int64_t l1_walk_start(int64_t n, int64_t inc) { return inc < 0 ? (1 - n) * inc : 0; }
 
 // ---- real AXPY -------------------------------------------------------------------
 enum class axpy_form { fused, separate };
@@ -29,39 +28,39 @@ inline T axpy_elem(T a, T x, T y) {
 // rounded into y[0] before the next one.
 template <axpy_form F, class T>
 void ref_axpy_walk(int64_t n, T a, const T* x, int64_t incx, T* y, int64_t incy) {
-  int64_t ix = l1_walk_start(n, incx), iy = l1_walk_start(n, incy);
-  for (int64_t i = 0; i < n; ++i, ix += incx, iy += incy) y[iy] = axpy_elem<F>(a, x[ix], y[iy]);
+  int64_t ix = blas_start(n, incx), iy = blas_start(n, incy);
+  for (int64_t i = 0; i < n; ++i, ix += incx, iy += incy) st(y + iy, axpy_elem<F>(a, ld(x + ix), ld(y + iy)));
 }
 
 // incy = 0 with two running sums over the pairs of the walk (even positions
 // onto y[0], odd positions onto zero), joined before a last odd element.
 template <class T>
 void ref_axpy_y0_pairs(int64_t n, T a, const T* x, int64_t incx, T* y) {
-  int64_t ix = l1_walk_start(n, incx);
-  T se = y[0], so = T(0);
+  int64_t ix = blas_start(n, incx);
+  T se = ld(y), so = T(0);
   for (int64_t k = 0; k < n / 2; ++k) {
-    se = se + a * x[ix];
+    se = se + a * ld(x + ix);
     ix += incx;
-    so = so + a * x[ix];
+    so = so + a * ld(x + ix);
     ix += incx;
   }
   T h = se + so;
-  if (n & 1) h = h + a * x[ix];
-  y[0] = h;
+  if (n & 1) h = h + a * ld(x + ix);
+  st(y, h);
 }
 
 // incy = 0 by the fixed tree of four 4-lane accumulators over blocks of 16,
 // then one 4-lane accumulator over groups of 4, then single elements.
 template <class T>
 void ref_axpy_y0_tree4(int64_t n, T a, const T* x, int64_t incx, T* y) {
-  int64_t ix = l1_walk_start(n, incx), i = 0;
-  T h = y[0];
+  int64_t ix = blas_start(n, incx), i = 0;
+  T h = ld(y);
   if (n >= 16) {
     T acc[4][4] = {};
     acc[0][0] = h;
     for (; i + 16 <= n; i += 16)
       for (int b = 0; b < 4; ++b)
-        for (int l = 0; l < 4; ++l, ix += incx) acc[b][l] = acc[b][l] + a * x[ix];
+        for (int l = 0; l < 4; ++l, ix += incx) acc[b][l] = acc[b][l] + a * ld(x + ix);
     T s[4];
     for (int l = 0; l < 4; ++l) s[l] = (acc[0][l] + acc[1][l]) + (acc[2][l] + acc[3][l]);
     h = (s[0] + s[2]) + (s[1] + s[3]);
@@ -69,11 +68,11 @@ void ref_axpy_y0_tree4(int64_t n, T a, const T* x, int64_t incx, T* y) {
   if (n - i >= 4) {
     T e[4] = {h, T(0), T(0), T(0)};
     for (; i + 4 <= n; i += 4)
-      for (int l = 0; l < 4; ++l, ix += incx) e[l] = e[l] + a * x[ix];
+      for (int l = 0; l < 4; ++l, ix += incx) e[l] = e[l] + a * ld(x + ix);
     h = (e[0] + e[2]) + (e[1] + e[3]);
   }
-  for (; i < n; ++i, ix += incx) h = h + a * x[ix];
-  y[0] = h;
+  for (; i < n; ++i, ix += incx) h = h + a * ld(x + ix);
+  st(y, h);
 }
 
 // ---- complex AXPY ----------------------------------------------------------------
@@ -130,18 +129,18 @@ inline T cim(cpart f, T yi, T xr, T xi, const calpha<T>& a) {
 // One complex element (T pairs, real part first) updated with forms re/im.
 template <class T>
 inline void caxpy_elem(cpart re, cpart im, const calpha<T>& a, const T* x, T* y) {
-  T xr = x[0], xi = x[1];
-  T yr = cre(re, y[0], xr, xi, a);
-  T yi = cim(im, y[1], xr, xi, a);
-  y[0] = yr;
-  y[1] = yi;
+  T xr = ld(x), xi = ld(x + 1);
+  T yr = cre(re, ld(y), xr, xi, a);
+  T yi = cim(im, ld(y + 1), xr, xi, a);
+  st(y, yr);
+  st(y + 1, yi);
 }
 
 // Walk-order update with one form for every element.
 template <class T>
 void ref_caxpy_walk(cpart f, const calpha<T>& a, int64_t n, const T* x, int64_t incx, T* y,
                     int64_t incy) {
-  int64_t ix = l1_walk_start(n, incx), iy = l1_walk_start(n, incy);
+  int64_t ix = blas_start(n, incx), iy = blas_start(n, incy);
   for (int64_t i = 0; i < n; ++i, ix += incx, iy += incy) caxpy_elem(f, f, a, x + 2 * ix, y + 2 * iy);
 }
 
@@ -164,13 +163,13 @@ struct cforms {
 // product is added at the end.
 template <class T>
 void ref_caxpy_y0_pairs(const calpha<T>& a, int64_t n, const T* x, int64_t incx, T* y) {
-  int64_t ix = l1_walk_start(n, incx);
-  auto pr = [&](int64_t k) { return x[2 * k] * a.ar - x[2 * k + 1] * a.ai; };
-  auto pi = [&](int64_t k) { return x[2 * k + 1] * a.ar + x[2 * k] * a.ai; };
-  T er = y[0], ei = y[1], orr = T(0), oi = T(0);
+  int64_t ix = blas_start(n, incx);
+  auto pr = [&](int64_t k) { return ld(x + 2 * k) * a.ar - ld(x + 2 * k + 1) * a.ai; };
+  auto pi = [&](int64_t k) { return ld(x + 2 * k + 1) * a.ar + ld(x + 2 * k) * a.ai; };
+  T er = ld(y), ei = ld(y + 1), orr = T(0), oi = T(0);
   if (n == 1) {
-    y[0] = er + pr(ix);
-    y[1] = ei + pi(ix);
+    st(y, er + pr(ix));
+    st(y + 1, ei + pi(ix));
     return;
   }
   for (int64_t k = 0; k < n / 2; ++k) {
@@ -187,6 +186,6 @@ void ref_caxpy_y0_pairs(const calpha<T>& a, int64_t n, const T* x, int64_t incx,
     er = er + pr(ix);
     ei = ei + pi(ix);
   }
-  y[0] = er;
-  y[1] = ei;
+  st(y, er);
+  st(y + 1, ei);
 }

@@ -127,21 +127,21 @@ struct iamax_traits<iamax_kind::s> {
   using in = float;
   using mag = float;
   static constexpr int per = 1;
-  static float at(const float* p) { return std::fabs(p[0]); }
+  static float at(const float* p) { return std::fabs(ld(p)); }
 };
 template <>
 struct iamax_traits<iamax_kind::c> {
   using in = float;
   using mag = float;
   static constexpr int per = 2;
-  static float at(const float* p) { return std::fabs(p[0]) + std::fabs(p[1]); }
+  static float at(const float* p) { return std::fabs(ld(p)) + std::fabs(ld(p + 1)); }
 };
 template <>
 struct iamax_traits<iamax_kind::d> {
   using in = double;
   using mag = double;
   static constexpr int per = 1;
-  static double at(const double* p) { return std::fabs(p[0]); }
+  static double at(const double* p) { return std::fabs(ld(p)); }
 };
 
 // Running state of a search: best magnitude g and its 1-based number idx.

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "simd/reference.h"
+
 namespace qvn {
 namespace ref {
 #include "blas1/ref_axpy.h"

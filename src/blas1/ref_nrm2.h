@@ -25,18 +25,18 @@ __attribute__((noinline)) inline long double dnrm2_ext_root(int64_t n, const dou
       long double acc[4] = {0.0L, 0.0L, 0.0L, 0.0L};
       int64_t i = 0;
       for (; i + 4 <= n; i += 4)
-        for (int l = 0; l < 4; ++l) acc[l] = acc[l] + (long double)x[i + l] * (long double)x[i + l];
+        for (int l = 0; l < 4; ++l) acc[l] = acc[l] + (long double)ld(x + (i + l)) * (long double)ld(x + (i + l));
       long double e = acc[0] + acc[2], o = acc[1] + acc[3];
       if (n & 2) {
-        e = e + (long double)x[i] * (long double)x[i];
-        o = o + (long double)x[i + 1] * (long double)x[i + 1];
+        e = e + (long double)ld(x + (i)) * (long double)ld(x + (i));
+        o = o + (long double)ld(x + (i + 1)) * (long double)ld(x + (i + 1));
         i += 2;
       }
       sum = e + o;
-      if (n & 1) sum = sum + (long double)x[i] * (long double)x[i];
+      if (n & 1) sum = sum + (long double)ld(x + (i)) * (long double)ld(x + (i));
     } else {
       int64_t s = incx < 0 ? -incx : incx;
-      for (int64_t i = 0; i < n; ++i) sum = sum + (long double)x[i * s] * (long double)x[i * s];
+      for (int64_t i = 0; i < n; ++i) sum = sum + (long double)ld(x + (i * s)) * (long double)ld(x + (i * s));
     }
   }
   return __builtin_sqrtl(sum);
@@ -54,11 +54,11 @@ inline double dnrm2_extended(int64_t n, const double* x, int64_t incx) {
 // ---- scaled DNRM2 -----------------------------------------------------------------
 inline double dnrm2_scaled(int64_t n, const double* x, int64_t incx) {
   if (n <= 0) return 0.0;
-  if (n == 1) return std::fabs(x[0]);
+  if (n == 1) return std::fabs(ld(x + (0)));
   int64_t s = incx < 0 ? -incx : incx;
   double scale = 0.0, ssq = 1.0;
   for (int64_t i = 0; i < n; ++i) {
-    double v = x[i * s];
+    double v = ld(x + (i * s));
     if (v == 0.0) continue;
     double a = std::fabs(v);
     if (a > scale) {
@@ -102,25 +102,25 @@ inline float ref_snrm2_sse2(int64_t n, const float* x, int64_t incx) {
   nrm2_d8x2 a;
   if (incx == 1 || incx == -1) {
     int64_t i = 0;
-    while (i < n && (reinterpret_cast<uintptr_t>(x + i) & 15) != 0) a.add0(0, x[i++]);
+    while (i < n && (reinterpret_cast<uintptr_t>(x + i) & 15) != 0) a.add0(0, ld(x + (i++)));
     int64_t r = n - i;
     auto pairs = [&](int count, int first_acc_mod) {
-      for (int j = 0; j < count; ++j, i += 2) a.add(j % first_acc_mod, x[i], x[i + 1]);
+      for (int j = 0; j < count; ++j, i += 2) a.add(j % first_acc_mod, ld(x + (i)), ld(x + (i + 1)));
     };
     for (; r >= 32; r -= 32) pairs(16, 8);
     if (r & 16) pairs(8, 8);
     if (r & 8) pairs(4, 4);
     if (r & 4) pairs(2, 2);
     if (r & 2) pairs(1, 1);
-    if (r & 1) a.add0(0, x[i]);
+    if (r & 1) a.add0(0, ld(x + (i)));
   } else if (incx == 0) {
-    for (int64_t i = 0; i < n; ++i) a.add0(0, x[0]);
+    for (int64_t i = 0; i < n; ++i) a.add0(0, ld(x + (0)));
   } else {
-    int64_t ix = l1_walk_start(n, incx), i = 0;
+    int64_t ix = blas_start(n, incx), i = 0;
     for (; i + 4 <= n; i += 4)
-      for (int k = 0; k < 4; ++k, ix += incx) a.add0(k, x[ix]);
-    if (n - i >= 2) a.add0(0, x[ix]), a.add0(1, x[ix + incx]), ix += 2 * incx, i += 2;
-    if (i < n) a.add0(0, x[ix]);
+      for (int k = 0; k < 4; ++k, ix += incx) a.add0(k, ld(x + (ix)));
+    if (n - i >= 2) a.add0(0, ld(x + (ix))), a.add0(1, ld(x + (ix + incx))), ix += 2 * incx, i += 2;
+    if (i < n) a.add0(0, ld(x + (ix)));
   }
   return a.result();
 }
@@ -128,7 +128,7 @@ inline float ref_snrm2_sse2(int64_t n, const float* x, int64_t incx) {
 // Forward strided sum of squares with |incx|, one double, visit order.
 inline double sumsq_forward(int64_t n, const float* x, int64_t step) {
   double s = 0.0;
-  for (int64_t i = 0; i < n; ++i) s = s + sq_d(x[i * step]);
+  for (int64_t i = 0; i < n; ++i) s = s + sq_d(ld(x + (i * step)));
   return s;
 }
 
@@ -141,19 +141,19 @@ inline float snrm2_wide_tail(double* t, const float* x, int64_t r) {
   if (W == 8) {
     for (int l = 0; l < 4; ++l) t[l] = t[l] + t[l + 4];
     if (r & 4) {
-      for (int l = 0; l < 4; ++l) t[l] = t[l] + sq_d(x[i + l]);
+      for (int l = 0; l < 4; ++l) t[l] = t[l] + sq_d(ld(x + (i + l)));
       i += 4;
     }
   }
   t[0] = t[0] + t[2];
   t[1] = t[1] + t[3];
   if (r & 2) {
-    t[0] = t[0] + sq_d(x[i]);
-    t[1] = t[1] + sq_d(x[i + 1]);
+    t[0] = t[0] + sq_d(ld(x + (i)));
+    t[1] = t[1] + sq_d(ld(x + (i + 1)));
     i += 2;
   }
   double s = t[0] + t[1];
-  if (r & 1) s = s + sq_d(x[i]);
+  if (r & 1) s = s + sq_d(ld(x + (i)));
   return sqrt_to_float(s);
 }
 
@@ -169,7 +169,7 @@ float ref_snrm2_wide(int64_t n, const float* x, int64_t incx) {
   double A[4][W] = {};
   int64_t i = 0;
   auto group = [&](int k) {
-    for (int l = 0; l < W; ++l) A[k][l] = A[k][l] + sq_d(x[i + l]);
+    for (int l = 0; l < W; ++l) A[k][l] = A[k][l] + sq_d(ld(x + (i + l)));
     i += W;
   };
   auto fold = [&](int into, int from) {
@@ -204,10 +204,10 @@ inline float ref_scnrm2_sse2(int64_t n, const float* x, int64_t incx) {
     uintptr_t addr = reinterpret_cast<uintptr_t>(x);
     bool split = (addr & 7) != 0;
     int64_t i = 0;
-    if ((addr & 15) == 8) a.add(0, x[0], x[1]), i = 1;
+    if ((addr & 15) == 8) a.add(0, ld(x + (0)), ld(x + (1))), i = 1;
     int64_t r = n - i;
     auto block = [&](int count, int mod) {
-      for (int k = 0; k < count; ++k, ++i) a.add(k % mod, x[2 * i], x[2 * i + 1]);
+      for (int k = 0; k < count; ++k, ++i) a.add(k % mod, ld(x + (2 * i)), ld(x + (2 * i + 1)));
     };
     for (; r >= 32; r -= 32) block(32, 8);
     if (r & 16) block(16, 8);
@@ -220,12 +220,12 @@ inline float ref_scnrm2_sse2(int64_t n, const float* x, int64_t incx) {
       if (r & 1) block(1, 1);
     }
   } else if (incx == 0) {
-    for (int64_t i = 0; i < n; ++i) a.add(0, x[0], x[1]);
+    for (int64_t i = 0; i < n; ++i) a.add(0, ld(x + (0)), ld(x + (1)));
   } else {
-    int64_t ix = l1_walk_start(n, incx), i = 0;
+    int64_t ix = blas_start(n, incx), i = 0;
     for (; i + 4 <= n; i += 4)
-      for (int k = 0; k < 4; ++k, ix += incx) a.add(k, x[2 * ix], x[2 * ix + 1]);
-    for (int k = 0; i < n; ++i, ++k, ix += incx) a.add(k & 1, x[2 * ix], x[2 * ix + 1]);
+      for (int k = 0; k < 4; ++k, ix += incx) a.add(k, ld(x + (2 * ix)), ld(x + (2 * ix + 1)));
+    for (int k = 0; i < n; ++i, ++k, ix += incx) a.add(k & 1, ld(x + (2 * ix)), ld(x + (2 * ix + 1)));
   }
   return a.result();
 }
@@ -245,8 +245,8 @@ float ref_scnrm2_wide(int64_t n, const float* x, int64_t incx) {
   int64_t s = incx < 0 ? -incx : incx;
   double re = 0.0, im = 0.0;
   for (int64_t i = 0; i < n; ++i) {
-    re = re + sq_d(x[2 * i * s]);
-    im = im + sq_d(x[2 * i * s + 1]);
+    re = re + sq_d(ld(x + (2 * i * s)));
+    im = im + sq_d(ld(x + (2 * i * s + 1)));
   }
   return sqrt_to_float(re + im);
 }

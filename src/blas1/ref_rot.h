@@ -6,16 +6,16 @@
 // ---- own-code plane rotation: separate products, one add or subtract --------------
 template <class T>
 inline void rot_elem(T c, T s, T* x, T* y) {
-  T xv = *x, yv = *y;
-  *x = c * xv + s * yv;
-  *y = c * yv - s * xv;
+  T xv = ld(x), yv = ld(y);
+  st(x, c * xv + s * yv);
+  st(y, c * yv - s * xv);
 }
 
 // Walk order with every element stored before the next one of its vector is
 // loaded, so a zero increment applies the rotation n times to one element.
 template <class T>
 void ref_rot_walk(int64_t n, T* x, int64_t incx, T* y, int64_t incy, T c, T s) {
-  int64_t ix = l1_walk_start(n, incx), iy = l1_walk_start(n, incy);
+  int64_t ix = blas_start(n, incx), iy = blas_start(n, incy);
   for (int64_t i = 0; i < n; ++i, ix += incx, iy += incy) rot_elem(c, s, x + ix, y + iy);
 }
 
@@ -32,19 +32,19 @@ enum class rotm_form { full_strided, full_unit, zero, one };
 
 template <rotm_form F, class T>
 inline void rotm_elem(const rotm_param<T>& h, T* x, T* y) {
-  T xv = *x, yv = *y;
+  T xv = ld(x), yv = ld(y);
   if constexpr (F == rotm_form::full_strided) {
-    *x = std::fma(h.h11, xv, h.h12 * yv);
-    *y = std::fma(h.h21, xv, h.h22 * yv);
+    st(x, std::fma(h.h11, xv, h.h12 * yv));
+    st(y, std::fma(h.h21, xv, h.h22 * yv));
   } else if constexpr (F == rotm_form::full_unit) {
-    *x = std::fma(h.h12, yv, h.h11 * xv);
-    *y = std::fma(h.h22, yv, h.h21 * xv);
+    st(x, std::fma(h.h12, yv, h.h11 * xv));
+    st(y, std::fma(h.h22, yv, h.h21 * xv));
   } else if constexpr (F == rotm_form::zero) {
-    *x = std::fma(h.h12, yv, xv);
-    *y = std::fma(h.h21, xv, yv);
+    st(x, std::fma(h.h12, yv, xv));
+    st(y, std::fma(h.h21, xv, yv));
   } else {
-    *x = std::fma(h.h11, xv, yv);
-    *y = std::fma(h.h22, yv, -xv);
+    st(x, std::fma(h.h11, xv, yv));
+    st(y, std::fma(h.h22, yv, -xv));
   }
 }
 
@@ -63,7 +63,7 @@ inline rotm_form rotm_select(const rotm_param<T>& h, bool unit) {
 
 template <rotm_form F, class T>
 void rotm_walk(int64_t n, T* x, int64_t incx, T* y, int64_t incy, const rotm_param<T>& h) {
-  int64_t ix = l1_walk_start(n, incx), iy = l1_walk_start(n, incy);
+  int64_t ix = blas_start(n, incx), iy = blas_start(n, incy);
   for (int64_t i = 0; i < n; ++i, ix += incx, iy += incy) rotm_elem<F>(h, x + ix, y + iy);
 }
 
@@ -85,15 +85,15 @@ void ref_rotm(int64_t n, T* x, int64_t incx, T* y, int64_t incy, const rotm_para
 // Three rounded products per component, combined left to right, c first.
 template <class T>
 inline void crot_elem(T c, T sr, T si, T* x, T* y) {
-  T xr = x[0], xi = x[1], yr = y[0], yi = y[1];
-  x[0] = (c * xr + yr * sr) - yi * si;
-  x[1] = (c * xi + yr * si) + yi * sr;
-  y[0] = (c * yr - xr * sr) - xi * si;
-  y[1] = (c * yi + xr * si) - xi * sr;
+  T xr = ld(x), xi = ld(x + 1), yr = ld(y), yi = ld(y + 1);
+  st(x, (c * xr + yr * sr) - yi * si);
+  st(x + 1, (c * xi + yr * si) + yi * sr);
+  st(y, (c * yr - xr * sr) - xi * si);
+  st(y + 1, (c * yi + xr * si) - xi * sr);
 }
 
 template <class T>
 void ref_crot_walk(int64_t n, T* x, int64_t incx, T* y, int64_t incy, T c, T sr, T si) {
-  int64_t ix = l1_walk_start(n, incx), iy = l1_walk_start(n, incy);
+  int64_t ix = blas_start(n, incx), iy = blas_start(n, incy);
   for (int64_t i = 0; i < n; ++i, ix += incx, iy += incy) crot_elem(c, sr, si, x + 2 * ix, y + 2 * iy);
 }

@@ -100,8 +100,10 @@ inline std::vector<inc_pair> inc_pairs() {
 
 namespace l1b_test {
 
-// (x, y) start offsets in bytes modulo 64, kept when whole elements of esz.
-inline std::vector<std::pair<int64_t, int64_t>> offset_pairs(int64_t esz) {
+// (x, y) start offsets in bytes modulo 64, kept when whole elements of esz;
+// with odd, addresses that are not multiples of the element size instead.
+inline std::vector<std::pair<int64_t, int64_t>> offset_pairs(int64_t esz, bool odd = false) {
+  if (odd) return {{1, 1}, {3, 5}, {2, 0}, {0, 6}};
   std::vector<std::pair<int64_t, int64_t>> v;
   const std::pair<int64_t, int64_t> all[] = {{0, 0},  {8, 0},   {0, 8},  {8, 8},  {4, 12},
                                              {16, 40}, {56, 24}, {24, 4}, {48, 16}, {40, 56}};
@@ -115,21 +117,26 @@ inline std::vector<std::pair<int64_t, int64_t>> offset_pairs(int64_t esz) {
 // and requires the whole arenas to agree bit for bit. call(fn, n, x, incx,
 // y, incy) adapts a member's argument list.
 template <class T, int G, class M, class R>
-void sweep_xy(M member, R reference, const std::vector<int64_t>& ns,
+void sweep_xy(M member, R reference, const std::vector<int64_t>& ns, bool odd = false,
               const std::vector<inc_pair>& incs = inc_pairs()) {
   gen<T> g;
   for (int64_t n : ns)
     for (inc_pair inc : incs)
-      for (auto off : offset_pairs(int64_t(sizeof(T)) * G)) {
+      for (auto off : offset_pairs(int64_t(sizeof(T)) * G, odd)) {
         const int64_t sx = span(n, inc.x) * G, sy = span(n, inc.y) * G;
         const size_t ybase = (size_t(off.first + sx * int64_t(sizeof(T))) + 127) / 64 * 64;
         const size_t total = ybase + size_t(off.second + sy * int64_t(sizeof(T))) + 64;
         arena<T> a(total), b(total);
-        for (size_t i = 0; i + sizeof(T) <= total; i += sizeof(T)) {
-          T v = g();
-          std::memcpy(a.base + i, &v, sizeof(T));
-          std::memcpy(b.base + i, &v, sizeof(T));
-        }
+        std::memset(a.base, 0, total);
+        std::memset(b.base, 0, total);
+        // values laid out from each vector's own start, so that a vector at an
+        // address off its element size still holds ordinary numbers
+        for (auto part : {std::pair<size_t, int64_t>{size_t(off.first), sx}, {ybase + size_t(off.second), sy}})
+          for (int64_t k = 0; k < part.second; ++k) {
+            T v = g();
+            std::memcpy(a.base + part.first + size_t(k) * sizeof(T), &v, sizeof(T));
+            std::memcpy(b.base + part.first + size_t(k) * sizeof(T), &v, sizeof(T));
+          }
         member(n, a.at(off.first), inc.x, a.at(ybase + off.second), inc.y);
         reference(n, b.at(off.first), inc.x, b.at(ybase + off.second), inc.y);
         ASSERT_TRUE(same_arena<T>(a.base, b.base, total))

@@ -59,10 +59,11 @@ template <class T>
 void check_real(const real_member<T>& m) {
   const T alphas[] = {T(1.3759), T(-0.61803)};
   for (T a : alphas)
-    sweep_xy<T, 1>(
-        [&](int64_t n, T* x, int64_t ix, T* y, int64_t iy) { m.fn(&n, &a, x, &ix, y, &iy); },
-        [&](int64_t n, T* x, int64_t ix, T* y, int64_t iy) { ref_real(m, n, a, x, ix, y, iy); },
-        lengths());
+    for (bool odd : {false, true})
+      sweep_xy<T, 1>(
+          [&](int64_t n, T* x, int64_t ix, T* y, int64_t iy) { m.fn(&n, &a, x, &ix, y, &iy); },
+          [&](int64_t n, T* x, int64_t ix, T* y, int64_t iy) { ref_real(m, n, a, x, ix, y, iy); },
+          lengths(odd ? 40 : 70), odd);
 }
 
 class Saxpy : public ::testing::TestWithParam<real_member<float>> {};
@@ -245,10 +246,11 @@ void check_cplx(const cplx_member<T>& m) {
   // A zero imaginary part of either sign tells the two negations of ai apart.
   const T alphas[][2] = {{T(1.3759), T(-0.61803)}, {T(-0.75), T(0)}, {T(0.3), T(-0.0)}};
   for (const auto& a : alphas)
-    sweep_xy<T, 2>(
-        [&](int64_t n, T* x, int64_t ix, T* y, int64_t iy) { m.fn(&n, a, x, &ix, y, &iy); },
-        [&](int64_t n, T* x, int64_t ix, T* y, int64_t iy) { ref_cplx(m, n, a, x, ix, y, iy); },
-        lengths(45));
+    for (bool odd : {false, true})
+      sweep_xy<T, 2>(
+          [&](int64_t n, T* x, int64_t ix, T* y, int64_t iy) { m.fn(&n, a, x, &ix, y, &iy); },
+          [&](int64_t n, T* x, int64_t ix, T* y, int64_t iy) { ref_cplx(m, n, a, x, ix, y, iy); },
+          lengths(odd ? 20 : 45), odd);
 }
 
 template <class T>

@@ -60,8 +60,8 @@ void check_plan(const iamax_member<K>& m) {
   for (bool nans : {false, true})
     for (int64_t n : ns)
       for (int64_t inc : {1, 2, 3, 0, -1})
-        for (int64_t off : {0, 4, 8, 16, 24, 56}) {
-          if (off % int64_t(sizeof(T)) != 0 || (inc != 1 && off > 8) || (n > 300 && off % 8)) continue;
+        for (int64_t off : {0, 4, 8, 16, 24, 56, 1, 2}) {
+          if ((inc != 1 && off > 8) || (n > 300 && off % 8 && off > 2)) continue;
           arena<T> a(size_t(span(n, inc) * per) * sizeof(T) + 64);
           T* x = a.at(size_t(off));
           std::vector<T> v(size_t(span(n, inc) * per));

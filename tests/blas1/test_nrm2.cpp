@@ -56,11 +56,14 @@ void check_bitwise(const nrm2_member<Res, T>& m) {
   gen<T> g;
   for (int64_t n : lengths(80))
     for (int64_t inc : {1, -1, 2, -3, 0})
-      for (int64_t off : {0, 4, 8, 12, 16, 24, 40, 56}) {
-        if (off % int64_t(sizeof(T)) != 0) continue;
+      for (int64_t off : {0, 4, 8, 12, 16, 24, 40, 56, 1, 2, 3}) {
+        if (off % int64_t(sizeof(T)) != 0 && (off > 3 || n > 40)) continue;
         arena<T> a(size_t(span(n, inc) * G) * sizeof(T) + 64);
         T* x = a.at(size_t(off));
-        for (int64_t i = 0; i < span(n, inc) * G; ++i) x[i] = g();
+        for (int64_t i = 0; i < span(n, inc) * G; ++i) {
+          T v = g();
+          std::memcpy(reinterpret_cast<char*>(x) + i * int64_t(sizeof(T)), &v, sizeof(T));
+        }
         Res got = m.fn(&n, x, &inc), want = m.ref(n, x, inc);
         ASSERT_TRUE(same(got, want)) << "n " << n << " inc " << inc << " off " << off << ": " << got
                                      << " vs " << want;

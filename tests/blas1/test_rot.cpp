@@ -46,10 +46,11 @@ template <class T>
 void check_rot(const rot_member<T>& m) {
   const T cs[][2] = {{T(0.8001), T(-0.5999)}, {T(1), T(0)}};
   for (const auto& p : cs)
-    sweep_xy<T, 1>(
-        [&](int64_t n, T* x, int64_t ix, T* y, int64_t iy) { m.fn(&n, x, &ix, y, &iy, &p[0], &p[1]); },
-        [&](int64_t n, T* x, int64_t ix, T* y, int64_t iy) { ref_rot(m, n, x, ix, y, iy, p[0], p[1]); },
-        lengths());
+    for (bool odd : {false, true})
+      sweep_xy<T, 1>(
+          [&](int64_t n, T* x, int64_t ix, T* y, int64_t iy) { m.fn(&n, x, &ix, y, &iy, &p[0], &p[1]); },
+          [&](int64_t n, T* x, int64_t ix, T* y, int64_t iy) { ref_rot(m, n, x, ix, y, iy, p[0], p[1]); },
+          lengths(odd ? 40 : 70), odd);
 }
 
 // c = 1, s = 0 still multiplies: an infinite y turns x into NaN (0 * inf).
@@ -117,7 +118,7 @@ void check_rotm(const rotm_member<T>& m) {
     sweep_xy<T, 1>(
         [&](int64_t n, T* x, int64_t ix, T* y, int64_t iy) { m.fn(&n, x, &ix, y, &iy, param); },
         [&](int64_t n, T* x, int64_t ix, T* y, int64_t iy) { R::ref_rotm(n, x, ix, y, iy, h); },
-        lengths(40));
+        lengths(40), flag == T(-1));
   }
 }
 
@@ -196,6 +197,12 @@ TEST_P(Crot, MatchesReferenceBitwise) {
         R::ref_crot_walk(n, x, ix, y, iy, c, s[0], s[1]);
       },
       lengths(40));
+  sweep_xy<float, 2>(
+      [&](int64_t n, float* x, int64_t ix, float* y, int64_t iy) { GetParam().fn(&n, x, &ix, y, &iy, &c, s); },
+      [&](int64_t n, float* x, int64_t ix, float* y, int64_t iy) {
+        R::ref_crot_walk(n, x, ix, y, iy, c, s[0], s[1]);
+      },
+      lengths(20), true);
 }
 TEST_P(Crot, SpecialSines) {
   QVN_REQUIRE_TARGET(GetParam().tgt);
