@@ -34,6 +34,13 @@ QVN_SIMD_INLINE void l1_unit_blocks(int64_t n, const void* y, Body body) {
   if (i < n) body(i, n - i);
 }
 
+// Whether a vector's address is a multiple of its element size; the real
+// members leave vectors that are not to their element-by-element walks.
+template <class E>
+QVN_SIMD_INLINE bool l1_whole(const E* p) {
+  return reinterpret_cast<uintptr_t>(p) % sizeof(E) == 0;
+}
+
 template <class V>
 QVN_SIMD_INLINE V l1_load(const typename V::elem* p, int64_t k) {
   return k == V::lanes ? simd::loadu<V>(p) : simd::load_partial<V>(p, k);
@@ -69,7 +76,7 @@ void axpy_member(const int64_t* n_, const typename V::elem* alpha, const typenam
   const E a = *alpha;
   if (AlphaTest && a == E(0)) return;
   const int64_t incx = *incx_, incy = *incy_;
-  if (incx == incy && (incx == 1 || incx == -1)) {
+  if (incx == incy && (incx == 1 || incx == -1) && l1_whole(x) && l1_whole(y)) {
     const V va = simd::broadcast<V>(a);
     l1_unit_blocks<V, 1>(n, y, [&](int64_t i, int64_t k) {
       l1_store(y + i, axpy_vec<F>(va, l1_load<V>(x + i, k), l1_load<V>(y + i, k)), k);
@@ -160,7 +167,7 @@ void rot_member(const int64_t* n_, typename V::elem* x, const int64_t* incx_, ty
   const int64_t n = *n_;
   if (n <= 0) return;
   const auto c = *c_, s = *s_;
-  if (*incx_ == 1 && *incy_ == 1) {
+  if (*incx_ == 1 && *incy_ == 1 && l1_whole(x) && l1_whole(y)) {
     const V vc = simd::broadcast<V>(c), vs = simd::broadcast<V>(s);
     l1_unit_blocks<V, 1>(n, y, [&](int64_t i, int64_t k) {
       V xv = l1_load<V>(x + i, k), yv = l1_load<V>(y + i, k);
