@@ -39,6 +39,8 @@
 //   dup_even(v), dup_odd(v)   lane 2j (2j+1) copied to lanes 2j and 2j+1
 //   abs(v)                    clears every sign bit (NaN stays NaN)
 //   to_lanes(e*, v)           the lanes into an array
+//   prefetch(p, bytes)        hint: the line `bytes` past p into every cache
+//                             level (never faults, may lie past an operand)
 //   hsum<Order>(v)            horizontal sum in the bracketing of Order (see
 //                             shared.inc: hs_seq, hs_halves, hs_pairs, ...)
 //
@@ -110,9 +112,13 @@ QVN_SIMD_INLINE f32x4 load_partial<f32x4>(const float* p, int64_t k) {
   __builtin_memcpy(t, p, static_cast<size_t>(k) * sizeof(float));
   return {_mm_load_ps(t)};
 }
+// One double goes through memcpy: the operand need not be 8-byte aligned.
 template <>
 QVN_SIMD_INLINE f64x2 load_partial<f64x2>(const double* p, int64_t k) {
-  return {k >= 2 ? _mm_loadu_pd(p) : k == 1 ? _mm_load_sd(p) : _mm_setzero_pd()};
+  if (k >= 2) return {_mm_loadu_pd(p)};
+  double d = 0.0;
+  if (k == 1) __builtin_memcpy(&d, p, sizeof d);
+  return {_mm_set_sd(d)};
 }
 QVN_SIMD_INLINE void store_partial(float* p, f32x4 a, int64_t k) {
   alignas(16) float t[4];
@@ -120,8 +126,12 @@ QVN_SIMD_INLINE void store_partial(float* p, f32x4 a, int64_t k) {
   __builtin_memcpy(p, t, static_cast<size_t>(k) * sizeof(float));
 }
 QVN_SIMD_INLINE void store_partial(double* p, f64x2 a, int64_t k) {
-  if (k >= 2) _mm_storeu_pd(p, a.v);
-  else if (k == 1) _mm_store_sd(p, a.v);
+  if (k >= 2) {
+    _mm_storeu_pd(p, a.v);
+  } else if (k == 1) {
+    const double d = _mm_cvtsd_f64(a.v);
+    __builtin_memcpy(p, &d, sizeof d);
+  }
 }
 
 QVN_SIMD_INLINE f32x4 add(f32x4 a, f32x4 b) { return {_mm_add_ps(a.v, b.v)}; }
@@ -358,6 +368,11 @@ QVN_SIMD_INLINE f64x8 abs(f64x8 a) { return {_mm512_abs_pd(a.v)}; }
 
 // ---- width-generic ---------------------------------------------------------
 
+QVN_SIMD_INLINE void prefetch(const void* p, uintptr_t bytes) {
+  // Formed as an integer: the line may lie beyond the operand's storage.
+  _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) + bytes), _MM_HINT_T0);
+}
+
 template <class V>
 QVN_SIMD_INLINE void to_lanes(typename V::elem* out, V a) {
   storeu(out, a);
@@ -369,7 +384,7 @@ template <class V>
 QVN_SIMD_INLINE V load_strided(const typename V::elem* p, int64_t step, int64_t k) {
   alignas(64) typename V::elem t[V::lanes];
   for (int j = 0; j < V::lanes; ++j) t[j] = 0;
-  for (int64_t j = 0; j < k; ++j) t[j] = p[j * step];
+  for (int64_t j = 0; j < k; ++j) t[j] = ld(p + j * step);
   return load<V>(t);
 }
 

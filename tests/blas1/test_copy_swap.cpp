@@ -91,8 +91,10 @@ TEST_P(Moves, MatchSequentialWalk) {
         std::vector<unsigned char> ey(py.as<unsigned char>(), py.as<unsigned char>() + by);
         expect_move(c, n, ex.data(), s.x, ey.data(), s.y);
         c.fn(&n, px.as<void>(), &s.x, py.as<void>(), &s.y);
-        ASSERT_EQ(0, std::memcmp(ex.data(), px.as<void>(), bx)) << where(n, s.x, s.y, o.x, o.y);
-        ASSERT_EQ(0, std::memcmp(ey.data(), py.as<void>(), by)) << where(n, s.x, s.y, o.x, o.y);
+        ASSERT_TRUE(bx == 0 || std::memcmp(ex.data(), px.as<void>(), bx) == 0)
+            << where(n, s.x, s.y, o.x, o.y);
+        ASSERT_TRUE(by == 0 || std::memcmp(ey.data(), py.as<void>(), by) == 0)
+            << where(n, s.x, s.y, o.x, o.y);
         ASSERT_TRUE(px.surroundings_intact() && py.surroundings_intact())
             << where(n, s.x, s.y, o.x, o.y);
       }

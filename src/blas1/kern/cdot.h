@@ -253,8 +253,16 @@ inline void cdot_avx(float* result, const int64_t* np, const float* x, const int
       }
     };
     int64_t i = 0;
-    for (; i + 16 <= n; i += 16)
+    for (; i + 16 <= n; i += 16) {
+      // Five blocks (128 bytes each) ahead, except in the last block.
+      if (i + 32 <= n) {
+        prefetch(x + 2 * i, 640);
+        prefetch(x + 2 * i, 704);
+        prefetch(y + 2 * i, 640);
+        prefetch(y + 2 * i, 704);
+      }
       for (int v = 0; v < 4; ++v) step(Fused ? (v & 1) : 0, i + 4 * v);
+    }
     if (n & 8) {
       step(0, i);
       step(Fused ? 1 : 0, i + 4);

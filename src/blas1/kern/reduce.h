@@ -236,6 +236,16 @@ inline float mag_strided(int64_t n, int64_t at, const Mag& m) {
   }
 }
 
+// SASUM of the def (Peel, hs_halves), mc (Peel, hs_pairs) and reproducible
+// (no peel, hs_halves) members; increment -1 reads forward like 1.
+template <class Order, bool Peel>
+inline float sasum_sse2(const int64_t* np, const float* x, const int64_t* incxp) {
+  const int64_t n = *np, inc = *incxp;
+  if (n <= 0) return 0.0f;
+  if (inc == 1 || inc == -1) return sweep32_sse<Order>(n, abs_term<f32x4>{x}, Peel ? x : nullptr);
+  return asum_seq(n, x, inc);
+}
+
 // SCASUM of the def, mc and reproducible members: a unit-stride vector goes
 // to the target's SASUM member as 2n floats; otherwise A takes the even
 // visits, B the odd ones, s = A + B, and the last visit of an odd n joins s.

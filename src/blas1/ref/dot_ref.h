@@ -42,39 +42,51 @@ inline float sdot_seq(int64_t n, const float* x, int64_t incx, const float* y, i
   return r;
 }
 
+// The SSE2 sweep of the def, mc and reproducible SDOT and SASUM members:
+// terms one at a time into lane 0 of A0 while peel_ref + i is off a 16-byte
+// boundary (no peel for a null peel_ref), blocks of 32 with groups to A0..A3
+// in turn, at most one block of 16, 8 and 4, the rest into lane 0 of A0.
+// Leaves S = ((A0 + A1) + A2) + A3 lane-wise.
+template <class Term>
+inline void sse2_sweep(int64_t n, const float* peel_ref, Term term, float S[4]) {
+  float A[4][4] = {};
+  int64_t i = 0;
+  if (peel_ref)
+    for (; i < n && addr_mod(peel_ref + i, 16) != 0; ++i) A[0][0] = A[0][0] + term(i);
+  for (; n - i >= 32; i += 32)
+    for (int g = 0; g < 8; ++g)
+      for (int l = 0; l < 4; ++l) A[g % 4][l] = A[g % 4][l] + term(i + 4 * g + l);
+  for (int b = 16; b >= 4; b /= 2)
+    if (n - i >= b) {
+      for (int g = 0; g < b / 4; ++g)
+        for (int l = 0; l < 4; ++l) A[g][l] = A[g][l] + term(i + 4 * g + l);
+      i += b;
+    }
+  for (; i < n; ++i) A[0][0] = A[0][0] + term(i);
+  for (int l = 0; l < 4; ++l) S[l] = ((A[0][l] + A[1][l]) + A[2][l]) + A[3][l];
+}
+
 // def (peel = true) and reproducible (peel = false) members.
 inline float sdot_sse2(int64_t n, const float* x, int64_t incx, const float* y, int64_t incy,
                        bool peel) {
   if (n <= 0) return 0.0f;
   if (!unit_pair(incx, incy)) return sdot_seq(n, x, incx, y, incy);
-  float A[4][4] = {};
   auto p = [&](int64_t i) { return ld(x + i) * ld(y + i); };
-  int64_t i = 0;
+  float S[4];
   if (!peel || addr_mod(x, 16) == addr_mod(y, 16)) {
-    if (peel) {
-      for (; i < n && addr_mod(x + i, 16) != 0; ++i) A[0][0] = A[0][0] + p(i);
-      if (i == n) return A[0][0];
-    }
-    for (; n - i >= 32; i += 32)
-      for (int g = 0; g < 8; ++g)
-        for (int l = 0; l < 4; ++l) A[g % 4][l] = A[g % 4][l] + p(i + 4 * g + l);
-    for (int b = 16; b >= 4; b /= 2)
-      if (n - i >= b) {
-        for (int g = 0; g < b / 4; ++g)
-          for (int l = 0; l < 4; ++l) A[g][l] = A[g][l] + p(i + 4 * g + l);
-        i += b;
-      }
-    for (; i < n; ++i) A[0][0] = A[0][0] + p(i);
+    sse2_sweep(n, peel ? x : nullptr, p, S);
   } else {
-    for (; i < n && addr_mod(y + i, 16) != 0; ++i) A[0][0] = A[0][0] + p(i);
+    // Peel to y's boundary, one group of four, the rest one at a time.
+    float A[4] = {};
+    int64_t i = 0;
+    for (; i < n && addr_mod(y + i, 16) != 0; ++i) A[0] = A[0] + p(i);
     if (n - i >= 4) {
-      for (int l = 0; l < 4; ++l) A[0][l] = A[0][l] + p(i + l);
+      for (int l = 0; l < 4; ++l) A[l] = A[l] + p(i + l);
       i += 4;
     }
-    for (; i < n; ++i) A[0][0] = A[0][0] + p(i);
+    for (; i < n; ++i) A[0] = A[0] + p(i);
+    for (int l = 0; l < 4; ++l) S[l] = ((A[l] + 0.0f) + 0.0f) + 0.0f;
   }
-  float S[4];
-  for (int l = 0; l < 4; ++l) S[l] = ((A[0][l] + A[1][l]) + A[2][l]) + A[3][l];
   return (S[0] + S[2]) + (S[1] + S[3]);
 }
 
@@ -176,31 +188,41 @@ inline float sdot_strided4(int64_t n, const float* x, int64_t incx, const float*
   return (s[0] + s[1]) + (s[2] + s[3]);
 }
 
-// avx2 member.
-inline float sdot_avx2(int64_t n, const float* x, int64_t incx, const float* y, int64_t incy) {
-  if (n <= 0) return 0.0f;
-  if (!(incx == 1 && incy == 1)) return sdot_strided4(n, x, incx, y, incy, true);
-  float A[4][8] = {};
-  auto X = [&](int64_t i) { return ld(x + i); };
-  auto Y = [&](int64_t i) { return ld(y + i); };
+// Four W-lane accumulators over blocks of 64 (the avx2, avx512 and
+// avx512_tkr SDOT and SASUM members): with 16 lanes vector a of a block joins
+// A_a by term; with 8 lanes element e and element e + 32 are combined by pair
+// first. Then the bits 32 .. W of n, group g to A_g; the last n mod W
+// elements into the low lanes of A0. Leaves S = (A0 + A1) + (A2 + A3).
+template <int W, class Term, class Pair>
+inline void blocks64(int64_t n, Term term, Pair pair, float S[W]) {
+  float A[4][W] = {};
   int64_t i = 0;
   for (; n - i >= 64; i += 64)
     for (int a = 0; a < 4; ++a)
-      for (int l = 0; l < 8; ++l) {
-        const int64_t e = i + 8 * a + l;
-        float t = X(e + 32) * Y(e + 32);
-        t = fused(X(e), Y(e), t);
-        A[a][l] = A[a][l] + t;
-      }
-  for (int b = 32; b >= 8; b /= 2)
+      for (int l = 0; l < W; ++l)
+        A[a][l] = W == 8 ? pair(A[a][l], i + 8 * a + l, i + 32 + 8 * a + l)
+                         : term(A[a][l], i + W * a + l);
+  for (int b = 32; b >= W; b /= 2)
     if (n & b) {
-      for (int g = 0; g < b / 8; ++g)
-        for (int l = 0; l < 8; ++l) A[g][l] = fused(X(i + 8 * g + l), Y(i + 8 * g + l), A[g][l]);
+      for (int g = 0; g < b / W; ++g)
+        for (int l = 0; l < W; ++l) A[g][l] = term(A[g][l], i + W * g + l);
       i += b;
     }
-  for (int l = 0; i + l < n; ++l) A[0][l] = fused(X(i + l), Y(i + l), A[0][l]);
+  for (int l = 0; i + l < n; ++l) A[0][l] = term(A[0][l], i + l);
+  for (int l = 0; l < W; ++l) S[l] = (A[0][l] + A[1][l]) + (A[2][l] + A[3][l]);
+}
+
+// avx2 member: the products of element e + 32 are rounded, then element e
+// meets them fused.
+inline float sdot_avx2(int64_t n, const float* x, int64_t incx, const float* y, int64_t incy) {
+  if (n <= 0) return 0.0f;
+  if (!(incx == 1 && incy == 1)) return sdot_strided4(n, x, incx, y, incy, true);
+  auto X = [&](int64_t i) { return ld(x + i); };
+  auto Y = [&](int64_t i) { return ld(y + i); };
   float S[8];
-  for (int l = 0; l < 8; ++l) S[l] = (A[0][l] + A[1][l]) + (A[2][l] + A[3][l]);
+  blocks64<8>(
+      n, [&](float a, int64_t e) { return fused(X(e), Y(e), a); },
+      [&](float a, int64_t e, int64_t f) { return a + fused(X(e), Y(e), X(f) * Y(f)); }, S);
   return ((S[0] + S[1]) + (S[4] + S[5])) + ((S[2] + S[3]) + (S[6] + S[7]));
 }
 
@@ -209,22 +231,10 @@ inline float sdot_avx512(int64_t n, const float* x, int64_t incx, const float* y
                          int64_t incy) {
   if (n <= 0) return 0.0f;
   if (!(incx == 1 && incy == 1)) return sdot_strided4(n, x, incx, y, incy, false);
-  float A[4][16] = {};
-  auto X = [&](int64_t i) { return ld(x + i); };
-  auto Y = [&](int64_t i) { return ld(y + i); };
-  int64_t i = 0;
-  for (; n - i >= 64; i += 64)
-    for (int a = 0; a < 4; ++a)
-      for (int l = 0; l < 16; ++l) A[a][l] = fused(X(i + 16 * a + l), Y(i + 16 * a + l), A[a][l]);
-  for (int b = 32; b >= 16; b /= 2)
-    if (n & b) {
-      for (int g = 0; g < b / 16; ++g)
-        for (int l = 0; l < 16; ++l) A[g][l] = fused(X(i + 16 * g + l), Y(i + 16 * g + l), A[g][l]);
-      i += b;
-    }
-  for (int l = 0; i + l < n; ++l) A[0][l] = fused(X(i + l), Y(i + l), A[0][l]);
   float S[16];
-  for (int l = 0; l < 16; ++l) S[l] = (A[0][l] + A[1][l]) + (A[2][l] + A[3][l]);
+  blocks64<16>(
+      n, [&](float a, int64_t e) { return fused(ld(x + e), ld(y + e), a); },
+      [](float a, int64_t, int64_t) { return a; }, S);
   float C[4];
   for (int l = 0; l < 4; ++l) C[l] = (S[l] + S[l + 8]) + (S[l + 4] + S[l + 12]);
   return (C[0] + C[1]) + (C[2] + C[3]);
@@ -616,25 +626,8 @@ inline float sasum_seq(int64_t n, const float* x, int64_t inc) {
 inline float sasum_sse2(int64_t n, const float* x, int64_t inc, bool peel, bool neighbours) {
   if (n <= 0) return 0.0f;
   if (inc != 1 && inc != -1) return sasum_seq(n, x, inc);
-  float A[4][4] = {};
-  auto a = [&](int64_t i) { return fabs1(ld(x + i)); };
-  int64_t i = 0;
-  if (peel) {
-    for (; i < n && addr_mod(x + i, 16) != 0; ++i) A[0][0] = A[0][0] + a(i);
-    if (i == n) return A[0][0];
-  }
-  for (; n - i >= 32; i += 32)
-    for (int g = 0; g < 8; ++g)
-      for (int l = 0; l < 4; ++l) A[g % 4][l] = A[g % 4][l] + a(i + 4 * g + l);
-  for (int b = 16; b >= 4; b /= 2)
-    if (n - i >= b) {
-      for (int g = 0; g < b / 4; ++g)
-        for (int l = 0; l < 4; ++l) A[g][l] = A[g][l] + a(i + 4 * g + l);
-      i += b;
-    }
-  for (; i < n; ++i) A[0][0] = A[0][0] + a(i);
   float S[4];
-  for (int l = 0; l < 4; ++l) S[l] = ((A[0][l] + A[1][l]) + A[2][l]) + A[3][l];
+  sse2_sweep(n, peel ? x : nullptr, [&](int64_t i) { return fabs1(ld(x + i)); }, S);
   return neighbours ? (S[0] + S[1]) + (S[2] + S[3]) : (S[0] + S[2]) + (S[1] + S[3]);
 }
 
@@ -717,25 +710,15 @@ inline float mag_sum16(bool cplx, int64_t n, const float* x, int64_t inc, fold16
   return finish16(A, f);
 }
 
-// avx2 member.
+// avx2 member: groups g and g + 4 of a block are added before they join.
 inline float sasum_avx2(int64_t n, const float* x, int64_t inc) {
   if (n <= 0) return 0.0f;
   if (inc != 1) return mag_sum4(false, n, x, inc);
-  float A[4][8] = {};
   auto a = [&](int64_t i) { return fabs1(ld(x + i)); };
-  int64_t i = 0;
-  for (; n - i >= 64; i += 64)
-    for (int k = 0; k < 4; ++k)
-      for (int l = 0; l < 8; ++l) A[k][l] = A[k][l] + (a(i + 8 * k + l) + a(i + 8 * (k + 4) + l));
-  for (int b = 32; b >= 8; b /= 2)
-    if (n & b) {
-      for (int g = 0; g < b / 8; ++g)
-        for (int l = 0; l < 8; ++l) A[g][l] = A[g][l] + a(i + 8 * g + l);
-      i += b;
-    }
-  for (int l = 0; i + l < n; ++l) A[0][l] = A[0][l] + a(i + l);
   float p[8];
-  for (int l = 0; l < 8; ++l) p[l] = (A[0][l] + A[1][l]) + (A[2][l] + A[3][l]);
+  blocks64<8>(
+      n, [&](float s, int64_t e) { return s + a(e); },
+      [&](float s, int64_t e, int64_t f) { return s + (a(e) + a(f)); }, p);
   return ((p[0] + p[1]) + (p[4] + p[5])) + ((p[2] + p[3]) + (p[6] + p[7]));
 }
 
@@ -743,21 +726,10 @@ inline float sasum_avx2(int64_t n, const float* x, int64_t inc) {
 inline float sasum_avx512(int64_t n, const float* x, int64_t inc, bool tkr) {
   if (n <= 0) return 0.0f;
   if (inc != 1) return mag_sum16(false, n, x, inc, tkr ? fold16::halves8_pairs : fold16::halves);
-  float A[4][16] = {};
-  auto a = [&](int64_t i) { return fabs1(ld(x + i)); };
-  int64_t i = 0;
-  for (; n - i >= 64; i += 64)
-    for (int k = 0; k < 4; ++k)
-      for (int l = 0; l < 16; ++l) A[k][l] = A[k][l] + a(i + 16 * k + l);
-  for (int b = 32; b >= 16; b /= 2)
-    if (n & b) {
-      for (int g = 0; g < b / 16; ++g)
-        for (int l = 0; l < 16; ++l) A[g][l] = A[g][l] + a(i + 16 * g + l);
-      i += b;
-    }
-  for (int l = 0; i + l < n; ++l) A[0][l] = A[0][l] + a(i + l);
   float S[16], e[8], f[4];
-  for (int l = 0; l < 16; ++l) S[l] = (A[0][l] + A[1][l]) + (A[2][l] + A[3][l]);
+  blocks64<16>(
+      n, [&](float s, int64_t i) { return s + fabs1(ld(x + i)); },
+      [](float s, int64_t, int64_t) { return s; }, S);
   for (int l = 0; l < 8; ++l) e[l] = S[l] + S[l + 8];
   for (int l = 0; l < 4; ++l) f[l] = e[l] + e[l + 4];
   return (f[0] + f[1]) + (f[2] + f[3]);
