@@ -323,7 +323,7 @@ void plat_exit_watch_arm() {
     std::free(s);
     return;
   }
-  __cxa_atexit(reinterpret_cast<void (*)(void*)>(&sem_post), s, nullptr);
+  __cxa_atexit(reinterpret_cast<void (*)(void*)>(reinterpret_cast<void (*)()>(&sem_post)), s, nullptr);
 }
 
 bool plat_process_exiting() {
@@ -389,7 +389,7 @@ bool plat_topology_query(int32_t* cores, int32_t* packages, int32_t* logical) {
   while (dirent* e = readdir(d)) {
     if (std::strncmp(e->d_name, "cpu", 3) != 0 || e->d_name[3] < '0' || e->d_name[3] > '9')
       continue;
-    char path[256];
+    char path[512];
     long pkg = 0, core = 0;
     std::snprintf(path, sizeof path, "/sys/devices/system/cpu/%s/topology/physical_package_id", e->d_name);
     if (!read_int_file(path, &pkg)) continue;
