@@ -51,16 +51,22 @@ constexpr uint64_t feat_avx512_group = 0x6009000000;
 extern std::atomic<uint64_t> cpu_feature_mask;  // 0: not computed yet
 void cpu_features_init();
 void cpu_features_detect();
+// The mask of the processor the platform layer presents, without storing it.
+uint64_t cpu_features_compute();
 // The readers' wait idiom: true when every bit of `bits` is set.
 bool cpu_features_have(uint64_t bits);
 int32_t cpu_vendor_is_orvex();
 int32_t cpu_has_sse41();
 int32_t cpu_has_tkr_e1();
+// 1 when the vendor identification is "AuthenticAMD" (not cached).
+int32_t cpu_vendor_is_amd();
 
 // ---- CPU-type code -------------------------------------------------------------------
 extern lock_word cpu_config_lock;
 int32_t cpu_type_get();
 int32_t cpu_isa_level_get(int32_t selector);
+// The CPU-type code of an instruction-set level 0-8, or -1 for any other.
+int32_t cpu_level_code(int32_t level);
 int32_t cpu_enable_instructions_apply(int32_t cap);
 int32_t cpu_sse42_allowed();
 int32_t cpu_avx_allowed();
@@ -83,9 +89,11 @@ int32_t cpu_microarch_code_get();
 
 // ---- cache-size table ---------------------------------------------------------------------
 // Entry 0 is the number of recorded levels, entries 1-4 their sizes in bytes.
-// The table is all zeros on processors that report no cache parameters (many
-// AMD processors, virtual machines): every consumer must derive positive
-// block sizes without it, falling back to its fixed values.
+// The table is all zeros on processors that report no cache parameters (AMD
+// processors, which describe their caches elsewhere, and many virtual
+// machines), and cpu_cache_size_get(0) is then 0. Every consumer must keep
+// its block sizes positive without it: treat 0 (and -1) as "unknown" and
+// fall back to its fixed values, never divide by a size or block by it.
 int64_t cpu_cache_sizes_get(int64_t out[5]);
 int64_t cpu_cache_size_get(int64_t index);
 
@@ -100,5 +108,16 @@ double timer_seconds();
 double tsc_frequency_calibrate();
 void calibration_spin();
 double cpu_frequency_ghz_get();
+// The frequency in MHz that characters 32-47 of the brand string name
+// ("... @ 2.60GHz" gives 2600), 0 when they name none; may be 0 or negative
+// for a malformed string.
+int64_t cpu_brand_mhz(const char tail[16]);
+// The counter's rate in GHz from one calibration window: t0 and t1 the
+// counter at its ends, perf_ticks and perf_frequency the performance
+// counter's advance and rate (either 0 when unusable), monotonic_seconds the
+// window on the monotonic clock. Falls back to the brand string, then to the
+// monotonic clock; always positive.
+double tsc_ghz_from_window(uint64_t t0, uint64_t t1, int64_t perf_ticks, int64_t perf_frequency,
+                           double monotonic_seconds);
 
 }  // namespace qvn

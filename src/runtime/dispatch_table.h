@@ -1,0 +1,18 @@
+// Which variants of each dispatched family are built.
+//
+// One line per family, in this one place:
+//
+//   #define QVN_DISPATCH_BUILT_<family> (avx512, avx512_tkr, avx2, avx, mc3, mc, cbwr)
+//
+// 1: the target's own variant <family>_<target> is built and linked.
+// 0: not built yet; that target's slot takes <family>_def, and the missing
+//    name is never referenced.
+// The cbwr column also takes N for a family that has no reproducible variant
+// at all: its dispatcher gives mc/def for codes 2/0 and never reads the
+// reproducibility mode. (0 there means the reproducible variant exists in
+// the design but is not built yet, so def stands in for it.)
+// Every family must have its def variant built. The README's "Not built yet"
+// section lists the 0 entries of this table.
+#pragma once
+
+// Families are added here as their variants land.
