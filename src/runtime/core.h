@@ -73,6 +73,8 @@ void vml_state_free_thread(vml_thread_state* block);
 void vml_state_shutdown();
 void vml_state_detach(int32_t reason);
 int32_t module_is_dll();
+// Blocks handed out and not yet given back (diagnostics and tests).
+int64_t vml_state_live_blocks();
 
 // ---- attach and detach -------------------------------------------------------------------
 // Detach reasons, as the Windows loader numbers them.

@@ -51,7 +51,8 @@ void plat_thread_attach_note();
 void plat_thread_detach_hook_remove();
 
 // ---- memory ------------------------------------------------------------------
-// The private heap of the vector-math state (HeapCreate family).
+// The private heap of the vector-math state (HeapCreate family); destroying
+// it gives back every block still allocated from it.
 void* plat_heap_create();
 void* plat_heap_alloc(void* heap, size_t size);
 void plat_heap_free(void* heap, void* p);

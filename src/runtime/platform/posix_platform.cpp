@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,23 +68,58 @@ uint64_t plat_rdtsc_serialized() {
 void plat_pause() { _mm_pause(); }
 
 // ---- thread-local slots ------------------------------------------------------
+// The slots are a table in the library's own thread-local storage, not
+// pthread keys. At thread exit glibc visits the keys in index order and clears
+// each value before it calls that key's destructor, so a value kept under a key
+// whose index is below the thread-exit key's would be gone by the time the
+// thread-detach steps look for it, and the block behind it would leak. The
+// storage of a thread_local variable outlives every key destructor. A
+// generation number per slot hides the values of a freed slot in every thread,
+// as TlsFree does, so a slot handed out again starts out null everywhere.
+namespace {
+
+constexpr uint32_t k_tls_slots = 64;
+std::atomic<uint32_t> g_tls_in_use[k_tls_slots];
+std::atomic<uint64_t> g_tls_generation[k_tls_slots];
+
+struct tls_cell {
+  uint64_t generation;
+  void* value;
+};
+thread_local tls_cell t_tls[k_tls_slots];
+
+}  // namespace
+
 bool plat_tls_alloc(uint32_t* index) {
-  pthread_key_t key;
-  if (pthread_key_create(&key, nullptr) != 0) return false;
-  *index = static_cast<uint32_t>(key);
-  return true;
+  for (uint32_t i = 0; i < k_tls_slots; ++i) {
+    uint32_t expected = 0;
+    if (g_tls_in_use[i].compare_exchange_strong(expected, 1, std::memory_order_acq_rel)) {
+      *index = i;
+      return true;
+    }
+  }
+  return false;
 }
 
 void* plat_tls_get(uint32_t index) {
-  return pthread_getspecific(static_cast<pthread_key_t>(index));
+  if (index >= k_tls_slots) return nullptr;
+  const tls_cell& c = t_tls[index];
+  return c.generation == g_tls_generation[index].load(std::memory_order_acquire) ? c.value
+                                                                                 : nullptr;
 }
 
 bool plat_tls_set(uint32_t index, void* value) {
-  return pthread_setspecific(static_cast<pthread_key_t>(index), value) == 0;
+  if (index >= k_tls_slots || !g_tls_in_use[index].load(std::memory_order_acquire)) return false;
+  tls_cell& c = t_tls[index];
+  c.generation = g_tls_generation[index].load(std::memory_order_acquire);
+  c.value = value;
+  return true;
 }
 
 void plat_tls_free(uint32_t index) {
-  pthread_key_delete(static_cast<pthread_key_t>(index));
+  if (index >= k_tls_slots) return;
+  g_tls_generation[index].fetch_add(1, std::memory_order_acq_rel);
+  g_tls_in_use[index].store(0, std::memory_order_release);
 }
 
 // ---- thread-exit notification ----------------------------------------------------
@@ -137,16 +173,68 @@ void plat_thread_detach_hook_remove() {
 }
 
 // ---- memory ----------------------------------------------------------------------
-// POSIX has no private heaps: the heap handle is a token and blocks come from
-// the C runtime. Destroying the heap cannot reclaim blocks of threads still
-// alive; their own thread-exit step frees them.
+// A private heap keeps its blocks on a list, so that destroying it gives back
+// the blocks of threads still alive, as HeapDestroy does. The list links sit
+// in front of each block and keep the C runtime's 16-byte alignment.
+namespace {
+
+struct heap_link {
+  heap_link* prev;
+  heap_link* next;
+};
+static_assert(sizeof(heap_link) == 16, "heap blocks keep 16-byte alignment");
+
+struct private_heap {
+  pthread_mutex_t mutex;
+  heap_link blocks;
+};
+
+}  // namespace
+
 void* plat_heap_create() {
-  static char token;
-  return &token;
+  auto* h = static_cast<private_heap*>(std::malloc(sizeof(private_heap)));
+  if (!h) return nullptr;
+  pthread_mutex_init(&h->mutex, nullptr);
+  h->blocks.prev = h->blocks.next = &h->blocks;
+  return h;
 }
-void* plat_heap_alloc(void*, size_t size) { return std::malloc(size); }
-void plat_heap_free(void*, void* p) { std::free(p); }
-void plat_heap_destroy(void*) {}
+
+void* plat_heap_alloc(void* heap, size_t size) {
+  auto* h = static_cast<private_heap*>(heap);
+  if (!h || size > SIZE_MAX - sizeof(heap_link)) return nullptr;
+  auto* b = static_cast<heap_link*>(std::malloc(sizeof(heap_link) + size));
+  if (!b) return nullptr;
+  pthread_mutex_lock(&h->mutex);
+  b->prev = &h->blocks;
+  b->next = h->blocks.next;
+  h->blocks.next->prev = b;
+  h->blocks.next = b;
+  pthread_mutex_unlock(&h->mutex);
+  return b + 1;
+}
+
+void plat_heap_free(void* heap, void* p) {
+  auto* h = static_cast<private_heap*>(heap);
+  if (!h || !p) return;
+  heap_link* b = static_cast<heap_link*>(p) - 1;
+  pthread_mutex_lock(&h->mutex);
+  b->prev->next = b->next;
+  b->next->prev = b->prev;
+  pthread_mutex_unlock(&h->mutex);
+  std::free(b);
+}
+
+void plat_heap_destroy(void* heap) {
+  auto* h = static_cast<private_heap*>(heap);
+  if (!h) return;
+  for (heap_link* b = h->blocks.next; b != &h->blocks;) {
+    heap_link* next = b->next;
+    std::free(b);
+    b = next;
+  }
+  pthread_mutex_destroy(&h->mutex);
+  std::free(h);
+}
 
 void* plat_local_alloc_zeroed(size_t size) { return std::calloc(1, size); }
 void plat_local_free(void* p) { std::free(p); }
