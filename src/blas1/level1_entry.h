@@ -29,4 +29,19 @@ void SSCAL(const int64_t* n, const float* alpha, float* x, const int64_t* incx);
 void DSCAL(const int64_t* n, const double* alpha, double* x, const int64_t* incx);
 void CSCAL(const int64_t* n, const c32* alpha, c32* x, const int64_t* incx);
 
+// ---- dispatchers ------------------------------------------------------------------------
+void scopy_dispatch(const int64_t* n, const float* x, const int64_t* incx, float* y,
+                    const int64_t* incy);
+void ccopy_dispatch(const int64_t* n, const c32* x, const int64_t* incx, c32* y,
+                    const int64_t* incy);
+float sdot_dispatch(const int64_t* n, const float* x, const int64_t* incx, const float* y,
+                    const int64_t* incy);
+void cdotc_dispatch(c32* result, const int64_t* n, const c32* x, const int64_t* incx,
+                    const c32* y, const int64_t* incy);
+void cdotu_dispatch(c32* result, const int64_t* n, const c32* x, const int64_t* incx,
+                    const c32* y, const int64_t* incy);
+void sscal_dispatch(const int64_t* n, const float* alpha, float* x, const int64_t* incx);
+void dscal_dispatch(const int64_t* n, const double* alpha, double* x, const int64_t* incx);
+void cscal_dispatch(const int64_t* n, const c32* alpha, c32* x, const int64_t* incx);
+
 }  // namespace qvn

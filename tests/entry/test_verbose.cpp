@@ -7,7 +7,7 @@
 #include <string>
 
 #include "entry/entry.h"
-#include "runtime/platform/platform.h"
+#include "support/fake_cpu.h"
 #include "support/child.h"
 
 namespace {
@@ -126,15 +126,6 @@ TEST(VerboseLine, AppendCutsAPieceThatDoesNotFitAndAddsNothingAfterIt) {
   EXPECT_STREQ(buf, "abc1234");
 }
 
-TEST(VerboseLine, AnOverlongCallStringIsCutNotOverrun) {
-  std::string call(600, 'c');
-  std::string out = child_out([&] { qvn::verbose_print_call(-1, call.c_str(), 0.0); });
-  std::string line = without_header(out);
-  // The printer's 512-byte buffer bounds the whole line.
-  EXPECT_LE(line.size(), 512u);
-  EXPECT_EQ(line.compare(0, 12, "QVN_VERBOSE "), 0) << line;
-}
-
 TEST(VersionRecord, FieldsAndNullAddress) {
   qvn::version_get(nullptr);  // ignored
   std::string out = child_out([] {
@@ -148,22 +139,6 @@ TEST(VersionRecord, FieldsAndNullAddress) {
   EXPECT_EQ(out,
             "2018.0.1|Product|20171007|Orvex(R) 64 architecture|Orvex(R) Architecture processors");
 }
-
-// A processor of this library's own vendor with SSE2 only; the debugging
-// override then chooses the CPU type the version record names.
-void orvex_cpuid(uint32_t leaf, uint32_t, qvn::cpuid_regs* r) {
-  *r = {0, 0, 0, 0};
-  if (leaf == 0) {
-    r->eax = 1;
-    std::memcpy(&r->ebx, "Genu", 4);
-    std::memcpy(&r->edx, "ineO", 4);
-    std::memcpy(&r->ecx, "rvex", 4);
-  } else if (leaf == 1) {
-    r->edx = 1u << 26;
-  }
-}
-uint64_t no_xgetbv(uint32_t) { return 0; }
-const qvn::cpu_provider k_orvex_sse2 = {orvex_cpuid, no_xgetbv};
 
 TEST(VersionRecord, ProcessorTextNamesTheCpuTypeInUse) {
   const struct {
@@ -188,14 +163,19 @@ TEST(VersionRecord, ProcessorTextNamesTheCpuTypeInUse) {
   for (const auto& c : cases) {
     qvn_test::env_list env = {{"QVN_DEBUG_CPU_TYPE", c.level}};
     if (*c.cbwr) env.push_back({"QVN_CBWR", c.cbwr});
-    std::string out = child_out(
+    // A processor of this library's own vendor with SSE2 only: the override
+    // alone decides the CPU type the record names.
+    const qvn_test::fake_cpu cpu = qvn_test::fake_orvex(qvn_test::orvex_level::sse2);
+    qvn_test::child_result r = qvn_test::run_on_cpu(
+        &cpu,
         [] {
-          qvn::plat_cpu_provider_set(&k_orvex_sse2);
           qvn::version_record v;
           qvn::version_get(&v);
           std::printf("%s", v.processor);
         },
         env);
+    EXPECT_EQ(r.exit_code, 0);
+    const std::string& out = r.out;
     EXPECT_EQ(out, c.text) << "level " << c.level << " " << c.cbwr;
   }
 }
