@@ -71,20 +71,14 @@ int32_t dispatch_target_select(int32_t cpu_code, bool has_cbwr, int32_t (*mode_g
 // code prints its message and ends the process.
 int32_t dispatch_target_choose(bool has_cbwr);
 
-// The slot's variant, choosing and storing it on first use. A family's
-// variant array holds null at dt_cbwr when it has no reproducible variant.
+// Chooses the slot's variant and stores it (a plain store, no lock: racing
+// first calls store the same pointer). A family's variant array holds null
+// at dt_cbwr when it has no reproducible variant.
 template <class Fn>
-[[gnu::noinline, gnu::cold]] Fn dispatch_fill(std::atomic<Fn>* slot, const Fn (&variants)[dt_count]) {
+inline Fn dispatch_fill(std::atomic<Fn>* slot, const Fn (&variants)[dt_count]) {
   const Fn f = variants[dispatch_target_choose(variants[dt_cbwr] != nullptr)];
   slot->store(f, std::memory_order_release);
   return f;
-}
-
-template <class Fn>
-inline Fn dispatch_resolve(std::atomic<Fn>* slot, const Fn (&variants)[dt_count]) {
-  const Fn f = slot->load(std::memory_order_acquire);
-  if (__builtin_expect(f != nullptr, 1)) return f;
-  return dispatch_fill(slot, variants);
 }
 
 }  // namespace qvn
@@ -93,11 +87,13 @@ inline Fn dispatch_resolve(std::atomic<Fn>* slot, const Fn (&variants)[dt_count]
 #define QVN_DT_EXPAND(x) x
 #define QVN_DT_UNPAREN(...) __VA_ARGS__
 #define QVN_DT_ROW_(name, ...) QVN_DT_EXPAND(QVN_DT_ROW(name, __VA_ARGS__))
-#define QVN_DT_ROW(name, a512, tkr, a2, av, m3, mc, cb)                                   \
-  {                                                                                       \
-    QVN_DT_PICK_##a512(name, avx512), QVN_DT_PICK_##tkr(name, avx512_tkr),                \
-        QVN_DT_PICK_##a2(name, avx2), QVN_DT_PICK_##av(name, avx), QVN_DT_PICK_##m3(name, mc3), \
-        QVN_DT_PICK_##mc(name, mc), &::qvn::def::name##_def, QVN_DT_CBWR_##cb(name)       \
+// The column parameters are named c_* so that they never capture the
+// target names passed literally below.
+#define QVN_DT_ROW(name, c_a512, c_tkr, c_a2, c_av, c_m3, c_mc, c_cb)                              \
+  {                                                                                               \
+    QVN_DT_PICK_##c_a512(name, avx512), QVN_DT_PICK_##c_tkr(name, avx512_tkr),                    \
+        QVN_DT_PICK_##c_a2(name, avx2), QVN_DT_PICK_##c_av(name, avx), QVN_DT_PICK_##c_m3(name, mc3), \
+        QVN_DT_PICK_##c_mc(name, mc), &::qvn::def::name##_def, QVN_DT_CBWR_##c_cb(name)           \
   }
 #define QVN_DT_PICK_1(name, t) &::qvn::t::name##_##t
 #define QVN_DT_PICK_0(name, t) &::qvn::def::name##_def
@@ -110,11 +106,20 @@ inline Fn dispatch_resolve(std::atomic<Fn>* slot, const Fn (&variants)[dt_count]
 #define QVN_DISPATCH_VARIANTS(name) QVN_DT_ROW_OF(name, QVN_DISPATCH_BUILT_##name)
 
 // Defines qvn::name##_slot and qvn::name##_dispatch (inside namespace qvn).
-#define QVN_DISPATCHER(name, ret, params, args)                                           \
-  using name##_fn = decltype(&::qvn::def::name##_def);                                   \
-  std::atomic<name##_fn> name##_slot{nullptr};                                            \
-  constexpr name##_fn name##_variants[::qvn::dt_count] = QVN_DISPATCH_VARIANTS(name);     \
-  ret name##_dispatch params { return ::qvn::dispatch_resolve(&name##_slot, name##_variants) args; }
+// Both paths end in a tail call: the first call goes through a cold helper
+// that fills the slot, so the common path keeps no frame of its own.
+#define QVN_DISPATCHER(name, ret, params, args)                                                      \
+  using name##_fn = decltype(&::qvn::def::name##_def);                                              \
+  std::atomic<name##_fn> name##_slot{nullptr};                                                       \
+  constexpr name##_fn name##_variants[::qvn::dt_count] = QVN_DISPATCH_VARIANTS(name);                \
+  [[gnu::noinline, gnu::cold]] static ret name##_dispatch_first params {                            \
+    return ::qvn::dispatch_fill(&name##_slot, name##_variants) args;                                 \
+  }                                                                                                  \
+  ret name##_dispatch params {                                                                       \
+    const name##_fn f = name##_slot.load(std::memory_order_acquire);                                 \
+    if (__builtin_expect(f == nullptr, 0)) return name##_dispatch_first args;                        \
+    return f args;                                                                                   \
+  }
 
 // Defines name##_call, which calls name##_dispatch only when guard holds.
 #define QVN_DISPATCH_FORWARDER(name, guard, params, args) \
