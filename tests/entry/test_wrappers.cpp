@@ -10,16 +10,9 @@
 
 #include "entry/entry.h"
 #include "runtime/mem.h"
-#include "support/child.h"
+#include "entry/child_capture.h"
 
 namespace {
-
-std::string child_out(const std::function<void()>& fn, const qvn_test::env_list& env = {}) {
-  qvn_test::child_result r = qvn_test::run_in_child(fn, env);
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.signal, 0);
-  return r.out;
-}
 
 std::string param_error(int pos, const char* name) {
   return "\nOrvex QVN ERROR: Parameter " + std::to_string(pos) + " was incorrect on entry to " +
@@ -95,7 +88,6 @@ TEST(GemmCheck, ReportsTheFirstBadArgumentUnderThePaddedName) {
                 {qvn::zgemm_check_args, "ZGEMM "}};
   for (const auto& chk : checks) {
     for (const fortran_case& c : cases) {
-      int32_t result = -1;
       std::string out = child_out([&] {
         int32_t r = chk.check(c.ta, c.tb, &c.m, &c.n, &c.k, nullptr, nullptr, &c.lda, nullptr,
                               &c.ldb, nullptr, nullptr, &c.ldc, 1, 1);
@@ -105,7 +97,6 @@ TEST(GemmCheck, ReportsTheFirstBadArgumentUnderThePaddedName) {
       EXPECT_EQ(out, expected) << chk.name << " case " << c.ta << c.tb << " " << c.m << " "
                                << c.n << " " << c.k << " " << c.lda << " " << c.ldb << " "
                                << c.ldc;
-      (void)result;
     }
   }
 }

@@ -7,16 +7,9 @@
 #include <string>
 
 #include "entry/entry.h"
-#include "support/child.h"
+#include "entry/child_capture.h"
 
 namespace {
-
-std::string child_out(const std::function<void()>& fn, const qvn_test::env_list& env = {}) {
-  qvn_test::child_result r = qvn_test::run_in_child(fn, env);
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.signal, 0);
-  return r.out;
-}
 
 template <class... Args>
 std::string fmt(const char* format, Args... args) {
