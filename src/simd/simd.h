@@ -1,0 +1,368 @@
+// The library's thin SIMD layer.
+//
+// Why our own: every kernel fixes its arithmetic (which products are fused,
+// how many partial sums, in what order they are combined), so each
+// instruction's rounding must stay under our control. The layer is a handful
+// of inline wrappers around the compiler intrinsics and nothing more.
+//
+// Per-target copies. The header must be included only by files compiled for
+// a CPU target. Everything is defined inside QVN_TARGET_NS_BEGIN/END, so each
+// target's objects get their own copy in qvn::<target>::simd, compiled with
+// that target's flags; no inline symbol is shared between instruction sets.
+//
+// Vector types (plain structs around the register type):
+//   f32x4  f64x2    128-bit, every target (SSE2)
+//   f32x8  f64x4    256-bit, targets compiled with AVX
+//   f32x16 f64x8    512-bit, targets compiled with AVX-512F
+// Each has `elem` (element type) and `lanes` (element count). Lanes are
+// numbered in memory order: lane 0 holds the lowest address.
+//
+// ISA tags (traits only; `native` is the tag of the target being compiled):
+//   sse2, ssse3, sse41, avx, avx2_fma, avx512, avx512f_only
+// with `vf`/`vd` the widest float/double vector type and `has_fma`.
+//
+// Operations (V a vector type, E = V::elem, k an element count 0..lanes):
+//   zero<V>(), broadcast<V>(e), broadcast_pair<V>(even, odd)
+//   load<V>(p)      aligned to the vector size;  loadu<V>(p) any address
+//   load_partial<V>(p, k)   lanes 0..k-1 from p[0..k-1], the rest 0; reads
+//                           nothing beyond p[k-1] (masked loads or copies)
+//   store(p, v), storeu(p, v), store_partial(p, v, k)  (writes p[0..k-1] only)
+//   load_strided<V>(p, step, k)  lane j from p[j*step], j < k, the rest 0;
+//                                64-bit offsets, nothing else read
+//   add, sub, mul             one rounding each
+//   fma(a, b, c)              a*b + c, one rounding  (has_fma targets only)
+//   fmaddsub(a, b, c)         even lanes a*b - c, odd lanes a*b + c, fused
+//   addsub(a, b)              even lanes a - b, odd lanes a + b
+//   swap_pairs(v)             exchanges lanes 2j and 2j+1 (complex re <-> im)
+//   abs(v)                    clears every sign bit (NaN stays NaN)
+//   to_lanes(e*, v)           the lanes into an array
+//   hsum<Order>(v)            horizontal sum in the bracketing of Order (see
+//                             hsum_order.inc: hs_seq, hs_halves, hs_pairs, ...)
+//
+// Adding an operation: write it for every vector type whose target can
+// provide it, guarded by the compiler's ISA macro (__AVX__, __FMA__,
+// __AVX512F__, ...), never by the target name, so that no file can compile an
+// instruction its flags do not allow. Never let the compiler choose fusion:
+// a fused step is always an explicit fma/fmaddsub call.
+#pragma once
+
+#include <cstdint>
+#include <immintrin.h>
+
+#include "runtime/target_ns.h"
+
+#define QVN_SIMD_INLINE inline __attribute__((always_inline))
+
+QVN_TARGET_NS_BEGIN
+namespace simd {
+
+#include "simd/hsum_order.inc"
+
+// ---- types -------------------------------------------------------------
+
+struct f32x4 { __m128 v; using elem = float; static constexpr int lanes = 4; };
+struct f64x2 { __m128d v; using elem = double; static constexpr int lanes = 2; };
+#ifdef __AVX__
+struct f32x8 { __m256 v; using elem = float; static constexpr int lanes = 8; };
+struct f64x4 { __m256d v; using elem = double; static constexpr int lanes = 4; };
+#endif
+#ifdef __AVX512F__
+struct f32x16 { __m512 v; using elem = float; static constexpr int lanes = 16; };
+struct f64x8 { __m512d v; using elem = double; static constexpr int lanes = 8; };
+#endif
+
+template <class V> V zero();
+template <class V> V broadcast(typename V::elem a);
+template <class V> V broadcast_pair(typename V::elem even, typename V::elem odd);
+template <class V> V load(const typename V::elem* p);
+template <class V> V loadu(const typename V::elem* p);
+template <class V> V load_partial(const typename V::elem* p, int64_t k);
+
+// ---- 128-bit -------------------------------------------------------------
+
+template <> QVN_SIMD_INLINE f32x4 zero<f32x4>() { return {_mm_setzero_ps()}; }
+template <> QVN_SIMD_INLINE f64x2 zero<f64x2>() { return {_mm_setzero_pd()}; }
+template <> QVN_SIMD_INLINE f32x4 broadcast<f32x4>(float a) { return {_mm_set1_ps(a)}; }
+template <> QVN_SIMD_INLINE f64x2 broadcast<f64x2>(double a) { return {_mm_set1_pd(a)}; }
+template <> QVN_SIMD_INLINE f32x4 broadcast_pair<f32x4>(float e, float o) {
+  return {_mm_setr_ps(e, o, e, o)};
+}
+template <> QVN_SIMD_INLINE f64x2 broadcast_pair<f64x2>(double e, double o) {
+  return {_mm_setr_pd(e, o)};
+}
+template <> QVN_SIMD_INLINE f32x4 load<f32x4>(const float* p) { return {_mm_load_ps(p)}; }
+template <> QVN_SIMD_INLINE f64x2 load<f64x2>(const double* p) { return {_mm_load_pd(p)}; }
+template <> QVN_SIMD_INLINE f32x4 loadu<f32x4>(const float* p) { return {_mm_loadu_ps(p)}; }
+template <> QVN_SIMD_INLINE f64x2 loadu<f64x2>(const double* p) { return {_mm_loadu_pd(p)}; }
+QVN_SIMD_INLINE void store(float* p, f32x4 a) { _mm_store_ps(p, a.v); }
+QVN_SIMD_INLINE void store(double* p, f64x2 a) { _mm_store_pd(p, a.v); }
+QVN_SIMD_INLINE void storeu(float* p, f32x4 a) { _mm_storeu_ps(p, a.v); }
+QVN_SIMD_INLINE void storeu(double* p, f64x2 a) { _mm_storeu_pd(p, a.v); }
+
+// SSE has no masked moves: partial moves go through a register-sized buffer,
+// copying only the k elements that belong to the operand.
+template <>
+QVN_SIMD_INLINE f32x4 load_partial<f32x4>(const float* p, int64_t k) {
+  alignas(16) float t[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  __builtin_memcpy(t, p, static_cast<size_t>(k) * sizeof(float));
+  return {_mm_load_ps(t)};
+}
+template <>
+QVN_SIMD_INLINE f64x2 load_partial<f64x2>(const double* p, int64_t k) {
+  return {k >= 2 ? _mm_loadu_pd(p) : k == 1 ? _mm_load_sd(p) : _mm_setzero_pd()};
+}
+QVN_SIMD_INLINE void store_partial(float* p, f32x4 a, int64_t k) {
+  alignas(16) float t[4];
+  _mm_store_ps(t, a.v);
+  __builtin_memcpy(p, t, static_cast<size_t>(k) * sizeof(float));
+}
+QVN_SIMD_INLINE void store_partial(double* p, f64x2 a, int64_t k) {
+  if (k >= 2) _mm_storeu_pd(p, a.v);
+  else if (k == 1) _mm_store_sd(p, a.v);
+}
+
+QVN_SIMD_INLINE f32x4 add(f32x4 a, f32x4 b) { return {_mm_add_ps(a.v, b.v)}; }
+QVN_SIMD_INLINE f64x2 add(f64x2 a, f64x2 b) { return {_mm_add_pd(a.v, b.v)}; }
+QVN_SIMD_INLINE f32x4 sub(f32x4 a, f32x4 b) { return {_mm_sub_ps(a.v, b.v)}; }
+QVN_SIMD_INLINE f64x2 sub(f64x2 a, f64x2 b) { return {_mm_sub_pd(a.v, b.v)}; }
+QVN_SIMD_INLINE f32x4 mul(f32x4 a, f32x4 b) { return {_mm_mul_ps(a.v, b.v)}; }
+QVN_SIMD_INLINE f64x2 mul(f64x2 a, f64x2 b) { return {_mm_mul_pd(a.v, b.v)}; }
+QVN_SIMD_INLINE f32x4 swap_pairs(f32x4 a) { return {_mm_shuffle_ps(a.v, a.v, 0xB1)}; }
+QVN_SIMD_INLINE f64x2 swap_pairs(f64x2 a) { return {_mm_shuffle_pd(a.v, a.v, 1)}; }
+QVN_SIMD_INLINE f32x4 abs(f32x4 a) {
+  return {_mm_and_ps(a.v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)))};
+}
+QVN_SIMD_INLINE f64x2 abs(f64x2 a) {
+  return {_mm_and_pd(a.v, _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL)))};
+}
+#ifdef __SSE3__
+QVN_SIMD_INLINE f32x4 addsub(f32x4 a, f32x4 b) { return {_mm_addsub_ps(a.v, b.v)}; }
+QVN_SIMD_INLINE f64x2 addsub(f64x2 a, f64x2 b) { return {_mm_addsub_pd(a.v, b.v)}; }
+#else
+// a + (-b) rounds exactly as a - b: flip the sign of the even lanes of b.
+QVN_SIMD_INLINE f32x4 addsub(f32x4 a, f32x4 b) {
+  __m128 s = _mm_castsi128_ps(_mm_setr_epi32(INT32_MIN, 0, INT32_MIN, 0));
+  return {_mm_add_ps(a.v, _mm_xor_ps(b.v, s))};
+}
+QVN_SIMD_INLINE f64x2 addsub(f64x2 a, f64x2 b) {
+  __m128d s = _mm_castsi128_pd(_mm_set_epi64x(0, INT64_MIN));
+  return {_mm_add_pd(a.v, _mm_xor_pd(b.v, s))};
+}
+#endif
+#ifdef __FMA__
+QVN_SIMD_INLINE f32x4 fma(f32x4 a, f32x4 b, f32x4 c) { return {_mm_fmadd_ps(a.v, b.v, c.v)}; }
+QVN_SIMD_INLINE f64x2 fma(f64x2 a, f64x2 b, f64x2 c) { return {_mm_fmadd_pd(a.v, b.v, c.v)}; }
+QVN_SIMD_INLINE f32x4 fmaddsub(f32x4 a, f32x4 b, f32x4 c) {
+  return {_mm_fmaddsub_ps(a.v, b.v, c.v)};
+}
+QVN_SIMD_INLINE f64x2 fmaddsub(f64x2 a, f64x2 b, f64x2 c) {
+  return {_mm_fmaddsub_pd(a.v, b.v, c.v)};
+}
+#endif
+
+// ---- 256-bit ---------------------------------------------------------------
+#ifdef __AVX__
+
+// Lane masks of the k leading lanes: a window into {-1 x N, 0 x N}.
+QVN_SIMD_INLINE __m256i lead_mask32(int64_t k) {
+  alignas(32) static constexpr int32_t t[16] = {-1, -1, -1, -1, -1, -1, -1, -1,
+                                                0,  0,  0,  0,  0,  0,  0,  0};
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 8 - k));
+}
+QVN_SIMD_INLINE __m256i lead_mask64(int64_t k) {
+  alignas(32) static constexpr int64_t t[8] = {-1, -1, -1, -1, 0, 0, 0, 0};
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 4 - k));
+}
+
+template <> QVN_SIMD_INLINE f32x8 zero<f32x8>() { return {_mm256_setzero_ps()}; }
+template <> QVN_SIMD_INLINE f64x4 zero<f64x4>() { return {_mm256_setzero_pd()}; }
+template <> QVN_SIMD_INLINE f32x8 broadcast<f32x8>(float a) { return {_mm256_set1_ps(a)}; }
+template <> QVN_SIMD_INLINE f64x4 broadcast<f64x4>(double a) { return {_mm256_set1_pd(a)}; }
+template <> QVN_SIMD_INLINE f32x8 broadcast_pair<f32x8>(float e, float o) {
+  return {_mm256_setr_ps(e, o, e, o, e, o, e, o)};
+}
+template <> QVN_SIMD_INLINE f64x4 broadcast_pair<f64x4>(double e, double o) {
+  return {_mm256_setr_pd(e, o, e, o)};
+}
+template <> QVN_SIMD_INLINE f32x8 load<f32x8>(const float* p) { return {_mm256_load_ps(p)}; }
+template <> QVN_SIMD_INLINE f64x4 load<f64x4>(const double* p) { return {_mm256_load_pd(p)}; }
+template <> QVN_SIMD_INLINE f32x8 loadu<f32x8>(const float* p) { return {_mm256_loadu_ps(p)}; }
+template <> QVN_SIMD_INLINE f64x4 loadu<f64x4>(const double* p) { return {_mm256_loadu_pd(p)}; }
+template <>
+QVN_SIMD_INLINE f32x8 load_partial<f32x8>(const float* p, int64_t k) {
+  return {_mm256_maskload_ps(p, lead_mask32(k))};
+}
+template <>
+QVN_SIMD_INLINE f64x4 load_partial<f64x4>(const double* p, int64_t k) {
+  return {_mm256_maskload_pd(p, lead_mask64(k))};
+}
+QVN_SIMD_INLINE void store(float* p, f32x8 a) { _mm256_store_ps(p, a.v); }
+QVN_SIMD_INLINE void store(double* p, f64x4 a) { _mm256_store_pd(p, a.v); }
+QVN_SIMD_INLINE void storeu(float* p, f32x8 a) { _mm256_storeu_ps(p, a.v); }
+QVN_SIMD_INLINE void storeu(double* p, f64x4 a) { _mm256_storeu_pd(p, a.v); }
+QVN_SIMD_INLINE void store_partial(float* p, f32x8 a, int64_t k) {
+  _mm256_maskstore_ps(p, lead_mask32(k), a.v);
+}
+QVN_SIMD_INLINE void store_partial(double* p, f64x4 a, int64_t k) {
+  _mm256_maskstore_pd(p, lead_mask64(k), a.v);
+}
+
+QVN_SIMD_INLINE f32x8 add(f32x8 a, f32x8 b) { return {_mm256_add_ps(a.v, b.v)}; }
+QVN_SIMD_INLINE f64x4 add(f64x4 a, f64x4 b) { return {_mm256_add_pd(a.v, b.v)}; }
+QVN_SIMD_INLINE f32x8 sub(f32x8 a, f32x8 b) { return {_mm256_sub_ps(a.v, b.v)}; }
+QVN_SIMD_INLINE f64x4 sub(f64x4 a, f64x4 b) { return {_mm256_sub_pd(a.v, b.v)}; }
+QVN_SIMD_INLINE f32x8 mul(f32x8 a, f32x8 b) { return {_mm256_mul_ps(a.v, b.v)}; }
+QVN_SIMD_INLINE f64x4 mul(f64x4 a, f64x4 b) { return {_mm256_mul_pd(a.v, b.v)}; }
+QVN_SIMD_INLINE f32x8 addsub(f32x8 a, f32x8 b) { return {_mm256_addsub_ps(a.v, b.v)}; }
+QVN_SIMD_INLINE f64x4 addsub(f64x4 a, f64x4 b) { return {_mm256_addsub_pd(a.v, b.v)}; }
+QVN_SIMD_INLINE f32x8 swap_pairs(f32x8 a) { return {_mm256_permute_ps(a.v, 0xB1)}; }
+QVN_SIMD_INLINE f64x4 swap_pairs(f64x4 a) { return {_mm256_permute_pd(a.v, 0x5)}; }
+QVN_SIMD_INLINE f32x8 abs(f32x8 a) {
+  return {_mm256_and_ps(a.v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)))};
+}
+QVN_SIMD_INLINE f64x4 abs(f64x4 a) {
+  return {_mm256_and_pd(a.v, _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL)))};
+}
+#ifdef __FMA__
+QVN_SIMD_INLINE f32x8 fma(f32x8 a, f32x8 b, f32x8 c) { return {_mm256_fmadd_ps(a.v, b.v, c.v)}; }
+QVN_SIMD_INLINE f64x4 fma(f64x4 a, f64x4 b, f64x4 c) { return {_mm256_fmadd_pd(a.v, b.v, c.v)}; }
+QVN_SIMD_INLINE f32x8 fmaddsub(f32x8 a, f32x8 b, f32x8 c) {
+  return {_mm256_fmaddsub_ps(a.v, b.v, c.v)};
+}
+QVN_SIMD_INLINE f64x4 fmaddsub(f64x4 a, f64x4 b, f64x4 c) {
+  return {_mm256_fmaddsub_pd(a.v, b.v, c.v)};
+}
+#endif
+#endif  // __AVX__
+
+// ---- 512-bit ---------------------------------------------------------------
+// Only AVX-512F instructions: the many-core target has no DQ/BW/VL.
+#ifdef __AVX512F__
+
+QVN_SIMD_INLINE __mmask16 lead_mask16(int64_t k) {
+  return static_cast<__mmask16>((1u << k) - 1u);
+}
+QVN_SIMD_INLINE __mmask8 lead_mask8(int64_t k) { return static_cast<__mmask8>((1u << k) - 1u); }
+
+template <> QVN_SIMD_INLINE f32x16 zero<f32x16>() { return {_mm512_setzero_ps()}; }
+template <> QVN_SIMD_INLINE f64x8 zero<f64x8>() { return {_mm512_setzero_pd()}; }
+template <> QVN_SIMD_INLINE f32x16 broadcast<f32x16>(float a) { return {_mm512_set1_ps(a)}; }
+template <> QVN_SIMD_INLINE f64x8 broadcast<f64x8>(double a) { return {_mm512_set1_pd(a)}; }
+template <> QVN_SIMD_INLINE f32x16 broadcast_pair<f32x16>(float e, float o) {
+  return {_mm512_setr_ps(e, o, e, o, e, o, e, o, e, o, e, o, e, o, e, o)};
+}
+template <> QVN_SIMD_INLINE f64x8 broadcast_pair<f64x8>(double e, double o) {
+  return {_mm512_setr_pd(e, o, e, o, e, o, e, o)};
+}
+template <> QVN_SIMD_INLINE f32x16 load<f32x16>(const float* p) { return {_mm512_load_ps(p)}; }
+template <> QVN_SIMD_INLINE f64x8 load<f64x8>(const double* p) { return {_mm512_load_pd(p)}; }
+template <> QVN_SIMD_INLINE f32x16 loadu<f32x16>(const float* p) { return {_mm512_loadu_ps(p)}; }
+template <> QVN_SIMD_INLINE f64x8 loadu<f64x8>(const double* p) { return {_mm512_loadu_pd(p)}; }
+template <>
+QVN_SIMD_INLINE f32x16 load_partial<f32x16>(const float* p, int64_t k) {
+  return {_mm512_maskz_loadu_ps(lead_mask16(k), p)};
+}
+template <>
+QVN_SIMD_INLINE f64x8 load_partial<f64x8>(const double* p, int64_t k) {
+  return {_mm512_maskz_loadu_pd(lead_mask8(k), p)};
+}
+QVN_SIMD_INLINE void store(float* p, f32x16 a) { _mm512_store_ps(p, a.v); }
+QVN_SIMD_INLINE void store(double* p, f64x8 a) { _mm512_store_pd(p, a.v); }
+QVN_SIMD_INLINE void storeu(float* p, f32x16 a) { _mm512_storeu_ps(p, a.v); }
+QVN_SIMD_INLINE void storeu(double* p, f64x8 a) { _mm512_storeu_pd(p, a.v); }
+QVN_SIMD_INLINE void store_partial(float* p, f32x16 a, int64_t k) {
+  _mm512_mask_storeu_ps(p, lead_mask16(k), a.v);
+}
+QVN_SIMD_INLINE void store_partial(double* p, f64x8 a, int64_t k) {
+  _mm512_mask_storeu_pd(p, lead_mask8(k), a.v);
+}
+
+QVN_SIMD_INLINE f32x16 add(f32x16 a, f32x16 b) { return {_mm512_add_ps(a.v, b.v)}; }
+QVN_SIMD_INLINE f64x8 add(f64x8 a, f64x8 b) { return {_mm512_add_pd(a.v, b.v)}; }
+QVN_SIMD_INLINE f32x16 sub(f32x16 a, f32x16 b) { return {_mm512_sub_ps(a.v, b.v)}; }
+QVN_SIMD_INLINE f64x8 sub(f64x8 a, f64x8 b) { return {_mm512_sub_pd(a.v, b.v)}; }
+QVN_SIMD_INLINE f32x16 mul(f32x16 a, f32x16 b) { return {_mm512_mul_ps(a.v, b.v)}; }
+QVN_SIMD_INLINE f64x8 mul(f64x8 a, f64x8 b) { return {_mm512_mul_pd(a.v, b.v)}; }
+QVN_SIMD_INLINE f32x16 fma(f32x16 a, f32x16 b, f32x16 c) {
+  return {_mm512_fmadd_ps(a.v, b.v, c.v)};
+}
+QVN_SIMD_INLINE f64x8 fma(f64x8 a, f64x8 b, f64x8 c) { return {_mm512_fmadd_pd(a.v, b.v, c.v)}; }
+QVN_SIMD_INLINE f32x16 fmaddsub(f32x16 a, f32x16 b, f32x16 c) {
+  return {_mm512_fmaddsub_ps(a.v, b.v, c.v)};
+}
+QVN_SIMD_INLINE f64x8 fmaddsub(f64x8 a, f64x8 b, f64x8 c) {
+  return {_mm512_fmaddsub_pd(a.v, b.v, c.v)};
+}
+// Subtract in the even lanes only (a write mask over the sum).
+QVN_SIMD_INLINE f32x16 addsub(f32x16 a, f32x16 b) {
+  return {_mm512_mask_sub_ps(_mm512_add_ps(a.v, b.v), 0x5555, a.v, b.v)};
+}
+QVN_SIMD_INLINE f64x8 addsub(f64x8 a, f64x8 b) {
+  return {_mm512_mask_sub_pd(_mm512_add_pd(a.v, b.v), 0x55, a.v, b.v)};
+}
+QVN_SIMD_INLINE f32x16 swap_pairs(f32x16 a) { return {_mm512_shuffle_ps(a.v, a.v, 0xB1)}; }
+QVN_SIMD_INLINE f64x8 swap_pairs(f64x8 a) { return {_mm512_shuffle_pd(a.v, a.v, 0x55)}; }
+QVN_SIMD_INLINE f32x16 abs(f32x16 a) { return {_mm512_abs_ps(a.v)}; }
+QVN_SIMD_INLINE f64x8 abs(f64x8 a) { return {_mm512_abs_pd(a.v)}; }
+#endif  // __AVX512F__
+
+// ---- width-generic ---------------------------------------------------------
+
+template <class V>
+QVN_SIMD_INLINE void to_lanes(typename V::elem* out, V a) {
+  storeu(out, a);
+}
+
+// Lane j from p[j * step] for j < k, the other lanes 0. Offsets are 64-bit
+// products, so any increment works; only the k addressed elements are read.
+template <class V>
+QVN_SIMD_INLINE V load_strided(const typename V::elem* p, int64_t step, int64_t k) {
+  alignas(64) typename V::elem t[V::lanes];
+  for (int j = 0; j < V::lanes; ++j) t[j] = 0;
+  for (int64_t j = 0; j < k; ++j) t[j] = p[j * step];
+  return load<V>(t);
+}
+
+template <class Order, class V>
+QVN_SIMD_INLINE typename V::elem hsum(V a) {
+  typename V::elem l[V::lanes];
+  storeu(l, a);
+  return Order::template reduce<typename V::elem, V::lanes>(l);
+}
+
+// ---- ISA tags -------------------------------------------------------------
+
+struct sse2 { using vf = f32x4; using vd = f64x2; static constexpr bool has_fma = false; };
+struct ssse3 { using vf = f32x4; using vd = f64x2; static constexpr bool has_fma = false; };
+struct sse41 { using vf = f32x4; using vd = f64x2; static constexpr bool has_fma = false; };
+#ifdef __AVX__
+struct avx { using vf = f32x8; using vd = f64x4; static constexpr bool has_fma = false; };
+#endif
+#if defined(__AVX2__) && defined(__FMA__)
+struct avx2_fma { using vf = f32x8; using vd = f64x4; static constexpr bool has_fma = true; };
+#endif
+#if defined(__AVX512F__) && defined(__AVX512DQ__) && defined(__AVX512BW__) && defined(__AVX512VL__)
+struct avx512 { using vf = f32x16; using vd = f64x8; static constexpr bool has_fma = true; };
+#endif
+#ifdef __AVX512F__
+struct avx512f_only { using vf = f32x16; using vd = f64x8; static constexpr bool has_fma = true; };
+#endif
+
+#if defined(QVN_CPU_TARGET_avx512)
+using native = avx512;
+#elif defined(QVN_CPU_TARGET_avx512_tkr)
+using native = avx512f_only;
+#elif defined(QVN_CPU_TARGET_avx2)
+using native = avx2_fma;
+#elif defined(QVN_CPU_TARGET_avx)
+using native = avx;
+#elif defined(QVN_CPU_TARGET_mc3)
+using native = sse41;
+#elif defined(QVN_CPU_TARGET_mc)
+using native = ssse3;
+#else
+using native = sse2;
+#endif
+
+}  // namespace simd
+QVN_TARGET_NS_END
