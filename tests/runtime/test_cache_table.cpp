@@ -43,7 +43,7 @@ fake_cpu leaf4_beyond_max_leaf() {
 
 struct cache_case {
   const char* name;
-  fake_cpu (*make)();
+  qvn_test::cpu_maker make;
   env_list env;
   const char* table;  // the five entries, then cpu_cache_size_get of -1, 0, 1, 3, 4 and 5
 };
@@ -71,8 +71,7 @@ class CacheTable : public ::testing::TestWithParam<cache_case> {};
 
 TEST_P(CacheTable, EntriesAndQueries) {
   const cache_case& tc = GetParam();
-  fake_cpu c = tc.make();
-  auto r = qvn_test::run_on_cpu(&c, [] {
+  auto r = qvn_test::run_on_cpu(tc.make, [] {
     int64_t t[5] = {-9, -9, -9, -9, -9};
     const int64_t n = qvn::cpu_cache_sizes_get(t);
     std::printf("%lld %lld %lld %lld %lld |", static_cast<long long>(t[0]), static_cast<long long>(t[1]),
@@ -84,8 +83,7 @@ TEST_P(CacheTable, EntriesAndQueries) {
   EXPECT_EQ(r.out, tc.table);
 }
 
-INSTANTIATE_TEST_SUITE_P(Processors, CacheTable, ::testing::ValuesIn(k_cases),
-                         [](const ::testing::TestParamInfo<cache_case>& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(Processors, CacheTable, ::testing::ValuesIn(k_cases), qvn_test::case_name());
 
 TEST(CacheTable, FilledOnceForTheProcess) {
   fake_cpu c = avx2_caches();

@@ -13,12 +13,8 @@ namespace {
 using qvn_test::env_list;
 using qvn_test::fake_cpu;
 using qvn_test::orvex_level;
-using maker = fake_cpu (*)();
-
-template <orvex_level L>
-fake_cpu orvex() {
-  return qvn_test::fake_orvex(L);
-}
+using maker = qvn_test::cpu_maker;
+using qvn_test::orvex;
 constexpr maker sse2 = orvex<orvex_level::sse2>;
 constexpr maker ssse3 = orvex<orvex_level::ssse3>;
 constexpr maker ssse3_sse41 = orvex<orvex_level::ssse3_sse41>;
@@ -84,17 +80,14 @@ class CbwrParse : public ::testing::TestWithParam<parse_case> {};
 
 TEST_P(CbwrParse, BranchCode) {
   const parse_case& tc = GetParam();
-  fake_cpu c{};
-  if (tc.make) c = tc.make();
-  auto r = qvn_test::run_on_cpu(tc.make ? &c : nullptr, [] {
+  auto r = qvn_test::run_on_cpu(tc.make, [] {
     std::printf("%d %d", qvn::cbwr_mode_get(1), qvn::cbwr_mode_get_cpu(1));
   }, tc.env);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, std::to_string(tc.mode) + " " + std::to_string(tc.mode));
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, CbwrParse, ::testing::ValuesIn(k_parse),
-                         [](const ::testing::TestParamInfo<parse_case>& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(Values, CbwrParse, ::testing::ValuesIn(k_parse), qvn_test::case_name());
 
 TEST(CbwrParse, ReadOnceForTheProcess) {
   fake_cpu c = avx();
@@ -158,9 +151,7 @@ class CbwrPredicates : public ::testing::TestWithParam<predicate_case> {};
 
 TEST_P(CbwrPredicates, ProcessorUnderBranch) {
   const predicate_case& tc = GetParam();
-  fake_cpu c{};
-  if (tc.make) c = tc.make();
-  auto r = qvn_test::run_on_cpu(tc.make ? &c : nullptr, [] {
+  auto r = qvn_test::run_on_cpu(tc.make, [] {
     std::printf("%d %d %d %d %d %d", qvn::cbwr_vendor_paths_allowed(), qvn::cpu_sse41_path_allowed(),
                 qvn::cpu_amd_fma4(), qvn::cpu_amd_family10h(), qvn::cpu_avx512_tkr_e1_active(),
                 qvn::cpu_microarch_code_get());
@@ -168,8 +159,7 @@ TEST_P(CbwrPredicates, ProcessorUnderBranch) {
   EXPECT_EQ(r.out, tc.values);
 }
 
-INSTANTIATE_TEST_SUITE_P(Processors, CbwrPredicates, ::testing::ValuesIn(k_predicates),
-                         [](const ::testing::TestParamInfo<predicate_case>& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(Processors, CbwrPredicates, ::testing::ValuesIn(k_predicates), qvn_test::case_name());
 
 TEST(CbwrPredicates, AmdFma4NeedsTheAvxState) {
   fake_cpu c = qvn_test::fake_amd_fma4();
@@ -182,8 +172,10 @@ TEST(CbwrNames, PrintedNamesAndUnknownCodes) {
   const char* expected[] = {nullptr, "OFF",    "AUTO", "COMPATIBLE", "SSE2",       nullptr,  "SSSE3",
                             "SSE4_1", "SSE4_2", "AVX",  "AVX2",       "AVX512_TKR", "AVX512", "AVX512_TKR_E1"};
   char buf[16];
-  for (int code = 1; code <= 13; ++code)
-    if (expected[code]) EXPECT_STREQ(qvn::cbwr_branch_name(code, buf), expected[code]) << code;
+  for (int code = 1; code <= 13; ++code) {
+    if (!expected[code]) continue;
+    EXPECT_STREQ(qvn::cbwr_branch_name(code, buf), expected[code]) << code;
+  }
   EXPECT_STREQ(qvn::cbwr_branch_name(0, buf), "?0");
   EXPECT_STREQ(qvn::cbwr_branch_name(5, buf), "?5");
   EXPECT_STREQ(qvn::cbwr_branch_name(0x2A, buf), "?2a");

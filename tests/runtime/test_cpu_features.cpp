@@ -115,8 +115,7 @@ TEST_P(FeatureMask, BitsFollowCpuidAndOsState) {
   EXPECT_TRUE(m & 1);                       // a computed mask is never 0
 }
 
-INSTANTIATE_TEST_SUITE_P(Processors, FeatureMask, ::testing::ValuesIn(k_mask_cases),
-                         [](const ::testing::TestParamInfo<mask_case>& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(Processors, FeatureMask, ::testing::ValuesIn(k_mask_cases), qvn_test::case_name());
 
 TEST(FeatureMask, ExactWordsOfTwoLevels) {
   qvn_test::fake_cpu_install(qvn_test::fake_orvex(orvex_level::sse2));

@@ -14,20 +14,19 @@ using qvn_test::env_list;
 using qvn_test::fake_cpu;
 using qvn_test::orvex_level;
 
-// A processor for a case: a fake, or null for this machine.
-using maker = fake_cpu (*)();
+using qvn_test::cpu_maker;
 
-fake_cpu sse2() { return qvn_test::fake_orvex(orvex_level::sse2); }
-fake_cpu ssse3() { return qvn_test::fake_orvex(orvex_level::ssse3); }
-fake_cpu ssse3_sse41() { return qvn_test::fake_orvex(orvex_level::ssse3_sse41); }
-fake_cpu sse42() { return qvn_test::fake_orvex(orvex_level::sse42); }
-fake_cpu sse42_aes() { return qvn_test::fake_orvex(orvex_level::sse42_aes); }
-fake_cpu avx() { return qvn_test::fake_orvex(orvex_level::avx); }
-fake_cpu avx2() { return qvn_test::fake_orvex(orvex_level::avx2); }
-fake_cpu avx512() { return qvn_test::fake_orvex(orvex_level::avx512); }
-fake_cpu tkr() { return qvn_test::fake_orvex(orvex_level::tkr); }
-fake_cpu tkr_e1() { return qvn_test::fake_orvex(orvex_level::tkr_e1); }
-fake_cpu amd() { return qvn_test::fake_amd(); }
+constexpr cpu_maker sse2 = qvn_test::orvex<orvex_level::sse2>;
+constexpr cpu_maker ssse3 = qvn_test::orvex<orvex_level::ssse3>;
+constexpr cpu_maker ssse3_sse41 = qvn_test::orvex<orvex_level::ssse3_sse41>;
+constexpr cpu_maker sse42 = qvn_test::orvex<orvex_level::sse42>;
+constexpr cpu_maker sse42_aes = qvn_test::orvex<orvex_level::sse42_aes>;
+constexpr cpu_maker avx = qvn_test::orvex<orvex_level::avx>;
+constexpr cpu_maker avx2 = qvn_test::orvex<orvex_level::avx2>;
+constexpr cpu_maker avx512 = qvn_test::orvex<orvex_level::avx512>;
+constexpr cpu_maker tkr = qvn_test::orvex<orvex_level::tkr>;
+constexpr cpu_maker tkr_e1 = qvn_test::orvex<orvex_level::tkr_e1>;
+constexpr cpu_maker amd = qvn_test::fake_amd;
 fake_cpu avx2_os_without_ymm() {
   fake_cpu c = avx2();
   qvn_test::fake_without_os_ymm(&c);
@@ -46,7 +45,7 @@ fake_cpu amd_without_sse2() {
 
 struct type_case {
   const char* name;
-  maker make;
+  cpu_maker make;
   env_list env;
   int exit_code;
   std::string out;  // what the child prints: the code, or the messages
@@ -127,15 +126,12 @@ class CpuType : public ::testing::TestWithParam<type_case> {};
 
 TEST_P(CpuType, CodeForProcessorAndSettings) {
   const type_case& tc = GetParam();
-  fake_cpu c{};
-  if (tc.make) c = tc.make();
-  auto r = qvn_test::run_on_cpu(tc.make ? &c : nullptr, [] { std::printf("%d", qvn::cpu_type_get()); }, tc.env);
+  auto r = qvn_test::run_on_cpu(tc.make, [] { std::printf("%d", qvn::cpu_type_get()); }, tc.env);
   EXPECT_EQ(r.exit_code, tc.exit_code);
   EXPECT_EQ(r.out, tc.out);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CpuType, ::testing::ValuesIn(k_cases),
-                         [](const ::testing::TestParamInfo<type_case>& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, CpuType, ::testing::ValuesIn(k_cases), qvn_test::case_name());
 
 TEST(CpuType, ComputedOnceAndCachedLevelQueryDoesNotCompute) {
   fake_cpu c = avx2();
@@ -163,7 +159,7 @@ TEST(CpuType, LevelQueryReportsLevelsNotCodes) {
 
 struct allowed_case {
   const char* name;
-  maker make;
+  cpu_maker make;
   const char* cap;
   const char* flags;  // sse42 avx avx2 avx512 avx512_tkr
 };
@@ -184,16 +180,14 @@ class AllowedFlags : public ::testing::TestWithParam<allowed_case> {};
 
 TEST_P(AllowedFlags, CapSetsTheFlagsOfItsRow) {
   const allowed_case& tc = GetParam();
-  fake_cpu c = tc.make();
-  auto r = qvn_test::run_on_cpu(&c, [] {
+  auto r = qvn_test::run_on_cpu(tc.make, [] {
     std::printf("%d %d %d %d %d", qvn::cpu_sse42_allowed(), qvn::cpu_avx_allowed(), qvn::cpu_avx2_allowed(),
                 qvn::cpu_avx512_allowed(), qvn::cpu_avx512_tkr_allowed());
   }, {{"QVN_ENABLE_INSTRUCTIONS", tc.cap}});
   EXPECT_EQ(r.out, tc.flags);
 }
 
-INSTANTIATE_TEST_SUITE_P(Caps, AllowedFlags, ::testing::ValuesIn(k_allowed),
-                         [](const ::testing::TestParamInfo<allowed_case>& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(Caps, AllowedFlags, ::testing::ValuesIn(k_allowed), qvn_test::case_name());
 
 TEST(AllowedFlags, ApplyReportsWhetherFlagsChanged) {
   fake_cpu c = avx2();

@@ -136,15 +136,15 @@ TEST(DispatchTable, UnbuiltTargetsTakeTheDefVariant) {
 // ---- whole dispatchers, one process per scenario ---------------------------------------
 struct dispatch_case {
   const char* name;
-  fake_cpu (*make)();
+  qvn_test::cpu_maker make;
   env_list env;
   const char* out;  // probe partial plain fill, each called with n = 1
 };
 
-fake_cpu sse2() { return qvn_test::fake_orvex(orvex_level::sse2); }
-fake_cpu ssse3_sse41() { return qvn_test::fake_orvex(orvex_level::ssse3_sse41); }
-fake_cpu avx2() { return qvn_test::fake_orvex(orvex_level::avx2); }
-fake_cpu avx512() { return qvn_test::fake_orvex(orvex_level::avx512); }
+constexpr qvn_test::cpu_maker sse2 = qvn_test::orvex<orvex_level::sse2>;
+constexpr qvn_test::cpu_maker ssse3_sse41 = qvn_test::orvex<orvex_level::ssse3_sse41>;
+constexpr qvn_test::cpu_maker avx2 = qvn_test::orvex<orvex_level::avx2>;
+constexpr qvn_test::cpu_maker avx512 = qvn_test::orvex<orvex_level::avx512>;
 
 const dispatch_case k_dispatch[] = {
     {"code0_off", sse2, {}, "1 1 1 1"},
@@ -166,9 +166,7 @@ class Dispatch : public ::testing::TestWithParam<dispatch_case> {};
 
 TEST_P(Dispatch, EachDispatcherTakesTheVariantOfTheProcess) {
   const dispatch_case& tc = GetParam();
-  fake_cpu c{};
-  if (tc.make) c = tc.make();
-  auto r = qvn_test::run_on_cpu(tc.make ? &c : nullptr, [] {
+  auto r = qvn_test::run_on_cpu(tc.make, [] {
     const int64_t n = 1;
     int64_t filled = -1;
     qvn::fill_dispatch(&n, &filled);
@@ -180,8 +178,7 @@ TEST_P(Dispatch, EachDispatcherTakesTheVariantOfTheProcess) {
   EXPECT_EQ(r.out, tc.out);
 }
 
-INSTANTIATE_TEST_SUITE_P(Processes, Dispatch, ::testing::ValuesIn(k_dispatch),
-                         [](const ::testing::TestParamInfo<dispatch_case>& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(Processes, Dispatch, ::testing::ValuesIn(k_dispatch), qvn_test::case_name());
 
 TEST(Dispatch, CodeOneEndsTheProcessAtTheFirstDispatchedCall) {
   fake_cpu c = avx2();

@@ -50,8 +50,7 @@ TEST_P(RanksPerNode, FirstVariableThatGivesACount) {
   EXPECT_EQ(r.out, std::to_string(GetParam().ranks));
 }
 
-INSTANTIATE_TEST_SUITE_P(Environments, RanksPerNode, ::testing::ValuesIn(k_ranks),
-                         [](const ::testing::TestParamInfo<ranks_case>& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(Environments, RanksPerNode, ::testing::ValuesIn(k_ranks), qvn_test::case_name());
 
 TEST(RanksPerNode, NoCountIsAlsoRemembered) {
   auto r = qvn_test::run_on_cpu(nullptr, [] {

@@ -176,4 +176,10 @@ child_result run_on_cpu(const fake_cpu* c, const std::function<void()>& fn, cons
       all);
 }
 
+child_result run_on_cpu(cpu_maker make, const std::function<void()>& fn, const env_list& env) {
+  if (!make) return run_on_cpu(static_cast<const fake_cpu*>(nullptr), fn, env);
+  const fake_cpu c = make();
+  return run_on_cpu(&c, fn, env);
+}
+
 }  // namespace qvn_test

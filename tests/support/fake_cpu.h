@@ -4,8 +4,10 @@
 // of the process (in a run_in_child child for once-per-process state).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "runtime/platform/platform.h"
 #include "support/child.h"
@@ -70,5 +72,24 @@ void fake_cpu_remove();
 // Runs fn in a fresh child process on processor c (null: the real one) with
 // the environment variables set.
 child_result run_on_cpu(const fake_cpu* c, const std::function<void()>& fn, const env_list& env = {});
+
+// Table-driven tests name their processor by a maker; null is this machine.
+using cpu_maker = fake_cpu (*)();
+template <orvex_level L>
+fake_cpu orvex() {
+  return fake_orvex(L);
+}
+child_result run_on_cpu(cpu_maker make, const std::function<void()>& fn, const env_list& env = {});
+inline child_result run_on_cpu(std::nullptr_t, const std::function<void()>& fn, const env_list& env = {}) {
+  return run_on_cpu(static_cast<const fake_cpu*>(nullptr), fn, env);
+}
+
+// Names the cases of a parameterised test after the `name` of its rows.
+struct case_name {
+  template <class Info>
+  std::string operator()(const Info& info) const {
+    return info.param.name;
+  }
+};
 
 }  // namespace qvn_test
