@@ -1,0 +1,21 @@
+// Absolute sums of the def target. The contiguous path (increment 1 or -1,
+// read forward) peels to a 16-byte boundary, so it depends on the address.
+#include "blas1/kern/reduce.h"
+#include "blas1/level1.h"
+
+QVN_TARGET_NS_BEGIN
+
+using namespace l1k;
+
+float sasum_def(const int64_t* n, const float* x, const int64_t* incx) {
+  const int64_t nn = *n;
+  if (nn <= 0) return 0.0f;
+  if (*incx == 1 || *incx == -1) return sweep32_sse<hs_halves>(nn, abs_term<f32x4>{x}, x);
+  return asum_seq(nn, x, *incx);
+}
+
+float scasum_def(const int64_t* n, const float* x, const int64_t* incx) {
+  return scasum_pairs(n, x, incx, sasum_def);
+}
+
+QVN_TARGET_NS_END
