@@ -20,24 +20,27 @@ float SDOT(const int64_t* n, const float* x, const int64_t* incx, const float* y
   return sdot_dispatch(n, x, incx, y, incy);
 }
 
+namespace {
+inline void zero_when_empty(c32* result, const int64_t* n) {
+  if (*n <= 0) {
+    result[0] = 0.0f;
+    result[1] = 0.0f;
+  }
+}
+}  // namespace
+
 // The complex dot products call their dispatcher for an empty vector too, so
 // the dispatcher's slot is filled (and an unsupported processor reported) on
 // the first call whatever its count; the members leave the stored zero.
 void CDOTC(c32* result, const int64_t* n, const c32* x, const int64_t* incx, const c32* y,
            const int64_t* incy) {
-  if (*n <= 0) {
-    result[0] = 0.0f;
-    result[1] = 0.0f;
-  }
+  zero_when_empty(result, n);
   cdotc_dispatch(result, n, x, incx, y, incy);
 }
 
 void CDOTU(c32* result, const int64_t* n, const c32* x, const int64_t* incx, const c32* y,
            const int64_t* incy) {
-  if (*n <= 0) {
-    result[0] = 0.0f;
-    result[1] = 0.0f;
-  }
+  zero_when_empty(result, n);
   cdotu_dispatch(result, n, x, incx, y, incy);
 }
 
