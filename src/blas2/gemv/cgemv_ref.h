@@ -129,7 +129,7 @@ inline void cgemv_base(QVN_CGEMV_REF_PARAMS) {
   const bool conj = c.op == gemv_c;
   for (int64_t j = 0; j < c.n; ++j) {
     // E: row 0, then rows 1, 3, 5, ...; F: +0.0, then rows 2, 4, 6, ...
-    float e[4], f[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float e[4] = {0.0f, 0.0f, 0.0f, 0.0f}, f[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     for (int64_t i = 0; i < c.m; ++i) {
       const C av = a_at(c, i, j), xv = x_at(c, i);
       const float q[4] = {av.re * xv.re, av.im * xv.im, av.re * xv.im, av.im * xv.re};
