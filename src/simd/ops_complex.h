@@ -1,0 +1,88 @@
+// Complex-arithmetic operations on top of simd.h, for kernels on interleaved
+// complex data (real parts in the even lanes, imaginary parts in the odd).
+//
+//   dup_re(v)   each element's real part in both of its lanes
+//   dup_im(v)   each element's imaginary part in both of its lanes
+//   flip_im(v)  the sign bit of every odd lane flipped (conjugation; exact)
+//   cmul_sep(u, v)    (ur*vr - ui*vi, ur*vi + ui*vr), every product and sum
+//                     rounded on its own
+//   cmul_split(u, v)  u split: (fma(ur, vr, -rnd(ui*vi)), fma(ur, vi,
+//                     rnd(ui*vr))); has_fma targets only
+//
+// Same rules as simd.h: per-target copies inside QVN_TARGET_NS, each
+// operation guarded by the compiler's ISA macro, fusion only where written.
+#pragma once
+
+#include <immintrin.h>
+
+#include "runtime/target_ns.h"
+#include "simd/simd.h"
+
+QVN_TARGET_NS_BEGIN
+namespace simd {
+
+#ifdef __SSE3__
+QVN_SIMD_INLINE f32x4 dup_re(f32x4 a) { return {_mm_moveldup_ps(a.v)}; }
+QVN_SIMD_INLINE f32x4 dup_im(f32x4 a) { return {_mm_movehdup_ps(a.v)}; }
+#else
+QVN_SIMD_INLINE f32x4 dup_re(f32x4 a) { return {_mm_shuffle_ps(a.v, a.v, 0xA0)}; }
+QVN_SIMD_INLINE f32x4 dup_im(f32x4 a) { return {_mm_shuffle_ps(a.v, a.v, 0xF5)}; }
+#endif
+QVN_SIMD_INLINE f64x2 dup_re(f64x2 a) { return {_mm_unpacklo_pd(a.v, a.v)}; }
+QVN_SIMD_INLINE f64x2 dup_im(f64x2 a) { return {_mm_unpackhi_pd(a.v, a.v)}; }
+QVN_SIMD_INLINE f32x4 flip_im(f32x4 a) {
+  return {_mm_xor_ps(a.v, _mm_castsi128_ps(_mm_setr_epi32(0, INT32_MIN, 0, INT32_MIN)))};
+}
+QVN_SIMD_INLINE f64x2 flip_im(f64x2 a) {
+  return {_mm_xor_pd(a.v, _mm_castsi128_pd(_mm_set_epi64x(INT64_MIN, 0)))};
+}
+
+#ifdef __AVX__
+QVN_SIMD_INLINE f32x8 dup_re(f32x8 a) { return {_mm256_moveldup_ps(a.v)}; }
+QVN_SIMD_INLINE f32x8 dup_im(f32x8 a) { return {_mm256_movehdup_ps(a.v)}; }
+QVN_SIMD_INLINE f64x4 dup_re(f64x4 a) { return {_mm256_movedup_pd(a.v)}; }
+QVN_SIMD_INLINE f64x4 dup_im(f64x4 a) { return {_mm256_permute_pd(a.v, 0xF)}; }
+QVN_SIMD_INLINE f32x8 flip_im(f32x8 a) {
+  return {_mm256_xor_ps(a.v, _mm256_castsi256_ps(_mm256_set1_epi64x(INT64_MIN)))};
+}
+QVN_SIMD_INLINE f64x4 flip_im(f64x4 a) {
+  return {_mm256_xor_pd(a.v, _mm256_castsi256_pd(_mm256_setr_epi64x(0, INT64_MIN, 0, INT64_MIN)))};
+}
+#endif
+
+#ifdef __AVX512F__
+QVN_SIMD_INLINE f32x16 dup_re(f32x16 a) { return {_mm512_moveldup_ps(a.v)}; }
+QVN_SIMD_INLINE f32x16 dup_im(f32x16 a) { return {_mm512_movehdup_ps(a.v)}; }
+QVN_SIMD_INLINE f64x8 dup_re(f64x8 a) { return {_mm512_movedup_pd(a.v)}; }
+QVN_SIMD_INLINE f64x8 dup_im(f64x8 a) { return {_mm512_permute_pd(a.v, 0xFF)}; }
+// A 32-bit integer exclusive or: AVX-512F alone has no floating-point one.
+QVN_SIMD_INLINE f32x16 flip_im(f32x16 a) {
+  return {_mm512_castsi512_ps(
+      _mm512_xor_epi32(_mm512_castps_si512(a.v), _mm512_set1_epi64(INT64_MIN)))};
+}
+QVN_SIMD_INLINE f64x8 flip_im(f64x8 a) {
+  const __m512i s = _mm512_setr_epi64(0, INT64_MIN, 0, INT64_MIN, 0, INT64_MIN, 0, INT64_MIN);
+  return {_mm512_castsi512_pd(_mm512_xor_epi32(_mm512_castpd_si512(a.v), s))};
+}
+// acc + b in the lanes of mask k (one bit per lane); the other lanes keep acc.
+QVN_SIMD_INLINE f32x16 add_masked(f32x16 acc, f32x16 b, __mmask16 k) {
+  return {_mm512_mask_add_ps(acc.v, k, acc.v, b.v)};
+}
+QVN_SIMD_INLINE f64x8 add_masked(f64x8 acc, f64x8 b, __mmask8 k) {
+  return {_mm512_mask_add_pd(acc.v, k, acc.v, b.v)};
+}
+#endif
+
+template <class V>
+QVN_SIMD_INLINE V cmul_sep(V u, V v) {
+  return addsub(mul(dup_re(u), v), mul(dup_im(u), swap_pairs(v)));
+}
+#ifdef __FMA__
+template <class V>
+QVN_SIMD_INLINE V cmul_split(V u, V v) {
+  return fmaddsub(dup_re(u), v, mul(dup_im(u), swap_pairs(v)));
+}
+#endif
+
+}  // namespace simd
+QVN_TARGET_NS_END
