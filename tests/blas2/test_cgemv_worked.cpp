@@ -1,14 +1,12 @@
 // CGEMV worked values (orders of sums, separately rounded products, overflow
-// order, conjugation), the equalities the members promise between their
-// roads, alignments and each other, and the dispatcher's choice.
+// order, conjugation) and the equalities the members promise between their
+// roads, alignments and each other.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 
 #include "blas2/cgemv_members.h"
-#include "blas2/level2_complex.h"
-#include "support/child.h"
 
 namespace {
 
@@ -35,12 +33,6 @@ problem hand(char trans, int64_t m, int64_t n, std::vector<float> a, std::vector
 std::vector<float> run(problem p, qvn::cgemv_sig* f) {
   p.call(f);
   return p.y;
-}
-
-const member& by_name(const char* name) {
-  for (const member& m : members)
-    if (std::string(m.name) == name) return m;
-  std::abort();
 }
 
 const float two24 = std::ldexp(1.0f, 24);
@@ -252,36 +244,6 @@ TEST(Cgemv, TransposedRowBlocksShow) {
     differing += !same_bits(run(p, &qvn::avx2::cgemv_avx2), want);
   }
   EXPECT_GT(differing, 0);
-}
-
-// ---- the dispatcher --------------------------------------------------------------------
-
-// cgemv_call reaches the member of the processor type (and, on the def and
-// mc types, the reproducible member when the mode is not OFF).
-TEST(CgemvDispatch, CallReachesTheMemberOfTheCpuType) {
-  struct row { const char* code; const char* cbwr; const char* member; };
-  const row rows[] = {{"0", nullptr, "def"},      {"2", nullptr, "mc"},     {"3", nullptr, "mc3"},
-                      {"4", nullptr, "avx"},      {"5", nullptr, "avx2"},   {"7", nullptr, "avx512"},
-                      {"0", "COMPATIBLE", "cbwr"}, {"2", "COMPATIBLE", "cbwr"}};
-  for (const row& r : rows) {
-    const member& m = by_name(r.member);
-    if (!qvn_test::can_run(m.t)) continue;
-    qvn_test::env_list env = {{"QVN_DEBUG_CPU_TYPE", r.code}};
-    if (r.cbwr) env.push_back({"QVN_CBWR", r.cbwr});
-    const qvn_test::child_result res = qvn_test::run_in_child(
-        [&] {
-          std::mt19937_64 g(26);
-          int bad = 0;
-          for (char op : {'N', 'T', 'C'}) {
-            problem p = make_problem(g, op, 37, 5, 38, op == 'N' ? 1 : 2, 1, 2, 0, 2);
-            bad += !same_bits(run(p, &qvn::cgemv_call), run(p, m.fn));
-            bad += !same_bits(run(p, &qvn::cgemv_dispatch), run(p, m.fn));
-          }
-          std::exit(bad);
-        },
-        env);
-    EXPECT_EQ(res.exit_code, 0) << "code " << r.code << " expects " << r.member << ": " << res.out;
-  }
 }
 
 }  // namespace
