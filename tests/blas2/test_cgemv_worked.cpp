@@ -152,10 +152,11 @@ TEST_P(CgemvAny, OnlyAIsConjugated) {
 // Op N takes its terms in column order on every road: the buffered road
 // (one increment not 1) gives the bits of the direct road, here over
 // several blocks of 1000 rows and 128 columns.
-TEST_P(CgemvAny, NOnBufferedRoadEqualsDirectRoad) {
-  const std::string name = GetParam().name;
-  if (name == "avx2" || name == "avx512" || name == "avx512_tkr")
-    GTEST_SKIP() << "the FMA members form alpha*x with another split operand on each road";
+// (The FMA members form alpha*x with another split operand on each road, so
+// they make no such promise.)
+class CgemvSeparate : public CgemvAny {};
+
+TEST_P(CgemvSeparate, NOnBufferedRoadEqualsDirectRoad) {
   std::mt19937_64 g(22);
   problem p = make_problem(g, 'N', 2100, 130, 2100, 1, 1);
   p.y.resize(2 * 2100);
@@ -189,6 +190,9 @@ TEST_P(CgemvAny, SeparateOrFusedProducts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, CgemvAny, testing::ValuesIn(members), member_name);
+INSTANTIATE_TEST_SUITE_P(Unfused, CgemvSeparate,
+                         testing::Values(members[0], members[1], members[2], members[3], members[4]),
+                         member_name);
 
 // ---- between members -----------------------------------------------------------------
 
