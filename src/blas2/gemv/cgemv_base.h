@@ -203,27 +203,19 @@ inline void driver(const kernel_set& ks, const char* trans, const int64_t* m, co
 
 }  // namespace cgemv_base
 
+// One kernel under its own name.
+#define QVN_CGEMV_BASE_KERNEL(name, ...) \
+  void name(QVN_CGEMV_KERNEL_PARAMS) { __VA_ARGS__(m, n, alpha, a, lda, x, incx, y, incy); }
+
 // Instantiates one kernel set under the names <kernel>_<suffix> and the
 // variant cgemv_<suffix> in the including target's namespace.
 #define QVN_CGEMV_BASE_SET(suffix)                                                               \
-  void cgemv_kernel_n_unit_##suffix(QVN_CGEMV_KERNEL_PARAMS) {                                   \
-    cgemv_base::kernel_n<true>(m, n, alpha, a, lda, x, incx, y, incy);                          \
-  }                                                                                              \
-  void cgemv_kernel_t_unit_##suffix(QVN_CGEMV_KERNEL_PARAMS) {                                   \
-    cgemv_base::kernel_t<false, true>(m, n, alpha, a, lda, x, incx, y, incy);                   \
-  }                                                                                              \
-  void cgemv_kernel_c_unit_##suffix(QVN_CGEMV_KERNEL_PARAMS) {                                   \
-    cgemv_base::kernel_t<true, true>(m, n, alpha, a, lda, x, incx, y, incy);                    \
-  }                                                                                              \
-  void cgemv_kernel_n_strided_##suffix(QVN_CGEMV_KERNEL_PARAMS) {                                \
-    cgemv_base::kernel_n<false>(m, n, alpha, a, lda, x, incx, y, incy);                         \
-  }                                                                                              \
-  void cgemv_kernel_t_strided_##suffix(QVN_CGEMV_KERNEL_PARAMS) {                                \
-    cgemv_base::kernel_t<false, false>(m, n, alpha, a, lda, x, incx, y, incy);                  \
-  }                                                                                              \
-  void cgemv_kernel_c_strided_##suffix(QVN_CGEMV_KERNEL_PARAMS) {                                \
-    cgemv_base::kernel_t<true, false>(m, n, alpha, a, lda, x, incx, y, incy);                   \
-  }                                                                                              \
+  QVN_CGEMV_BASE_KERNEL(cgemv_kernel_n_unit_##suffix, cgemv_base::kernel_n<true>)                \
+  QVN_CGEMV_BASE_KERNEL(cgemv_kernel_t_unit_##suffix, cgemv_base::kernel_t<false, true>)         \
+  QVN_CGEMV_BASE_KERNEL(cgemv_kernel_c_unit_##suffix, cgemv_base::kernel_t<true, true>)          \
+  QVN_CGEMV_BASE_KERNEL(cgemv_kernel_n_strided_##suffix, cgemv_base::kernel_n<false>)            \
+  QVN_CGEMV_BASE_KERNEL(cgemv_kernel_t_strided_##suffix, cgemv_base::kernel_t<false, false>)     \
+  QVN_CGEMV_BASE_KERNEL(cgemv_kernel_c_strided_##suffix, cgemv_base::kernel_t<true, false>)      \
   void cgemv_##suffix(const char* trans, const int64_t* m, const int64_t* n, const float* alpha, \
                       const float* a, const int64_t* lda, const float* x, const int64_t* incx,   \
                       const float* beta, float* y, const int64_t* incy) {                        \

@@ -341,39 +341,22 @@ inline void driver(const kernel_set& ks, const char* trans, const int64_t* m, co
 
 }  // namespace cgemv_sse3
 
+// One block kernel under its own name.
+#define QVN_CGEMV_BLOCK_KERNEL(name, ...)                                                       \
+  void name(const int64_t* m, const int64_t* n, const float* alpha, const float* a,            \
+            const int64_t* lda, const float* x, float* y) {                                    \
+    __VA_ARGS__(m, n, alpha, a, lda, x, y);                                                     \
+  }
+
 // The six kernels and the variant of one target: cgemv_<suffix> and
 // cgemv_kernel_<op>_<even|odd>lda_<suffix>.
 #define QVN_CGEMV_SSE3_SET(suffix, mc)                                                           \
-  void cgemv_kernel_n_evenlda_##suffix(const int64_t* m, const int64_t* n, const float* alpha,  \
-                                       const float* a, const int64_t* lda, const float* x,      \
-                                       float* y) {                                               \
-    cgemv_sse3::kernel_n<false>(m, n, alpha, a, lda, x, y);                                      \
-  }                                                                                              \
-  void cgemv_kernel_n_oddlda_##suffix(const int64_t* m, const int64_t* n, const float* alpha,   \
-                                      const float* a, const int64_t* lda, const float* x,       \
-                                      float* y) {                                                \
-    cgemv_sse3::kernel_n<true>(m, n, alpha, a, lda, x, y);                                       \
-  }                                                                                              \
-  void cgemv_kernel_t_evenlda_##suffix(const int64_t* m, const int64_t* n, const float* alpha,  \
-                                       const float* a, const int64_t* lda, const float* x,      \
-                                       float* y) {                                               \
-    cgemv_sse3::kernel_t<false, false, mc>(m, n, alpha, a, lda, x, y);                           \
-  }                                                                                              \
-  void cgemv_kernel_t_oddlda_##suffix(const int64_t* m, const int64_t* n, const float* alpha,   \
-                                      const float* a, const int64_t* lda, const float* x,       \
-                                      float* y) {                                                \
-    cgemv_sse3::kernel_t<true, false, mc>(m, n, alpha, a, lda, x, y);                            \
-  }                                                                                              \
-  void cgemv_kernel_c_evenlda_##suffix(const int64_t* m, const int64_t* n, const float* alpha,  \
-                                       const float* a, const int64_t* lda, const float* x,      \
-                                       float* y) {                                               \
-    cgemv_sse3::kernel_t<false, true, mc>(m, n, alpha, a, lda, x, y);                            \
-  }                                                                                              \
-  void cgemv_kernel_c_oddlda_##suffix(const int64_t* m, const int64_t* n, const float* alpha,   \
-                                      const float* a, const int64_t* lda, const float* x,       \
-                                      float* y) {                                                \
-    cgemv_sse3::kernel_t<true, true, mc>(m, n, alpha, a, lda, x, y);                             \
-  }                                                                                              \
+  QVN_CGEMV_BLOCK_KERNEL(cgemv_kernel_n_evenlda_##suffix, cgemv_sse3::kernel_n<false>)           \
+  QVN_CGEMV_BLOCK_KERNEL(cgemv_kernel_n_oddlda_##suffix, cgemv_sse3::kernel_n<true>)             \
+  QVN_CGEMV_BLOCK_KERNEL(cgemv_kernel_t_evenlda_##suffix, cgemv_sse3::kernel_t<false, false, mc>) \
+  QVN_CGEMV_BLOCK_KERNEL(cgemv_kernel_t_oddlda_##suffix, cgemv_sse3::kernel_t<true, false, mc>)   \
+  QVN_CGEMV_BLOCK_KERNEL(cgemv_kernel_c_evenlda_##suffix, cgemv_sse3::kernel_t<false, true, mc>)  \
+  QVN_CGEMV_BLOCK_KERNEL(cgemv_kernel_c_oddlda_##suffix, cgemv_sse3::kernel_t<true, true, mc>)    \
   void cgemv_##suffix(const char* trans, const int64_t* m, const int64_t* n, const float* alpha, \
                       const float* a, const int64_t* lda, const float* x, const int64_t* incx,   \
                       const float* beta, float* y, const int64_t* incy) {                        \
