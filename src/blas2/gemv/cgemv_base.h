@@ -99,14 +99,9 @@ inline void kernel_n(const int64_t* m, const int64_t* n, const float* alpha, con
                      const int64_t* incy) {
   const int64_t rows = *m, cols = *n, ld = *lda;
   const int64_t ix = Unit ? 1 : *incx, iy = Unit ? 1 : *incy;
-  int64_t j = 0;
-  for (; cols - j >= 4; j += 4)
-    n_step<4, Unit>(rows, alpha, a + 2 * j * ld, ld, x + 2 * j * ix, ix, y, iy);
-  if (cols - j >= 2) {
-    n_step<2, Unit>(rows, alpha, a + 2 * j * ld, ld, x + 2 * j * ix, ix, y, iy);
-    j += 2;
-  }
-  if (j < cols) n_step<1, Unit>(rows, alpha, a + 2 * j * ld, ld, x + 2 * j * ix, ix, y, iy);
+  cgemv_by_4_2_1(cols, [&](auto w, int64_t j) {
+    n_step<decltype(w)::value, Unit>(rows, alpha, a + 2 * j * ld, ld, x + 2 * j * ix, ix, y, iy);
+  });
 }
 
 // Column sums of a step of W columns. s1 gathers (rr, ii) and s2 (ri, ir) of
@@ -162,14 +157,9 @@ inline void kernel_t(const int64_t* m, const int64_t* n, const float* alpha, con
                      const int64_t* incy) {
   const int64_t rows = *m, cols = *n, ld = *lda;
   const int64_t ix = Unit ? 1 : *incx, iy = Unit ? 1 : *incy;
-  int64_t j = 0;
-  for (; cols - j >= 4; j += 4)
-    t_step<4, Conj, Unit>(rows, alpha, a + 2 * j * ld, ld, x, ix, y + 2 * j * iy, iy);
-  if (cols - j >= 2) {
-    t_step<2, Conj, Unit>(rows, alpha, a + 2 * j * ld, ld, x, ix, y + 2 * j * iy, iy);
-    j += 2;
-  }
-  if (j < cols) t_step<1, Conj, Unit>(rows, alpha, a + 2 * j * ld, ld, x, ix, y + 2 * j * iy, iy);
+  cgemv_by_4_2_1(cols, [&](auto w, int64_t j) {
+    t_step<decltype(w)::value, Conj, Unit>(rows, alpha, a + 2 * j * ld, ld, x, ix, y + 2 * j * iy, iy);
+  });
 }
 
 // The six kernels of one set, in the order of the driver's table.

@@ -78,6 +78,21 @@ QVN_SIMD_INLINE void prefetch_group(const float* const* col, int64_t i) {
       _mm_prefetch(reinterpret_cast<const char*>(col[k] + 2 * i + 32), _MM_HINT_T0);
 }
 
+// Rows from i on: steps of 8 (a group of 4 prefetching 16 rows ahead in
+// each column), then one of 4, one of 2, and the last row alone. step takes
+// the row count as a constant and advances i.
+template <int W, class Step, class Single>
+QVN_SIMD_INLINE void row_steps(int64_t m, const int64_t& i, const float* const* col, Step step,
+                               Single single) {
+  while (m - i >= 8) {
+    prefetch_group<W>(col, i);
+    step(std::integral_constant<int, 8>());
+  }
+  if (m - i >= 4) step(std::integral_constant<int, 4>());
+  if (m - i >= 2) step(std::integral_constant<int, 2>());
+  if (i < m) single(i);
+}
+
 // ---- op N -------------------------------------------------------------------
 
 template <int W, bool OddLda>
@@ -111,17 +126,11 @@ QVN_SIMD_INLINE void n_group(int64_t m, const float* alpha, const float* a, int6
     }
     i += R;
   };
-  for (; m - i >= 8;) {
-    prefetch_group<W>(g.col, i);
-    step(std::integral_constant<int, 8>());
-  }
-  if (m - i >= 4) step(std::integral_constant<int, 4>());
-  if (m - i >= 2) step(std::integral_constant<int, 2>());
-  if (i < m) {
+  row_steps<W>(m, i, g.col, step, [&](int64_t r) {
     V col_q[W];
-    for (int k = 0; k < W; ++k) col_q[k] = load1(g.col[k] + 2 * i);
-    store1(y + 2 * i, upd(load1(y + 2 * i), col_q));
-  }
+    for (int k = 0; k < W; ++k) col_q[k] = load1(g.col[k] + 2 * r);
+    store1(y + 2 * r, upd(load1(y + 2 * r), col_q));
+  });
 }
 
 // ---- op T and C ---------------------------------------------------------------
@@ -161,13 +170,7 @@ QVN_SIMD_INLINE void t_group(int64_t m, int h, const float* alpha, const float* 
     }
     i += R;
   };
-  for (; m - i >= 8;) {
-    prefetch_group<W>(g.col, i);
-    step(std::integral_constant<int, 8>());
-  }
-  if (m - i >= 4) step(std::integral_constant<int, 4>());
-  if (m - i >= 2) step(std::integral_constant<int, 2>());
-  if (i < m) single(i);
+  row_steps<W>(m, i, g.col, step, single);
   const cx<float> al = cx_at(alpha);
   for (int k = 0; k < W; ++k) {
     // Per lane T: (P.re - Q.im, P.im + Q.re); C: (P.re + Q.im, Q.re - P.im).
@@ -180,23 +183,11 @@ QVN_SIMD_INLINE void t_group(int64_t m, int h, const float* alpha, const float* 
   }
 }
 
-// Groups of 4 columns, then one of 2, then one of 1.
-template <class Group>
-QVN_SIMD_INLINE void by_groups(int64_t n, Group run) {
-  int64_t j = 0;
-  for (; n - j >= 4; j += 4) run(std::integral_constant<int, 4>(), j);
-  if (n - j >= 2) {
-    run(std::integral_constant<int, 2>(), j);
-    j += 2;
-  }
-  if (j < n) run(std::integral_constant<int, 1>(), j);
-}
-
 template <bool OddLda>
 inline void kernel_n(const int64_t* m, const int64_t* n, const float* alpha, const float* a,
                      const int64_t* lda, const float* x, float* y) {
   const int64_t rows = *m, ld = *lda;
-  by_groups(*n, [&](auto w, int64_t j) {
+  cgemv_by_4_2_1(*n, [&](auto w, int64_t j) {
     n_group<decltype(w)::value, OddLda>(rows, alpha, a + 2 * j * ld, ld, x + 2 * j, y);
   });
 }
@@ -207,7 +198,7 @@ inline void kernel_t(const int64_t* m, const int64_t* n, const float* alpha, con
                      const int64_t* lda, const float* x, float* y) {
   const int64_t rows = *m, ld = *lda;
   const int h = SetAside && reinterpret_cast<uintptr_t>(a) % 16 == 8 ? 1 : 0;
-  by_groups(*n, [&](auto w, int64_t j) {
+  cgemv_by_4_2_1(*n, [&](auto w, int64_t j) {
     t_group<decltype(w)::value, OddLda, Conj>(rows, h, alpha, a + 2 * j * ld, ld, x, y + 2 * j);
   });
 }
