@@ -30,22 +30,18 @@ template <bool Unit>
 QVN_SIMD_INLINE V load2(const float* p, int64_t inc) {
   if constexpr (Unit) return simd::loadu<V>(p);
   else {
-    const __m128 lo = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
-    return {_mm_loadh_pi(lo, reinterpret_cast<const __m64*>(p + 2 * inc))};
+    return simd::load_c2(p, p + 2 * inc);
   }
 }
 template <bool Unit>
 QVN_SIMD_INLINE void store2(float* p, int64_t inc, V v) {
   if constexpr (Unit) simd::storeu(p, v);
   else {
-    _mm_storel_pi(reinterpret_cast<__m64*>(p), v.v);
-    _mm_storeh_pi(reinterpret_cast<__m64*>(p + 2 * inc), v.v);
+    simd::store_c2(p, p + 2 * inc, v);
   }
 }
-QVN_SIMD_INLINE V load1(const float* p) {
-  return {_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)))};
-}
-QVN_SIMD_INLINE void store1(float* p, V v) { _mm_storel_pi(reinterpret_cast<__m64*>(p), v.v); }
+QVN_SIMD_INLINE V load1(const float* p) { return simd::load_c1(p); }
+QVN_SIMD_INLINE void store1(float* p, V v) { simd::store_c1(p, v); }
 
 // y := y + a*u with u held as (ur, ur, ..) and (ui, ui, ..): the four
 // products rounded, then (ar*ur - ai*ui, ai*ur + ar*ui), then the addition.

@@ -30,10 +30,8 @@ namespace cgemv_sse3 {
 
 using V = simd::f32x4;
 
-QVN_SIMD_INLINE V load1(const float* p) {
-  return {_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)))};
-}
-QVN_SIMD_INLINE void store1(float* p, V v) { _mm_storel_pi(reinterpret_cast<__m64*>(p), v.v); }
+QVN_SIMD_INLINE V load1(const float* p) { return simd::load_c1(p); }
+QVN_SIMD_INLINE void store1(float* p, V v) { simd::store_c1(p, v); }
 
 // The R/2 row pairs of rows [i, i + R) of a column. Shifted: the 16-byte
 // loads start one element later and the pairs are rebuilt from the halves.
@@ -42,7 +40,7 @@ QVN_SIMD_INLINE void load_pairs(const float* col, int64_t i, V* out) {
   const float* p = col + 2 * i;
   if constexpr (!Shifted || R == 2) {
     if constexpr (R == 2 && Shifted) {
-      out[0] = {_mm_loadh_pi(load1(p).v, reinterpret_cast<const __m64*>(p + 2))};
+      out[0] = simd::load_c2(p, p + 2);
     } else {
       for (int k = 0; k < R / 2; ++k) out[k] = simd::loadu<V>(p + 4 * k);
     }
@@ -271,10 +269,10 @@ inline void unaligned(const cgemv_args<float>& c) {
   for (int64_t j = 0; j < c.n; ++j) {
     const float* col = c.a + 2 * j * c.lda;
     const auto at = [&](int64_t i) -> V {  // x(i)*op(A(i,j)) and x(i+1)*op(A(i+1,j))
-      V av = {_mm_loadh_pi(load1(col + 2 * i).v, reinterpret_cast<const __m64*>(col + 2 * i + 2))};
+      V av = simd::load_c2(col + 2 * i, col + 2 * i + 2);
       if (conj) av = {_mm_xor_ps(av.v, cmask.v)};
       const float* xp = c.x0 + 2 * i * c.incx;
-      const V xv = {_mm_loadh_pi(load1(xp).v, reinterpret_cast<const __m64*>(xp + 2 * c.incx))};
+      const V xv = simd::load_c2(xp, xp + 2 * c.incx);
       return simd::cmul_sep(xv, av);
     };
     const auto one = [&](int64_t i) -> V {
