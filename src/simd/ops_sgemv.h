@@ -44,9 +44,10 @@ QVN_SIMD_INLINE f32x16 gather16(const float* p, int64_t inc, int64_t k) {
   const __m256 lo = _mm512_mask_i64gather_ps(_mm256_setzero_ps(), static_cast<__mmask8>(mk), lo_idx, p, 4);
   const __m256 hi =
       _mm512_mask_i64gather_ps(_mm256_setzero_ps(), static_cast<__mmask8>(mk >> 8), hi_idx, p, 4);
-  const __m512d both = _mm512_insertf64x4(
-      _mm512_insertf64x4(_mm512_setzero_pd(), _mm256_castps_pd(lo), 0), _mm256_castps_pd(hi), 1);
-  return {_mm512_castpd_ps(both)};
+  alignas(64) float t[16];
+  _mm256_store_ps(t, lo);
+  _mm256_store_ps(t + 8, hi);
+  return {_mm512_load_ps(t)};
 }
 #endif
 
