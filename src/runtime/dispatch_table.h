@@ -16,3 +16,4 @@
 #pragma once
 
 // Families are added here as their variants land.
+#define QVN_DISPATCH_BUILT_sgemv (1, 1, 1, 1, 1, 1, 1)

@@ -52,51 +52,53 @@ void t_pass(int64_t m, int64_t j, float alpha, const float* a, int64_t lda, cons
   }
 }
 
-constexpr int64_t chunk = 512;
-
 }  // namespace
 
 void sgemv_kernel_n_avx2(const int64_t* m, const int64_t* n, const float* alpha, const float* a,
                          const int64_t* lda, const float* x, const int64_t* incx, float* y) {
-  sgv::n_kernel<V, false>(*m, *n, *alpha, a, *lda, x + sgv::start_of(*n, *incx), *incx, y);
+  sgv::n_kernel<V, false>(*m, *n, *alpha, a, *lda, x + gemv_origin(*n, *incx), *incx, y);
 }
 
 void sgemv_kernel_t_avx2(const int64_t* m, const int64_t* n, const float* alpha, const float* a,
                          const int64_t* lda, const float* x, const int64_t* incy, float* y) {
-  float* ys = y + sgv::start_of(*n, *incy);
+  float* ys = y + gemv_origin(*n, *incy);
   int64_t j = 0;
   for (; j + 4 <= *n; j += 4) t_pass<4>(*m, j, *alpha, a, *lda, x, ys, *incy);
   if (*n & 2) t_pass<2>(*m, j, *alpha, a, *lda, x, ys, *incy), j += 2;
   if (*n & 1) t_pass<1>(*m, j, *alpha, a, *lda, x, ys, *incy);
 }
 
-void sgemv_avx2(QVN_SGEMV_PARAMS) {
-  sgv::call c;
-  if (!sgv::unpack(trans, m, n, alpha, a, lda, x, incx, beta, y, incy, &c)) return;
-  sgv::beta_stage<V, sgv::power_seeded<V>>(c);
-  if (c.alpha == 0.0f) return;
-  if (c.notrans && c.incy == 1) return sgemv_kernel_n_avx2(m, n, alpha, a, lda, x, incx, y);
-  if (!c.notrans && c.incx == 1) return sgemv_kernel_t_avx2(m, n, alpha, a, lda, x, incy, y);
-  // incy = 0 never reaches the staging: copies of the one element would keep
-  // only the last row's update.
-  if (c.notrans && c.incy == 0) return sgv::direct_n(c);
-  float* buf = static_cast<float*>(mem_buffer_alloc(chunk * sizeof(float), 128));
-  if (alloc_failed(buf, "SGEMV")) return c.notrans ? sgv::direct_n(c) : sgv::direct_t(c);
-  for (int64_t r0 = 0; r0 < c.m; r0 += chunk) {
-    const int64_t nr = c.m - r0 < chunk ? c.m - r0 : chunk;
-    const float* ar = c.a + r0;
-    if (c.notrans) {
-      float* yb = c.ys + r0 * c.incy;
-      for (int64_t k = 0; k < nr; ++k) buf[k] = yb[k * c.incy];
-      sgemv_kernel_n_avx2(&nr, n, alpha, ar, lda, x, incx, buf);
-      for (int64_t k = 0; k < nr; ++k) yb[k * c.incy] = buf[k];
-    } else {
-      const float* xb = c.xs + r0 * c.incx;
-      for (int64_t k = 0; k < nr; ++k) buf[k] = xb[k * c.incx];
-      sgemv_kernel_t_avx2(&nr, n, alpha, ar, lda, buf, incy, y);
-    }
+namespace {
+
+struct kern_n {
+  static void run(const int64_t* m, const int64_t* n, const float* alpha, const float* a,
+                  const int64_t* lda, const float* x, const int64_t* incx, float* y) {
+    sgemv_kernel_n_avx2(m, n, alpha, a, lda, x, incx, y);
   }
-  mem_buffer_free(buf);
+};
+struct kern_t {
+  static void run(const int64_t* m, const int64_t* n, const float* alpha, const float* a,
+                  const int64_t* lda, const float* x, const int64_t* incy, float* y) {
+    sgemv_kernel_t_avx2(m, n, alpha, a, lda, x, incy, y);
+  }
+};
+
+struct body {
+  static void product(const sgv::call& c) {
+    // incy = 0 never reaches the staging: copies of the one element would
+    // keep only the last row's update.
+    if (c.notrans && c.incy == 0) return sgv::direct::run(c);
+    gemv_stage_heap<float, kern_n, kern_t, sgv::direct>("SGEMV", c.notrans, c.m, c.n, &c.alpha, c.a,
+                                                        c.lda, c.x, c.incx, c.y, c.incy);
+  }
+};
+
+}  // namespace
+
+void sgemv_avx2(QVN_SGEMV_ARGS) {
+  // Eight lanes seeded with y[0]: q(k) = l(k)*l(k+4), then (q0*q2)*(q1*q3).
+  using power = gemv_pow_seeded<8, 16, gemv_pc_oct_quads>;
+  sgv::run<power, V, body>(trans, m, n, alpha, a, lda, x, incx, beta, y, incy);
 }
 
 QVN_TARGET_NS_END

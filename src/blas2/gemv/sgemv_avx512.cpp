@@ -159,17 +159,19 @@ void t_form(const sgv::call& c) {
   }
 }
 
+struct body {
+  static void product(const sgv::call& c) {
+    if (!c.notrans) return t_form(c);
+    if (c.incx == 1 && c.incy == 1) return n_contiguous(c);
+    n_strided(c);
+  }
+};
+
 }  // namespace
 
-void sgemv_avx512(QVN_SGEMV_PARAMS) {
-  sgv::call c;
-  if (!sgv::unpack(trans, m, n, alpha, a, lda, x, incx, beta, y, incy, &c)) return;
-  sgv::beta_stage<V, sgv::power_lanes16<fold>>(c);
-  if (c.alpha == 0.0f) return;
-  const bool unit = c.incx == 1 && c.incy == 1;
-  if (!c.notrans) return t_form(c);
-  if (unit) return n_contiguous(c);
-  n_strided(c);
+void sgemv_avx512(QVN_SGEMV_ARGS) {
+  sgv::run<sgv::pow_lanes16<sgv::pc16_halves>, V, body>(trans, m, n, alpha, a, lda, x, incx, beta, y,
+                                                        incy);
 }
 
 QVN_TARGET_NS_END

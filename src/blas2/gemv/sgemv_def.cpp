@@ -5,10 +5,8 @@
 
 QVN_TARGET_NS_BEGIN
 
-void sgemv_def(QVN_SGEMV_PARAMS) {
-  sgv::call c;
-  if (!sgv::unpack(trans, m, n, alpha, a, lda, x, incx, beta, y, incy, &c)) return;
-  sgv::unfused<simd::f32x4, true, sgv::strided_form::in_place>::compute(c);
+void sgemv_def(QVN_SGEMV_ARGS) {
+  sgv::unfused<simd::f32x4, true, sgv::strided_form::in_place>::gemv(trans, m, n, alpha, a, lda, x, incx, beta, y, incy);
 }
 
 QVN_TARGET_NS_END

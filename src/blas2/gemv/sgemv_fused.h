@@ -96,5 +96,21 @@ inline void direct_t(const call& c) {
   }
 }
 
+// The direct loops in the form the staging helpers call when no buffer can be
+// had (and the road of incy = 0, which no staging can serve).
+struct direct {
+  static void run(bool notrans, int64_t m, int64_t n, float alpha, const float* a, int64_t lda,
+                  const float* x, int64_t incx, float* y, int64_t incy) {
+    const call c = make_call(notrans, m, n, alpha, a, lda, x, incx, y, incy);
+    if (notrans)
+      direct_n(c);
+    else
+      direct_t(c);
+  }
+  static void run(const call& c) {
+    run(c.notrans, c.m, c.n, c.alpha, c.a, c.lda, c.x, c.incx, c.y, c.incy);
+  }
+};
+
 }  // namespace sgv
 QVN_TARGET_NS_END

@@ -26,7 +26,7 @@ struct prob {
   const void* addr(int64_t i, int64_t j) const { return a + i + j * lda; }
 };
 
-bool setup(QVN_SGEMV_PARAMS, prob* p) {
+bool setup(QVN_SGEMV_ARGS, prob* p) {
   if (*m == 0 || *n == 0) return false;
   if (*alpha == 0.0f && *beta == 1.0f) return false;
   p->nt = *trans == 'N' || *trans == 'n';
@@ -198,7 +198,7 @@ void chain_fused(const prob& p) {
 
 }  // namespace
 
-void sgemv_unfused(const sgemv_unfused_plan& plan, QVN_SGEMV_PARAMS) {
+void sgemv_unfused(const sgemv_unfused_plan& plan, QVN_SGEMV_ARGS) {
   prob p;
   if (!setup(trans, m, n, alpha, a, lda, x, incx, beta, y, incy, &p)) return;
   const int w = plan.w;
@@ -248,7 +248,7 @@ void sgemv_unfused(const sgemv_unfused_plan& plan, QVN_SGEMV_PARAMS) {
   }
 }
 
-void sgemv_avx512(QVN_SGEMV_PARAMS) {
+void sgemv_avx512(QVN_SGEMV_ARGS) {
   prob p;
   if (!setup(trans, m, n, alpha, a, lda, x, incx, beta, y, incy, &p)) return;
   beta_ref(p, [](float c, float b, int64_t f) { return pow_lanes16(c, b, f, false); });
@@ -335,7 +335,7 @@ void sgemv_avx512(QVN_SGEMV_PARAMS) {
   }
 }
 
-void sgemv_avx512_tkr(QVN_SGEMV_PARAMS) {
+void sgemv_avx512_tkr(QVN_SGEMV_ARGS) {
   prob p;
   if (!setup(trans, m, n, alpha, a, lda, x, incx, beta, y, incy, &p)) return;
   beta_ref(p, [](float c, float b, int64_t f) { return pow_lanes16(c, b, f, true); });
@@ -358,7 +358,7 @@ void sgemv_avx512_tkr(QVN_SGEMV_PARAMS) {
   }
 }
 
-void sgemv_avx2(bool buffered, QVN_SGEMV_PARAMS) {
+void sgemv_avx2(bool buffered, QVN_SGEMV_ARGS) {
   prob p;
   if (!setup(trans, m, n, alpha, a, lda, x, incx, beta, y, incy, &p)) return;
   beta_ref(p, [](float c, float b, int64_t f) { return pow_seeded(c, b, f, 8); });

@@ -31,7 +31,6 @@ template <class V, bool Peel, strided_form Form>
 struct unfused {
   static constexpr int W = V::lanes;
   static constexpr uintptr_t B = 4 * W;  // the peel boundary in bytes
-  static constexpr int64_t stage_rows = 512;
 
   // Whether a sweep of `rows` rows in steps of `step` has a vector part, and
   // how many single rows precede it.
@@ -146,14 +145,9 @@ struct unfused {
     if (Form == strided_form::in_place || c.incy == 0) return n_in_place(c);
     // A strided y in blocks of 512 rows through an aligned stack array; every
     // column group passes over one block before the next is gathered.
-    alignas(64) float st[stage_rows];
-    for (int64_t r0 = 0; r0 < c.m; r0 += stage_rows) {
-      const int64_t nr = c.m - r0 < stage_rows ? c.m - r0 : stage_rows;
-      float* yb = c.ys + r0 * c.incy;
-      for (int64_t k = 0; k < nr; ++k) st[k] = yb[k * c.incy];
-      n_groups(c, st, nr, r0, c.incx == 1, false);
-      for (int64_t k = 0; k < nr; ++k) yb[k * c.incy] = st[k];
-    }
+    gemv_stage_y(c.m, c.y, c.incy, [&c](int64_t row0, int64_t rows, float* yb) {
+      n_groups(c, yb, rows, row0, c.incx == 1, false);
+    });
   }
 
   // ---- transposed ----
@@ -237,14 +231,18 @@ struct unfused {
       t_cols<1, 2, true>(c, j, c.incx == 1 ? static_cast<const void*>(c.xs + 1) : c.a + 1 + j * lda);
   }
 
-  // Everything after the quick returns.
-  static void compute(const call& c) {
-    beta_stage<V, power_seeded<V>>(c);
-    if (c.alpha == 0.0f) return;
+  static void product(const call& c) {
     if (c.notrans)
       n_form(c);
     else
       t_form(c);
+  }
+
+  // The whole call: contract, beta stage with the W-lane power, product.
+  static void gemv(const char* trans, const int64_t* m, const int64_t* n, const float* alpha,
+                   const float* a, const int64_t* lda, const float* x, const int64_t* incx,
+                   const float* beta, float* y, const int64_t* incy) {
+    run<pow_seeded<V>, V, unfused>(trans, m, n, alpha, a, lda, x, incx, beta, y, incy);
   }
 };
 
