@@ -12,11 +12,11 @@
 
 namespace qvn {
 
-using sgemv_fn = void (*)(const char* trans, const int64_t* m, const int64_t* n,
-                          const float* alpha, const float* a, const int64_t* lda, const float* x,
-                          const int64_t* incx, const float* beta, float* y, const int64_t* incy);
+using sgemv_fn = void (*)(const char* trans, const int64_t* m, const int64_t* n, const float* alpha,
+                          const float* a, const int64_t* lda, const float* x, const int64_t* incx,
+                          const float* beta, float* y, const int64_t* incy);
 
-#define QVN_SGEMV_ARGS                                                                   \
+#define QVN_SGEMV_ARGS                                                                       \
   const char *trans, const int64_t *m, const int64_t *n, const float *alpha, const float *a, \
       const int64_t *lda, const float *x, const int64_t *incx, const float *beta, float *y,  \
       const int64_t *incy

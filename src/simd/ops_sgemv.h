@@ -7,8 +7,9 @@
 // qvn::<target>::simd.
 #pragma once
 
-#include <cstdint>
 #include <immintrin.h>
+
+#include <cstdint>
 
 #include "simd/simd.h"
 
@@ -33,15 +34,17 @@ QVN_SIMD_INLINE f32x16 gather16(const float* p, int64_t inc, int64_t k) {
   const __mmask16 mk = lead_mask16(k);
   const int64_t ainc = inc < 0 ? -inc : inc;
   if (ainc * 4 <= 143165576) {
-    const __m512i idx = _mm512_mullo_epi32(
-        _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
-        _mm512_set1_epi32(static_cast<int32_t>(inc)));
+    const __m512i idx =
+        _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                           _mm512_set1_epi32(static_cast<int32_t>(inc)));
     return {_mm512_mask_i32gather_ps(_mm512_setzero_ps(), mk, idx, p, 4)};
   }
   const __m512i stride = _mm512_set1_epi64(inc);
   const __m512i lo_idx = _mm512_mullox_epi64(_mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7), stride);
-  const __m512i hi_idx = _mm512_mullox_epi64(_mm512_setr_epi64(8, 9, 10, 11, 12, 13, 14, 15), stride);
-  const __m256 lo = _mm512_mask_i64gather_ps(_mm256_setzero_ps(), static_cast<__mmask8>(mk), lo_idx, p, 4);
+  const __m512i hi_idx =
+      _mm512_mullox_epi64(_mm512_setr_epi64(8, 9, 10, 11, 12, 13, 14, 15), stride);
+  const __m256 lo =
+      _mm512_mask_i64gather_ps(_mm256_setzero_ps(), static_cast<__mmask8>(mk), lo_idx, p, 4);
   const __m256 hi =
       _mm512_mask_i64gather_ps(_mm256_setzero_ps(), static_cast<__mmask8>(mk >> 8), hi_idx, p, 4);
   alignas(64) float t[16];

@@ -35,7 +35,8 @@ inline void PrintTo(const member& v, std::ostream* os) { *os << v.name; }
 
 inline ref_fn unfused_ref(int w, bool peel, bool in_place) {
   return [=](QVN_SGEMV_ARGS) {
-    qvn::ref::sgemv_unfused({w, peel, in_place}, trans, m, n, alpha, a, lda, x, incx, beta, y, incy);
+    qvn::ref::sgemv_unfused({w, peel, in_place}, trans, m, n, alpha, a, lda, x, incx, beta, y,
+                            incy);
   };
 }
 
@@ -44,15 +45,19 @@ inline ref_fn unfused_ref(int w, bool peel, bool in_place) {
 inline std::vector<member> members() {
   return {
       {"avx512", target::avx512, qvn::avx512::sgemv_avx512, qvn::ref::sgemv_avx512, 16, true},
-      {"avx512_tkr", target::avx512_tkr, qvn::avx512_tkr::sgemv_avx512_tkr, qvn::ref::sgemv_avx512_tkr,
-       16, true},
+      {"avx512_tkr", target::avx512_tkr, qvn::avx512_tkr::sgemv_avx512_tkr,
+       qvn::ref::sgemv_avx512_tkr, 16, true},
       {"avx2", target::avx2, qvn::avx2::sgemv_avx2,
-       [](QVN_SGEMV_ARGS) { qvn::ref::sgemv_avx2(true, trans, m, n, alpha, a, lda, x, incx, beta, y, incy); },
+       [](QVN_SGEMV_ARGS) {
+         qvn::ref::sgemv_avx2(true, trans, m, n, alpha, a, lda, x, incx, beta, y, incy);
+       },
        8, true},
       {"avx", target::avx, qvn::avx::sgemv_avx, unfused_ref(8, true, false), 8, false},
-      {"cbwr_path_avx", target::avx, qvn::avx::sgemv_cbwr_path_avx, unfused_ref(8, false, false), 8, true},
+      {"cbwr_path_avx", target::avx, qvn::avx::sgemv_cbwr_path_avx, unfused_ref(8, false, false), 8,
+       true},
       {"mc3", target::mc3, qvn::mc3::sgemv_mc3, unfused_ref(4, true, false), 4, false},
-      {"cbwr_path_mc3", target::mc3, qvn::mc3::sgemv_cbwr_path_mc3, unfused_ref(4, false, false), 4, true},
+      {"cbwr_path_mc3", target::mc3, qvn::mc3::sgemv_cbwr_path_mc3, unfused_ref(4, false, false), 4,
+       true},
       {"mc", target::mc, qvn::mc::sgemv_mc, unfused_ref(4, true, true), 4, false},
       {"def", target::def, qvn::def::sgemv_def, unfused_ref(4, true, true), 4, false},
       {"cbwr", target::cbwr, qvn::cbwr::sgemv_cbwr, unfused_ref(4, false, true), 4, true},
@@ -107,8 +112,9 @@ struct guarded {
   }
   // A page no access may touch at all (one per process).
   static float* forbidden() {
-    static float* const p = static_cast<float*>(mmap(nullptr, static_cast<size_t>(sysconf(_SC_PAGESIZE)),
-                                                     PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    static float* const p =
+        static_cast<float*>(mmap(nullptr, static_cast<size_t>(sysconf(_SC_PAGESIZE)), PROT_NONE,
+                                 MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     return p;
   }
   ~guarded() { munmap(base, total); }

@@ -59,10 +59,10 @@ struct problem {
 };
 
 std::string describe(const problem& p) {
-  return std::string("trans ") + p.trans + " m " + std::to_string(p.m) + " n " + std::to_string(p.n) +
-         " lda " + std::to_string(p.lda) + " incx " + std::to_string(p.incx) + " incy " +
-         std::to_string(p.incy) + " shifts " + std::to_string(p.ash) + "/" + std::to_string(p.xsh) +
-         "/" + std::to_string(p.ysh);
+  return std::string("trans ") + p.trans + " m " + std::to_string(p.m) + " n " +
+         std::to_string(p.n) + " lda " + std::to_string(p.lda) + " incx " + std::to_string(p.incx) +
+         " incy " + std::to_string(p.incy) + " shifts " + std::to_string(p.ash) + "/" +
+         std::to_string(p.xsh) + "/" + std::to_string(p.ysh);
 }
 
 // The index of the first element whose bits differ, or -1.
@@ -73,12 +73,13 @@ int64_t first_difference(const std::vector<float>& u, const std::vector<float>& 
   return -1;
 }
 
-#define EXPECT_SAME_BITS(u, v, what)                                                            \
-  do {                                                                                          \
-    const int64_t at_ = first_difference(u, v);                                                 \
-    EXPECT_EQ(at_, -1) << (what) << ": element " << at_ << " "                                  \
-                       << (at_ >= 0 && static_cast<size_t>(at_) < (u).size() ? (u)[at_] : 0.0f) \
-                       << " vs " << (at_ >= 0 && static_cast<size_t>(at_) < (v).size() ? (v)[at_] : 0.0f); \
+#define EXPECT_SAME_BITS(u, v, what)                                                             \
+  do {                                                                                           \
+    const int64_t at_ = first_difference(u, v);                                                  \
+    EXPECT_EQ(at_, -1) << (what) << ": element " << at_ << " "                                   \
+                       << (at_ >= 0 && static_cast<size_t>(at_) < (u).size() ? (u)[at_] : 0.0f)  \
+                       << " vs "                                                                 \
+                       << (at_ >= 0 && static_cast<size_t>(at_) < (v).size() ? (v)[at_] : 0.0f); \
   } while (0)
 
 class SgemvMember : public ::testing::TestWithParam<member> {
@@ -99,21 +100,28 @@ TEST_P(SgemvMember, QuickReturnsAndBetaOnlyNeverReadAOrX) {
     std::vector<float> y, expect;
   };
   const std::vector<row> rows = {
-      {0, 3, 1.0f, 0.0f, "N", 1, {qnan, 5.0f}, {qnan, 5.0f}},             // empty: not even beta = 0
+      {0, 3, 1.0f, 0.0f, "N", 1, {qnan, 5.0f}, {qnan, 5.0f}},  // empty: not even beta = 0
       {3, 0, 1.0f, 0.0f, "T", 1, {qnan, 5.0f}, {qnan, 5.0f}},
-      {3, 2, 0.0f, 1.0f, "N", 1, {qnan, inf, 7.0f}, {qnan, inf, 7.0f}},   // nothing to do
-      {3, 2, 0.0f, 0.0f, "N", 1, {qnan, -inf, 7.0f}, {0.0f, 0.0f, 0.0f}}, // zeros, not products
+      {3, 2, 0.0f, 1.0f, "N", 1, {qnan, inf, 7.0f}, {qnan, inf, 7.0f}},    // nothing to do
+      {3, 2, 0.0f, 0.0f, "N", 1, {qnan, -inf, 7.0f}, {0.0f, 0.0f, 0.0f}},  // zeros, not products
       {2, 3, 0.0f, 0.0f, "T", -2, {qnan, 9.0f, inf, 9.0f, 1.0f}, {0.0f, 9.0f, 0.0f, 9.0f, 0.0f}},
       {40, 2, 0.0f, 2.0f, "N", 1, std::vector<float>(40, 1.5f), std::vector<float>(40, 3.0f)},
-      {3, 5, 0.0f, 2.0f, "t", 3, std::vector<float>(13, 1.5f), {3.0f, 1.5f, 1.5f, 3.0f, 1.5f, 1.5f, 3.0f,
-                                                                  1.5f, 1.5f, 3.0f, 1.5f, 1.5f, 3.0f}},
+      {3,
+       5,
+       0.0f,
+       2.0f,
+       "t",
+       3,
+       std::vector<float>(13, 1.5f),
+       {3.0f, 1.5f, 1.5f, 3.0f, 1.5f, 1.5f, 3.0f, 1.5f, 1.5f, 3.0f, 1.5f, 1.5f, 3.0f}},
   };
   float* nowhere = guarded::forbidden();
   for (const row& r : rows) {
     std::vector<float> y = r.y;
     const int64_t lda = r.m > 0 ? r.m : 1, incx = 1;
     v.fn(r.trans, &r.m, &r.n, &r.alpha, nowhere, &lda, nowhere, &incx, &r.beta, y.data(), &r.incy);
-    EXPECT_SAME_BITS(y, r.expect, std::string("m ") + std::to_string(r.m) + " n " + std::to_string(r.n));
+    EXPECT_SAME_BITS(y, r.expect,
+                     std::string("m ") + std::to_string(r.m) + " n " + std::to_string(r.n));
     if (r.beta == 0.0f) {
       for (float f : y) EXPECT_FALSE(std::signbit(f));
     }
@@ -228,7 +236,8 @@ TEST_P(SgemvMember, DisjointPiecesOfOneArray) {
           ref.data(), &p.incy);
     ref.resize(p.y.size());
     EXPECT_SAME_BITS(one, ref, std::string(1, t));
-    for (size_t i = 0; i < one.size(); ++i) EXPECT_NEAR(one[i], separate[i], 1e-4f * (1 + std::fabs(one[i])));
+    for (size_t i = 0; i < one.size(); ++i)
+      EXPECT_NEAR(one[i], separate[i], 1e-4f * (1 + std::fabs(one[i])));
   }
 }
 
@@ -237,9 +246,11 @@ TEST_P(SgemvMember, DisjointPiecesOfOneArray) {
 TEST_P(SgemvMember, MatchesItsReferenceProgram) {
   const member& v = GetParam();
   const int64_t w = v.width;
-  const std::vector<int64_t> ms = {1, 2, 3, 4, 7, 8, 9, w - 1, w, w + 1, 2 * w + 1, 4 * w - 1, 33, 64, 65, 100};
+  const std::vector<int64_t> ms = {1, 2,     3,         4,         7,  8,  9,  w - 1,
+                                   w, w + 1, 2 * w + 1, 4 * w - 1, 33, 64, 65, 100};
   const std::vector<int64_t> ns = {1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 15, 16, 17};
-  const std::vector<std::pair<int64_t, int64_t>> incs = {{1, 1}, {2, 1}, {1, 2}, {-1, 1}, {1, -3}, {-3, 2}, {0, 1}};
+  const std::vector<std::pair<int64_t, int64_t>> incs = {{1, 1},  {2, 1},  {1, 2}, {-1, 1},
+                                                         {1, -3}, {-3, 2}, {0, 1}};
   uint32_t seed = 100;
   int checked = 0;
   for (const char t : {'N', 'T'})
@@ -247,7 +258,8 @@ TEST_P(SgemvMember, MatchesItsReferenceProgram) {
       for (const int64_t n : ns)
         for (const auto& inc : incs) {
           problem p;
-          p.trans = t, p.m = m, p.n = n, p.lda = m + (seed % 3), p.incx = inc.first, p.incy = inc.second;
+          p.trans = t, p.m = m, p.n = n, p.lda = m + (seed % 3), p.incx = inc.first,
+          p.incy = inc.second;
           p.ash = seed % 4, p.xsh = (seed / 4) % 4, p.ysh = (seed / 16) % 4;
           p.alpha = seed % 5 ? 1.25f : -0.7f;
           p.beta = seed % 7 == 0 ? 0.0f : seed % 7 == 1 ? 1.0f : 0.75f;
@@ -260,9 +272,9 @@ TEST_P(SgemvMember, MatchesItsReferenceProgram) {
     char t;
     int64_t m, n, incx, incy;
   };
-  for (const big& b : {big{'N', 1100, 130, 1, 2}, big{'N', 513, 9, 2, -2}, big{'T', 1500, 131, 2, 1},
-                       big{'T', 1500, 7, 1, 1}, big{'T', 600, 6, -3, 1}, big{'T', 1025, 5, 1, 3},
-                       big{'N', 700, 20, 1, 1}, big{'T', 70, 11, 1, 1}}) {
+  for (const big& b : {big{'N', 1100, 130, 1, 2}, big{'N', 513, 9, 2, -2},
+                       big{'T', 1500, 131, 2, 1}, big{'T', 1500, 7, 1, 1}, big{'T', 600, 6, -3, 1},
+                       big{'T', 1025, 5, 1, 3}, big{'N', 700, 20, 1, 1}, big{'T', 70, 11, 1, 1}}) {
     problem p;
     p.trans = b.t, p.m = b.m, p.n = b.n, p.lda = b.m + 1, p.incx = b.incx, p.incy = b.incy;
     p.ysh = 1;
@@ -318,7 +330,8 @@ TEST_P(SgemvMember, ZeroIncrementOfYKeepsEveryTerm) {
 TEST_P(SgemvMember, RemaindersStayInsideTheOperands) {
   const member& v = GetParam();
   const int64_t w = v.width;
-  for (const int64_t m : {4 * w, 4 * w + 1, 4 * w + w - 1, w - 1, int64_t{1}, int64_t{3}, 2 * w + 2, int64_t{33}})
+  for (const int64_t m :
+       {4 * w, 4 * w + 1, 4 * w + w - 1, w - 1, int64_t{1}, int64_t{3}, 2 * w + 2, int64_t{33}})
     for (const int64_t n : {int64_t{1}, int64_t{3}, int64_t{6}, int64_t{9}})
       for (const char t : {'N', 'T'})
         for (const int64_t inc : {1, 2})
@@ -331,12 +344,14 @@ TEST_P(SgemvMember, RemaindersStayInsideTheOperands) {
             std::memcpy(gx.data, p.x.data(), p.x.size() * sizeof(float));
             std::memcpy(gy.data, p.y.data(), p.y.size() * sizeof(float));
             const char tr[2] = {t, 0};
-            v.fn(tr, &p.m, &p.n, &p.alpha, ga.data, &p.lda, gx.data, &p.incx, &p.beta, gy.data, &p.incy);
+            v.fn(tr, &p.m, &p.n, &p.alpha, ga.data, &p.lda, gx.data, &p.incx, &p.beta, gy.data,
+                 &p.incy);
             // Same addresses for the reference, so peels agree.
             std::memcpy(ga.data, p.a.data(), p.a.size() * sizeof(float));
             std::vector<float> got(gy.data, gy.data + p.y.size());
             std::memcpy(gy.data, p.y.data(), p.y.size() * sizeof(float));
-            v.ref(tr, &p.m, &p.n, &p.alpha, ga.data, &p.lda, gx.data, &p.incx, &p.beta, gy.data, &p.incy);
+            v.ref(tr, &p.m, &p.n, &p.alpha, ga.data, &p.lda, gx.data, &p.incx, &p.beta, gy.data,
+                  &p.incy);
             EXPECT_SAME_BITS(got, std::vector<float>(gy.data, gy.data + p.y.size()), describe(p));
           }
 }
@@ -349,8 +364,9 @@ TEST_P(SgemvMember, AccurateAgainstLongDouble) {
     char t;
     int64_t m, n, incx, incy;
   };
-  std::vector<shape> shapes = {{'N', 301, 77, 1, 1},  {'T', 301, 77, 2, -1}, {'N', 129, 1003, -3, 2},
-                               {'T', 1001, 130, -1, -3}, {'N', 57, 5, 2, 1},   {'T', 5, 57, 1, 2}};
+  std::vector<shape> shapes = {{'N', 301, 77, 1, 1},    {'T', 301, 77, 2, -1},
+                               {'N', 129, 1003, -3, 2}, {'T', 1001, 130, -1, -3},
+                               {'N', 57, 5, 2, 1},      {'T', 5, 57, 1, 2}};
   if (v.isa == target::avx512 || v.isa == target::avx2) shapes.push_back({'T', 3000, 3000, 1, 1});
   for (const shape& s : shapes) {
     problem p;
@@ -365,14 +381,16 @@ TEST_P(SgemvMember, AccurateAgainstLongDouble) {
       long double sum = 0.0L, mag = 0.0L;
       for (int64_t l = 0; l < depth; ++l) {
         const int64_t i = s.t == 'N' ? k : l, j = s.t == 'N' ? l : k;
-        const long double term = static_cast<long double>(p.a[i + j * p.lda]) * p.x[ox + l * s.incx];
+        const long double term =
+            static_cast<long double>(p.a[i + j * p.lda]) * p.x[ox + l * s.incx];
         sum += term;
         mag += std::fabs(term);
       }
-      const long double want = static_cast<long double>(p.alpha) * sum + static_cast<long double>(p.beta) * y0;
-      const long double bound =
-          (std::fabs(static_cast<long double>(p.alpha)) * mag + std::fabs(static_cast<long double>(p.beta) * y0)) *
-          (depth + 4) * std::numeric_limits<float>::epsilon();
+      const long double want =
+          static_cast<long double>(p.alpha) * sum + static_cast<long double>(p.beta) * y0;
+      const long double bound = (std::fabs(static_cast<long double>(p.alpha)) * mag +
+                                 std::fabs(static_cast<long double>(p.beta) * y0)) *
+                                (depth + 4) * std::numeric_limits<float>::epsilon();
       ASSERT_LE(std::fabs(static_cast<long double>(got[oy + k * s.incy]) - want), bound)
           << describe(p) << " element " << k;
     }
@@ -390,7 +408,8 @@ class SgemvReproducible : public SgemvMember {};
 TEST_P(SgemvReproducible, SameBitsWhereverTheDataLie) {
   const member& v = GetParam();
   for (const char t : {'N', 'T'})
-    for (const auto& inc : std::vector<std::pair<int64_t, int64_t>>{{1, 1}, {2, 1}, {1, 3}, {-1, -2}})
+    for (const auto& inc :
+         std::vector<std::pair<int64_t, int64_t>>{{1, 1}, {2, 1}, {1, 3}, {-1, -2}})
       for (const int64_t m : {int64_t{9}, int64_t{40}, int64_t{131}}) {
         problem p;
         p.trans = t, p.m = m, p.n = 15, p.lda = m, p.incx = inc.first, p.incy = inc.second;
@@ -411,6 +430,7 @@ std::vector<member> reproducible_members() {
   return r;
 }
 
-INSTANTIATE_TEST_SUITE_P(All, SgemvReproducible, ::testing::ValuesIn(reproducible_members()), member_name);
+INSTANTIATE_TEST_SUITE_P(All, SgemvReproducible, ::testing::ValuesIn(reproducible_members()),
+                         member_name);
 
 }  // namespace

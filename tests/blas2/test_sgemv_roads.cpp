@@ -71,10 +71,15 @@ bool same_bits(const std::vector<float>& u, const std::vector<float>& v) {
 // In a fresh process per setting: sgemv_call gives the bits of the member
 // its CPU-type code and reproducibility mode select.
 TEST(SgemvDispatch, CallRunsTheMemberOfTheProcessor) {
-  const std::vector<qvn_test::env_list> settings = {
-      {}, {{"QVN_CBWR", "SSE2"}}, {{"QVN_CBWR", "AVX"}}, {{"QVN_CBWR", "AVX2"}},
-      {{"QVN_DEBUG_CPU_TYPE", "0"}}, {{"QVN_DEBUG_CPU_TYPE", "2"}}, {{"QVN_DEBUG_CPU_TYPE", "3"}},
-      {{"QVN_DEBUG_CPU_TYPE", "4"}}, {{"QVN_DEBUG_CPU_TYPE", "5"}}};
+  const std::vector<qvn_test::env_list> settings = {{},
+                                                    {{"QVN_CBWR", "SSE2"}},
+                                                    {{"QVN_CBWR", "AVX"}},
+                                                    {{"QVN_CBWR", "AVX2"}},
+                                                    {{"QVN_DEBUG_CPU_TYPE", "0"}},
+                                                    {{"QVN_DEBUG_CPU_TYPE", "2"}},
+                                                    {{"QVN_DEBUG_CPU_TYPE", "3"}},
+                                                    {{"QVN_DEBUG_CPU_TYPE", "4"}},
+                                                    {{"QVN_DEBUG_CPU_TYPE", "5"}}};
   for (const auto& env : settings) {
     const auto r = qvn_test::run_in_child(
         [] {
@@ -82,14 +87,30 @@ TEST(SgemvDispatch, CallRunsTheMemberOfTheProcessor) {
           const bool off = qvn::cbwr_mode_get(1) == 1;
           qvn::sgemv_fn want = nullptr;
           switch (code) {
-            case 7: want = qvn::avx512::sgemv_avx512; break;
-            case 6: want = qvn::avx512_tkr::sgemv_avx512_tkr; break;
-            case 5: want = qvn::avx2::sgemv_avx2; break;
-            case 4: want = qvn::avx::sgemv_avx; break;
-            case 3: want = qvn::mc3::sgemv_mc3; break;
-            case 2: want = off ? qvn::mc::sgemv_mc : qvn::cbwr::sgemv_cbwr; break;
-            case 0: want = off ? qvn::def::sgemv_def : qvn::cbwr::sgemv_cbwr; break;
-            default: std::printf("code %d\n", code); return;
+            case 7:
+              want = qvn::avx512::sgemv_avx512;
+              break;
+            case 6:
+              want = qvn::avx512_tkr::sgemv_avx512_tkr;
+              break;
+            case 5:
+              want = qvn::avx2::sgemv_avx2;
+              break;
+            case 4:
+              want = qvn::avx::sgemv_avx;
+              break;
+            case 3:
+              want = qvn::mc3::sgemv_mc3;
+              break;
+            case 2:
+              want = off ? qvn::mc::sgemv_mc : qvn::cbwr::sgemv_cbwr;
+              break;
+            case 0:
+              want = off ? qvn::def::sgemv_def : qvn::cbwr::sgemv_cbwr;
+              break;
+            default:
+              std::printf("code %d\n", code);
+              return;
           }
           bool same = true;
           for (const char t : {'N', 'T'}) {
@@ -114,8 +135,10 @@ TEST(SgemvDispatch, AvxAndMc3HandOffInTheReproducibleMode) {
         for (const char t : {'N', 'T'})
           for (const int64_t inc : {1, 2}) {
             const call_data d(t, 67, 19, inc, inc, 5);
-            same = same && same_bits(d.run(qvn::avx::sgemv_avx), d.run(qvn::avx::sgemv_cbwr_path_avx));
-            same = same && same_bits(d.run(qvn::mc3::sgemv_mc3), d.run(qvn::mc3::sgemv_cbwr_path_mc3));
+            same =
+                same && same_bits(d.run(qvn::avx::sgemv_avx), d.run(qvn::avx::sgemv_cbwr_path_avx));
+            same =
+                same && same_bits(d.run(qvn::mc3::sgemv_mc3), d.run(qvn::mc3::sgemv_cbwr_path_mc3));
           }
         std::printf("%s\n", same ? "same" : "differs");
       },
@@ -131,7 +154,8 @@ TEST(SgemvDispatch, AvxAndMc3HandOffInTheReproducibleMode) {
 TEST(SgemvRoads, FusedPlainProductIsOneChainOnEveryRoad) {
   QVN_REQUIRE_TARGET(target::avx512_tkr);
   QVN_REQUIRE_TARGET(target::avx2);
-  for (const auto& inc : std::vector<std::pair<int64_t, int64_t>>{{2, 3}, {-1, 2}, {1, -2}, {3, 1}}) {
+  for (const auto& inc :
+       std::vector<std::pair<int64_t, int64_t>>{{2, 3}, {-1, 2}, {1, -2}, {3, 1}}) {
     const call_data d('N', 1100, 140, inc.first, inc.second, 7);
     const call_data u = d.unit();
     const std::vector<float> want = u.run(qvn::avx512_tkr::sgemv_avx512_tkr);
@@ -181,9 +205,10 @@ TEST(SgemvRoads, ManyCoreStagedTransposedAddsOneUpdatePerRowBlock) {
   call_data u = d.unit();
   std::vector<float> y = u.y;
   const int64_t m1 = 1000, m2 = 500;
-  qvn::avx512_tkr::sgemv_kernel_t_avx512_tkr(&m1, &u.n, &u.alpha, u.a.data(), &u.lda, u.x.data(), y.data());
-  qvn::avx512_tkr::sgemv_kernel_t_avx512_tkr(&m2, &u.n, &u.alpha, u.a.data() + 1000, &u.lda, u.x.data() + 1000,
+  qvn::avx512_tkr::sgemv_kernel_t_avx512_tkr(&m1, &u.n, &u.alpha, u.a.data(), &u.lda, u.x.data(),
                                              y.data());
+  qvn::avx512_tkr::sgemv_kernel_t_avx512_tkr(&m2, &u.n, &u.alpha, u.a.data() + 1000, &u.lda,
+                                             u.x.data() + 1000, y.data());
   EXPECT_TRUE(same_bits(staged, y));
   const std::vector<float> whole = u.run(qvn::avx512_tkr::sgemv_avx512_tkr);
   EXPECT_FALSE(same_bits(whole, y));  // one update of 1500 rows rounds otherwise
@@ -274,7 +299,8 @@ TEST(SgemvWorked, OneRowTransposed) {
   const std::vector<float> a = values(9, 31), x = values(1, 32), y0 = values(9, 33);
   for (const member& v : members()) {
     if (!qvn_test::can_run(v.isa)) continue;
-    const bool fused = v.isa == target::avx512 || v.isa == target::avx512_tkr || v.isa == target::avx2;
+    const bool fused =
+        v.isa == target::avx512 || v.isa == target::avx512_tkr || v.isa == target::avx2;
     std::vector<float> y = y0;
     v.fn("T", &m, &n, &alpha, a.data(), &lda, x.data(), &inc, &beta, y.data(), &inc);
     for (int j = 0; j < 9; ++j) {

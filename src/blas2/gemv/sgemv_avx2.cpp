@@ -22,10 +22,7 @@ void t_pass(int64_t m, int64_t j, float alpha, const float* a, int64_t lda, cons
             float* ys, int64_t incy) {
   const float* col[G];
   V acc[G];
-  for (int k = 0; k < G; ++k) {
-    col[k] = a + (j + k) * lda;
-    acc[k] = simd::zero<V>();
-  }
+  sgv::t_columns<V, G>(a, lda, j, col, acc);
   int64_t i = 0;
   for (; i + 16 <= m; i += 16) {
     const V xl = simd::loadu<V>(x + i), xh = simd::loadu<V>(x + i + 8);
@@ -44,7 +41,8 @@ void t_pass(int64_t m, int64_t j, float alpha, const float* a, int64_t lda, cons
   if (i < m) {
     const int64_t r = m - i;
     const V xv = simd::load_partial<V>(x + i, r);
-    for (int k = 0; k < G; ++k) acc[k] = simd::fma(xv, simd::load_partial<V>(col[k] + i, r), acc[k]);
+    for (int k = 0; k < G; ++k)
+      acc[k] = simd::fma(xv, simd::load_partial<V>(col[k] + i, r), acc[k]);
   }
   for (int k = 0; k < G; ++k) {
     float* yj = ys + (j + k) * incy;

@@ -95,7 +95,8 @@ void t_four(const sgv::call& c, int64_t j) {
     const int64_t r = m - i;
     const V xv = x_block(c, i, r);
     for (int k = 0; k < 4; ++k) {
-      const V v = simd::fma_lead(xv, simd::load_partial<V>(col[k] + i, r), simd::load_partial<V>(&s[k], 1), r);
+      const V v = simd::fma_lead(xv, simd::load_partial<V>(col[k] + i, r),
+                                 simd::load_partial<V>(&s[k], 1), r);
       s[k] = simd::hsum<fold>(v);
     }
   }
@@ -135,7 +136,8 @@ void t_paired(const sgv::call& c, int64_t j) {
   for (; i < m; i += 16) {
     const int64_t r = m - i < 16 ? m - i : 16;
     const V xv = simd::load_partial<V>(xs + i, r);
-    for (int k = 0; k < G; ++k) acc[k] = simd::fma_lead(xv, simd::load_partial<V>(col[k] + i, r), acc[k], r);
+    for (int k = 0; k < G; ++k)
+      acc[k] = simd::fma_lead(xv, simd::load_partial<V>(col[k] + i, r), acc[k], r);
   }
   for (int k = 0; k < G; ++k) {
     const float p = xs[0] * col[k][0];
@@ -155,7 +157,9 @@ void t_form(const sgv::call& c) {
   }
   for (; j < n; ++j) {
     float* yj = c.ys + j * c.incy;
-    *yj = __builtin_fmaf(c.alpha, sgv::dot8_tail_back<true, simd::hs_pairs>(c.m, c.a + j * c.lda, c.xs, c.incx), *yj);
+    *yj = __builtin_fmaf(
+        c.alpha, sgv::dot8_tail_back<true, simd::hs_pairs>(c.m, c.a + j * c.lda, c.xs, c.incx),
+        *yj);
   }
 }
 
@@ -170,8 +174,8 @@ struct body {
 }  // namespace
 
 void sgemv_avx512(QVN_SGEMV_ARGS) {
-  sgv::run<sgv::pow_lanes16<sgv::pc16_halves>, V, body>(trans, m, n, alpha, a, lda, x, incx, beta, y,
-                                                        incy);
+  sgv::run<sgv::pow_lanes16<sgv::pc16_halves>, V, body>(trans, m, n, alpha, a, lda, x, incx, beta,
+                                                        y, incy);
 }
 
 QVN_TARGET_NS_END

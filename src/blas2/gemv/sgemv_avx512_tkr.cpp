@@ -17,13 +17,11 @@ using V = simd::f32x16;
 using t_fold = simd::hs_halves_to<8, simd::hs_mirror8>;
 
 template <int G>
-void t_pass(int64_t m, int64_t j, float alpha, const float* a, int64_t lda, const float* x, float* y) {
+void t_pass(int64_t m, int64_t j, float alpha, const float* a, int64_t lda, const float* x,
+            float* y) {
   const float* col[G];
   V acc[G];
-  for (int k = 0; k < G; ++k) {
-    col[k] = a + (j + k) * lda;
-    acc[k] = simd::zero<V>();
-  }
+  sgv::t_columns<V, G>(a, lda, j, col, acc);
   int64_t i = 0;
   for (; i + 32 <= m; i += 32) {
     const V x0 = simd::loadu<V>(x + i), x1 = simd::loadu<V>(x + i + 16);
@@ -40,9 +38,11 @@ void t_pass(int64_t m, int64_t j, float alpha, const float* a, int64_t lda, cons
   if (i < m) {
     const int64_t r = m - i;
     const V xv = simd::load_partial<V>(x + i, r);
-    for (int k = 0; k < G; ++k) acc[k] = simd::fma_lead(xv, simd::load_partial<V>(col[k] + i, r), acc[k], r);
+    for (int k = 0; k < G; ++k)
+      acc[k] = simd::fma_lead(xv, simd::load_partial<V>(col[k] + i, r), acc[k], r);
   }
-  for (int k = 0; k < G; ++k) y[j + k] = __builtin_fmaf(alpha, simd::hsum<t_fold>(acc[k]), y[j + k]);
+  for (int k = 0; k < G; ++k)
+    y[j + k] = __builtin_fmaf(alpha, simd::hsum<t_fold>(acc[k]), y[j + k]);
 }
 
 struct kern_n {
@@ -85,8 +85,8 @@ void sgemv_kernel_t_avx512_tkr(const int64_t* m, const int64_t* n, const float* 
 }
 
 void sgemv_avx512_tkr(QVN_SGEMV_ARGS) {
-  sgv::run<sgv::pow_lanes16<sgv::pc16_mirror>, V, body>(trans, m, n, alpha, a, lda, x, incx, beta, y,
-                                                        incy);
+  sgv::run<sgv::pow_lanes16<sgv::pc16_mirror>, V, body>(trans, m, n, alpha, a, lda, x, incx, beta,
+                                                        y, incy);
 }
 
 QVN_TARGET_NS_END

@@ -7,7 +7,8 @@
 QVN_TARGET_NS_BEGIN
 
 void sgemv_cbwr(QVN_SGEMV_ARGS) {
-  sgv::unfused<simd::f32x4, false, sgv::strided_form::in_place>::gemv(trans, m, n, alpha, a, lda, x, incx, beta, y, incy);
+  sgv::unfused<simd::f32x4, false, sgv::strided_form::in_place>::gemv(trans, m, n, alpha, a, lda, x,
+                                                                      incx, beta, y, incy);
 }
 
 QVN_TARGET_NS_END

@@ -24,7 +24,8 @@ void n_fused(float* y, int64_t rows, const float* a, int64_t lda, const float* t
     V acc[4];
     for (int u = 0; u < 4; ++u) acc[u] = simd::loadu<V>(y + i + u * W);
     for (int k = 0; k < G; ++k)
-      for (int u = 0; u < 4; ++u) acc[u] = simd::fma(tv[k], simd::loadu<V>(a + k * lda + i + u * W), acc[u]);
+      for (int u = 0; u < 4; ++u)
+        acc[u] = simd::fma(tv[k], simd::loadu<V>(a + k * lda + i + u * W), acc[u]);
     for (int u = 0; u < 4; ++u) simd::storeu(y + i + u * W, acc[u]);
   }
   for (; i + W <= rows; i += W) {
@@ -35,7 +36,8 @@ void n_fused(float* y, int64_t rows, const float* a, int64_t lda, const float* t
   if (i < rows) {
     const int64_t r = rows - i;
     V acc = simd::load_partial<V>(y + i, r);
-    for (int k = 0; k < G; ++k) acc = simd::fma(tv[k], simd::load_partial<V>(a + k * lda + i, r), acc);
+    for (int k = 0; k < G; ++k)
+      acc = simd::fma(tv[k], simd::load_partial<V>(a + k * lda + i, r), acc);
     simd::store_partial(y + i, acc, r);
   }
 }
@@ -67,6 +69,15 @@ void n_kernel(int64_t m, int64_t n, float alpha, const float* a, int64_t lda, co
   }
 }
 
+// The G columns j.. of a transposed kernel pass and their zero-started sums.
+template <class V, int G>
+inline void t_columns(const float* a, int64_t lda, int64_t j, const float** col, V* acc) {
+  for (int k = 0; k < G; ++k) {
+    col[k] = a + (j + k) * lda;
+    acc[k] = simd::zero<V>();
+  }
+}
+
 // The direct loops on strided vectors in place (any increments, zero
 // included). Non-transposed: the fused column-order chain. Transposed: per
 // column two 8-lane partial sums over steps of 16 rows (rows 16q..16q+7 and
@@ -76,7 +87,8 @@ inline void direct_n(const call& c) {
   for (int64_t j = 0; j < c.n; ++j) {
     const float t = c.alpha * c.xs[j * c.incx];
     const float* col = c.a + j * c.lda;
-    for (int64_t i = 0; i < c.m; ++i) c.ys[i * c.incy] = __builtin_fmaf(t, col[i], c.ys[i * c.incy]);
+    for (int64_t i = 0; i < c.m; ++i)
+      c.ys[i * c.incy] = __builtin_fmaf(t, col[i], c.ys[i * c.incy]);
   }
 }
 

@@ -6,7 +6,8 @@
 QVN_TARGET_NS_BEGIN
 
 void sgemv_mc(QVN_SGEMV_ARGS) {
-  sgv::unfused<simd::f32x4, true, sgv::strided_form::in_place>::gemv(trans, m, n, alpha, a, lda, x, incx, beta, y, incy);
+  sgv::unfused<simd::f32x4, true, sgv::strided_form::in_place>::gemv(trans, m, n, alpha, a, lda, x,
+                                                                     incx, beta, y, incy);
 }
 
 QVN_TARGET_NS_END

@@ -9,14 +9,17 @@
 QVN_TARGET_NS_BEGIN
 
 void sgemv_cbwr_path_mc3(QVN_SGEMV_ARGS) {
-  sgv::unfused<simd::f32x4, false, sgv::strided_form::stage_y>::gemv(trans, m, n, alpha, a, lda, x, incx, beta, y, incy);
+  sgv::unfused<simd::f32x4, false, sgv::strided_form::stage_y>::gemv(trans, m, n, alpha, a, lda, x,
+                                                                     incx, beta, y, incy);
 }
 
 void sgemv_mc3(QVN_SGEMV_ARGS) {
   if (!gemv_has_work(*m, *n, *alpha, *beta)) return;
   // Asked on every call that gets past the quick returns.
-  if (cbwr_mode_get(1) != 1) return sgemv_cbwr_path_mc3(trans, m, n, alpha, a, lda, x, incx, beta, y, incy);
-  sgv::unfused<simd::f32x4, true, sgv::strided_form::stage_y>::gemv(trans, m, n, alpha, a, lda, x, incx, beta, y, incy);
+  if (cbwr_mode_get(1) != 1)
+    return sgemv_cbwr_path_mc3(trans, m, n, alpha, a, lda, x, incx, beta, y, incy);
+  sgv::unfused<simd::f32x4, true, sgv::strided_form::stage_y>::gemv(trans, m, n, alpha, a, lda, x,
+                                                                    incx, beta, y, incy);
 }
 
 QVN_TARGET_NS_END

@@ -301,12 +301,14 @@ void sgemv_avx512(QVN_SGEMV_ARGS) {
       float l[16] = {};
       l[0] = seed;
       const int64_t full = 16 * ((p.m - 1) / 16);
-      for (int64_t i = 1; i <= full; ++i) l[(i - 1) % 16] = fused(p.xl(i), p.at(i, j), l[(i - 1) % 16]);
+      for (int64_t i = 1; i <= full; ++i)
+        l[(i - 1) % 16] = fused(p.xl(i), p.at(i, j), l[(i - 1) % 16]);
       s = full > 0 ? hs_halves::reduce<float, 16>(l) : seed;
       if (full + 1 < p.m) {
         float v[16] = {};
         v[0] = s;
-        for (int64_t i = full + 1; i < p.m; ++i) v[i - full - 1] = fused(p.xl(i), p.at(i, j), v[i - full - 1]);
+        for (int64_t i = full + 1; i < p.m; ++i)
+          v[i - full - 1] = fused(p.xl(i), p.at(i, j), v[i - full - 1]);
         s = hs_halves::reduce<float, 16>(v);
       }
     } else if (unit) {
@@ -349,7 +351,8 @@ void sgemv_avx512_tkr(QVN_SGEMV_ARGS) {
     for (int64_t r0 = 0; r0 < p.m; r0 += block) {
       const int64_t r1 = r0 + block < p.m ? r0 + block : p.m;
       float l[16] = {};
-      for (int64_t i = r0; i < r1; ++i) l[(i - r0) % 16] = fused(p.xl(i), p.at(i, j), l[(i - r0) % 16]);
+      for (int64_t i = r0; i < r1; ++i)
+        l[(i - r0) % 16] = fused(p.xl(i), p.at(i, j), l[(i - r0) % 16]);
       float s[8];
       for (int k = 0; k < 8; ++k) s[k] = l[k] + l[k + 8];
       const float total = ((s[7] + s[1]) + (s[5] + s[3])) + ((s[6] + s[0]) + (s[4] + s[2]));
@@ -397,7 +400,8 @@ void sgemv_avx2(bool buffered, QVN_SGEMV_ARGS) {
           if (i + k < rows) xa(i + k, &xv, &av);
           acc[k] = fused(xv, av, acc[k]);
         }
-      const float total = ((acc[0] + acc[1]) + (acc[4] + acc[5])) + ((acc[2] + acc[3]) + (acc[6] + acc[7]));
+      const float total =
+          ((acc[0] + acc[1]) + (acc[4] + acc[5])) + ((acc[2] + acc[3]) + (acc[6] + acc[7]));
       p.yl(j) = fused(p.alpha, total, p.yl(j));
     }
   }

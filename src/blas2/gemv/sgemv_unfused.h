@@ -84,7 +84,8 @@ struct unfused {
     for (int k = 0; k < G; ++k) tv[k] = simd::broadcast<V>(t[k]);
     for (; i + W <= rows; i += W) {
       V acc = simd::loadu<V>(y + i);
-      for (int k = 0; k < G; ++k) acc = simd::add(acc, simd::mul(tv[k], simd::loadu<V>(a + k * lda + i)));
+      for (int k = 0; k < G; ++k)
+        acc = simd::add(acc, simd::mul(tv[k], simd::loadu<V>(a + k * lda + i)));
       simd::storeu(y + i, acc);
     }
     for (; i < rows; ++i) row_chain<G>(y, i, a, lda, t);
@@ -183,7 +184,8 @@ struct unfused {
       for (; i <= last; i += S) {
         const V x0 = x_step(c, i);
         if constexpr (Steps == 1) {
-          for (int k = 0; k < G; ++k) acc[k] = simd::add(acc[k], simd::mul(x0, simd::loadu<V>(col[k] + i)));
+          for (int k = 0; k < G; ++k)
+            acc[k] = simd::add(acc[k], simd::mul(x0, simd::loadu<V>(col[k] + i)));
         } else {
           const V x1 = x_step(c, i + W);
           for (int k = 0; k < G; ++k) {
@@ -224,11 +226,13 @@ struct unfused {
     }
     const bool pairs = Form == strided_form::stage_y ? c.incy == 1 : unit;
     if (pairs && n - j >= 2) {
-      t_cols<2, 2, true>(c, j, c.incx == 1 ? static_cast<const void*>(c.xs + 1) : c.a + 1 + (j + 1) * lda);
+      t_cols<2, 2, true>(
+          c, j, c.incx == 1 ? static_cast<const void*>(c.xs + 1) : c.a + 1 + (j + 1) * lda);
       j += 2;
     }
     for (; j < n; ++j)
-      t_cols<1, 2, true>(c, j, c.incx == 1 ? static_cast<const void*>(c.xs + 1) : c.a + 1 + j * lda);
+      t_cols<1, 2, true>(c, j,
+                         c.incx == 1 ? static_cast<const void*>(c.xs + 1) : c.a + 1 + j * lda);
   }
 
   static void product(const call& c) {
