@@ -46,3 +46,4 @@
 
 // Level-2 families.
 #define QVN_DISPATCH_BUILT_sgemv (1, 1, 1, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_dgemv (1, 1, 1, 1, 1, 1, 1)

@@ -30,30 +30,27 @@ inline const T& gemv_at(const T* v, int64_t len, int64_t inc, int64_t k) {
 // Both forms give every y(i) its n terms one at a time in increasing column
 // order, with t(j) = alpha*x(j) rounded once.
 
-// Fused: y(i) := fma(a(i, j), t(j), y(i)).
-template <class T>
-void gemv_n_fma(int64_t m, int64_t n, T alpha, const T* a, int64_t lda, const T* x, int64_t incx,
-                T* y, int64_t incy) {
+// Fused: y(i) := fma(a(i, j), t(j), y(i)); else y(i) := y(i) + a(i, j)*t(j).
+template <bool Fused, class T>
+void gemv_n_columns(int64_t m, int64_t n, T alpha, const T* a, int64_t lda, const T* x,
+                    int64_t incx, T* y, int64_t incy) {
   for (int64_t j = 0; j < n; ++j) {
     const T t = alpha * gemv_at(x, n, incx, j);
     for (int64_t i = 0; i < m; ++i) {
       T& yi = gemv_at(y, m, incy, i);
-      yi = fused(a[i + j * lda], t, yi);
+      yi = Fused ? fused(a[i + j * lda], t, yi) : yi + a[i + j * lda] * t;
     }
   }
 }
-
-// Separate roundings: y(i) := y(i) + a(i, j)*t(j).
+template <class T>
+void gemv_n_fma(int64_t m, int64_t n, T alpha, const T* a, int64_t lda, const T* x, int64_t incx,
+                T* y, int64_t incy) {
+  gemv_n_columns<true>(m, n, alpha, a, lda, x, incx, y, incy);
+}
 template <class T>
 void gemv_n_sep(int64_t m, int64_t n, T alpha, const T* a, int64_t lda, const T* x, int64_t incx,
                 T* y, int64_t incy) {
-  for (int64_t j = 0; j < n; ++j) {
-    const T t = alpha * gemv_at(x, n, incx, j);
-    for (int64_t i = 0; i < m; ++i) {
-      T& yi = gemv_at(y, m, incy, i);
-      yi = yi + a[i + j * lda] * t;
-    }
-  }
+  gemv_n_columns<false>(m, n, alpha, a, lda, x, incx, y, incy);
 }
 
 // ---- transposed product, AVX-512 ------------------------------------------------------
@@ -341,42 +338,40 @@ inline double dgemv_mc_direct_colsum(int64_t m, const double* c, const double* x
 // The same contract and staging as the variants, with the scalar forms above
 // in place of the vector kernels.
 
-template <void (*F)(int64_t, int64_t, double, const double*, int64_t, const double*, int64_t,
-                    double*, int64_t)>
-struct ref_kern_n {  // contiguous x and y
-  static void run(const int64_t* m, const int64_t* n, const double* al, const double* a,
-                  const int64_t* lda, const double* x, double* y) {
-    F(*m, *n, *al, a, *lda, x, 1, y, 1);
-  }
-};
-template <void (*F)(int64_t, int64_t, double, const double*, int64_t, const double*, int64_t,
-                    double*, int64_t)>
-struct ref_kern_n_inc {  // x with its increment
-  static void run(const int64_t* m, const int64_t* n, const double* al, const double* a,
-                  const int64_t* lda, const double* x, const int64_t* incx, double* y) {
-    F(*m, *n, *al, a, *lda, x, *incx, y, 1);
-  }
-};
-template <void (*F)(int64_t, int64_t, double, const double*, int64_t, const double*, double*)>
-struct ref_kern_t {
-  static void run(const int64_t* m, const int64_t* n, const double* al, const double* a,
-                  const int64_t* lda, const double* x, double* y) {
-    F(*m, *n, *al, a, *lda, x, y);
-  }
-};
+// The scalar forms with the kernels' argument lists.
+inline void dgemv_ref_n_fma(const int64_t* m, const int64_t* n, const double* al, const double* a,
+                            const int64_t* lda, const double* x, double* y) {
+  gemv_n_fma(*m, *n, *al, a, *lda, x, 1, y, 1);
+}
+inline void dgemv_ref_n_fma_inc(const int64_t* m, const int64_t* n, const double* al,
+                                const double* a, const int64_t* lda, const double* x,
+                                const int64_t* incx, double* y) {
+  gemv_n_fma(*m, *n, *al, a, *lda, x, *incx, y, 1);
+}
+inline void dgemv_ref_n_sep(const int64_t* m, const int64_t* n, const double* al, const double* a,
+                            const int64_t* lda, const double* x, double* y) {
+  gemv_n_sep(*m, *n, *al, a, *lda, x, 1, y, 1);
+}
+inline void dgemv_ref_t_avx512(const int64_t* m, const int64_t* n, const double* al,
+                               const double* a, const int64_t* lda, const double* x, double* y) {
+  dgemv_t_avx512(*m, *n, *al, a, *lda, x, y);
+}
+inline void dgemv_ref_t_avx512_tkr(const int64_t* m, const int64_t* n, const double* al,
+                                   const double* a, const int64_t* lda, const double* x,
+                                   double* y) {
+  dgemv_t_avx512_tkr(*m, *n, *al, a, *lda, x, y);
+}
+inline void dgemv_ref_t_avx2(const int64_t* m, const int64_t* n, const double* al,
+                             const double* a, const int64_t* lda, const double* x,
+                             const int64_t* incy, double* y) {
+  dgemv_t_avx2(*m, *n, *al, a, *lda, x, *incy, y);
+}
 template <class Phase>
-struct ref_kern_t_pairs {
-  static void run(const int64_t* m, const int64_t* n, const double* al, const double* a,
-                  const int64_t* lda, const double* x, double* y) {
-    dgemv_t_pairs(*m, *n, *al, a, *lda, x, y, Phase());
-  }
-};
-struct ref_kern_t_avx2 {
-  static void run(const int64_t* m, const int64_t* n, const double* al, const double* a,
-                  const int64_t* lda, const double* x, const int64_t* incy, double* y) {
-    dgemv_t_avx2(*m, *n, *al, a, *lda, x, *incy, y);
-  }
-};
+void dgemv_ref_t_pairs(const int64_t* m, const int64_t* n, const double* al, const double* a,
+                       const int64_t* lda, const double* x, double* y) {
+  dgemv_t_pairs(*m, *n, *al, a, *lda, x, y, Phase());
+}
+
 struct ref_direct_avx2 {
   static void run(bool notrans, int64_t m, int64_t n, double alpha, const double* a, int64_t lda,
                   const double* x, int64_t incx, double* y, int64_t incy) {
@@ -387,28 +382,26 @@ struct ref_direct_avx2 {
   }
 };
 
-template <class KN, class KT>
-struct ref_route_both {
-  static void run(bool nt, int64_t m, int64_t n, const double* al, const double* a, int64_t lda,
-                  const double* x, int64_t incx, double* y, int64_t incy) {
-    gemv_stage_both<double, KN, KT>(nt, m, n, al, a, lda, x, incx, y, incy);
-  }
-};
-struct ref_route_avx2 {
-  static void run(bool nt, int64_t m, int64_t n, const double* al, const double* a, int64_t lda,
-                  const double* x, int64_t incx, double* y, int64_t incy) {
-    gemv_stage_heap<double, ref_kern_n_inc<gemv_n_fma<double>>, ref_kern_t_avx2, ref_direct_avx2>(
-        "DGEMV", nt, m, n, al, a, lda, x, incx, y, incy);
-  }
-};
+using dgemv_route_avx512 =
+    gemv_route_both<gemv_kernel<dgemv_ref_n_fma>, gemv_kernel<dgemv_ref_t_avx512>>;
+using dgemv_route_avx512_tkr =
+    gemv_route_both<gemv_kernel<dgemv_ref_n_fma>, gemv_kernel<dgemv_ref_t_avx512_tkr>>;
+using dgemv_route_avx2 = gemv_route_heap<gemv_kernel<dgemv_ref_n_fma_inc>,
+                                         gemv_kernel<dgemv_ref_t_avx2>, ref_direct_avx2>;
+using dgemv_route_sse3 =  // avx and mc3
+    gemv_route_both<gemv_kernel<dgemv_ref_n_sep>,
+                    gemv_kernel<dgemv_ref_t_pairs<gemv_phase_zero>>>;
+using dgemv_route_mc_kernels =
+    gemv_route_both<gemv_kernel<dgemv_ref_n_sep>,
+                    gemv_kernel<dgemv_ref_t_pairs<gemv_phase_off16>>>;
+
 // dgemv_mc: the kernels when a, x and y lie on 8-byte boundaries, otherwise
 // column loops in place.
-struct ref_route_mc {
+struct dgemv_route_mc {
   static void run(bool nt, int64_t m, int64_t n, const double* al, const double* a, int64_t lda,
                   const double* x, int64_t incx, double* y, int64_t incy) {
     if (gemv_phase16(a) >= 0 && gemv_phase16(x) >= 0 && gemv_phase16(y) >= 0) {
-      gemv_stage_both<double, ref_kern_n<gemv_n_sep<double>>, ref_kern_t_pairs<gemv_phase_off16>>(
-          nt, m, n, al, a, lda, x, incx, y, incy);
+      dgemv_route_mc_kernels::run(nt, m, n, al, a, lda, x, incx, y, incy);
     } else if (nt) {
       gemv_n_sep(m, n, *al, a, lda, x, incx, y, incy);
     } else {
@@ -420,12 +413,6 @@ struct ref_route_mc {
   }
 };
 
-using dgemv_pow_avx512 = gemv_pow_spread<8, 32, gemv_pc_oct>;
-using dgemv_pow_avx512_tkr = gemv_pow_spread<8, 16, gemv_pc_oct_rot>;
-using dgemv_pow_avx2 = gemv_pow_seeded<4, 16, gemv_pc_quad>;
-using dgemv_pow_avx = gemv_pow_two_stage<4, 16, 4, gemv_pc_quad>;
-using dgemv_pow_sse2 = gemv_pow_seeded<2, 8, gemv_pc_pair>;  // mc3, mc, def, cbwr
-
 #define QVN_REF_DGEMV(name, Power, Route)                                                        \
   inline void name(const char* trans, const int64_t* m, const int64_t* n, const double* alpha, \
                    const double* a, const int64_t* lda, const double* x, const int64_t* incx,  \
@@ -433,18 +420,12 @@ using dgemv_pow_sse2 = gemv_pow_seeded<2, 8, gemv_pc_pair>;  // mc3, mc, def, cb
     gemv_contract<Power, gemv_unit_scalar, Route>(trans, m, n, alpha, a, lda, x, incx, beta, y, \
                                                   incy);                                       \
   }
-using dgemv_route_avx512 =
-    ref_route_both<ref_kern_n<gemv_n_fma<double>>, ref_kern_t<dgemv_t_avx512>>;
-using dgemv_route_avx512_tkr =
-    ref_route_both<ref_kern_n<gemv_n_fma<double>>, ref_kern_t<dgemv_t_avx512_tkr>>;
-using dgemv_route_sse3 =  // avx and mc3
-    ref_route_both<ref_kern_n<gemv_n_sep<double>>, ref_kern_t_pairs<gemv_phase_zero>>;
 QVN_REF_DGEMV(dgemv_avx512, dgemv_pow_avx512, dgemv_route_avx512)
 QVN_REF_DGEMV(dgemv_avx512_tkr, dgemv_pow_avx512_tkr, dgemv_route_avx512_tkr)
-QVN_REF_DGEMV(dgemv_avx2, dgemv_pow_avx2, ref_route_avx2)
+QVN_REF_DGEMV(dgemv_avx2, dgemv_pow_avx2, dgemv_route_avx2)
 QVN_REF_DGEMV(dgemv_avx, dgemv_pow_avx, dgemv_route_sse3)
 QVN_REF_DGEMV(dgemv_mc3, dgemv_pow_sse2, dgemv_route_sse3)
-QVN_REF_DGEMV(dgemv_mc, dgemv_pow_sse2, ref_route_mc)
+QVN_REF_DGEMV(dgemv_mc, dgemv_pow_sse2, dgemv_route_mc)
 QVN_REF_DGEMV(dgemv_def, dgemv_pow_sse2, dgemv_def_product<true>)
 QVN_REF_DGEMV(dgemv_cbwr, dgemv_pow_sse2, dgemv_def_product<false>)
 #undef QVN_REF_DGEMV
