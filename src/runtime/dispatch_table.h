@@ -16,4 +16,4 @@
 #pragma once
 
 // Families are added here as their variants land.
-#define QVN_DISPATCH_BUILT_cgemv (0, 0, 0, 0, 0, 0, 1)
+#define QVN_DISPATCH_BUILT_cgemv (1, 1, 1, 1, 1, 1, 1)

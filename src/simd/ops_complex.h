@@ -51,9 +51,11 @@ QVN_SIMD_INLINE f64x4 flip_im(f64x4 a) {
 #endif
 
 #ifdef __AVX512F__
-QVN_SIMD_INLINE f32x16 dup_re(f32x16 a) { return {_mm512_moveldup_ps(a.v)}; }
-QVN_SIMD_INLINE f32x16 dup_im(f32x16 a) { return {_mm512_movehdup_ps(a.v)}; }
-QVN_SIMD_INLINE f64x8 dup_re(f64x8 a) { return {_mm512_movedup_pd(a.v)}; }
+// Zero-masked forms with a full mask: the same instructions, without the
+// undefined pass-through operand that the plain intrinsics carry.
+QVN_SIMD_INLINE f32x16 dup_re(f32x16 a) { return {_mm512_maskz_moveldup_ps(0xFFFF, a.v)}; }
+QVN_SIMD_INLINE f32x16 dup_im(f32x16 a) { return {_mm512_maskz_movehdup_ps(0xFFFF, a.v)}; }
+QVN_SIMD_INLINE f64x8 dup_re(f64x8 a) { return {_mm512_maskz_movedup_pd(0xFF, a.v)}; }
 QVN_SIMD_INLINE f64x8 dup_im(f64x8 a) { return {_mm512_permute_pd(a.v, 0xFF)}; }
 // A 32-bit integer exclusive or: AVX-512F alone has no floating-point one.
 QVN_SIMD_INLINE f32x16 flip_im(f32x16 a) {
