@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "blas2/gemv/gemv_complex.h"
+#include "blas2/zgemv.h"
 #include "simd/ops_zgemv.h"
 
 QVN_TARGET_NS_BEGIN
@@ -34,6 +35,9 @@ constexpr int64_t row_block = 1000;
 constexpr int64_t col_block = 128;
 
 using zargs = cgemv_args<double>;
+
+// The stride the baseline driver hands its unit kernels.
+constexpr int64_t unit_stride = 1;
 
 // The contract's head, then the variant's beta pass (V, Step elements per
 // step when incy is 1, every element in product form F). Returns false when
@@ -288,13 +292,12 @@ inline void base_kernel(const int64_t* m, const int64_t* n, const double* alpha,
 inline void base_driver(const char* trans, const int64_t* m, const int64_t* n, const double* alpha,
                         const double* a, const int64_t* lda, const double* x, const int64_t* incx,
                         const double* beta, double* y, const int64_t* incy, const base_kernels& k) {
-  static constexpr int64_t one = 1;
   static constexpr double cone[2] = {1.0, 0.0};
   zargs h;
   if (!head<f64x2, 8, cform::sep>(trans, m, n, alpha, a, lda, x, incx, beta, y, incy, &h)) return;
   if (h.incx == 1 && h.incy == 1) {
     auto f = h.op == gemv_n ? k.n_unit : h.op == gemv_t ? k.t_unit : k.c_unit;
-    f(trans, m, n, alpha, a, lda, x, &one, cone, y, &one);
+    f(trans, m, n, alpha, a, lda, x, &unit_stride, cone, y, &unit_stride);
   } else {
     auto f = h.op == gemv_n ? k.n_strided : h.op == gemv_t ? k.t_strided : k.c_strided;
     f(trans, m, n, alpha, a, lda, h.x0, incx, cone, h.y0, incy);
@@ -517,43 +520,22 @@ QVN_TARGET_NS_END
 // Expanded in each target's translation unit, inside its namespace, so the
 // members carry their own names (zgemv_def, zgemv_kernel_t_unit_cbwr, ...).
 
-#define QVN_ZGEMV_PARAMS                                                                       \
-  const char *trans, const int64_t *m, const int64_t *n, const double *alpha, const double *a, \
-      const int64_t *lda, const double *x, const int64_t *incx, const double *beta, double *y, \
-      const int64_t *incy
-#define QVN_ZGEMV_KPARAMS                                                                      \
-  const int64_t *m, const int64_t *n, const double *alpha, const double *a, const int64_t *lda, \
-      const double *x, double *y
+// Baseline driver and its six kernels; def and cbwr are the same code.
+// One baseline kernel: the unit form passes the constant 1 as both strides.
+#define QVN_ZGEMV_BASE_KERNEL(op, form, sfx, ix, iy)                                          \
+  void zgemv_kernel_##op##_##form##_##sfx(QVN_ZGEMV_PARAMS) {                                 \
+    (void)trans, (void)beta, (void)incx, (void)incy;                                          \
+    zgemv_impl::base_kernel<gemv_##op>(m, n, alpha, a, lda, x, ix, y, iy);                    \
+  }
+#define QVN_ZGEMV_BASE_OP(op, sfx)                                                            \
+  QVN_ZGEMV_BASE_KERNEL(op, unit, sfx, &zgemv_impl::unit_stride, &zgemv_impl::unit_stride)    \
+  QVN_ZGEMV_BASE_KERNEL(op, strided, sfx, incx, incy)
 
 // Baseline driver and its six kernels; def and cbwr are the same code.
 #define QVN_ZGEMV_BASE_MEMBERS(sfx)                                                              \
-  void zgemv_kernel_n_unit_##sfx(QVN_ZGEMV_PARAMS) {                                             \
-    (void)trans, (void)beta, (void)incx, (void)incy;                                             \
-    static constexpr int64_t one = 1;                                                            \
-    zgemv_impl::base_kernel<gemv_n>(m, n, alpha, a, lda, x, &one, y, &one);           \
-  }                                                                                              \
-  void zgemv_kernel_t_unit_##sfx(QVN_ZGEMV_PARAMS) {                                             \
-    (void)trans, (void)beta, (void)incx, (void)incy;                                             \
-    static constexpr int64_t one = 1;                                                            \
-    zgemv_impl::base_kernel<gemv_t>(m, n, alpha, a, lda, x, &one, y, &one);           \
-  }                                                                                              \
-  void zgemv_kernel_c_unit_##sfx(QVN_ZGEMV_PARAMS) {                                             \
-    (void)trans, (void)beta, (void)incx, (void)incy;                                             \
-    static constexpr int64_t one = 1;                                                            \
-    zgemv_impl::base_kernel<gemv_c>(m, n, alpha, a, lda, x, &one, y, &one);           \
-  }                                                                                              \
-  void zgemv_kernel_n_strided_##sfx(QVN_ZGEMV_PARAMS) {                                          \
-    (void)trans, (void)beta;                                                                     \
-    zgemv_impl::base_kernel<gemv_n>(m, n, alpha, a, lda, x, incx, y, incy);           \
-  }                                                                                              \
-  void zgemv_kernel_t_strided_##sfx(QVN_ZGEMV_PARAMS) {                                          \
-    (void)trans, (void)beta;                                                                     \
-    zgemv_impl::base_kernel<gemv_t>(m, n, alpha, a, lda, x, incx, y, incy);           \
-  }                                                                                              \
-  void zgemv_kernel_c_strided_##sfx(QVN_ZGEMV_PARAMS) {                                          \
-    (void)trans, (void)beta;                                                                     \
-    zgemv_impl::base_kernel<gemv_c>(m, n, alpha, a, lda, x, incx, y, incy);           \
-  }                                                                                              \
+  QVN_ZGEMV_BASE_OP(n, sfx)                                                                      \
+  QVN_ZGEMV_BASE_OP(t, sfx)                                                                      \
+  QVN_ZGEMV_BASE_OP(c, sfx)                                                                      \
   void zgemv_##sfx(QVN_ZGEMV_PARAMS) {                                                           \
     static constexpr zgemv_impl::base_kernels k = {                                              \
         &zgemv_kernel_n_unit_##sfx,    &zgemv_kernel_t_unit_##sfx,    &zgemv_kernel_c_unit_##sfx, \
