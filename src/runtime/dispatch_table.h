@@ -17,3 +17,4 @@
 
 // Families are added here as their variants land.
 #define QVN_DISPATCH_BUILT_cgemv (1, 1, 1, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_zgemv (1, 1, 1, 1, 1, 1, 1)

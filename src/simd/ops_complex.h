@@ -6,6 +6,9 @@
 //   flip_im(v)  the sign bit of every odd lane flipped (conjugation; exact)
 //   cmul_sep(u, v)    (ur*vr - ui*vi, ur*vi + ui*vr), every product and sum
 //                     rounded on its own
+//   load_c1(p), load_c2(p, q)   one complex single (8 bytes, any address) into
+//                     the low half (the rest 0), or two from p and q
+//   store_c1(p, v), store_c2(p, q, v)   the low half to p (and the high to q)
 //   cmul_split(u, v)  u split: (fma(ur, vr, -rnd(ui*vi)), fma(ur, vi,
 //                     rnd(ui*vr))); has_fma targets only
 //
@@ -35,6 +38,30 @@ QVN_SIMD_INLINE f32x4 flip_im(f32x4 a) {
 }
 QVN_SIMD_INLINE f64x2 flip_im(f64x2 a) {
   return {_mm_xor_pd(a.v, _mm_castsi128_pd(_mm_set_epi64x(INT64_MIN, 0)))};
+}
+
+// Complex singles are only 4-byte aligned: 8-byte moves go through memcpy,
+// which the compiler turns into the same movsd/movhps instructions.
+QVN_SIMD_INLINE f32x4 load_c1(const float* p) {
+  double d;
+  __builtin_memcpy(&d, p, 8);
+  return {_mm_castpd_ps(_mm_set_sd(d))};
+}
+QVN_SIMD_INLINE f32x4 load_c2(const float* p, const float* q) {
+  double d0, d1;
+  __builtin_memcpy(&d0, p, 8);
+  __builtin_memcpy(&d1, q, 8);
+  return {_mm_castpd_ps(_mm_setr_pd(d0, d1))};
+}
+QVN_SIMD_INLINE void store_c1(float* p, f32x4 v) {
+  const double d = _mm_cvtsd_f64(_mm_castps_pd(v.v));
+  __builtin_memcpy(p, &d, 8);
+}
+QVN_SIMD_INLINE void store_c2(float* p, float* q, f32x4 v) {
+  const __m128d w = _mm_castps_pd(v.v);
+  const double d0 = _mm_cvtsd_f64(w), d1 = _mm_cvtsd_f64(_mm_unpackhi_pd(w, w));
+  __builtin_memcpy(p, &d0, 8);
+  __builtin_memcpy(q, &d1, 8);
 }
 
 #ifdef __AVX__

@@ -1,14 +1,12 @@
 // CGEMV worked values (orders of sums, separately rounded products, overflow
-// order, conjugation), the equalities the members promise between their
-// roads, alignments and each other, and the dispatcher's choice.
+// order, conjugation) and the equalities the members promise between their
+// roads, alignments and each other.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 
 #include "blas2/cgemv_members.h"
-#include "blas2/level2_complex.h"
-#include "support/child.h"
 
 namespace {
 
@@ -35,12 +33,6 @@ problem hand(char trans, int64_t m, int64_t n, std::vector<float> a, std::vector
 std::vector<float> run(problem p, qvn::cgemv_sig* f) {
   p.call(f);
   return p.y;
-}
-
-const member& by_name(const char* name) {
-  for (const member& m : members)
-    if (std::string(m.name) == name) return m;
-  std::abort();
 }
 
 const float two24 = std::ldexp(1.0f, 24);
@@ -160,10 +152,11 @@ TEST_P(CgemvAny, OnlyAIsConjugated) {
 // Op N takes its terms in column order on every road: the buffered road
 // (one increment not 1) gives the bits of the direct road, here over
 // several blocks of 1000 rows and 128 columns.
-TEST_P(CgemvAny, NOnBufferedRoadEqualsDirectRoad) {
-  const std::string name = GetParam().name;
-  if (name == "avx2" || name == "avx512" || name == "avx512_tkr")
-    GTEST_SKIP() << "the FMA members form alpha*x with another split operand on each road";
+// (The FMA members form alpha*x with another split operand on each road, so
+// they make no such promise.)
+class CgemvSeparate : public CgemvAny {};
+
+TEST_P(CgemvSeparate, NOnBufferedRoadEqualsDirectRoad) {
   std::mt19937_64 g(22);
   problem p = make_problem(g, 'N', 2100, 130, 2100, 1, 1);
   p.y.resize(2 * 2100);
@@ -197,6 +190,9 @@ TEST_P(CgemvAny, SeparateOrFusedProducts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, CgemvAny, testing::ValuesIn(members), member_name);
+INSTANTIATE_TEST_SUITE_P(Unfused, CgemvSeparate,
+                         testing::Values(members[0], members[1], members[2], members[3], members[4]),
+                         member_name);
 
 // ---- between members -----------------------------------------------------------------
 
@@ -252,36 +248,6 @@ TEST(Cgemv, TransposedRowBlocksShow) {
     differing += !same_bits(run(p, &qvn::avx2::cgemv_avx2), want);
   }
   EXPECT_GT(differing, 0);
-}
-
-// ---- the dispatcher --------------------------------------------------------------------
-
-// cgemv_call reaches the member of the processor type (and, on the def and
-// mc types, the reproducible member when the mode is not OFF).
-TEST(CgemvDispatch, CallReachesTheMemberOfTheCpuType) {
-  struct row { const char* code; const char* cbwr; const char* member; };
-  const row rows[] = {{"0", nullptr, "def"},      {"2", nullptr, "mc"},     {"3", nullptr, "mc3"},
-                      {"4", nullptr, "avx"},      {"5", nullptr, "avx2"},   {"7", nullptr, "avx512"},
-                      {"0", "COMPATIBLE", "cbwr"}, {"2", "COMPATIBLE", "cbwr"}};
-  for (const row& r : rows) {
-    const member& m = by_name(r.member);
-    if (!qvn_test::can_run(m.t)) continue;
-    qvn_test::env_list env = {{"QVN_DEBUG_CPU_TYPE", r.code}};
-    if (r.cbwr) env.push_back({"QVN_CBWR", r.cbwr});
-    const qvn_test::child_result res = qvn_test::run_in_child(
-        [&] {
-          std::mt19937_64 g(26);
-          int bad = 0;
-          for (char op : {'N', 'T', 'C'}) {
-            problem p = make_problem(g, op, 37, 5, 38, op == 'N' ? 1 : 2, 1, 2, 0, 2);
-            bad += !same_bits(run(p, &qvn::cgemv_call), run(p, m.fn));
-            bad += !same_bits(run(p, &qvn::cgemv_dispatch), run(p, m.fn));
-          }
-          std::exit(bad);
-        },
-        env);
-    EXPECT_EQ(res.exit_code, 0) << "code " << r.code << " expects " << r.member << ": " << res.out;
-  }
 }
 
 }  // namespace

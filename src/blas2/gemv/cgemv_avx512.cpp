@@ -2,10 +2,5 @@
 #include "blas2/gemv/cgemv_fma.h"
 
 QVN_TARGET_NS_BEGIN
-void cgemv_avx512(const char* trans, const int64_t* m, const int64_t* n, const float* alpha,
-                 const float* a, const int64_t* lda, const float* x, const int64_t* incx,
-                 const float* beta, float* y, const int64_t* incy) {
-  cgemv_fma::member<cgemv_fma::plan_avx512<false>>::run(trans, m, n, alpha, a, lda, x, incx, beta, y,
-                                                      incy);
-}
+QVN_CGEMV_FMA_MEMBER(cgemv_avx512, cgemv_fma::plan_avx512<false>)
 QVN_TARGET_NS_END

@@ -30,22 +30,18 @@ template <bool Unit>
 QVN_SIMD_INLINE V load2(const float* p, int64_t inc) {
   if constexpr (Unit) return simd::loadu<V>(p);
   else {
-    const __m128 lo = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
-    return {_mm_loadh_pi(lo, reinterpret_cast<const __m64*>(p + 2 * inc))};
+    return simd::load_c2(p, p + 2 * inc);
   }
 }
 template <bool Unit>
 QVN_SIMD_INLINE void store2(float* p, int64_t inc, V v) {
   if constexpr (Unit) simd::storeu(p, v);
   else {
-    _mm_storel_pi(reinterpret_cast<__m64*>(p), v.v);
-    _mm_storeh_pi(reinterpret_cast<__m64*>(p + 2 * inc), v.v);
+    simd::store_c2(p, p + 2 * inc, v);
   }
 }
-QVN_SIMD_INLINE V load1(const float* p) {
-  return {_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)))};
-}
-QVN_SIMD_INLINE void store1(float* p, V v) { _mm_storel_pi(reinterpret_cast<__m64*>(p), v.v); }
+QVN_SIMD_INLINE V load1(const float* p) { return simd::load_c1(p); }
+QVN_SIMD_INLINE void store1(float* p, V v) { simd::store_c1(p, v); }
 
 // y := y + a*u with u held as (ur, ur, ..) and (ui, ui, ..): the four
 // products rounded, then (ar*ur - ai*ui, ai*ur + ar*ui), then the addition.
@@ -99,14 +95,9 @@ inline void kernel_n(const int64_t* m, const int64_t* n, const float* alpha, con
                      const int64_t* incy) {
   const int64_t rows = *m, cols = *n, ld = *lda;
   const int64_t ix = Unit ? 1 : *incx, iy = Unit ? 1 : *incy;
-  int64_t j = 0;
-  for (; cols - j >= 4; j += 4)
-    n_step<4, Unit>(rows, alpha, a + 2 * j * ld, ld, x + 2 * j * ix, ix, y, iy);
-  if (cols - j >= 2) {
-    n_step<2, Unit>(rows, alpha, a + 2 * j * ld, ld, x + 2 * j * ix, ix, y, iy);
-    j += 2;
-  }
-  if (j < cols) n_step<1, Unit>(rows, alpha, a + 2 * j * ld, ld, x + 2 * j * ix, ix, y, iy);
+  cgemv_by_4_2_1(cols, [&](auto w, int64_t j) {
+    n_step<decltype(w)::value, Unit>(rows, alpha, a + 2 * j * ld, ld, x + 2 * j * ix, ix, y, iy);
+  });
 }
 
 // Column sums of a step of W columns. s1 gathers (rr, ii) and s2 (ri, ir) of
@@ -162,14 +153,9 @@ inline void kernel_t(const int64_t* m, const int64_t* n, const float* alpha, con
                      const int64_t* incy) {
   const int64_t rows = *m, cols = *n, ld = *lda;
   const int64_t ix = Unit ? 1 : *incx, iy = Unit ? 1 : *incy;
-  int64_t j = 0;
-  for (; cols - j >= 4; j += 4)
-    t_step<4, Conj, Unit>(rows, alpha, a + 2 * j * ld, ld, x, ix, y + 2 * j * iy, iy);
-  if (cols - j >= 2) {
-    t_step<2, Conj, Unit>(rows, alpha, a + 2 * j * ld, ld, x, ix, y + 2 * j * iy, iy);
-    j += 2;
-  }
-  if (j < cols) t_step<1, Conj, Unit>(rows, alpha, a + 2 * j * ld, ld, x, ix, y + 2 * j * iy, iy);
+  cgemv_by_4_2_1(cols, [&](auto w, int64_t j) {
+    t_step<decltype(w)::value, Conj, Unit>(rows, alpha, a + 2 * j * ld, ld, x, ix, y + 2 * j * iy, iy);
+  });
 }
 
 // The six kernels of one set, in the order of the driver's table.
@@ -203,27 +189,19 @@ inline void driver(const kernel_set& ks, const char* trans, const int64_t* m, co
 
 }  // namespace cgemv_base
 
+// One kernel under its own name.
+#define QVN_CGEMV_BASE_KERNEL(name, ...) \
+  void name(QVN_CGEMV_KERNEL_PARAMS) { __VA_ARGS__(m, n, alpha, a, lda, x, incx, y, incy); }
+
 // Instantiates one kernel set under the names <kernel>_<suffix> and the
 // variant cgemv_<suffix> in the including target's namespace.
 #define QVN_CGEMV_BASE_SET(suffix)                                                               \
-  void cgemv_kernel_n_unit_##suffix(QVN_CGEMV_KERNEL_PARAMS) {                                   \
-    cgemv_base::kernel_n<true>(m, n, alpha, a, lda, x, incx, y, incy);                          \
-  }                                                                                              \
-  void cgemv_kernel_t_unit_##suffix(QVN_CGEMV_KERNEL_PARAMS) {                                   \
-    cgemv_base::kernel_t<false, true>(m, n, alpha, a, lda, x, incx, y, incy);                   \
-  }                                                                                              \
-  void cgemv_kernel_c_unit_##suffix(QVN_CGEMV_KERNEL_PARAMS) {                                   \
-    cgemv_base::kernel_t<true, true>(m, n, alpha, a, lda, x, incx, y, incy);                    \
-  }                                                                                              \
-  void cgemv_kernel_n_strided_##suffix(QVN_CGEMV_KERNEL_PARAMS) {                                \
-    cgemv_base::kernel_n<false>(m, n, alpha, a, lda, x, incx, y, incy);                         \
-  }                                                                                              \
-  void cgemv_kernel_t_strided_##suffix(QVN_CGEMV_KERNEL_PARAMS) {                                \
-    cgemv_base::kernel_t<false, false>(m, n, alpha, a, lda, x, incx, y, incy);                  \
-  }                                                                                              \
-  void cgemv_kernel_c_strided_##suffix(QVN_CGEMV_KERNEL_PARAMS) {                                \
-    cgemv_base::kernel_t<true, false>(m, n, alpha, a, lda, x, incx, y, incy);                   \
-  }                                                                                              \
+  QVN_CGEMV_BASE_KERNEL(cgemv_kernel_n_unit_##suffix, cgemv_base::kernel_n<true>)                \
+  QVN_CGEMV_BASE_KERNEL(cgemv_kernel_t_unit_##suffix, cgemv_base::kernel_t<false, true>)         \
+  QVN_CGEMV_BASE_KERNEL(cgemv_kernel_c_unit_##suffix, cgemv_base::kernel_t<true, true>)          \
+  QVN_CGEMV_BASE_KERNEL(cgemv_kernel_n_strided_##suffix, cgemv_base::kernel_n<false>)            \
+  QVN_CGEMV_BASE_KERNEL(cgemv_kernel_t_strided_##suffix, cgemv_base::kernel_t<false, false>)     \
+  QVN_CGEMV_BASE_KERNEL(cgemv_kernel_c_strided_##suffix, cgemv_base::kernel_t<true, false>)      \
   void cgemv_##suffix(const char* trans, const int64_t* m, const int64_t* n, const float* alpha, \
                       const float* a, const int64_t* lda, const float* x, const int64_t* incx,   \
                       const float* beta, float* y, const int64_t* incy) {                        \

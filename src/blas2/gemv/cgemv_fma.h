@@ -301,4 +301,12 @@ struct plan_avx512 {
 
 }  // namespace cgemv_fma
 
+// The member `name` running plan `plan`.
+#define QVN_CGEMV_FMA_MEMBER(name, plan)                                                       \
+  void name(const char* trans, const int64_t* m, const int64_t* n, const float* alpha,         \
+            const float* a, const int64_t* lda, const float* x, const int64_t* incx,           \
+            const float* beta, float* y, const int64_t* incy) {                                \
+    cgemv_fma::member<plan>::run(trans, m, n, alpha, a, lda, x, incx, beta, y, incy);          \
+  }
+
 QVN_TARGET_NS_END

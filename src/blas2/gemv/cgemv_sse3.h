@@ -30,10 +30,8 @@ namespace cgemv_sse3 {
 
 using V = simd::f32x4;
 
-QVN_SIMD_INLINE V load1(const float* p) {
-  return {_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)))};
-}
-QVN_SIMD_INLINE void store1(float* p, V v) { _mm_storel_pi(reinterpret_cast<__m64*>(p), v.v); }
+QVN_SIMD_INLINE V load1(const float* p) { return simd::load_c1(p); }
+QVN_SIMD_INLINE void store1(float* p, V v) { simd::store_c1(p, v); }
 
 // The R/2 row pairs of rows [i, i + R) of a column. Shifted: the 16-byte
 // loads start one element later and the pairs are rebuilt from the halves.
@@ -42,7 +40,7 @@ QVN_SIMD_INLINE void load_pairs(const float* col, int64_t i, V* out) {
   const float* p = col + 2 * i;
   if constexpr (!Shifted || R == 2) {
     if constexpr (R == 2 && Shifted) {
-      out[0] = {_mm_loadh_pi(load1(p).v, reinterpret_cast<const __m64*>(p + 2))};
+      out[0] = simd::load_c2(p, p + 2);
     } else {
       for (int k = 0; k < R / 2; ++k) out[k] = simd::loadu<V>(p + 4 * k);
     }
@@ -78,6 +76,21 @@ QVN_SIMD_INLINE void prefetch_group(const float* const* col, int64_t i) {
       _mm_prefetch(reinterpret_cast<const char*>(col[k] + 2 * i + 32), _MM_HINT_T0);
 }
 
+// Rows from i on: steps of 8 (a group of 4 prefetching 16 rows ahead in
+// each column), then one of 4, one of 2, and the last row alone. step takes
+// the row count as a constant and advances i.
+template <int W, class Step, class Single>
+QVN_SIMD_INLINE void row_steps(int64_t m, const int64_t& i, const float* const* col, Step step,
+                               Single single) {
+  while (m - i >= 8) {
+    prefetch_group<W>(col, i);
+    step(std::integral_constant<int, 8>());
+  }
+  if (m - i >= 4) step(std::integral_constant<int, 4>());
+  if (m - i >= 2) step(std::integral_constant<int, 2>());
+  if (i < m) single(i);
+}
+
 // ---- op N -------------------------------------------------------------------
 
 template <int W, bool OddLda>
@@ -111,17 +124,11 @@ QVN_SIMD_INLINE void n_group(int64_t m, const float* alpha, const float* a, int6
     }
     i += R;
   };
-  for (; m - i >= 8;) {
-    prefetch_group<W>(g.col, i);
-    step(std::integral_constant<int, 8>());
-  }
-  if (m - i >= 4) step(std::integral_constant<int, 4>());
-  if (m - i >= 2) step(std::integral_constant<int, 2>());
-  if (i < m) {
+  row_steps<W>(m, i, g.col, step, [&](int64_t r) {
     V col_q[W];
-    for (int k = 0; k < W; ++k) col_q[k] = load1(g.col[k] + 2 * i);
-    store1(y + 2 * i, upd(load1(y + 2 * i), col_q));
-  }
+    for (int k = 0; k < W; ++k) col_q[k] = load1(g.col[k] + 2 * r);
+    store1(y + 2 * r, upd(load1(y + 2 * r), col_q));
+  });
 }
 
 // ---- op T and C ---------------------------------------------------------------
@@ -161,13 +168,7 @@ QVN_SIMD_INLINE void t_group(int64_t m, int h, const float* alpha, const float* 
     }
     i += R;
   };
-  for (; m - i >= 8;) {
-    prefetch_group<W>(g.col, i);
-    step(std::integral_constant<int, 8>());
-  }
-  if (m - i >= 4) step(std::integral_constant<int, 4>());
-  if (m - i >= 2) step(std::integral_constant<int, 2>());
-  if (i < m) single(i);
+  row_steps<W>(m, i, g.col, step, single);
   const cx<float> al = cx_at(alpha);
   for (int k = 0; k < W; ++k) {
     // Per lane T: (P.re - Q.im, P.im + Q.re); C: (P.re + Q.im, Q.re - P.im).
@@ -180,23 +181,11 @@ QVN_SIMD_INLINE void t_group(int64_t m, int h, const float* alpha, const float* 
   }
 }
 
-// Groups of 4 columns, then one of 2, then one of 1.
-template <class Group>
-QVN_SIMD_INLINE void by_groups(int64_t n, Group run) {
-  int64_t j = 0;
-  for (; n - j >= 4; j += 4) run(std::integral_constant<int, 4>(), j);
-  if (n - j >= 2) {
-    run(std::integral_constant<int, 2>(), j);
-    j += 2;
-  }
-  if (j < n) run(std::integral_constant<int, 1>(), j);
-}
-
 template <bool OddLda>
 inline void kernel_n(const int64_t* m, const int64_t* n, const float* alpha, const float* a,
                      const int64_t* lda, const float* x, float* y) {
   const int64_t rows = *m, ld = *lda;
-  by_groups(*n, [&](auto w, int64_t j) {
+  cgemv_by_4_2_1(*n, [&](auto w, int64_t j) {
     n_group<decltype(w)::value, OddLda>(rows, alpha, a + 2 * j * ld, ld, x + 2 * j, y);
   });
 }
@@ -207,7 +196,7 @@ inline void kernel_t(const int64_t* m, const int64_t* n, const float* alpha, con
                      const int64_t* lda, const float* x, float* y) {
   const int64_t rows = *m, ld = *lda;
   const int h = SetAside && reinterpret_cast<uintptr_t>(a) % 16 == 8 ? 1 : 0;
-  by_groups(*n, [&](auto w, int64_t j) {
+  cgemv_by_4_2_1(*n, [&](auto w, int64_t j) {
     t_group<decltype(w)::value, OddLda, Conj>(rows, h, alpha, a + 2 * j * ld, ld, x, y + 2 * j);
   });
 }
@@ -280,10 +269,10 @@ inline void unaligned(const cgemv_args<float>& c) {
   for (int64_t j = 0; j < c.n; ++j) {
     const float* col = c.a + 2 * j * c.lda;
     const auto at = [&](int64_t i) -> V {  // x(i)*op(A(i,j)) and x(i+1)*op(A(i+1,j))
-      V av = {_mm_loadh_pi(load1(col + 2 * i).v, reinterpret_cast<const __m64*>(col + 2 * i + 2))};
+      V av = simd::load_c2(col + 2 * i, col + 2 * i + 2);
       if (conj) av = {_mm_xor_ps(av.v, cmask.v)};
       const float* xp = c.x0 + 2 * i * c.incx;
-      const V xv = {_mm_loadh_pi(load1(xp).v, reinterpret_cast<const __m64*>(xp + 2 * c.incx))};
+      const V xv = simd::load_c2(xp, xp + 2 * c.incx);
       return simd::cmul_sep(xv, av);
     };
     const auto one = [&](int64_t i) -> V {
@@ -341,39 +330,22 @@ inline void driver(const kernel_set& ks, const char* trans, const int64_t* m, co
 
 }  // namespace cgemv_sse3
 
+// One block kernel under its own name.
+#define QVN_CGEMV_BLOCK_KERNEL(name, ...)                                                       \
+  void name(const int64_t* m, const int64_t* n, const float* alpha, const float* a,            \
+            const int64_t* lda, const float* x, float* y) {                                    \
+    __VA_ARGS__(m, n, alpha, a, lda, x, y);                                                     \
+  }
+
 // The six kernels and the variant of one target: cgemv_<suffix> and
 // cgemv_kernel_<op>_<even|odd>lda_<suffix>.
 #define QVN_CGEMV_SSE3_SET(suffix, mc)                                                           \
-  void cgemv_kernel_n_evenlda_##suffix(const int64_t* m, const int64_t* n, const float* alpha,  \
-                                       const float* a, const int64_t* lda, const float* x,      \
-                                       float* y) {                                               \
-    cgemv_sse3::kernel_n<false>(m, n, alpha, a, lda, x, y);                                      \
-  }                                                                                              \
-  void cgemv_kernel_n_oddlda_##suffix(const int64_t* m, const int64_t* n, const float* alpha,   \
-                                      const float* a, const int64_t* lda, const float* x,       \
-                                      float* y) {                                                \
-    cgemv_sse3::kernel_n<true>(m, n, alpha, a, lda, x, y);                                       \
-  }                                                                                              \
-  void cgemv_kernel_t_evenlda_##suffix(const int64_t* m, const int64_t* n, const float* alpha,  \
-                                       const float* a, const int64_t* lda, const float* x,      \
-                                       float* y) {                                               \
-    cgemv_sse3::kernel_t<false, false, mc>(m, n, alpha, a, lda, x, y);                           \
-  }                                                                                              \
-  void cgemv_kernel_t_oddlda_##suffix(const int64_t* m, const int64_t* n, const float* alpha,   \
-                                      const float* a, const int64_t* lda, const float* x,       \
-                                      float* y) {                                                \
-    cgemv_sse3::kernel_t<true, false, mc>(m, n, alpha, a, lda, x, y);                            \
-  }                                                                                              \
-  void cgemv_kernel_c_evenlda_##suffix(const int64_t* m, const int64_t* n, const float* alpha,  \
-                                       const float* a, const int64_t* lda, const float* x,      \
-                                       float* y) {                                               \
-    cgemv_sse3::kernel_t<false, true, mc>(m, n, alpha, a, lda, x, y);                            \
-  }                                                                                              \
-  void cgemv_kernel_c_oddlda_##suffix(const int64_t* m, const int64_t* n, const float* alpha,   \
-                                      const float* a, const int64_t* lda, const float* x,       \
-                                      float* y) {                                                \
-    cgemv_sse3::kernel_t<true, true, mc>(m, n, alpha, a, lda, x, y);                             \
-  }                                                                                              \
+  QVN_CGEMV_BLOCK_KERNEL(cgemv_kernel_n_evenlda_##suffix, cgemv_sse3::kernel_n<false>)           \
+  QVN_CGEMV_BLOCK_KERNEL(cgemv_kernel_n_oddlda_##suffix, cgemv_sse3::kernel_n<true>)             \
+  QVN_CGEMV_BLOCK_KERNEL(cgemv_kernel_t_evenlda_##suffix, cgemv_sse3::kernel_t<false, false, mc>) \
+  QVN_CGEMV_BLOCK_KERNEL(cgemv_kernel_t_oddlda_##suffix, cgemv_sse3::kernel_t<true, false, mc>)   \
+  QVN_CGEMV_BLOCK_KERNEL(cgemv_kernel_c_evenlda_##suffix, cgemv_sse3::kernel_t<false, true, mc>)  \
+  QVN_CGEMV_BLOCK_KERNEL(cgemv_kernel_c_oddlda_##suffix, cgemv_sse3::kernel_t<true, true, mc>)    \
   void cgemv_##suffix(const char* trans, const int64_t* m, const int64_t* n, const float* alpha, \
                       const float* a, const int64_t* lda, const float* x, const int64_t* incx,   \
                       const float* beta, float* y, const int64_t* incy) {                        \

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "runtime/target_ns.h"
 #include "simd/ops_complex.h"
@@ -30,6 +31,19 @@ QVN_SIMD_INLINE V cvmul(V u, V v) {
 #else
   else static_assert(F == cform::sep, "split products need FMA");
 #endif
+}
+
+// Column steps of 4 while 4 remain, then one of 2, then one of 1:
+// run(std::integral_constant<int, W>(), first column) for each.
+template <class Step>
+QVN_SIMD_INLINE void cgemv_by_4_2_1(int64_t n, Step run) {
+  int64_t j = 0;
+  for (; n - j >= 4; j += 4) run(std::integral_constant<int, 4>(), j);
+  if (n - j >= 2) {
+    run(std::integral_constant<int, 2>(), j);
+    j += 2;
+  }
+  if (j < n) run(std::integral_constant<int, 1>(), j);
 }
 
 // The beta pass of a variant.
