@@ -5,7 +5,7 @@
 
 QVN_TARGET_NS_BEGIN
 namespace {
-bool unit_direct(const zgemv_impl::zhead& h, const double*, const double*, const double*) {
+bool unit_direct(const zgemv_impl::zargs& h, const double*, const double*, const double*) {
   return h.incx == 1 && h.incy == 1;
 }
 }  // namespace

@@ -1,9 +1,5 @@
 // ZGEMV for the avx512_tkr target (AVX-512F only (many-core), four elements per register): split products
 // and the lane plan zplan_avx512_tkr for the dot products of op T and C.
-// GCC 12 builds its AVX-512 intrinsics on an "undefined" register that its
-// own uninitialised-value analysis then reports; the values are never used.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
 #include "blas2/zgemv.h"
 #include "blas2/gemv/zgemv_kernels.h"
 

@@ -19,6 +19,8 @@
 
 #include <cstdint>
 
+#include "blas2/gemv/gemv_complex.h"
+#include "blas2/zgemv.h"
 #include "simd/ops_zgemv.h"
 
 QVN_TARGET_NS_BEGIN
@@ -28,60 +30,25 @@ using namespace ::qvn::QVN_CPU_TARGET::simd;
 
 #include "blas2/gemv/zgemv_plan.inc"
 
-enum zop : int { zop_n, zop_t, zop_c };
-
 // Block sizes of the buffered roads: 1000 rows by 128 columns.
 constexpr int64_t row_block = 1000;
 constexpr int64_t col_block = 128;
 
-// ---- head ------------------------------------------------------------------
+using zargs = cgemv_args<double>;
 
-struct zhead {
-  zop op;
-  int64_t m, n, lda, incx, incy, lenx, leny;
-  const double* x0;  // logical element 0 of x (the highest address for inc < 0)
-  double* y0;
-};
+// The stride the baseline driver hands its unit kernels.
+constexpr int64_t unit_stride = 1;
 
-// Decoding, quick returns and the beta pass every variant runs. Returns false
-// when the call is complete (nothing to do, or alpha is zero).
-template <bool Split>
+// The contract's head, then the variant's beta pass (V, Step elements per
+// step when incy is 1, every element in product form F). Returns false when
+// the call is complete: nothing to do, or alpha is zero.
+template <class V, int64_t Step, cform F>
 inline bool head(const char* trans, const int64_t* m, const int64_t* n, const double* alpha,
-                 const int64_t* lda, const double* x, const int64_t* incx, const double* beta,
-                 double* y, const int64_t* incy, zhead* h) {
-  const char t = *trans;
-  h->op = (t == 'N' || t == 'n') ? zop_n : (t == 'T' || t == 't') ? zop_t : zop_c;
-  h->m = *m;
-  if (h->m == 0) return false;
-  h->n = *n;
-  if (h->n == 0) return false;
-  const double ar = alpha[0], ai = alpha[1], br = beta[0], bi = beta[1];
-  const bool alpha0 = ar == 0.0 && ai == 0.0;
-  const bool beta1 = br == 1.0 && bi == 0.0;
-  const bool beta0 = br == 0.0 && bi == 0.0;
-  if (alpha0 && beta1) return false;
-  h->lda = *lda;
-  h->incx = *incx;
-  h->incy = *incy;
-  h->lenx = h->op == zop_n ? h->n : h->m;
-  h->leny = h->op == zop_n ? h->m : h->n;
-  h->x0 = x + 2 * (h->incx < 0 ? (1 - h->lenx) * h->incx : 0);
-  h->y0 = y + 2 * (h->incy < 0 ? (1 - h->leny) * h->incy : 0);
-  if (!beta1) {
-    // Zeroing never reads y, so NaN or infinity there does not survive.
-    const f64x2 b = loadu<f64x2>(beta), z = zero<f64x2>();
-    const int64_t step = 2 * h->incy;
-    double* p = h->y0;
-    for (int64_t k = 0; k < h->leny; ++k, p += step) {
-#ifdef __FMA__
-      const f64x2 v = beta0 ? z : Split ? cmul_split(loadu<f64x2>(p), b) : cmul_sep(loadu<f64x2>(p), b);
-#else
-      const f64x2 v = beta0 ? z : cmul_sep(loadu<f64x2>(p), b);
-#endif
-      storeu(p, v);
-    }
-  }
-  return !alpha0;
+                 const double* a, const int64_t* lda, const double* x, const int64_t* incx,
+                 const double* beta, double* y, const int64_t* incy, zargs* c) {
+  if (!cgemv_head(trans, m, n, alpha, a, lda, x, incx, beta, y, incy, c)) return false;
+  cgemv_beta<V, Step, F, F, F>(*c);
+  return !c->alpha_zero;
 }
 
 // Gathers `len` elements at stride inc (in elements) into contiguous dst, and
@@ -314,26 +281,25 @@ struct base_kernels {
   decltype(n_unit) t_unit, c_unit, n_strided, t_strided, c_strided;
 };
 
-template <zop Op>
+template <int32_t Op>
 inline void base_kernel(const int64_t* m, const int64_t* n, const double* alpha, const double* a,
                         const int64_t* lda, const double* x, const int64_t* incx, double* y,
                         const int64_t* incy) {
-  if (Op == zop_n) zk_n_running(*m, *n, alpha, a, *lda, x, *incx, y, *incy);
-  else zk_tc_sums<Op == zop_c>(*m, *n, alpha, a, *lda, x, *incx, y, *incy);
+  if (Op == gemv_n) zk_n_running(*m, *n, alpha, a, *lda, x, *incx, y, *incy);
+  else zk_tc_sums<Op == gemv_c>(*m, *n, alpha, a, *lda, x, *incx, y, *incy);
 }
 
 inline void base_driver(const char* trans, const int64_t* m, const int64_t* n, const double* alpha,
                         const double* a, const int64_t* lda, const double* x, const int64_t* incx,
                         const double* beta, double* y, const int64_t* incy, const base_kernels& k) {
-  static constexpr int64_t one = 1;
   static constexpr double cone[2] = {1.0, 0.0};
-  zhead h;
-  if (!head<false>(trans, m, n, alpha, lda, x, incx, beta, y, incy, &h)) return;
+  zargs h;
+  if (!head<f64x2, 8, cform::sep>(trans, m, n, alpha, a, lda, x, incx, beta, y, incy, &h)) return;
   if (h.incx == 1 && h.incy == 1) {
-    auto f = h.op == zop_n ? k.n_unit : h.op == zop_t ? k.t_unit : k.c_unit;
-    f(trans, m, n, alpha, a, lda, x, &one, cone, y, &one);
+    auto f = h.op == gemv_n ? k.n_unit : h.op == gemv_t ? k.t_unit : k.c_unit;
+    f(trans, m, n, alpha, a, lda, x, &unit_stride, cone, y, &unit_stride);
   } else {
-    auto f = h.op == zop_n ? k.n_strided : h.op == zop_t ? k.t_strided : k.c_strided;
+    auto f = h.op == gemv_n ? k.n_strided : h.op == gemv_t ? k.t_strided : k.c_strided;
     f(trans, m, n, alpha, a, lda, h.x0, incx, cone, h.y0, incy);
   }
 }
@@ -353,16 +319,16 @@ inline void block_driver(const char* trans, const int64_t* m, const int64_t* n, 
                          const double* a, const int64_t* lda, const double* x, const int64_t* incx,
                          const double* beta, double* y, const int64_t* incy, const block_kernels& k,
                          DirectOk direct_ok) {
-  zhead h;
-  if (!head<false>(trans, m, n, alpha, lda, x, incx, beta, y, incy, &h)) return;
-  const kernel7 f = h.op == zop_n ? k.n : h.op == zop_t ? k.t : k.c;
+  zargs h;
+  if (!head<f64x2, 8, cform::sep>(trans, m, n, alpha, a, lda, x, incx, beta, y, incy, &h)) return;
+  const kernel7 f = h.op == gemv_n ? k.n : h.op == gemv_t ? k.t : k.c;
   if (direct_ok(h, a, x, y)) {
     f(m, n, alpha, a, lda, x, y);
     return;
   }
   alignas(64) double cbuf[2 * col_block];
   alignas(64) double rbuf[2 * row_block];
-  const bool opn = h.op == zop_n;
+  const bool opn = h.op == gemv_n;
   for (int64_t c0 = 0; c0 < h.n; c0 += col_block) {
     int64_t nb = h.n - c0 < col_block ? h.n - c0 : col_block;
     if (opn) gather(cbuf, h.x0 + 2 * c0 * h.incx, h.incx, nb);
@@ -449,7 +415,7 @@ inline void fma_dot(int64_t rows, zlane_plan pl, const double* a, int64_t lda, c
   for (int c = 0; c < NC; ++c) acc[c][0] = acc[c][1] = zero<V>();
   auto term = [&](int c, int64_t i, int64_t k) {
     const V av = zrows<V>(a + 2 * (i + c * lda), k);
-    return cmul_split(zrows<V>(x + 2 * i, k), Conj ? conj(av) : av);
+    return cmul_split(zrows<V>(x + 2 * i, k), Conj ? flip_im(av) : av);
   };
   for (int64_t i = 0; i < pl.cover; i += pl.lanes)
     for (int q = 0; q < na; ++q)
@@ -460,7 +426,7 @@ inline void fma_dot(int64_t rows, zlane_plan pl, const double* a, int64_t lda, c
       for (int c = 0; c < NC; ++c) {
 #ifdef __AVX512F__
         if (k < E) {
-          acc[c][0] = add_lead(acc[c][0], term(c, i, k), 2 * k);
+          acc[c][0] = add_masked(acc[c][0], term(c, i, k), lead_mask8(2 * k));
           continue;
         }
 #endif
@@ -473,7 +439,7 @@ inline void fma_dot(int64_t rows, zlane_plan pl, const double* a, int64_t lda, c
     f64x2 r = zero<f64x2>();
     for (int64_t i = pl.cover; pl.tail != ztail_lanes4 && i < rows; ++i) {
       const f64x2 av = loadu<f64x2>(a + 2 * (i + c * lda));
-      const f64x2 p = cmul_split(loadu<f64x2>(x + 2 * i), Conj ? conj(av) : av);
+      const f64x2 p = cmul_split(loadu<f64x2>(x + 2 * i), Conj ? flip_im(av) : av);
       if (pl.tail == ztail_onto_sum) s[c] = add(s[c], p);
       else r = add(r, p);
     }
@@ -510,19 +476,21 @@ template <class V>
 inline void fma_driver(const char* trans, const int64_t* m, const int64_t* n, const double* alpha,
                        const double* a, const int64_t* lda, const double* x, const int64_t* incx,
                        const double* beta, double* y, const int64_t* incy, plan_fn plan) {
-  zhead h;
-  if (!head<true>(trans, m, n, alpha, lda, x, incx, beta, y, incy, &h)) return;
+  zargs h;
+  // Beta pass: beta*y with y split, two registers a step.
+  if (!head<V, V::lanes, cform::split_v>(trans, m, n, alpha, a, lda, x, incx, beta, y, incy, &h))
+    return;
   const f64x2 al = loadu<f64x2>(alpha);
-  const bool conj = h.op == zop_c;
+  const bool conj = h.op == gemv_c;
   if (h.incx == 1 && h.incy == 1) {
-    if (h.op == zop_n) fma_n<V>(h.m, h.n, al, a, h.lda, x, 1, y);
+    if (h.op == gemv_n) fma_n<V>(h.m, h.n, al, a, h.lda, x, 1, y);
     else if (conj) fma_tc<V, true>(h.m, h.n, al, a, h.lda, x, y, 1, false, plan);
     else fma_tc<V, false>(h.m, h.n, al, a, h.lda, x, y, 1, false, plan);
     return;
   }
   alignas(64) double cbuf[2 * col_block];
   alignas(64) double rbuf[2 * row_block];
-  const bool opn = h.op == zop_n;
+  const bool opn = h.op == gemv_n;
   for (int64_t c0 = 0; c0 < h.n; c0 += col_block) {
     const int64_t nb = h.n - c0 < col_block ? h.n - c0 : col_block;
     if (opn) gather(cbuf, h.x0 + 2 * c0 * h.incx, h.incx, nb);
@@ -552,43 +520,22 @@ QVN_TARGET_NS_END
 // Expanded in each target's translation unit, inside its namespace, so the
 // members carry their own names (zgemv_def, zgemv_kernel_t_unit_cbwr, ...).
 
-#define QVN_ZGEMV_PARAMS                                                                       \
-  const char *trans, const int64_t *m, const int64_t *n, const double *alpha, const double *a, \
-      const int64_t *lda, const double *x, const int64_t *incx, const double *beta, double *y, \
-      const int64_t *incy
-#define QVN_ZGEMV_KPARAMS                                                                      \
-  const int64_t *m, const int64_t *n, const double *alpha, const double *a, const int64_t *lda, \
-      const double *x, double *y
+// Baseline driver and its six kernels; def and cbwr are the same code.
+// One baseline kernel: the unit form passes the constant 1 as both strides.
+#define QVN_ZGEMV_BASE_KERNEL(op, form, sfx, ix, iy)                                          \
+  void zgemv_kernel_##op##_##form##_##sfx(QVN_ZGEMV_PARAMS) {                                 \
+    (void)trans, (void)beta, (void)incx, (void)incy;                                          \
+    zgemv_impl::base_kernel<gemv_##op>(m, n, alpha, a, lda, x, ix, y, iy);                    \
+  }
+#define QVN_ZGEMV_BASE_OP(op, sfx)                                                            \
+  QVN_ZGEMV_BASE_KERNEL(op, unit, sfx, &zgemv_impl::unit_stride, &zgemv_impl::unit_stride)    \
+  QVN_ZGEMV_BASE_KERNEL(op, strided, sfx, incx, incy)
 
 // Baseline driver and its six kernels; def and cbwr are the same code.
 #define QVN_ZGEMV_BASE_MEMBERS(sfx)                                                              \
-  void zgemv_kernel_n_unit_##sfx(QVN_ZGEMV_PARAMS) {                                             \
-    (void)trans, (void)beta, (void)incx, (void)incy;                                             \
-    static constexpr int64_t one = 1;                                                            \
-    zgemv_impl::base_kernel<zgemv_impl::zop_n>(m, n, alpha, a, lda, x, &one, y, &one);           \
-  }                                                                                              \
-  void zgemv_kernel_t_unit_##sfx(QVN_ZGEMV_PARAMS) {                                             \
-    (void)trans, (void)beta, (void)incx, (void)incy;                                             \
-    static constexpr int64_t one = 1;                                                            \
-    zgemv_impl::base_kernel<zgemv_impl::zop_t>(m, n, alpha, a, lda, x, &one, y, &one);           \
-  }                                                                                              \
-  void zgemv_kernel_c_unit_##sfx(QVN_ZGEMV_PARAMS) {                                             \
-    (void)trans, (void)beta, (void)incx, (void)incy;                                             \
-    static constexpr int64_t one = 1;                                                            \
-    zgemv_impl::base_kernel<zgemv_impl::zop_c>(m, n, alpha, a, lda, x, &one, y, &one);           \
-  }                                                                                              \
-  void zgemv_kernel_n_strided_##sfx(QVN_ZGEMV_PARAMS) {                                          \
-    (void)trans, (void)beta;                                                                     \
-    zgemv_impl::base_kernel<zgemv_impl::zop_n>(m, n, alpha, a, lda, x, incx, y, incy);           \
-  }                                                                                              \
-  void zgemv_kernel_t_strided_##sfx(QVN_ZGEMV_PARAMS) {                                          \
-    (void)trans, (void)beta;                                                                     \
-    zgemv_impl::base_kernel<zgemv_impl::zop_t>(m, n, alpha, a, lda, x, incx, y, incy);           \
-  }                                                                                              \
-  void zgemv_kernel_c_strided_##sfx(QVN_ZGEMV_PARAMS) {                                          \
-    (void)trans, (void)beta;                                                                     \
-    zgemv_impl::base_kernel<zgemv_impl::zop_c>(m, n, alpha, a, lda, x, incx, y, incy);           \
-  }                                                                                              \
+  QVN_ZGEMV_BASE_OP(n, sfx)                                                                      \
+  QVN_ZGEMV_BASE_OP(t, sfx)                                                                      \
+  QVN_ZGEMV_BASE_OP(c, sfx)                                                                      \
   void zgemv_##sfx(QVN_ZGEMV_PARAMS) {                                                           \
     static constexpr zgemv_impl::base_kernels k = {                                              \
         &zgemv_kernel_n_unit_##sfx,    &zgemv_kernel_t_unit_##sfx,    &zgemv_kernel_c_unit_##sfx, \

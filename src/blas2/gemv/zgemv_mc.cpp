@@ -6,7 +6,7 @@
 
 QVN_TARGET_NS_BEGIN
 namespace {
-bool mc_direct(const zgemv_impl::zhead& h, const double* a, const double* x, const double* y) {
+bool mc_direct(const zgemv_impl::zargs& h, const double* a, const double* x, const double* y) {
   const uintptr_t bits = reinterpret_cast<uintptr_t>(a) | reinterpret_cast<uintptr_t>(x) |
                          reinterpret_cast<uintptr_t>(y);
   return h.incx == 1 && h.incy == 1 && bits % 8 == 0;

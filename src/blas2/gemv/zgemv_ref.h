@@ -41,9 +41,19 @@ inline void zst(double* p, zd v) {
 }
 inline zd zadd(zd a, zd b) { return {a.re + b.re, a.im + b.im}; }
 inline zd zconj(zd a) { return {a.re, -a.im}; }
-inline zd zmul_sep(zd a, zd b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
+
+// The contract's head and product forms, the very text the variants use.
+namespace zc {
+#include "blas2/gemv/gemv_complex.inc"
+}  // namespace zc
+
+inline zd zmul_sep(zd a, zd b) {
+  const zc::cx<double> r = zc::cx_mul_sep(zc::cx<double>{a.re, a.im}, zc::cx<double>{b.re, b.im});
+  return {r.re, r.im};
+}
 inline zd zmul_split(zd u, zd v) {
-  return {std::fma(u.re, v.re, -(u.im * v.im)), std::fma(u.re, v.im, u.im * v.re)};
+  const zc::cx<double> r = zc::cx_mul_split(zc::cx<double>{u.re, u.im}, zc::cx<double>{v.re, v.im});
+  return {r.re, r.im};
 }
 
 enum zop : int { zop_n, zop_t, zop_c };
@@ -66,33 +76,20 @@ struct zcall {
 inline bool zref_head(const char* trans, const int64_t* m, const int64_t* n, const double* alpha,
                       const double* a, const int64_t* lda, const double* x, const int64_t* incx,
                       const double* beta, double* y, const int64_t* incy, bool split, zcall* c) {
-  const char t = *trans;
-  c->op = (t == 'N' || t == 'n') ? zop_n : (t == 'T' || t == 't') ? zop_t : zop_c;
-  c->m = *m;
-  if (c->m == 0) return false;
-  c->n = *n;
-  if (c->n == 0) return false;
-  c->alpha = zld(alpha);
-  c->beta = zld(beta);
-  const bool alpha0 = c->alpha.re == 0.0 && c->alpha.im == 0.0;
-  const bool beta1 = c->beta.re == 1.0 && c->beta.im == 0.0;
-  const bool beta0 = c->beta.re == 0.0 && c->beta.im == 0.0;
-  if (alpha0 && beta1) return false;
-  c->lda = *lda;
-  c->incx = *incx;
-  c->incy = *incy;
-  c->lenx = c->op == zop_n ? c->n : c->m;
-  c->leny = c->op == zop_n ? c->m : c->n;
-  c->a = a;
-  c->x0 = x + 2 * (c->incx < 0 ? (1 - c->lenx) * c->incx : 0);
-  c->y0 = y + 2 * (c->incy < 0 ? (1 - c->leny) * c->incy : 0);
-  if (!beta1) {
+  zc::cgemv_args<double> h;
+  if (!zc::cgemv_head(trans, m, n, alpha, a, lda, x, incx, beta, y, incy, &h)) return false;
+  c->op = static_cast<zop>(h.op);
+  c->m = h.m, c->n = h.n, c->lda = h.lda, c->incx = h.incx, c->incy = h.incy;
+  c->lenx = h.lenx, c->leny = h.leny;
+  c->alpha = zld(alpha), c->beta = zld(beta);
+  c->a = a, c->x0 = h.x0, c->y0 = h.y0;
+  if (!h.beta_one) {
     for (int64_t k = 0; k < c->leny; ++k) {
       double* p = c->yp(k);
-      zst(p, beta0 ? zd{0.0, 0.0} : split ? zmul_split(zld(p), c->beta) : zmul_sep(zld(p), c->beta));
+      zst(p, h.beta_zero ? zd{0.0, 0.0} : split ? zmul_split(zld(p), c->beta) : zmul_sep(zld(p), c->beta));
     }
   }
-  return !alpha0;
+  return !h.alpha_zero;
 }
 
 // ---- op N ------------------------------------------------------------------
@@ -293,6 +290,65 @@ inline void zref_tc_lanes(const zcall& c, bool buffered, Plan plan) {
       zst(c.yp(j), zadd(zld(c.yp(j)), p));
     }
   }
+}
+
+// ---- whole variants -----------------------------------------------------------
+
+// The arithmetic families: def and cbwr share one; mc3 and avx another.
+enum class zfamily { def, mc, sse3, avx2, avx512, avx512_tkr };
+
+// The mc and sse3 op-N kernel applied block by block as the buffered road
+// does: y of the block in a 16-byte-aligned buffer, the block's A in place.
+inline void zref_n_blocked(const zcall& c, bool blocked, int kcase_fixed) {
+  const int64_t rb = blocked ? 1000 : c.m, cb = blocked ? 128 : c.n;
+  for (int64_t c0 = 0; c0 < c.n; c0 += cb) {
+    const int64_t nb = (c0 + cb < c.n ? c0 + cb : c.n) - c0;
+    for (int64_t r0 = 0; r0 < c.m; r0 += rb) {
+      const int64_t mb = (r0 + rb < c.m ? r0 + rb : c.m) - r0;
+      double* yb = new double[2 * mb + 2];
+      double* ya = reinterpret_cast<uintptr_t>(yb) % 16 ? yb + 1 : yb;  // 16-byte aligned
+      double* xv = new double[2 * nb];
+      for (int64_t i = 0; i < mb; ++i) zst(ya + 2 * i, zld(c.yp(r0 + i)));
+      for (int64_t j = 0; j < nb; ++j) zst(xv + 2 * j, c.x(c0 + j));
+      const double* ab = c.a + 2 * (r0 + c0 * c.lda);
+      int kcase = kcase_fixed;
+      if (kcase == 0) {
+        const bool a16 = reinterpret_cast<uintptr_t>(ab) % 16 == 0;
+        kcase = a16 ? 1 : 2;
+      }
+      zref_kernel_n_grouped(mb, nb, c.alpha, ab, c.lda, xv, ya, kcase);
+      for (int64_t i = 0; i < mb; ++i) zst(c.yp(r0 + i), zld(ya + 2 * i));
+      delete[] yb;
+      delete[] xv;
+    }
+  }
+}
+
+// The result a variant of family f gives, to the last bit.
+inline void zgemv_ref(zfamily f, const char* trans, const int64_t* m, const int64_t* n,
+                      const double* alpha, const double* a, const int64_t* lda, const double* x,
+                      const int64_t* incx, const double* beta, double* y, const int64_t* incy) {
+  const bool fma = f == zfamily::avx2 || f == zfamily::avx512 || f == zfamily::avx512_tkr;
+  zcall c;
+  if (!zref_head(trans, m, n, alpha, a, lda, x, incx, beta, y, incy, fma, &c)) return;
+  const bool unit = c.incx == 1 && c.incy == 1;
+  const uintptr_t bits = reinterpret_cast<uintptr_t>(a) | reinterpret_cast<uintptr_t>(x) |
+                         reinterpret_cast<uintptr_t>(y);
+  const bool direct = f == zfamily::mc ? unit && bits % 8 == 0 : unit;
+  if (fma) {
+    if (c.op == zop_n) return zref_n_running(c, true);
+    const auto plan = f == zfamily::avx2     ? zplan_avx2
+                      : f == zfamily::avx512 ? zplan_avx512
+                                             : zplan_avx512_tkr;
+    return zref_tc_lanes(c, !direct, plan);
+  }
+  if (c.op != zop_n) return zref_tc_sums(c, f == zfamily::def || direct ? c.m : 1000);
+  if (f == zfamily::def) return zref_n_running(c, false);
+  if (f == zfamily::sse3) return zref_n_blocked(c, false, 1);
+  if (!direct) return zref_n_blocked(c, true, 0);
+  const bool y16 = reinterpret_cast<uintptr_t>(y) % 16 == 0;
+  const bool a16 = reinterpret_cast<uintptr_t>(a) % 16 == 0;
+  zref_kernel_n_grouped(c.m, c.n, c.alpha, a, c.lda, x, y, y16 ? (a16 ? 1 : 2) : (a16 ? 4 : 3));
 }
 
 }  // namespace ref
