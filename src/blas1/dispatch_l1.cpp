@@ -74,8 +74,30 @@ QVN_L1_AXPY(caxpy, float)
 QVN_L1_ROT(srot, float)
 QVN_L1_ROT(drot, double)
 
+// AXPY fronts: an update that changes nothing returns before the dispatcher,
+// so x and y are not read (a NaN in x stays out of y when alpha is zero).
+// `alpha == 0` is an ordered test: -0 counts as zero, NaN does not.
+void saxpy_front(const int64_t* n, const float* alpha, const float* x, const int64_t* incx, float* y,
+                 const int64_t* incy) {
+  if (*n <= 0 || *alpha == 0.0f) return;
+  saxpy_dispatch(n, alpha, x, incx, y, incy);
+}
+
+void daxpy_front(const int64_t* n, const double* alpha, const double* x, const int64_t* incx, double* y,
+                 const int64_t* incy) {
+  if (*n <= 0 || *alpha == 0.0) return;
+  daxpy_dispatch(n, alpha, x, incx, y, incy);
+}
+
+void caxpy_front(const int64_t* n, const float* alpha, const float* x, const int64_t* incx, float* y,
+                 const int64_t* incy) {
+  if (*n <= 0 || (alpha[0] == 0.0f && alpha[1] == 0.0f)) return;
+  caxpy_dispatch(n, alpha, x, incx, y, incy);
+}
+
 // Reductions: norms, absolute sums, index of the largest element.
 QVN_L1_REDUCE(dnrm2, double, double)
+QVN_L1_REDUCE(snrm2, float, float)
 QVN_L1_REDUCE(scnrm2, float, float)
 QVN_L1_REDUCE(scasum, float, float)
 QVN_L1_REDUCE(isamax, int64_t, float)

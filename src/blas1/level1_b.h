@@ -45,6 +45,9 @@ QVN_L1B_AXPY(double, daxpy_mc);
 QVN_L1B_AXPY(float, caxpy_kernel_mc);
 QVN_L1B_AXPY(double, zaxpy_kernel_mc);
 QVN_L1B_AXPY(double, zaxpy_kernel_mc_sse41);
+// The mc target's double-complex AXPY: the SSE4.1-level body on an mc
+// processor that may run it, the SSE3 body otherwise (see zaxpy_mc_pick).
+QVN_L1B_AXPY(double, zaxpy_mc);
 QVN_L1B_ROT(float, srot_mc);
 QVN_L1B_ROT(double, drot_mc);
 void crot_mc(const int64_t* n, float* cx, const int64_t* incx, float* cy, const int64_t* incy,

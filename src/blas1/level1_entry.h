@@ -57,6 +57,7 @@ QVN_L1B_AXPY(float, caxpy_dispatch);
 QVN_L1B_ROT(float, srot_dispatch);
 QVN_L1B_ROT(double, drot_dispatch);
 QVN_L1B_NRM2(double, double, dnrm2_dispatch);
+QVN_L1B_NRM2(float, float, snrm2_dispatch);
 QVN_L1B_NRM2(float, float, scnrm2_dispatch);
 QVN_L1B_IAMAX(float, isamax_dispatch);
 QVN_L1B_IAMAX(float, icamax_dispatch);
@@ -66,5 +67,13 @@ QVN_L1B_IAMAX(double, idamax_dispatch);
 // called only when n > 0.
 dcopy_fn dcopy_call;
 zcopy_fn zcopy_call;
+
+// AXPY fronts for the small triangular-multiply kernels: they return at once
+// for n <= 0 or a zero alpha (an ordered comparison, so -0 is zero and NaN is
+// not; both parts for the complex front) without reading x or y, and call
+// the family's dispatcher otherwise.
+QVN_L1B_AXPY(float, saxpy_front);
+QVN_L1B_AXPY(double, daxpy_front);
+QVN_L1B_AXPY(float, caxpy_front);
 
 }  // namespace qvn

@@ -39,6 +39,7 @@
 #define QVN_DISPATCH_BUILT_srot (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_drot (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_dnrm2 (1, 1, 1, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_snrm2 (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_scnrm2 (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_isamax (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_icamax (1, 1, 1, 1, 1, 1, 1)

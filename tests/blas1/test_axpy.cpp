@@ -1,6 +1,9 @@
 // AXPY members (real, single complex, double complex) of every target against
 // their reference programs, bit for bit, and their documented edge values.
+#include <cstdio>
+
 #include "blas1/l1b_util.h"
+#include "support/fake_cpu.h"
 
 namespace {
 
@@ -354,5 +357,47 @@ TEST(ZaxpyMcSelector, PicksTheSse41BodyOnlyForAllowedMcProcessors) {
   for (int32_t type : {0, 1, 3, 4, 5, 6, 7}) EXPECT_EQ(qvn::zaxpy_mc_pick(type, sse41_yes), qvn::mc::zaxpy_kernel_mc);
   EXPECT_EQ(sse41_calls, 2);  // asked only for type 2
 }
+
+// The member itself, in a fresh process per processor and branch. y[0]
+// accumulates the products 1e17, 1, -1e17, 1 (incy = 0): the SSE4.1-level
+// body pairs the sums and keeps both ones (2), the SSE3 body walks and loses
+// the first (1).
+struct zaxpy_mc_case {
+  const char* name;
+  qvn_test::cpu_maker make;
+  const char* cbwr;
+  const char* out;
+};
+
+using qvn_test::orvex_level;
+const zaxpy_mc_case k_zaxpy_mc[] = {
+    {"mc_without_sse41", qvn_test::orvex<orvex_level::ssse3>, "", "1 0"},
+    {"mc_with_sse41", qvn_test::orvex<orvex_level::ssse3_sse41>, "", "2 0"},
+    {"ssse3_branch_hides_sse41", qvn_test::orvex<orvex_level::ssse3_sse41>, "SSSE3", "1 0"},
+    {"sse4_1_branch_on_avx2", qvn_test::orvex<orvex_level::avx2>, "SSE4_1", "2 0"},
+    {"mc3_type", qvn_test::orvex<orvex_level::sse42>, "", "1 0"},
+    {"def_type", qvn_test::orvex<orvex_level::sse2>, "", "1 0"},
+};
+
+class ZaxpyMc : public ::testing::TestWithParam<zaxpy_mc_case> {};
+
+TEST_P(ZaxpyMc, RunsTheBodyTheProcessorAllows) {
+  QVN_REQUIRE_TARGET(target::mc);
+  const zaxpy_mc_case& c = GetParam();
+  qvn_test::env_list env;
+  if (*c.cbwr) env.push_back({"QVN_CBWR", c.cbwr});
+  auto r = qvn_test::run_on_cpu(c.make, [] {
+    const double a[2] = {1.0, 0.0};
+    const double x[8] = {1e17, 0, 1, 0, -1e17, 0, 1, 0};
+    double y[2] = {0, 0};
+    const int64_t n = 4, incx = 1, incy = 0;
+    qvn::mc::zaxpy_mc(&n, a, x, &incx, y, &incy);
+    std::printf("%g %g", y[0], y[1]);
+  }, env);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, c.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Processors, ZaxpyMc, ::testing::ValuesIn(k_zaxpy_mc), qvn_test::case_name());
 
 }  // namespace

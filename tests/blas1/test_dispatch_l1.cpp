@@ -2,7 +2,9 @@
 // call fills, and which member each CPU type and reproducibility mode gets.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <functional>
 #include <cstring>
 #include <string>
 
@@ -34,6 +36,7 @@ QVN_TEST_SLOT(caxpy)
 QVN_TEST_SLOT(srot)
 QVN_TEST_SLOT(drot)
 QVN_TEST_SLOT(dnrm2)
+QVN_TEST_SLOT(snrm2)
 QVN_TEST_SLOT(scnrm2)
 QVN_TEST_SLOT(isamax)
 QVN_TEST_SLOT(icamax)
@@ -181,6 +184,7 @@ const family k_families[] = {
     QVN_TEST_FAMILY(srot, qvn::srot_dispatch(&k_zero, g_f, &k_inc, g_f, &k_inc, g_f, g_f)),
     QVN_TEST_FAMILY(drot, qvn::drot_dispatch(&k_zero, g_d, &k_inc, g_d, &k_inc, g_d, g_d)),
     QVN_TEST_FAMILY(dnrm2, qvn::dnrm2_dispatch(&k_zero, g_d, &k_inc)),
+    QVN_TEST_FAMILY(snrm2, qvn::snrm2_dispatch(&k_zero, g_f, &k_inc)),
     QVN_TEST_FAMILY(scnrm2, qvn::scnrm2_dispatch(&k_zero, g_f, &k_inc)),
     QVN_TEST_FAMILY(isamax, qvn::isamax_dispatch(&k_zero, g_f, &k_inc)),
     QVN_TEST_FAMILY(icamax, qvn::icamax_dispatch(&k_zero, g_f, &k_inc)),
@@ -227,5 +231,108 @@ TEST_P(Level1Dispatch, EveryFamilyStoresTheMemberOfTheCpuType) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PerChoice, Level1Dispatch, ::testing::Range(0, 10));
+
+TEST(Level1Dispatch, UnsupportedCpuTypeEndsTheFirstCallOfEveryFamily) {
+  for (const family& f : k_families) {
+    std::string out = child_out(
+        [&] {
+          f.fill();
+          std::printf("returned");
+        },
+        {{"QVN_DEBUG_CPU_TYPE", "1"}}, 1);
+    EXPECT_EQ(out, "Orvex QVN ERROR: CPU 1 is not supported.\n") << f.name;
+  }
+}
+
+// ---- AXPY fronts --------------------------------------------------------------------------
+// On CPU type 1 every dispatcher ends the process, so a front that returns
+// has not reached its dispatcher.
+const qvn_test::env_list k_cpu1 = {{"QVN_DEBUG_CPU_TYPE", "1"}};
+
+// Calls the three fronts with alpha (ar) for the real ones and (ar, ai) for
+// the complex one; x holds NaN and infinity, which must stay out of y.
+void call_fronts(int64_t n, float ar, float ai, float* ys, double* yd, float* yc) {
+  const float nan = NAN, inf = INFINITY;
+  const float xs[4] = {nan, inf, nan, inf};
+  const double xd[2] = {nan, inf};
+  const float ac[2] = {ar, ai};
+  const double ad = ar;
+  const int64_t inc = 1;
+  qvn::saxpy_front(&n, &ar, xs, &inc, ys, &inc);
+  qvn::daxpy_front(&n, &ad, xd, &inc, yd, &inc);
+  qvn::caxpy_front(&n, ac, xs, &inc, yc, &inc);
+}
+
+TEST(AxpyFronts, EmptyOrZeroUpdatesReturnBeforeTheDispatcher) {
+  const struct {
+    int64_t n;
+    float ar, ai;
+  } cases[] = {{0, 1, 1}, {-2, 1, 1}, {2, 0.0f, 0.0f}, {2, -0.0f, 0.0f}, {2, 0.0f, -0.0f}, {2, -0.0f, -0.0f}};
+  for (const auto& c : cases) {
+    std::string out = child_out(
+        [&] {
+          float ys[2] = {1, 2}, yc[4] = {3, 4, 5, 6};
+          double yd[2] = {7, 8};
+          call_fronts(c.n, c.ar, c.ai, ys, yd, yc);
+          std::printf("%g %g %g %g %g %g %g %g", ys[0], ys[1], yd[0], yd[1], yc[0], yc[1], yc[2], yc[3]);
+        },
+        k_cpu1);
+    EXPECT_EQ(out, "1 2 7 8 3 4 5 6") << "n " << c.n << " alpha " << c.ar << " " << c.ai;
+  }
+}
+
+TEST(AxpyFronts, NonzeroOrNaNAlphaReachesTheDispatcher) {
+  const float nan = NAN;
+  const std::function<void()> reach[] = {
+      [=] {
+        const int64_t n = 1, inc = 1;
+        float x = 1, y = 1;
+        qvn::saxpy_front(&n, &nan, &x, &inc, &y, &inc);
+      },
+      [=] {
+        const int64_t n = 1, inc = 1;
+        const double a = nan;
+        double x = 1, y = 1;
+        qvn::daxpy_front(&n, &a, &x, &inc, &y, &inc);
+      },
+      [=] {
+        const int64_t n = 1, inc = 1;
+        const float a[2] = {0, nan};
+        float x[2] = {1, 1}, y[2] = {1, 1};
+        qvn::caxpy_front(&n, a, x, &inc, y, &inc);
+      },
+      [=] {
+        const int64_t n = 1, inc = 1;
+        const float a[2] = {0, -1};  // a zero real part alone is not a zero alpha
+        float x[2] = {1, 1}, y[2] = {1, 1};
+        qvn::caxpy_front(&n, a, x, &inc, y, &inc);
+      },
+  };
+  int i = 0;
+  for (const auto& fn : reach)
+    EXPECT_EQ(child_out(fn, k_cpu1, 1), "Orvex QVN ERROR: CPU 1 is not supported.\n") << "case " << i++;
+}
+
+TEST(AxpyFronts, PassTheirArgumentsToTheDispatchedMember) {
+  std::string out = child_out([] {
+    // y walks backwards, x forwards with a stride: every argument matters.
+    const int64_t n = 3, incx = 2, incy = -1;
+    const float xs[6] = {1, 9, 2, 9, 3, 9}, as = 2;
+    float ys[3] = {10, 20, 30};
+    qvn::saxpy_front(&n, &as, xs, &incx, ys, &incy);
+    const double xd[6] = {1, 9, 2, 9, 3, 9}, ad = -1;
+    double yd[3] = {10, 20, 30};
+    qvn::daxpy_front(&n, &ad, xd, &incx, yd, &incy);
+    // (0, 1) * (1 + 2i) = -2 + i
+    const float ac[2] = {0, 1}, xc[2] = {1, 2};
+    float yc[2] = {5, 5};
+    const int64_t one = 1;
+    qvn::caxpy_front(&one, ac, xc, &one, yc, &one);
+    std::printf("%g %g %g | %g %g %g | %g %g | %d%d%d", ys[0], ys[1], ys[2], yd[0], yd[1], yd[2], yc[0],
+                yc[1], qvn::saxpy_slot.load() != nullptr, qvn::daxpy_slot.load() != nullptr,
+                qvn::caxpy_slot.load() != nullptr);
+  });
+  EXPECT_EQ(out, "16 24 32 | 7 18 29 | 3 6 | 111");
+}
 
 }  // namespace
