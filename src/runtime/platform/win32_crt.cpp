@@ -49,13 +49,14 @@ constexpr const char* k_older_names[] = {"MSVCR120.DLL", "MSVCR120D.DLL", "MSVCR
                                          "MSVCR110D.DLL", "MSVCR100.DLL", "MSVCR100D.DLL",
                                          "MSVCR90.DLL",  "MSVCR90D.DLL",  "MSVCR80.DLL",
                                          "MSVCR80D.DLL", "MSVCRT.DLL",    "MSVCRTD.DLL"};
-// Looked up in this order; the scanning-from-a-stream function is never
-// called, but a runtime without it is not taken.
+// The six functions of each kind of runtime, by role: scanning a text,
+// scanning a stream (never called, but a runtime without it is not taken),
+// formatting into a buffer, printing to a stream, the stream table, flushing.
 constexpr const char* k_universal_functions[6] = {
     "__stdio_common_vsscanf",    "__stdio_common_vfscanf", "__stdio_common_vsnprintf_s",
     "__stdio_common_vfprintf_s", "__acrt_iob_func",        "fflush"};
-constexpr const char* k_older_functions[6] = {"sscanf",     "fscanf", "vfprintf_s",
-                                              "_vsnprintf_s", "__iob_func", "fflush"};
+constexpr const char* k_older_functions[6] = {"sscanf",     "fscanf",     "_vsnprintf_s",
+                                              "vfprintf_s", "__iob_func", "fflush"};
 constexpr int k_vsscanf = 0, k_vsnprintf = 2, k_vfprintf = 3, k_iob = 4, k_fflush = 5;
 
 // The bound functions are written before the mode and never change after.
