@@ -17,7 +17,7 @@
 namespace qvn {
 namespace ref {
 
-#include "simd/hsum_order.inc"
+#include "simd/shared.inc"
 
 inline float fused(float a, float b, float c) { return std::fma(a, b, c); }
 inline double fused(double a, double b, double c) { return std::fma(a, b, c); }
@@ -46,10 +46,6 @@ template <class Order, class T, int N>
 inline T lsum(const lanes<T, N>& a) {
   return Order::template reduce<T, N>(a.l);
 }
-
-// Start offset of a BLAS-strided vector: element 0 lies at the far end when
-// the increment is negative. 64-bit throughout.
-inline int64_t blas_start(int64_t n, int64_t inc) { return inc < 0 ? (1 - n) * inc : 0; }
 
 }  // namespace ref
 }  // namespace qvn

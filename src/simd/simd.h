@@ -31,13 +31,18 @@
 //                                64-bit offsets, nothing else read
 //   add, sub, mul             one rounding each
 //   fma(a, b, c)              a*b + c, one rounding  (has_fma targets only)
+//   fms(a, b, c)              a*b - c, one rounding  (= fma(a, b, -c) exactly)
+//   sfma(a, b, c), sfms(...)  the same on scalars
 //   fmaddsub(a, b, c)         even lanes a*b - c, odd lanes a*b + c, fused
 //   addsub(a, b)              even lanes a - b, odd lanes a + b
 //   swap_pairs(v)             exchanges lanes 2j and 2j+1 (complex re <-> im)
+//   dup_even(v), dup_odd(v)   lane 2j (2j+1) copied to lanes 2j and 2j+1
 //   abs(v)                    clears every sign bit (NaN stays NaN)
 //   to_lanes(e*, v)           the lanes into an array
+//   prefetch(p, bytes)        hint: the line `bytes` past p into every cache
+//                             level (never faults, may lie past an operand)
 //   hsum<Order>(v)            horizontal sum in the bracketing of Order (see
-//                             hsum_order.inc: hs_seq, hs_halves, hs_pairs, ...)
+//                             shared.inc: hs_seq, hs_halves, hs_pairs, ...)
 //
 // Adding an operation: write it for every vector type whose target can
 // provide it, guarded by the compiler's ISA macro (__AVX__, __FMA__,
@@ -56,7 +61,7 @@
 QVN_TARGET_NS_BEGIN
 namespace simd {
 
-#include "simd/hsum_order.inc"
+#include "simd/shared.inc"
 
 // ---- types -------------------------------------------------------------
 
@@ -107,9 +112,13 @@ QVN_SIMD_INLINE f32x4 load_partial<f32x4>(const float* p, int64_t k) {
   __builtin_memcpy(t, p, static_cast<size_t>(k) * sizeof(float));
   return {_mm_load_ps(t)};
 }
+// One double goes through memcpy: the operand need not be 8-byte aligned.
 template <>
 QVN_SIMD_INLINE f64x2 load_partial<f64x2>(const double* p, int64_t k) {
-  return {k >= 2 ? _mm_loadu_pd(p) : k == 1 ? _mm_load_sd(p) : _mm_setzero_pd()};
+  if (k >= 2) return {_mm_loadu_pd(p)};
+  double d = 0.0;
+  if (k == 1) __builtin_memcpy(&d, p, sizeof d);
+  return {_mm_set_sd(d)};
 }
 QVN_SIMD_INLINE void store_partial(float* p, f32x4 a, int64_t k) {
   alignas(16) float t[4];
@@ -117,8 +126,12 @@ QVN_SIMD_INLINE void store_partial(float* p, f32x4 a, int64_t k) {
   __builtin_memcpy(p, t, static_cast<size_t>(k) * sizeof(float));
 }
 QVN_SIMD_INLINE void store_partial(double* p, f64x2 a, int64_t k) {
-  if (k >= 2) _mm_storeu_pd(p, a.v);
-  else if (k == 1) _mm_store_sd(p, a.v);
+  if (k >= 2) {
+    _mm_storeu_pd(p, a.v);
+  } else if (k == 1) {
+    const double d = _mm_cvtsd_f64(a.v);
+    __builtin_memcpy(p, &d, sizeof d);
+  }
 }
 
 QVN_SIMD_INLINE f32x4 add(f32x4 a, f32x4 b) { return {_mm_add_ps(a.v, b.v)}; }
@@ -135,6 +148,8 @@ QVN_SIMD_INLINE f32x4 abs(f32x4 a) {
 QVN_SIMD_INLINE f64x2 abs(f64x2 a) {
   return {_mm_and_pd(a.v, _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL)))};
 }
+QVN_SIMD_INLINE f32x4 dup_even(f32x4 a) { return {_mm_shuffle_ps(a.v, a.v, 0xA0)}; }
+QVN_SIMD_INLINE f32x4 dup_odd(f32x4 a) { return {_mm_shuffle_ps(a.v, a.v, 0xF5)}; }
 #ifdef __SSE3__
 QVN_SIMD_INLINE f32x4 addsub(f32x4 a, f32x4 b) { return {_mm_addsub_ps(a.v, b.v)}; }
 QVN_SIMD_INLINE f64x2 addsub(f64x2 a, f64x2 b) { return {_mm_addsub_pd(a.v, b.v)}; }
@@ -152,12 +167,40 @@ QVN_SIMD_INLINE f64x2 addsub(f64x2 a, f64x2 b) {
 #ifdef __FMA__
 QVN_SIMD_INLINE f32x4 fma(f32x4 a, f32x4 b, f32x4 c) { return {_mm_fmadd_ps(a.v, b.v, c.v)}; }
 QVN_SIMD_INLINE f64x2 fma(f64x2 a, f64x2 b, f64x2 c) { return {_mm_fmadd_pd(a.v, b.v, c.v)}; }
+QVN_SIMD_INLINE f32x4 fms(f32x4 a, f32x4 b, f32x4 c) { return {_mm_fmsub_ps(a.v, b.v, c.v)}; }
+QVN_SIMD_INLINE f64x2 fms(f64x2 a, f64x2 b, f64x2 c) { return {_mm_fmsub_pd(a.v, b.v, c.v)}; }
+QVN_SIMD_INLINE float sfma(float a, float b, float c) {
+  return _mm_cvtss_f32(_mm_fmadd_ss(_mm_set_ss(a), _mm_set_ss(b), _mm_set_ss(c)));
+}
+QVN_SIMD_INLINE double sfma(double a, double b, double c) {
+  return _mm_cvtsd_f64(_mm_fmadd_sd(_mm_set_sd(a), _mm_set_sd(b), _mm_set_sd(c)));
+}
+QVN_SIMD_INLINE float sfms(float a, float b, float c) {
+  return _mm_cvtss_f32(_mm_fmsub_ss(_mm_set_ss(a), _mm_set_ss(b), _mm_set_ss(c)));
+}
+QVN_SIMD_INLINE double sfms(double a, double b, double c) {
+  return _mm_cvtsd_f64(_mm_fmsub_sd(_mm_set_sd(a), _mm_set_sd(b), _mm_set_sd(c)));
+}
 QVN_SIMD_INLINE f32x4 fmaddsub(f32x4 a, f32x4 b, f32x4 c) {
   return {_mm_fmaddsub_ps(a.v, b.v, c.v)};
 }
 QVN_SIMD_INLINE f64x2 fmaddsub(f64x2 a, f64x2 b, f64x2 c) {
   return {_mm_fmaddsub_pd(a.v, b.v, c.v)};
 }
+#else
+// Declared, never defined: a kernel template may name the fused steps in a
+// branch that a target without FMA never instantiates; any real use fails
+// to link instead of silently computing something else.
+f32x4 fma(f32x4, f32x4, f32x4);
+f64x2 fma(f64x2, f64x2, f64x2);
+f32x4 fms(f32x4, f32x4, f32x4);
+f64x2 fms(f64x2, f64x2, f64x2);
+f32x4 fmaddsub(f32x4, f32x4, f32x4);
+f64x2 fmaddsub(f64x2, f64x2, f64x2);
+float sfma(float, float, float);
+double sfma(double, double, double);
+float sfms(float, float, float);
+double sfms(double, double, double);
 #endif
 
 // ---- 256-bit ---------------------------------------------------------------
@@ -216,6 +259,8 @@ QVN_SIMD_INLINE f64x4 mul(f64x4 a, f64x4 b) { return {_mm256_mul_pd(a.v, b.v)}; 
 QVN_SIMD_INLINE f32x8 addsub(f32x8 a, f32x8 b) { return {_mm256_addsub_ps(a.v, b.v)}; }
 QVN_SIMD_INLINE f64x4 addsub(f64x4 a, f64x4 b) { return {_mm256_addsub_pd(a.v, b.v)}; }
 QVN_SIMD_INLINE f32x8 swap_pairs(f32x8 a) { return {_mm256_permute_ps(a.v, 0xB1)}; }
+QVN_SIMD_INLINE f32x8 dup_even(f32x8 a) { return {_mm256_permute_ps(a.v, 0xA0)}; }
+QVN_SIMD_INLINE f32x8 dup_odd(f32x8 a) { return {_mm256_permute_ps(a.v, 0xF5)}; }
 QVN_SIMD_INLINE f64x4 swap_pairs(f64x4 a) { return {_mm256_permute_pd(a.v, 0x5)}; }
 QVN_SIMD_INLINE f32x8 abs(f32x8 a) {
   return {_mm256_and_ps(a.v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)))};
@@ -226,12 +271,21 @@ QVN_SIMD_INLINE f64x4 abs(f64x4 a) {
 #ifdef __FMA__
 QVN_SIMD_INLINE f32x8 fma(f32x8 a, f32x8 b, f32x8 c) { return {_mm256_fmadd_ps(a.v, b.v, c.v)}; }
 QVN_SIMD_INLINE f64x4 fma(f64x4 a, f64x4 b, f64x4 c) { return {_mm256_fmadd_pd(a.v, b.v, c.v)}; }
+QVN_SIMD_INLINE f32x8 fms(f32x8 a, f32x8 b, f32x8 c) { return {_mm256_fmsub_ps(a.v, b.v, c.v)}; }
+QVN_SIMD_INLINE f64x4 fms(f64x4 a, f64x4 b, f64x4 c) { return {_mm256_fmsub_pd(a.v, b.v, c.v)}; }
 QVN_SIMD_INLINE f32x8 fmaddsub(f32x8 a, f32x8 b, f32x8 c) {
   return {_mm256_fmaddsub_ps(a.v, b.v, c.v)};
 }
 QVN_SIMD_INLINE f64x4 fmaddsub(f64x4 a, f64x4 b, f64x4 c) {
   return {_mm256_fmaddsub_pd(a.v, b.v, c.v)};
 }
+#else
+f32x8 fma(f32x8, f32x8, f32x8);
+f64x4 fma(f64x4, f64x4, f64x4);
+f32x8 fms(f32x8, f32x8, f32x8);
+f64x4 fms(f64x4, f64x4, f64x4);
+f32x8 fmaddsub(f32x8, f32x8, f32x8);
+f64x4 fmaddsub(f64x4, f64x4, f64x4);
 #endif
 #endif  // __AVX__
 
@@ -287,6 +341,10 @@ QVN_SIMD_INLINE f32x16 fma(f32x16 a, f32x16 b, f32x16 c) {
   return {_mm512_fmadd_ps(a.v, b.v, c.v)};
 }
 QVN_SIMD_INLINE f64x8 fma(f64x8 a, f64x8 b, f64x8 c) { return {_mm512_fmadd_pd(a.v, b.v, c.v)}; }
+QVN_SIMD_INLINE f32x16 fms(f32x16 a, f32x16 b, f32x16 c) {
+  return {_mm512_fmsub_ps(a.v, b.v, c.v)};
+}
+QVN_SIMD_INLINE f64x8 fms(f64x8 a, f64x8 b, f64x8 c) { return {_mm512_fmsub_pd(a.v, b.v, c.v)}; }
 QVN_SIMD_INLINE f32x16 fmaddsub(f32x16 a, f32x16 b, f32x16 c) {
   return {_mm512_fmaddsub_ps(a.v, b.v, c.v)};
 }
@@ -300,6 +358,8 @@ QVN_SIMD_INLINE f32x16 addsub(f32x16 a, f32x16 b) {
 QVN_SIMD_INLINE f64x8 addsub(f64x8 a, f64x8 b) {
   return {_mm512_mask_sub_pd(_mm512_add_pd(a.v, b.v), 0x55, a.v, b.v)};
 }
+QVN_SIMD_INLINE f32x16 dup_even(f32x16 a) { return {_mm512_shuffle_ps(a.v, a.v, 0xA0)}; }
+QVN_SIMD_INLINE f32x16 dup_odd(f32x16 a) { return {_mm512_shuffle_ps(a.v, a.v, 0xF5)}; }
 QVN_SIMD_INLINE f32x16 swap_pairs(f32x16 a) { return {_mm512_shuffle_ps(a.v, a.v, 0xB1)}; }
 QVN_SIMD_INLINE f64x8 swap_pairs(f64x8 a) { return {_mm512_shuffle_pd(a.v, a.v, 0x55)}; }
 QVN_SIMD_INLINE f32x16 abs(f32x16 a) { return {_mm512_abs_ps(a.v)}; }
@@ -307,6 +367,11 @@ QVN_SIMD_INLINE f64x8 abs(f64x8 a) { return {_mm512_abs_pd(a.v)}; }
 #endif  // __AVX512F__
 
 // ---- width-generic ---------------------------------------------------------
+
+QVN_SIMD_INLINE void prefetch(const void* p, uintptr_t bytes) {
+  // Formed as an integer: the line may lie beyond the operand's storage.
+  _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) + bytes), _MM_HINT_T0);
+}
 
 template <class V>
 QVN_SIMD_INLINE void to_lanes(typename V::elem* out, V a) {
@@ -319,7 +384,7 @@ template <class V>
 QVN_SIMD_INLINE V load_strided(const typename V::elem* p, int64_t step, int64_t k) {
   alignas(64) typename V::elem t[V::lanes];
   for (int j = 0; j < V::lanes; ++j) t[j] = 0;
-  for (int64_t j = 0; j < k; ++j) t[j] = p[j * step];
+  for (int64_t j = 0; j < k; ++j) t[j] = ld(p + j * step);
   return load<V>(t);
 }
 

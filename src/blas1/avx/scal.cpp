@@ -1,0 +1,1 @@
+#include "blas1/kern/sse_scal.inc"
