@@ -192,6 +192,16 @@ static int child_messages(void) {
   return 0;
 }
 
+/* With a message library for the thread's locale beside the library, its
+ * texts replace the built-in ones (the scenario prepares the folder). */
+static int child_message_library(void) {
+  HMODULE lib = load("msglib\\qvn_custom_lumora.dll");
+  vsmul_fn mul = (vsmul_fn)sym(lib, "vsMul");
+  float a[1] = {1}, r[1];
+  mul(-1, a, a, r);
+  return 0;
+}
+
 /* A host whose runtime is the universal one: the library binds to it. */
 static int child_universal_runtime(void) {
   if (!LoadLibraryA("ucrtbase.dll")) {
@@ -325,6 +335,25 @@ static int scenario_messages(void) {
   return g_failures ? 1 : 0;
 }
 
+static int scenario_message_library(void) {
+  char folder[64];
+  snprintf(folder, sizeof folder, "msglib\\%lu", (unsigned long)GetThreadLocale());
+  CreateDirectoryA("msglib", NULL);
+  CreateDirectoryA(folder, NULL);
+  char target[128];
+  snprintf(target, sizeof target, "%s\\qvn_msg.dll", folder);
+  if (!CopyFileA(LIBRARY, "msglib\\" LIBRARY, FALSE) || !CopyFileA("msgres\\qvn_msg.dll", target, FALSE)) {
+    printf("FAIL: cannot prepare the message library folder (error %lu)\n", (unsigned long)GetLastError());
+    return 1;
+  }
+  struct child_result r;
+  run_child("message_library", NULL, NULL, &r);
+  check(r.code == 0, "the host ends normally");
+  check(strcmp(r.out, "\nVertaald: parameter 1 van vsMul was fout.\n") == 0,
+        "the locale's message library supplies the text");
+  return g_failures ? 1 : 0;
+}
+
 static int scenario_universal_runtime(void) {
   struct child_result r;
   run_child("universal_runtime", NULL, NULL, &r);
@@ -377,6 +406,7 @@ static const struct scenario k_scenarios[] = {
     {"thread_exit", scenario_thread_exit, NULL},
     {"unload", scenario_unload, NULL},
     {"messages", scenario_messages, child_messages},
+    {"message_library", scenario_message_library, child_message_library},
     {"universal_runtime", scenario_universal_runtime, child_universal_runtime},
     {"verbose", scenario_verbose, child_verbose},
     {"cpu_type_9", scenario_cpu_type_9, child_cpu_type_9},
