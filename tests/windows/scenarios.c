@@ -202,6 +202,17 @@ static int child_message_library(void) {
   return 0;
 }
 
+/* Whether the replaceable allocator library was taken, and used. */
+static int child_optional_library(void) {
+  struct probe p = probe_open();
+  p.cache_use();
+  HMODULE hx = GetModuleHandleA("libhxalloc.dll");
+  long (*calls)(void) = hx ? (long (*)(void))sym(hx, "hx_test_calls") : NULL;
+  printf("allocator library %s, %s\n", hx ? "loaded" : "not loaded",
+         calls && calls() > 0 ? "used" : "not used");
+  return 0;
+}
+
 /* A host whose runtime is the universal one: the library binds to it. */
 static int child_universal_runtime(void) {
   if (!LoadLibraryA("ucrtbase.dll")) {
@@ -267,11 +278,19 @@ struct child_result {
   char out[16384];
 };
 
-static void run_child(const char* scenario, const char* env_name, const char* env_value,
-                      struct child_result* r) {
-  char self[MAX_PATH], cmd[MAX_PATH + 64];
+/* Runs "<program> child <scenario>": this program, or its copy in `folder`
+ * when one is given, in the working directory `cwd` (null: this one). */
+static void run_child_in(const char* folder, const char* cwd, const char* scenario,
+                         const char* env_name, const char* env_value, struct child_result* r) {
+  char self[MAX_PATH], cmd[2 * MAX_PATH + 64];
   GetModuleFileNameA(NULL, self, MAX_PATH);
-  snprintf(cmd, sizeof cmd, "\"%s\" child %s", self, scenario);
+  if (folder) {
+    char* slash = strrchr(self, '\\');
+    snprintf(cmd, sizeof cmd, "\"%.*s\\%s%s\" child %s", (int)(slash - self), self, folder, slash,
+             scenario);
+  } else {
+    snprintf(cmd, sizeof cmd, "\"%s\" child %s", self, scenario);
+  }
   SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
   HANDLE rd, wr;
   if (!CreatePipe(&rd, &wr, &sa, 0)) exit(1);
@@ -285,7 +304,7 @@ static void run_child(const char* scenario, const char* env_name, const char* en
   si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   if (env_name) SetEnvironmentVariableA(env_name, env_value);
   PROCESS_INFORMATION pi;
-  if (!CreateProcessA(NULL, cmd, NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi)) {
+  if (!CreateProcessA(NULL, cmd, NULL, NULL, TRUE, 0, NULL, cwd, &si, &pi)) {
     printf("FAIL: cannot start %s\n", cmd);
     exit(1);
   }
@@ -306,6 +325,11 @@ static void run_child(const char* scenario, const char* env_name, const char* en
   CloseHandle(pi.hProcess);
   CloseHandle(pi.hThread);
   printf("--- child %s: exit code %lu, output:\n%s---\n", scenario, (unsigned long)r->code, r->out);
+}
+
+static void run_child(const char* scenario, const char* env_name, const char* env_value,
+                      struct child_result* r) {
+  run_child_in(NULL, NULL, scenario, env_name, env_value, r);
 }
 
 static int count_lines_with(const char* text, const char* prefix, const char* part) {
@@ -351,6 +375,29 @@ static int scenario_message_library(void) {
   check(r.code == 0, "the host ends normally");
   check(strcmp(r.out, "\nVertaald: parameter 1 van vsMul was fout.\n") == 0,
         "the locale's message library supplies the text");
+  return g_failures ? 1 : 0;
+}
+
+/* An optional library is found beside the program, never in the working
+ * directory, where anybody may have left a file of that name. */
+static int scenario_optional_library(void) {
+  static const char* const files[][2] = {{"win_scenarios.exe", "hxlib\\win_scenarios.exe"},
+                                         {PROBE, "hxlib\\" PROBE},
+                                         {"hxres\\libhxalloc.dll", "hxlib\\libhxalloc.dll"}};
+  CreateDirectoryA("hxlib", NULL);
+  for (size_t i = 0; i < sizeof files / sizeof files[0]; ++i) {
+    if (!CopyFileA(files[i][0], files[i][1], FALSE)) {
+      printf("FAIL: cannot copy %s (error %lu)\n", files[i][0], (unsigned long)GetLastError());
+      return 1;
+    }
+  }
+  struct child_result r;
+  run_child_in("hxlib", NULL, "optional_library", NULL, NULL, &r);
+  check(r.code == 0 && strcmp(r.out, "allocator library loaded, used\n") == 0,
+        "the allocator library beside the program is loaded and used");
+  run_child_in(NULL, "hxlib", "optional_library", NULL, NULL, &r);
+  check(r.code == 0 && strcmp(r.out, "allocator library not loaded, not used\n") == 0,
+        "the same library in the working directory is not");
   return g_failures ? 1 : 0;
 }
 
@@ -407,6 +454,7 @@ static const struct scenario k_scenarios[] = {
     {"unload", scenario_unload, NULL},
     {"messages", scenario_messages, child_messages},
     {"message_library", scenario_message_library, child_message_library},
+    {"optional_library", scenario_optional_library, child_optional_library},
     {"universal_runtime", scenario_universal_runtime, child_universal_runtime},
     {"verbose", scenario_verbose, child_verbose},
     {"cpu_type_9", scenario_cpu_type_9, child_cpu_type_9},
