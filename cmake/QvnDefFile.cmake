@@ -6,12 +6,8 @@
 # cmake -DNM=<nm> -DMAP=<exports.map> -DOUT=<file.def> -DLIBRARY=<dll name>
 #       -P QvnDefFile.cmake <object files...>
 cmake_minimum_required(VERSION 3.20)
-set(objects "")
-foreach(i RANGE ${CMAKE_ARGC})
-  if(DEFINED CMAKE_ARGV${i} AND CMAKE_ARGV${i} MATCHES "\\.(obj|o)$")
-    list(APPEND objects "${CMAKE_ARGV${i}}")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/QvnObjectArgs.cmake)
+qvn_object_args(objects)
 if(NOT objects)
   message(FATAL_ERROR "QvnDefFile: no object files given")
 endif()

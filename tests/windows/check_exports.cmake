@@ -2,12 +2,8 @@
 # the library's objects define, with the module-definition file the link
 # used, and, when the Linux build is there, with the Linux library's exports.
 cmake_minimum_required(VERSION 3.20)
-set(objects "")
-foreach(i RANGE ${CMAKE_ARGC})
-  if(DEFINED CMAKE_ARGV${i} AND CMAKE_ARGV${i} MATCHES "\\.(obj|o)$")
-    list(APPEND objects "${CMAKE_ARGV${i}}")
-  endif()
-endforeach()
+include(${DEF_SCRIPT_DIR}/QvnObjectArgs.cmake)
+qvn_object_args(objects)
 
 function(def_names file out)
   file(STRINGS "${file}" lines)
@@ -35,7 +31,7 @@ list(SORT exported)
 message(STATUS "exported by the DLL: ${exported}")
 
 execute_process(COMMAND "${CMAKE_COMMAND}" -DNM=${NM} -DMAP=${MAP} -DOUT=${WORK}/expected.def
-                        -DLIBRARY=x -P "${DEF_SCRIPT}" ${objects} RESULT_VARIABLE rc)
+                        -DLIBRARY=x -P "${DEF_SCRIPT_DIR}/QvnDefFile.cmake" ${objects} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "could not list the defined public entries")
 endif()
