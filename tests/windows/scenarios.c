@@ -247,13 +247,17 @@ static int child_verbose(void) {
   return 0;
 }
 
+/* Through a level-1 entry; while none is built, through the probe's direct
+ * call of the CPU-type query. */
 static int child_cpu_type_9(void) {
   HMODULE lib = load(LIBRARY);
-  sdot_fn dot = sdot_or_skip(lib, "no entry asks for the CPU type");
+  sdot_fn dot = (sdot_fn)(void*)GetProcAddress(lib, "cblas_sdot");
+  struct probe p = probe_open();
   float x[4] = {1, 2, 3, 4};
   printf("before call\n");
   fflush(stdout);
-  dot(4, x, 1, x, 1);
+  if (dot) dot(4, x, 1, x, 1);
+  else p.cpu_type();
   printf("after call\n");
   return 0;
 }
