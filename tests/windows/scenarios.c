@@ -226,6 +226,8 @@ static int child_universal_runtime(void) {
   printf("bound runtime %d\n", p.crt_mode());
   fflush(stdout);
   mul(-2, a, a, r);
+  /* QVN_DEBUG_CPU_TYPE is read with the runtime's scanning function. */
+  printf("cpu type %d\n", p.cpu_type());
   return 0;
 }
 
@@ -407,13 +409,14 @@ static int scenario_optional_library(void) {
 
 static int scenario_universal_runtime(void) {
   struct child_result r;
-  run_child("universal_runtime", NULL, NULL, &r);
+  run_child("universal_runtime", "QVN_DEBUG_CPU_TYPE", "0x7", &r);
   if (r.code == SKIP_CODE) return SKIP_CODE;
   check(r.code == 0, "the host ends normally");
   check(strcmp(r.out,
                "bound runtime 2\n"
-               "\nOrvex QVN ERROR: Parameter 1 was incorrect on entry to vsMul.\n") == 0,
-        "a host with the universal runtime loaded gets the messages through it");
+               "\nOrvex QVN ERROR: Parameter 1 was incorrect on entry to vsMul.\n"
+               "cpu type 7\n") == 0,
+        "a host with the universal runtime loaded prints and scans through it");
   return g_failures ? 1 : 0;
 }
 
