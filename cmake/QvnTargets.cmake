@@ -11,8 +11,8 @@ set(QVN_FLAGS_mc         -mssse3)
 set(QVN_FLAGS_mc3        -msse4.2 -mpopcnt)
 set(QVN_FLAGS_avx        -mavx)
 set(QVN_FLAGS_avx2       -mavx2 -mfma -mbmi -mbmi2)
-set(QVN_FLAGS_avx512     -mavx512f -mavx512dq -mavx512bw -mavx512vl -mavx2 -mfma -mbmi -mbmi2)
-set(QVN_FLAGS_avx512_tkr -mavx512f -mavx512cd -mavx2 -mfma -mbmi -mbmi2)
+set(QVN_FLAGS_avx512     -mavx512f -mavx512dq -mavx512bw -mavx512vl -mavx2 -mfma -mbmi -mbmi2 -Wno-maybe-uninitialized)
+set(QVN_FLAGS_avx512_tkr -mavx512f -mavx512cd -mavx2 -mfma -mbmi -mbmi2 -Wno-maybe-uninitialized)
 
 # Returns in OUT the CPU target of a source path, or "" for baseline code.
 function(qvn_source_cpu_target path out)

@@ -106,17 +106,19 @@ inline Fn dispatch_fill(std::atomic<Fn>* slot, const Fn (&variants)[dt_count]) {
 #define QVN_DISPATCH_VARIANTS(name) QVN_DT_ROW_OF(name, QVN_DISPATCH_BUILT_##name)
 
 // Defines qvn::name##_slot and qvn::name##_dispatch (inside namespace qvn).
+// The slot's pointer type is name##_slot_fn: module headers keep the plain
+// name##_fn for their member signatures.
 // Both paths end in a tail call: the first call goes through a cold helper
 // that fills the slot, so the common path keeps no frame of its own.
 #define QVN_DISPATCHER(name, ret, params, args)                                                      \
-  using name##_fn = decltype(&::qvn::def::name##_def);                                              \
-  std::atomic<name##_fn> name##_slot{nullptr};                                                       \
-  constexpr name##_fn name##_variants[::qvn::dt_count] = QVN_DISPATCH_VARIANTS(name);                \
+  using name##_slot_fn = decltype(&::qvn::def::name##_def);                                          \
+  std::atomic<name##_slot_fn> name##_slot{nullptr};                                                  \
+  constexpr name##_slot_fn name##_variants[::qvn::dt_count] = QVN_DISPATCH_VARIANTS(name);           \
   [[gnu::noinline, gnu::cold]] static ret name##_dispatch_first params {                            \
     return ::qvn::dispatch_fill(&name##_slot, name##_variants) args;                                 \
   }                                                                                                  \
   ret name##_dispatch params {                                                                       \
-    const name##_fn f = name##_slot.load(std::memory_order_acquire);                                 \
+    const name##_slot_fn f = name##_slot.load(std::memory_order_acquire);                            \
     if (__builtin_expect(f == nullptr, 0)) return name##_dispatch_first args;                        \
     return f args;                                                                                   \
   }

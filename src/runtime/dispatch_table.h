@@ -16,3 +16,30 @@
 #pragma once
 
 // Families are added here as their variants land.
+
+// Level-1 families: (avx512, avx512_tkr, avx2, avx, mc3, mc, cbwr).
+#define QVN_DISPATCH_BUILT_scopy (1, 1, 1, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_dcopy (1, 1, 1, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_ccopy (1, 1, 1, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_zcopy (1, 1, 1, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_sswap (1, 1, 1, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_dswap (1, 1, 1, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_cswap (1, 1, 1, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_sscal (1, 1, 1, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_dscal (1, 1, 1, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_cscal (1, 1, 1, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_csscal (1, 1, 1, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_sdot (1, 1, 1, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_cdotc (1, 1, 1, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_cdotu (1, 1, 1, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_scasum (1, 1, 1, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_saxpy (1, 1, 1, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_daxpy (1, 1, 1, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_caxpy (1, 1, 1, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_srot (1, 1, 1, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_drot (1, 1, 1, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_dnrm2 (1, 1, 1, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_scnrm2 (1, 1, 1, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_isamax (1, 1, 1, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_icamax (1, 1, 1, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_idamax (1, 1, 1, 1, 1, 1, 1)

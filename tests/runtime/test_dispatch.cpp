@@ -124,7 +124,7 @@ TEST(DispatchSelect, TargetPerCodeAndModeReadOnlyWhenItMatters) {
 }
 
 TEST(DispatchTable, UnbuiltTargetsTakeTheDefVariant) {
-  const qvn::partial_fn expected[qvn::dt_count] = {
+  const qvn::partial_slot_fn expected[qvn::dt_count] = {
       &qvn::def::partial_def, &qvn::def::partial_def, &qvn::avx2::partial_avx2, &qvn::def::partial_def,
       &qvn::mc3::partial_mc3, &qvn::def::partial_def, &qvn::def::partial_def,   &qvn::def::partial_def};
   for (int t = 0; t < qvn::dt_count; ++t) EXPECT_EQ(qvn::partial_variants[t], expected[t]) << t;

@@ -1,0 +1,7 @@
+// Own-code plane rotations of the SSE4.2 target.
+#include "blas1/l1b_kernels.h"
+
+QVN_TARGET_NS_BEGIN
+QVN_L1B_ROT_AS(float, srot_mc3, rot_member<simd::f32x4>)
+QVN_L1B_ROT_AS(double, drot_mc3, rot_member<simd::f64x2>)
+QVN_TARGET_NS_END
