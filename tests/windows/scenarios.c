@@ -427,7 +427,7 @@ static int scenario_verbose(void) {
   check(r.code == 0, "the host ends normally");
   check(count_lines_with(r.out, "QVN_VERBOSE Orvex(R) QVN 2018.0 Update 1 ", ", Win ") == 1,
         "one header line, naming the Windows build");
-  check(count_lines_with(r.out, "QVN_VERBOSE ", "sdot") == 2, "one report line per call");
+  check(count_lines_with(r.out, "QVN_VERBOSE SDOT(", " NThr:1") == 2, "one report line per call");
   check(count_lines_with(r.out, "", "") == 3, "nothing else");
   return g_failures ? 1 : 0;
 }
