@@ -43,3 +43,6 @@
 #define QVN_DISPATCH_BUILT_isamax (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_icamax (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_idamax (1, 1, 1, 1, 1, 1, 1)
+
+// Level-2 families.
+#define QVN_DISPATCH_BUILT_dgemv (1, 1, 1, 1, 1, 1, 1)

@@ -1,0 +1,158 @@
+// The body shared by dgemv_def and dgemv_cbwr: plain SSE2, no staging, every
+// increment walked in place. Peel (dgemv_def) aligns each vector row loop on
+// its reference element by processing one row alone when that element is 8
+// bytes off a 16-byte boundary (and every row alone when it is not on an
+// 8-byte one); that shifts some row splits, and in blocks of 8 columns it
+// rounds the peeled row as S2 + S1. Without Peel (dgemv_cbwr) no address is
+// looked at, so the result depends on values, sizes and increments only.
+#pragma once
+
+#include <cstdint>
+
+#include "blas2/gemv/dgemv_sse_kernels.h"
+
+QVN_TARGET_NS_BEGIN
+
+// One column sum of the transposed product: s starts at p(0) unchanged; the
+// vector form runs from row i0 when at least Min rows are there (with Peel,
+// the phase of ref may move i0 to 2 after adding row 1, or forbid it).
+template <bool Peel, int64_t Min, class P, class Form>
+QVN_SIMD_INLINE double dgemv_def_colsum(int64_t m, const void* ref, P p, Form form) {
+  double s = p(0);
+  int64_t i0 = 1;
+  const int ph = Peel ? dgemv_phase16(ref) : 0;
+  if (ph == 1 && m - 2 >= Min) s = s + p(1), i0 = 2;
+  if (ph >= 0 && m - i0 >= Min) return form(s, i0);
+  for (int64_t i = i0; i < m; ++i) s = s + p(i);
+  return s;
+}
+
+// Row pairs from i0 into a two-lane sum starting at (s, 0); lanes added; an
+// unpaired last row added to the sum.
+inline double dgemv_def_pairs(double s, int64_t i0, int64_t m, const double* c, const double* x0,
+                              int64_t incx) {
+  dgemv_v2 L = {_mm_set_sd(s)};
+  int64_t i = i0;
+  for (; i + 1 < m; i += 2)
+    L = simd::add(L, simd::mul(simd::loadu<dgemv_v2>(c + i), dgemv_xpair(x0, incx, i)));
+  double l[2];
+  simd::to_lanes(l, L);
+  s = l[0] + l[1];
+  if (i < m) s = s + c[i] * x0[i * incx];
+  return s;
+}
+
+// A block of W columns of the plain unit-stride product.
+template <int W, bool Peel>
+void dgemv_def_ncols(int64_t m, int64_t j, double alpha, const double* a, int64_t lda,
+                     const double* x, double* y) {
+  const double* col[W];
+  double t[W];
+  for (int k = 0; k < W; ++k) {
+    col[k] = a + (j + k) * lda;
+    t[k] = x[j + k] * alpha;
+  }
+  auto row = [&](int64_t i) {
+    for (int k = 0; k < W; ++k) y[i] = y[i] + t[k] * col[k][i];
+  };
+  const int64_t min_rows = W == 8 ? 2 : 8;
+  const int ph = Peel ? dgemv_phase16(y) : 0;
+  int64_t i = 0;
+  bool vec = ph >= 0 && m >= min_rows;
+  if (ph == 1) {
+    vec = m - 1 >= min_rows;
+    if (vec && W == 8) {
+      double q[8];
+      for (int k = 0; k < 8; ++k) q[k] = t[k] * col[k][0];
+      const double s1 = (((y[0] + q[0]) + q[1]) + q[2]) + q[3];
+      const double s2 = ((q[4] + q[5]) + q[6]) + q[7];
+      y[0] = s2 + s1;
+      i = 1;
+    } else if (vec) {
+      row(0);
+      i = 1;
+    }
+  }
+  if (vec)
+    for (; i + 2 <= m; i += 2) {
+      dgemv_v2 yv = Peel ? simd::load<dgemv_v2>(y + i) : simd::loadu<dgemv_v2>(y + i);
+      for (int k = 0; k < W; ++k)
+        yv = simd::add(yv, simd::mul(simd::broadcast<dgemv_v2>(t[k]), simd::loadu<dgemv_v2>(col[k] + i)));
+      if (Peel)
+        simd::store(y + i, yv);
+      else
+        simd::storeu(y + i, yv);
+    }
+  for (; i < m; ++i) row(i);
+}
+
+template <bool Peel>
+struct dgemv_def_product {
+  static void run(bool notrans, int64_t m, int64_t n, const double* alpha_p, const double* a,
+                  int64_t lda, const double* x, int64_t incx, double* y, int64_t incy) {
+    const double alpha = *alpha_p;
+    const bool unit = incx == 1 && incy == 1;
+    if (notrans && unit) {
+      int64_t j = 0;
+      for (; n - j >= 8; j += 8) dgemv_def_ncols<8, Peel>(m, j, alpha, a, lda, x, y);
+      if (n - j >= 4) dgemv_def_ncols<4, Peel>(m, j, alpha, a, lda, x, y), j += 4;
+      if (n - j >= 2) dgemv_def_ncols<2, Peel>(m, j, alpha, a, lda, x, y), j += 2;
+      if (n - j >= 1) dgemv_def_ncols<1, Peel>(m, j, alpha, a, lda, x, y);
+      return;
+    }
+    if (notrans) {
+      // Scalar, groups of 4 columns then single ones; the same column order.
+      const double* x0 = x + gemv_origin(n, incx);
+      double* y0 = y + gemv_origin(m, incy);
+      int64_t j = 0;
+      while (j < n) {
+        const int64_t w = n - j >= 4 ? 4 : 1;
+        double t[4];
+        for (int64_t k = 0; k < w; ++k) t[k] = x0[(j + k) * incx] * alpha;
+        for (int64_t i = 0; i < m; ++i) {
+          double v = y0[i * incy];
+          for (int64_t k = 0; k < w; ++k) v = v + t[k] * a[i + (j + k) * lda];
+          y0[i * incy] = v;
+        }
+        j += w;
+      }
+      return;
+    }
+    const double* x0 = x + gemv_origin(m, incx);
+    double* y0 = y + gemv_origin(n, incy);
+    int64_t j = 0;
+    while (j < n) {
+      const int64_t w = n - j >= 4 ? 4 : (unit && n - j >= 2) ? 2 : 1;
+      for (int64_t k = 0; k < w; ++k) {
+        const double* c = a + (j + k) * lda;
+        auto p = [&](int64_t i) { return c[i] * x0[i * incx]; };
+        double s;
+        if (w == 4) {
+          // The group's loop is aligned on the second element of its last column.
+          const void* ref = m > 1 ? a + 1 + (j + 3) * lda : a;
+          s = dgemv_def_colsum<Peel, 2>(m, ref, p, [&](double s0, int64_t i0) {
+            return dgemv_def_pairs(s0, i0, m, c, x0, incx);
+          });
+        } else {
+          const void* ref = m > 1 ? (unit ? x + 1 : c + 1) : c;
+          if (w == 2 && k == 0)
+            s = dgemv_def_colsum<Peel, 8>(m, ref, p, [&](double s0, int64_t i0) {
+              return dgemv_sum_blocks8<2>(s0, i0, m, c, x0, incx);
+            });
+          else if (w == 2)
+            s = dgemv_def_colsum<Peel, 8>(m, ref, p, [&](double s0, int64_t i0) {
+              return dgemv_sum_blocks8<1>(s0, i0, m, c, x0, incx);
+            });
+          else
+            s = dgemv_def_colsum<Peel, 8>(m, ref, p, [&](double s0, int64_t i0) {
+              return dgemv_sum_blocks8<4>(s0, i0, m, c, x0, incx);
+            });
+        }
+        y0[(j + k) * incy] = s * alpha + y0[(j + k) * incy];
+      }
+      j += w;
+    }
+  }
+};
+
+QVN_TARGET_NS_END

@@ -1,0 +1,100 @@
+// The eight DGEMV variants with their reference programs, and the buffers
+// the DGEMV tests place their operands in.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <ostream>
+#include <random>
+#include <vector>
+
+#include "blas2/dgemv.h"
+#include "blas2/gemv/gemv_ref.h"
+#include "support/targets.h"
+
+namespace dgemv_test {
+
+using fn = qvn::ref::gemv_fn<double>;
+
+struct variant {
+  const char* name;
+  qvn_test::target isa;
+  fn run;
+  fn ref;
+  int64_t width;  // rows of one vector of its plain kernel
+};
+inline void PrintTo(const variant& v, std::ostream* os) { *os << v.name; }
+
+inline const variant variants[] = {
+    {"avx512", qvn_test::target::avx512, qvn::avx512::dgemv_avx512, qvn::ref::dgemv_avx512, 8},
+    {"avx512_tkr", qvn_test::target::avx512_tkr, qvn::avx512_tkr::dgemv_avx512_tkr,
+     qvn::ref::dgemv_avx512_tkr, 8},
+    {"avx2", qvn_test::target::avx2, qvn::avx2::dgemv_avx2, qvn::ref::dgemv_avx2, 4},
+    {"avx", qvn_test::target::avx, qvn::avx::dgemv_avx, qvn::ref::dgemv_avx, 2},
+    {"mc3", qvn_test::target::mc3, qvn::mc3::dgemv_mc3, qvn::ref::dgemv_mc3, 2},
+    {"mc", qvn_test::target::mc, qvn::mc::dgemv_mc, qvn::ref::dgemv_mc, 2},
+    {"def", qvn_test::target::def, qvn::def::dgemv_def, qvn::ref::dgemv_def, 2},
+    {"cbwr", qvn_test::target::cbwr, qvn::cbwr::dgemv_cbwr, qvn::ref::dgemv_cbwr, 2},
+};
+
+inline std::string variant_name(const testing::TestParamInfo<variant>& i) { return i.param.name; }
+
+// Values whose sums round differently in different orders: mantissas of
+// full width, exponents spread over a few binades, both signs.
+inline void fill(std::vector<double>& v, uint32_t seed) {
+  std::mt19937_64 g(seed);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::uniform_int_distribution<int> e(-4, 4);
+  for (double& d : v) d = std::ldexp(u(g), e(g));
+}
+
+// 64-byte aligned storage with the first element `shift` doubles in.
+struct buf {
+  std::vector<double> raw;
+  double* p;
+  buf(int64_t len, int64_t shift = 0) : raw(static_cast<size_t>(len + shift + 16)) {
+    uintptr_t v = reinterpret_cast<uintptr_t>(raw.data());
+    v = (v + 63) & ~uintptr_t(63);
+    p = reinterpret_cast<double*>(v) + shift;
+  }
+};
+
+// Pages with no access around a data region: `data` ends at the guard page
+// after it (at_end) or starts right after the guard page before it.
+struct guarded {
+  char* base = nullptr;
+  size_t total = 0;
+  double* data = nullptr;
+  guarded(int64_t count, bool at_end) {
+    const size_t pg = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t bytes = static_cast<size_t>(count) * sizeof(double);
+    const size_t body = (bytes + pg - 1) / pg * pg;
+    total = body + 2 * pg;
+    base = static_cast<char*>(mmap(nullptr, total, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    mprotect(base + pg, body, PROT_READ | PROT_WRITE);
+    data = reinterpret_cast<double*>(at_end ? base + pg + body - bytes : base + pg);
+  }
+  ~guarded() { munmap(base, total); }
+  guarded(const guarded&) = delete;
+  guarded& operator=(const guarded&) = delete;
+};
+
+// One call with the arguments by value.
+inline void call(fn f, char tr, int64_t m, int64_t n, double alpha, const double* a, int64_t lda,
+                 const double* x, int64_t incx, double beta, double* y, int64_t incy) {
+  const char t[2] = {tr, 0};
+  f(t, &m, &n, &alpha, a, &lda, x, &incx, &beta, y, &incy);
+}
+
+// Stored length of a strided vector of len logical elements.
+inline int64_t span(int64_t len, int64_t inc) { return inc == 0 ? 1 : (len - 1) * (inc < 0 ? -inc : inc) + 1; }
+
+inline bool same_bits(const double* a, const double* b, int64_t len) {
+  return std::memcmp(a, b, static_cast<size_t>(len) * sizeof(double)) == 0;
+}
+
+}  // namespace dgemv_test
