@@ -351,21 +351,7 @@ static int count_lines_with(const char* text, const char* prefix, const char* pa
   return n;
 }
 
-static int scenario_messages(void) {
-  struct child_result r;
-  run_child("messages", NULL, NULL, &r);
-  check(r.code == 0, "the host ends normally");
-  check(strcmp(r.out,
-               "host before\n"
-               "\nOrvex QVN ERROR: Parameter 1 was incorrect on entry to vsMul.\n"
-               "\nOrvex QVN ERROR: Parameter 2 was incorrect on entry to vsMul.\n"
-               "host after\n"
-               "bound runtime 1\n") == 0,
-        "error messages reach the host's standard output in order, through the host's runtime");
-  return g_failures ? 1 : 0;
-}
-
-static int scenario_message_library(void) {
+static int prepare_message_library(void) {
   char folder[64];
   snprintf(folder, sizeof folder, "msglib\\%lu", (unsigned long)GetThreadLocale());
   CreateDirectoryA("msglib", NULL);
@@ -376,12 +362,7 @@ static int scenario_message_library(void) {
     printf("FAIL: cannot prepare the message library folder (error %lu)\n", (unsigned long)GetLastError());
     return 1;
   }
-  struct child_result r;
-  run_child("message_library", NULL, NULL, &r);
-  check(r.code == 0, "the host ends normally");
-  check(strcmp(r.out, "\nVertaald: parameter 1 van vsMul was fout.\n") == 0,
-        "the locale's message library supplies the text");
-  return g_failures ? 1 : 0;
+  return 0;
 }
 
 /* An optional library is found beside the program, never in the working
@@ -407,19 +388,6 @@ static int scenario_optional_library(void) {
   return g_failures ? 1 : 0;
 }
 
-static int scenario_universal_runtime(void) {
-  struct child_result r;
-  run_child("universal_runtime", "QVN_DEBUG_CPU_TYPE", "0x7", &r);
-  if (r.code == SKIP_CODE) return SKIP_CODE;
-  check(r.code == 0, "the host ends normally");
-  check(strcmp(r.out,
-               "bound runtime 2\n"
-               "\nOrvex QVN ERROR: Parameter 1 was incorrect on entry to vsMul.\n"
-               "cpu type 7\n") == 0,
-        "a host with the universal runtime loaded prints and scans through it");
-  return g_failures ? 1 : 0;
-}
-
 static int scenario_verbose(void) {
   struct child_result r;
   run_child("verbose", "QVN_VERBOSE", "1", &r);
@@ -432,40 +400,54 @@ static int scenario_verbose(void) {
   return g_failures ? 1 : 0;
 }
 
-static int scenario_cpu_type_9(void) {
-  struct child_result r;
-  run_child("cpu_type_9", "QVN_DEBUG_CPU_TYPE", "9", &r);
-  if (r.code == SKIP_CODE) return SKIP_CODE;
-  check(r.code == 1, "an unsupported CPU type ends the process with exit code 1");
-  check(strcmp(r.out, "before call\nOrvex QVN ERROR: CPU 9 is not supported.\n") == 0,
-        "after its message, and nothing after it runs");
-  return g_failures ? 1 : 0;
-}
-
-static int scenario_process_exit(void) {
-  struct child_result r;
-  run_child("process_exit", NULL, NULL, &r);
-  check(r.code == 0, "the host ends normally");
-  check(strcmp(r.out, "exiting\n") == 0, "process exit runs none of the library's shutdown");
-  return g_failures ? 1 : 0;
-}
-
+/* A scenario checks in this process (run), or runs its child with one
+ * environment variable set and expects its exit code and exact output. */
 struct scenario {
   const char* name;
   int (*run)(void);
   int (*child)(void);
+  int (*prepare)(void);
+  const char* env_name;
+  const char* env_value;
+  DWORD code;
+  const char* out;
+  const char* what;
 };
 
+static int expect_child(const struct scenario* s) {
+  if (s->prepare && s->prepare() != 0) return 1;
+  struct child_result r;
+  run_child(s->name, s->env_name, s->env_value, &r);
+  if (r.code == SKIP_CODE) return SKIP_CODE;
+  check(r.code == s->code, "the child ends with exit code %lu", (unsigned long)s->code);
+  check(strcmp(r.out, s->out) == 0, "%s", s->what);
+  return g_failures ? 1 : 0;
+}
+
 static const struct scenario k_scenarios[] = {
-    {"thread_exit", scenario_thread_exit, NULL},
-    {"unload", scenario_unload, NULL},
-    {"messages", scenario_messages, child_messages},
-    {"message_library", scenario_message_library, child_message_library},
-    {"optional_library", scenario_optional_library, child_optional_library},
-    {"universal_runtime", scenario_universal_runtime, child_universal_runtime},
-    {"verbose", scenario_verbose, child_verbose},
-    {"cpu_type_9", scenario_cpu_type_9, child_cpu_type_9},
-    {"process_exit", scenario_process_exit, child_process_exit},
+    {"thread_exit", scenario_thread_exit, NULL, NULL, NULL, NULL, 0, NULL, NULL},
+    {"unload", scenario_unload, NULL, NULL, NULL, NULL, 0, NULL, NULL},
+    {"messages", NULL, child_messages, NULL, NULL, NULL, 0,
+     "host before\n"
+     "\nOrvex QVN ERROR: Parameter 1 was incorrect on entry to vsMul.\n"
+     "\nOrvex QVN ERROR: Parameter 2 was incorrect on entry to vsMul.\n"
+     "host after\n"
+     "bound runtime 1\n",
+     "error messages reach the host's standard output in order, through the host's runtime"},
+    {"message_library", NULL, child_message_library, prepare_message_library, NULL, NULL, 0,
+     "\nVertaald: parameter 1 van vsMul was fout.\n", "the locale's message library supplies the text"},
+    {"optional_library", scenario_optional_library, child_optional_library, NULL, NULL, NULL, 0, NULL, NULL},
+    {"universal_runtime", NULL, child_universal_runtime, NULL, "QVN_DEBUG_CPU_TYPE", "0x7", 0,
+     "bound runtime 2\n"
+     "\nOrvex QVN ERROR: Parameter 1 was incorrect on entry to vsMul.\n"
+     "cpu type 7\n",
+     "a host with the universal runtime loaded prints and scans through it"},
+    {"verbose", scenario_verbose, child_verbose, NULL, NULL, NULL, 0, NULL, NULL},
+    {"cpu_type_9", NULL, child_cpu_type_9, NULL, "QVN_DEBUG_CPU_TYPE", "9", 1,
+     "before call\nOrvex QVN ERROR: CPU 9 is not supported.\n",
+     "an unsupported CPU type ends the process with exit code 1 after its message"},
+    {"process_exit", NULL, child_process_exit, NULL, NULL, NULL, 0, "exiting\n",
+     "process exit runs none of the library's shutdown"},
 };
 
 int main(int argc, char** argv) {
@@ -475,7 +457,7 @@ int main(int argc, char** argv) {
     const struct scenario* s = &k_scenarios[i];
     if (strcmp(s->name, name) != 0) continue;
     if (is_child) return s->child ? s->child() : 2;
-    int rc = s->run();
+    int rc = s->run ? s->run() : expect_child(s);
     printf("%s: %s\n", name, rc == 0 ? "passed" : rc == SKIP_CODE ? "skipped" : "FAILED");
     return rc;
   }
