@@ -45,4 +45,7 @@
 #define QVN_DISPATCH_BUILT_idamax (1, 1, 1, 1, 1, 1, 1)
 
 // Level-2 families.
+#define QVN_DISPATCH_BUILT_sgemv (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_dgemv (1, 1, 1, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_cgemv (1, 1, 1, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_zgemv (1, 1, 1, 1, 1, 1, 1)

@@ -1,0 +1,6 @@
+// CGEMV for the mc3 target.
+#include "blas2/gemv/cgemv_sse3.h"
+
+QVN_TARGET_NS_BEGIN
+QVN_CGEMV_SSE3_SET(mc3, false)
+QVN_TARGET_NS_END

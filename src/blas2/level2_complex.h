@@ -1,0 +1,42 @@
+// Complex general matrix-vector product: y := alpha*op(A)*x + beta*y for
+// single-complex (CGEMV) and double-complex (ZGEMV) data.
+//
+// What other modules may call. Every variant, the dispatchers and the
+// forwarders share one argument list of eleven addresses: trans, m, n,
+// alpha, a, lda, x, incx, beta, y, incy. The Fortran length of trans is not
+// part of the internal form: no variant reads it, and leaving it out means no
+// call ever passes more arguments than its callee declares.
+//
+// Data: complex elements are interleaved pairs (real part first) of floats
+// (CGEMV) or doubles (ZGEMV); lda, incx and incy count complex elements.
+// Integers are 64-bit and passed by address. Only the first character of
+// trans counts: N/n is A, T/t is A^T, every other character is A^H.
+//
+// Preconditions (the callers' duty, never checked): m, n >= 0,
+// lda >= max(1, m), incx and incy non-zero, y overlapping neither A, x,
+// alpha nor beta.
+//
+// The per-target members are declared in blas2/cgemv.h and blas2/zgemv.h.
+#pragma once
+
+#include <cstdint>
+
+namespace qvn {
+
+using cgemv_sig = void(const char* trans, const int64_t* m, const int64_t* n, const float* alpha,
+                      const float* a, const int64_t* lda, const float* x, const int64_t* incx,
+                      const float* beta, float* y, const int64_t* incy);
+using zgemv_sig = void(const char* trans, const int64_t* m, const int64_t* n, const double* alpha,
+                      const double* a, const int64_t* lda, const double* x, const int64_t* incx,
+                      const double* beta, double* y, const int64_t* incy);
+
+// The variant for this processor, chosen on the first call.
+cgemv_sig cgemv_dispatch;
+zgemv_sig zgemv_dispatch;
+
+// Front doors of the GEMM front ends and level-2 callers: straight to the
+// dispatcher of the same precision.
+cgemv_sig cgemv_call;
+zgemv_sig zgemv_call;
+
+}  // namespace qvn
