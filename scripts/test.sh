@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # Builds and runs every test suite: release, then AddressSanitizer +
-# UndefinedBehaviorSanitizer. Pass preset names to run only those.
+# UndefinedBehaviorSanitizer, then the Windows DLL's suite under wine (after
+# release, whose results the DLL must reproduce bit for bit). Pass preset
+# names to run only those.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
 presets=("$@")
-((${#presets[@]})) || presets=(release asan)
+((${#presets[@]})) || presets=(release asan windows)
+extra=()
+for p in "${presets[@]}"; do
+  [[ $p == windows ]] && extra=(g++-mingw-w64-x86-64-posix wine64)
+done
+scripts/install-deps.sh "${extra[@]}"
 jobs=$(nproc)
 for p in "${presets[@]}"; do
   echo "=== preset $p ==="

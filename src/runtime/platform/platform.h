@@ -73,7 +73,9 @@ crt_free_fn plat_crt_free();
 
 // ---- optional libraries --------------------------------------------------------
 // Loads an optional library by its design name ("libhxalloc.dll"). On POSIX
-// the name maps to "libhxalloc.so" found on the normal library search path.
+// the name maps to "libhxalloc.so" found on the normal library search path;
+// on Windows the safe search order applies (the program's folder, System32
+// and the folders the host added), never the working directory or PATH.
 // Names holding a path separator are refused: an optional library is never
 // taken from the working directory or any caller-chosen place.
 void* plat_lib_open(const char* dll_name);
@@ -91,7 +93,9 @@ uint32_t plat_thread_locale_id();
 void* plat_msg_library_open(uint32_t locale_id, const char* dll_name);
 // Copies the text of message_id in language into buf, terminated, when it fits
 // in size bytes; returns the text's length (0: no such message). The text
-// ends in "\r\n", as message resources do. On POSIX a message library exports
+// ends in "\r\n", as message resources do. On Windows the library is a
+// resource-only DLL with a message table, mapped as data and read with
+// FormatMessage (insert sequences left as they are). On POSIX it exports
 //   extern "C" uint32_t qvn_msg_lookup(uint32_t id, uint32_t language,
 //                                      char* buf, uint32_t size);
 // with this same contract.
@@ -128,7 +132,8 @@ double plat_monotonic_seconds();
 // unloaded while the process goes on).
 bool plat_process_exiting();
 // Arms the process-exit watch; called on first use of any state that the
-// unload path releases.
+// unload path releases. (Windows needs no watch: the loader says which kind
+// of detach it is.)
 void plat_exit_watch_arm();
 // 1 when this code lives in a dynamic library, 0 when it is linked into the
 // main executable.

@@ -1,0 +1,32 @@
+# Runs the bit-exactness program natively against the Linux library and
+# under wine against the DLL with the debugging CPU level LEVEL, and requires
+# identical output.
+cmake_minimum_required(VERSION 3.20)
+if(NOT EXISTS "${NATIVE_EXE}" OR NOT EXISTS "${NATIVE_LIB}")
+  message(STATUS "NOT RUN: no Linux build at ${NATIVE_EXE} (build the release preset first)")
+  return()
+endif()
+set(level ${LEVEL})
+execute_process(COMMAND ${CMAKE_COMMAND} -E env QVN_DEBUG_CPU_TYPE=${level} "${NATIVE_EXE}" "${NATIVE_LIB}"
+                OUTPUT_VARIABLE linux RESULT_VARIABLE rc_linux)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env QVN_DEBUG_CPU_TYPE=${level} "${WINE}" "${WIN_EXE}" "${DLL}"
+                OUTPUT_VARIABLE windows RESULT_VARIABLE rc_windows)
+string(REPLACE "\r" "" windows "${windows}")
+if(NOT rc_linux EQUAL 0 OR NOT rc_windows EQUAL 0)
+  message(FATAL_ERROR "level ${level}: exit codes ${rc_linux} (Linux) and ${rc_windows} (Windows)")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${linux}")
+list(LENGTH lines n)
+if(linux STREQUAL windows)
+  string(REGEX MATCH "skipped[^\n]*" skipped "${linux}")
+  if(skipped)
+    message(STATUS "NOT RUN: level ${level} ${skipped}")
+  else()
+    string(REGEX MATCHALL "[^\n]+ not built" absent "${linux}")
+    message(STATUS "level ${level}: ${n} lines identical; ${absent}")
+  endif()
+else()
+  file(WRITE "${WORK}/bits_linux_${level}.txt" "${linux}")
+  file(WRITE "${WORK}/bits_windows_${level}.txt" "${windows}")
+  message(SEND_ERROR "level ${level}: the outputs differ; see bits_linux_${level}.txt and bits_windows_${level}.txt in ${WORK}")
+endif()
