@@ -210,9 +210,11 @@ TEST_P(CgemvMember, StaysInsideItsOperands) {
 TEST_P(CgemvMember, AccurateAgainstLongDouble) {
   std::mt19937_64 g(17);
   struct shape { int64_t m, n; };
-  for (const shape s : {shape{37, 29}, shape{300, 170}, shape{1203, 5}})
+  for (const shape s : {shape{37, 29}, shape{300, 170}, shape{1203, 5}, shape{3000, 3000}})
     for (char op : {'N', 'T', 'C'})
       for (int64_t inc : {1, 2, -1, -3}) {
+        // One full-size case per direction keeps the run short.
+        if (s.m == 3000 && (inc != 1 || op == 'T')) continue;
         problem p = make_problem(g, op, s.m, s.n, s.m + 3, inc, -inc);
         const auto at = [](const std::vector<float>& v, int64_t k) {
           return std::complex<long double>(v[2 * k], v[2 * k + 1]);
