@@ -187,4 +187,89 @@ void gesv_lp64_wrapper_to(gesv_driver_fn driver, const char* name, const int32_t
                           const int32_t* nrhs, void* a, const int32_t* lda, int32_t* ipiv,
                           void* b, const int32_t* ldb, int32_t* info);
 
+// The progress hook of the LU factorisations: (thread, step, routine name,
+// name length); a non-zero result asks the factorisation to stop.
+using progress_fn = int32_t (*)(const int32_t* thread, const int32_t* step, const char* name,
+                                int64_t name_len);
+// The library's own callback: never asks for a stop.
+int32_t progress_default(const int32_t* thread, const int32_t* step, const char* name,
+                         int64_t name_len);
+// Fills the process-wide progress slot when it is empty.
+using progress_set_fn = void (*)(progress_fn callback);
+
+// An LU factorisation with 64-bit integers (the front and offload-aware
+// routines of CGETRF, DGETRF, SGETRF): (m, n, a, lda, ipiv, info), ipiv of
+// min(m, n) entries.
+using getrf_driver_fn = void (*)(const int64_t* m, const int64_t* n, void* a,
+                                 const int64_t* lda, int64_t* ipiv, int64_t* info);
+// The body of the GETRF wrappers; name is "CGETRF", "DGETRF" or "SGETRF".
+// Installs the default error handler and `progress_default` through
+// `progress_set`, checks the arguments, and hands the problem to `front`, or
+// to `offload` when m and n are both 8192 or more. The caller's pivots are
+// written only when INFO >= 0, as for GESV.
+void getrf_lp64_wrapper_to(getrf_driver_fn front, getrf_driver_fn offload,
+                           progress_set_fn progress_set, const char* name, const int32_t* m,
+                           const int32_t* n, void* a, const int32_t* lda, int32_t* ipiv,
+                           int32_t* info);
+
+// An inversion from LU factors with 64-bit integers (CGETRI, DGETRI, SGETRI):
+// (n, a, lda, ipiv, work, lwork, info); ipiv is read only, and null for a
+// workspace query (lwork = -1).
+using getri_driver_fn = void (*)(const int64_t* n, void* a, const int64_t* lda,
+                                 const int64_t* ipiv, void* work, const int64_t* lwork,
+                                 int64_t* info);
+// The body of the GETRI wrappers; name is "CGETRI", "DGETRI" or "SGETRI".
+// The caller's pivots are widened into a scratch and never written.
+void getri_lp64_wrapper_to(getri_driver_fn driver, const char* name, const int32_t* n, void* a,
+                           const int32_t* lda, const int32_t* ipiv, void* work,
+                           const int32_t* lwork, int32_t* info);
+
+// A positive definite solve with 64-bit integers (CPOSV, SPOSV): (uplo, n,
+// nrhs, a, lda, b, ldb, info, length of uplo).
+using posv_driver_fn = void (*)(const char* uplo, const int64_t* n, const int64_t* nrhs, void* a,
+                                const int64_t* lda, void* b, const int64_t* ldb, int64_t* info,
+                                int64_t uplo_len);
+// The body of the POSV wrappers; name is "CPOSV" or "SPOSV".
+void posv_lp64_wrapper_to(posv_driver_fn driver, const char* name, const char* uplo,
+                          const int32_t* n, const int32_t* nrhs, void* a, const int32_t* lda,
+                          void* b, const int32_t* ldb, int32_t* info);
+
+// A singular value decomposition with 64-bit integers (DGESVD, SGESVD):
+// (jobu, jobvt, m, n, a, lda, s, u, ldu, vt, ldvt, work, lwork, info, two
+// letter lengths).
+using gesvd_driver_fn = void (*)(const char* jobu, const char* jobvt, const int64_t* m,
+                                 const int64_t* n, void* a, const int64_t* lda, void* s, void* u,
+                                 const int64_t* ldu, void* vt, const int64_t* ldvt, void* work,
+                                 const int64_t* lwork, int64_t* info, int64_t jobu_len,
+                                 int64_t jobvt_len);
+// The body of the GESVD wrappers; name is "DGESVD" or "SGESVD". Checks the
+// arguments before the driver sees them.
+void gesvd_lp64_wrapper_to(gesvd_driver_fn driver, const char* name, const char* jobu,
+                           const char* jobvt, const int32_t* m, const int32_t* n, void* a,
+                           const int32_t* lda, void* s, void* u, const int32_t* ldu, void* vt,
+                           const int32_t* ldvt, void* work, const int32_t* lwork, int32_t* info);
+
+// The symmetric eigensolver with 64-bit integers (SSYEV): (jobz, uplo, n, a,
+// lda, w, work, lwork, info, two letter lengths).
+using syev_driver_fn = void (*)(const char* jobz, const char* uplo, const int64_t* n, void* a,
+                                const int64_t* lda, void* w, void* work, const int64_t* lwork,
+                                int64_t* info, int64_t jobz_len, int64_t uplo_len);
+void ssyev_lp64_wrapper_to(syev_driver_fn driver, const char* jobz, const char* uplo,
+                           const int32_t* n, void* a, const int32_t* lda, void* w, void* work,
+                           const int32_t* lwork, int32_t* info);
+
+// The nonsymmetric complex eigensolver with 64-bit integers (CGEEV): (jobvl,
+// jobvr, n, a, lda, w, vl, ldvl, vr, ldvr, work, lwork, rwork, info, two
+// letter lengths).
+using geev_driver_fn = void (*)(const char* jobvl, const char* jobvr, const int64_t* n, void* a,
+                                const int64_t* lda, void* w, void* vl, const int64_t* ldvl,
+                                void* vr, const int64_t* ldvr, void* work, const int64_t* lwork,
+                                void* rwork, int64_t* info, int64_t jobvl_len,
+                                int64_t jobvr_len);
+// Checks the arguments before the driver sees them.
+void cgeev_lp64_wrapper_to(geev_driver_fn driver, const char* jobvl, const char* jobvr,
+                           const int32_t* n, void* a, const int32_t* lda, void* w, void* vl,
+                           const int32_t* ldvl, void* vr, const int32_t* ldvr, void* work,
+                           const int32_t* lwork, void* rwork, int32_t* info);
+
 }  // namespace qvn

@@ -1,7 +1,9 @@
-// The pieces of the LAPACK 32-bit wrappers: the argument checks that some
-// wrappers make before their driver runs, the 64-bit pivot scratch handed to
-// the drivers, and the narrowing of INFO and the pivots back to the caller's
-// 32-bit integers.
+// The LAPACK 32-bit wrappers: Fortran-convention bodies with 32-bit integers
+// in front of the 64-bit drivers. Each installs the default error handler,
+// makes its own argument check where it has one, widens the integers (and
+// the pivots, into a 64-bit scratch), calls the driver with the hidden letter
+// lengths, narrows INFO and the pivots back and, in verbose mode, prints one
+// line for the call.
 #include "entry/wrapper_run.h"
 #include "runtime/core.h"
 #include "runtime/mem.h"
@@ -54,8 +56,61 @@ int32_t gesvd_check(const char* name, const char* jobu, const char* jobvt, const
   return 0;
 }
 
-verbose_slot g_cgesv_slot = QVN_VERBOSE_SLOT_INIT;
-verbose_slot g_sgesv_slot = QVN_VERBOSE_SLOT_INIT;
+// Each wrapper's flag slot, found by the first letter of its routine's name.
+struct precision_slots {
+  verbose_slot c, d, s;
+};
+verbose_slot* slot_of(precision_slots* p, const char* name) {
+  return name[0] == 'C' ? &p->c : name[0] == 'D' ? &p->d : &p->s;
+}
+#define QVN_PRECISION_SLOTS_INIT \
+  { QVN_VERBOSE_SLOT_INIT, QVN_VERBOSE_SLOT_INIT, QVN_VERBOSE_SLOT_INIT }
+precision_slots g_gesv_slots = QVN_PRECISION_SLOTS_INIT;
+precision_slots g_getrf_slots = QVN_PRECISION_SLOTS_INIT;
+precision_slots g_getri_slots = QVN_PRECISION_SLOTS_INIT;
+precision_slots g_posv_slots = QVN_PRECISION_SLOTS_INIT;
+precision_slots g_gesvd_slots = QVN_PRECISION_SLOTS_INIT;
+verbose_slot g_ssyev_slot = QVN_VERBOSE_SLOT_INIT;
+verbose_slot g_cgeev_slot = QVN_VERBOSE_SLOT_INIT;
+#undef QVN_PRECISION_SLOTS_INIT
+
+// Calls the driver with a 64-bit INFO of the wrapper's own, under the verbose
+// flag read earlier; the caller's INFO receives its low half before the line
+// is printed.
+template <class Call, class Describe>
+void run_driver(verbose_slot* slot, int32_t flag, int32_t* info, Call call, Describe describe) {
+  int64_t info64 = 0;
+  verbose_run(
+      slot, flag,
+      [&] {
+        call(&info64);
+        *info = info_narrow(info64);
+      },
+      describe);
+}
+
+// The same for a driver that returns `count` pivots through a 64-bit scratch
+// of max(1, count) entries. A scratch that cannot be had is reported under
+// the routine's name, leaves INFO at -1023 and prints no line.
+template <class Call, class Describe>
+void run_with_pivots_out(verbose_slot* slot, int32_t flag, const char* name, int64_t name_len,
+                         int64_t count, int32_t* ipiv, int32_t* info, Call call,
+                         Describe describe) {
+  pivot_scratch scratch;
+  int64_t* piv = pivot_scratch_get(&scratch, count, name, name_len, info);
+  if (!piv) return;
+  run_driver(
+      slot, flag, info,
+      [&](int64_t* info64) {
+        call(piv, info64);
+        // A driver that rejected its arguments or was stopped (INFO < 0)
+        // has not written every pivot: the caller's array keeps its
+        // contents rather than receiving whatever the scratch held.
+        if (count >= 1 && *info64 >= 0) pivots_narrow(ipiv, piv, count);
+      },
+      describe);
+  pivot_scratch_release(&scratch);
+}
 
 }  // namespace
 
@@ -137,27 +192,157 @@ void gesv_lp64_wrapper_to(gesv_driver_fn driver, const char* name, const int32_t
                           const int32_t* nrhs, void* a, const int32_t* lda, int32_t* ipiv,
                           void* b, const int32_t* ldb, int32_t* info) {
   xerbla_install_default(xerbla_default_call);
-  verbose_slot* slot = name[0] == 'C' ? &g_cgesv_slot : &g_sgesv_slot;
+  verbose_slot* slot = slot_of(&g_gesv_slots, name);
   int32_t flag = verbose_slot_read(slot);
-  int64_t n64 = *n, nrhs64 = *nrhs, lda64 = *lda, ldb64 = *ldb, info64 = 0;
-  pivot_scratch scratch;
-  int64_t* piv = pivot_scratch_get(&scratch, n64, name, 5, info);
-  if (!piv) return;
-  verbose_run(
-      slot, flag,
-      [&] {
-        driver(&n64, &nrhs64, a, &lda64, piv, b, &ldb64, &info64);
-        *info = info_narrow(info64);
-        // A driver that rejected its arguments (INFO < 0) wrote no pivots:
-        // the caller's array keeps its contents rather than receiving
-        // whatever the scratch held.
-        if (n64 >= 1 && info64 >= 0) pivots_narrow(ipiv, piv, n64);
+  int64_t n64 = iv(n), nrhs64 = iv(nrhs), lda64 = iv(lda), ldb64 = iv(ldb);
+  run_with_pivots_out(
+      slot, flag, name, 5, n64, ipiv, info,
+      [&](int64_t* piv, int64_t* info64) {
+        driver(&n64, &nrhs64, a, &lda64, piv, b, &ldb64, info64);
       },
       [&](double t) {
         verbose_call_line(t, "%s(%d,%d,%p,%d,%p,%p,%d,%d)", name, iv(n), iv(nrhs), a, iv(lda),
                           static_cast<void*>(ipiv), b, iv(ldb), iv(info));
       });
+}
+
+int32_t progress_default(const int32_t*, const int32_t*, const char*, int64_t) { return 0; }
+
+void getrf_lp64_wrapper_to(getrf_driver_fn front, getrf_driver_fn offload,
+                           progress_set_fn progress_set, const char* name, const int32_t* m,
+                           const int32_t* n, void* a, const int32_t* lda, int32_t* ipiv,
+                           int32_t* info) {
+  xerbla_install_default(xerbla_default_call);
+  progress_set(progress_default);
+  verbose_slot* slot = slot_of(&g_getrf_slots, name);
+  int32_t flag = verbose_slot_read(slot);
+  auto describe = [&](double t) {
+    verbose_call_line(t, "%s(%d,%d,%p,%d,%p,%d)", name, iv(m), iv(n), a, iv(lda),
+                      static_cast<void*>(ipiv), iv(info));
+  };
+  if (getrf_check(name, m, n, lda, info) != 0) {
+    verbose_rejected(slot, flag, describe);
+    return;
+  }
+  int64_t m64 = *m, n64 = *n, lda64 = *lda;
+  // Only problems this large are worth a coprocessor; the offload-aware
+  // routine falls back to the front one by itself.
+  getrf_driver_fn driver = m64 >= 8192 && n64 >= 8192 ? offload : front;
+  run_with_pivots_out(
+      slot, flag, name, 6, m64 < n64 ? m64 : n64, ipiv, info,
+      [&](int64_t* piv, int64_t* info64) { driver(&m64, &n64, a, &lda64, piv, info64); },
+      describe);
+}
+
+void getri_lp64_wrapper_to(getri_driver_fn driver, const char* name, const int32_t* n, void* a,
+                           const int32_t* lda, const int32_t* ipiv, void* work,
+                           const int32_t* lwork, int32_t* info) {
+  xerbla_install_default(xerbla_default_call);
+  verbose_slot* slot = slot_of(&g_getri_slots, name);
+  int32_t flag = verbose_slot_read(slot);
+  int64_t n64 = iv(n), lda64 = iv(lda), lwork64 = iv(lwork);
+  // A workspace query reads no pivots: the driver gets none.
+  pivot_scratch scratch;
+  scratch.pivots = nullptr;
+  if (lwork64 != -1) {
+    if (!pivot_scratch_get(&scratch, n64, name, 6, info)) return;
+    pivots_widen(scratch.pivots, ipiv, n64);
+  }
+  run_driver(
+      slot, flag, info,
+      [&](int64_t* info64) {
+        driver(&n64, a, &lda64, scratch.pivots, work, &lwork64, info64);
+      },
+      [&](double t) {
+        verbose_call_line(t, "%s(%d,%p,%d,%p,%p,%d,%d)", name, iv(n), a, iv(lda),
+                          static_cast<const void*>(ipiv), work, iv(lwork), iv(info));
+      });
   pivot_scratch_release(&scratch);
+}
+
+void posv_lp64_wrapper_to(posv_driver_fn driver, const char* name, const char* uplo,
+                          const int32_t* n, const int32_t* nrhs, void* a, const int32_t* lda,
+                          void* b, const int32_t* ldb, int32_t* info) {
+  xerbla_install_default(xerbla_default_call);
+  verbose_slot* slot = slot_of(&g_posv_slots, name);
+  int32_t flag = verbose_slot_read(slot);
+  int64_t n64 = iv(n), nrhs64 = iv(nrhs), lda64 = iv(lda), ldb64 = iv(ldb);
+  run_driver(
+      slot, flag, info,
+      [&](int64_t* info64) { driver(uplo, &n64, &nrhs64, a, &lda64, b, &ldb64, info64, 1); },
+      [&](double t) {
+        verbose_call_line(t, "%s(%c,%d,%d,%p,%d,%p,%d,%d)", name, letter(uplo), iv(n), iv(nrhs),
+                          a, iv(lda), b, iv(ldb), iv(info));
+      });
+}
+
+void gesvd_lp64_wrapper_to(gesvd_driver_fn driver, const char* name, const char* jobu,
+                           const char* jobvt, const int32_t* m, const int32_t* n, void* a,
+                           const int32_t* lda, void* s, void* u, const int32_t* ldu, void* vt,
+                           const int32_t* ldvt, void* work, const int32_t* lwork, int32_t* info) {
+  xerbla_install_default(xerbla_default_call);
+  verbose_slot* slot = slot_of(&g_gesvd_slots, name);
+  int32_t flag = verbose_slot_read(slot);
+  auto describe = [&](double t) {
+    verbose_call_line(t, "%s(%c,%c,%d,%d,%p,%d,%p,%p,%d,%p,%d,%p,%d,%d)", name, letter(jobu),
+                      letter(jobvt), iv(m), iv(n), a, iv(lda), s, u, iv(ldu), vt, iv(ldvt), work,
+                      iv(lwork), iv(info));
+  };
+  if (gesvd_check(name, jobu, jobvt, m, n, lda, ldu, ldvt, info) != 0) {
+    verbose_rejected(slot, flag, describe);
+    return;
+  }
+  int64_t m64 = *m, n64 = *n, lda64 = *lda, ldu64 = *ldu, ldvt64 = *ldvt, lwork64 = iv(lwork);
+  run_driver(
+      slot, flag, info,
+      [&](int64_t* info64) {
+        driver(jobu, jobvt, &m64, &n64, a, &lda64, s, u, &ldu64, vt, &ldvt64, work, &lwork64,
+               info64, 1, 1);
+      },
+      describe);
+}
+
+void ssyev_lp64_wrapper_to(syev_driver_fn driver, const char* jobz, const char* uplo,
+                           const int32_t* n, void* a, const int32_t* lda, void* w, void* work,
+                           const int32_t* lwork, int32_t* info) {
+  xerbla_install_default(xerbla_default_call);
+  int32_t flag = verbose_slot_read(&g_ssyev_slot);
+  int64_t n64 = iv(n), lda64 = iv(lda), lwork64 = iv(lwork);
+  run_driver(
+      &g_ssyev_slot, flag, info,
+      [&](int64_t* info64) {
+        driver(jobz, uplo, &n64, a, &lda64, w, work, &lwork64, info64, 1, 1);
+      },
+      [&](double t) {
+        verbose_call_line(t, "SSYEV(%c,%c,%d,%p,%d,%p,%p,%d,%d)", letter(jobz), letter(uplo),
+                          iv(n), a, iv(lda), w, work, iv(lwork), iv(info));
+      });
+}
+
+void cgeev_lp64_wrapper_to(geev_driver_fn driver, const char* jobvl, const char* jobvr,
+                           const int32_t* n, void* a, const int32_t* lda, void* w, void* vl,
+                           const int32_t* ldvl, void* vr, const int32_t* ldvr, void* work,
+                           const int32_t* lwork, void* rwork, int32_t* info) {
+  xerbla_install_default(xerbla_default_call);
+  int32_t flag = verbose_slot_read(&g_cgeev_slot);
+  auto describe = [&](double t) {
+    verbose_call_line(t, "CGEEV(%c,%c,%d,%p,%d,%p,%p,%d,%p,%d,%p,%d,%p,%d)", letter(jobvl),
+                      letter(jobvr), iv(n), a, iv(lda), w, vl, iv(ldvl), vr, iv(ldvr), work,
+                      iv(lwork), rwork, iv(info));
+  };
+  if (cgeev_check_args(jobvl, jobvr, n, a, lda, w, vl, ldvl, vr, ldvr, work, lwork, rwork,
+                       info) != 0) {
+    verbose_rejected(&g_cgeev_slot, flag, describe);
+    return;
+  }
+  int64_t n64 = *n, lda64 = *lda, ldvl64 = *ldvl, ldvr64 = *ldvr, lwork64 = iv(lwork);
+  run_driver(
+      &g_cgeev_slot, flag, info,
+      [&](int64_t* info64) {
+        driver(jobvl, jobvr, &n64, a, &lda64, w, vl, &ldvl64, vr, &ldvr64, work, &lwork64, rwork,
+               info64, 1, 1);
+      },
+      describe);
 }
 
 }  // namespace qvn
