@@ -9,12 +9,12 @@
 #include "entry/diag.h"
 #include "runtime/platform/platform.h"
 #include "support/child.h"
-#include "entry/capture.h"
+#include "entry/child_capture.h"
 
 namespace {
 
 TEST(MsgLibrary, TextsComeFromTheLibraryWhereItHasUsableOnes) {
-  std::string out = out_of([] {
+  std::string out = child_out([] {
     qvn::msg_print(0, 0, 0);
     qvn::msg_print(0, 6, 2, 3, "DGETRF");
     qvn::msg_print(0, 7, 2, 1, "DGETRF");
@@ -34,7 +34,7 @@ TEST(MsgLibrary, TextsComeFromTheLibraryWhereItHasUsableOnes) {
 
 TEST(MsgLibrary, ErrorHandlerUsesTheLibraryText) {
   int32_t st = 2;
-  EXPECT_EQ(out_of([&] { qvn::XERBLA("CPOSV ", &st, 6); }),
+  EXPECT_EQ(child_out([&] { qvn::XERBLA("CPOSV ", &st, 6); }),
             "\nBibliothek: Parameter 2 falsch in CPOSV .\n");
 }
 

@@ -11,7 +11,7 @@
 
 #include "entry/diag.h"
 #include "support/child.h"
-#include "entry/capture.h"
+#include "entry/child_capture.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ TEST(MsgPrint, PrintsTheFormattedEntryAndALineFeed) {
        "QVN_VERBOSE DGEMM(N,N) 1.0ms\n"},
       {[] { qvn::msg_print_text(0, "%s\n", 0, "x"); qvn::msg_print_text(0, "abc", -1); }, ""},
   };
-  for (const print_case& c : cases) EXPECT_EQ(out_of(c.call), c.expected);
+  for (const print_case& c : cases) EXPECT_EQ(child_out(c.call), c.expected);
 }
 
 TEST(MsgPrint, TooLongMessageIsReportedAndCut) {
@@ -73,20 +73,20 @@ TEST(MsgPrint, TooLongMessageIsReportedAndCut) {
     h.replace(h.find("%d"), 2, std::to_string(n));
     return h;
   };
-  EXPECT_EQ(out_of([&] { qvn::msg_print_text(0, "%s", 1, arg.c_str()); }),
+  EXPECT_EQ(child_out([&] { qvn::msg_print_text(0, "%s", 1, arg.c_str()); }),
             with_len(600) + arg.substr(0, 511));
   const std::string whole = "[QVN] [TKR --]   [AO Function] " + arg;
-  EXPECT_EQ(out_of([&] { qvn::msg_print(0, 1400, 1, arg.c_str()); }),
+  EXPECT_EQ(child_out([&] { qvn::msg_print(0, 1400, 1, arg.c_str()); }),
             with_len(static_cast<int>(whole.size())) + whole.substr(0, 511) + "\n");
   // 511 characters still fit.
   const std::string fits(511, 'b');
-  EXPECT_EQ(out_of([&] { qvn::msg_print_text(0, "%s", 1, fits.c_str()); }), fits);
+  EXPECT_EQ(child_out([&] { qvn::msg_print_text(0, "%s", 1, fits.c_str()); }), fits);
 }
 
 // A message library in the working directory's locale folder is not this
 // library's: the built-in texts stay. (The test build keeps one in msglib/.)
 TEST(MsgPrint, WorkingDirectoryIsNeverSearchedForTheMessageLibrary) {
-  std::string out = out_of([] {
+  std::string out = child_out([] {
     if (chdir(QVN_TEST_BINARY_DIR "/msglib") != 0) std::printf("no msglib folder");
     qvn::msg_print(0, 6, 2, 3, "DGETRF");
   });
@@ -96,7 +96,7 @@ TEST(MsgPrint, WorkingDirectoryIsNeverSearchedForTheMessageLibrary) {
 // Threads that report at once get whole lines each.
 TEST(MsgPrint, ConcurrentMessagesKeepTheirLinesWhole) {
   const int kThreads = 8, kEach = 200;
-  std::string out = out_of([&] {
+  std::string out = child_out([&] {
     std::vector<std::thread> ts;
     for (int t = 0; t < kThreads; ++t)
       ts.emplace_back([t] {

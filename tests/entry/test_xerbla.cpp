@@ -10,7 +10,7 @@
 
 #include "entry/diag.h"
 #include "support/child.h"
-#include "entry/capture.h"
+#include "entry/child_capture.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ TEST(Xerbla, EachStatusPrintsItsMessage) {
   for (const status_case& c : cases) {
     SCOPED_TRACE(c.expected);
     for (auto entry : {qvn::XERBLA, qvn::xerbla_default, qvn::xerbla_default_call}) {
-      std::string out = out_of([&] { entry(c.name, &c.status, c.len); });
+      std::string out = child_out([&] { entry(c.name, &c.status, c.len); });
       EXPECT_EQ(out, "\n" + c.expected + "\n");
     }
   }
@@ -54,15 +54,15 @@ TEST(Xerbla, EachStatusPrintsItsMessage) {
 
 TEST(Xerbla, SixtyFourBitStatusIsReadThroughItsLowHalf) {
   int64_t info = -7, pos = 5;
-  EXPECT_EQ(out_of([&] { qvn::XERBLA("SSYEV", &info, 5); }),
+  EXPECT_EQ(child_out([&] { qvn::XERBLA("SSYEV", &info, 5); }),
             "\n" + kCond + "7 detected in function SSYEV.\n");
-  EXPECT_EQ(out_of([&] { qvn::XERBLA("SSYEV", &pos, 5); }),
+  EXPECT_EQ(child_out([&] { qvn::XERBLA("SSYEV", &pos, 5); }),
             "\n" + kParam + "5 was incorrect on entry to SSYEV.\n");
 }
 
 TEST(Xerbla, NullNameOrStatusPrintsNothing) {
   int32_t st = 3;
-  EXPECT_EQ(out_of([&] {
+  EXPECT_EQ(child_out([&] {
               qvn::XERBLA(nullptr, &st, 6);
               qvn::XERBLA("DGETRF", nullptr, 6);
               qvn::xerbla_default(nullptr, &st, 6);
@@ -97,7 +97,7 @@ void recording_handler(const char* name, const void* status, int64_t len) {
 }
 
 TEST(Xerbla, SlotIsFilledOnceAndOnlyXerblaAndAllocReportUseIt) {
-  std::string out = out_of([] {
+  std::string out = child_out([] {
     if (qvn::xerbla_handler_get() != nullptr) std::printf("slot not empty at start");
     qvn::xerbla_install_default(recording_handler);
     qvn::xerbla_install_default(qvn::xerbla_default_call);  // does not replace it
@@ -112,7 +112,7 @@ TEST(Xerbla, SlotIsFilledOnceAndOnlyXerblaAndAllocReportUseIt) {
 }
 
 TEST(Xerbla, CblasReporterPrintsThePositionAndFillsTheSlot) {
-  std::string out = out_of([] {
+  std::string out = child_out([] {
     qvn::cblas_xerbla("cblas_dgemm", 9);
     if (qvn::xerbla_handler_get() != qvn::xerbla_default_call) std::printf("slot not filled");
     qvn::cblas_xerbla(nullptr, 1);
@@ -122,7 +122,7 @@ TEST(Xerbla, CblasReporterPrintsThePositionAndFillsTheSlot) {
 
 TEST(Xerbla, AllocationFailureTests) {
   int x = 0;
-  std::string out = out_of([&] {
+  std::string out = child_out([&] {
     int32_t r[6] = {qvn::alloc_failed(nullptr, "CGEMM"), qvn::alloc_failed(&x, "CGEMM"),
                     qvn::alloc_failed_report(&x, "CGEMM"), qvn::alloc_failed_report(nullptr, nullptr),
                     qvn::alloc_failed_report(nullptr, "CGEMM"), qvn::alloc_failed(nullptr, nullptr)};
