@@ -2,12 +2,14 @@
 // stage, option letters, negative increments; and the dispatcher's choice.
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "blas2/level2.h"
 #include "dgemv_cases.h"
 #include "runtime/cpu.h"
 #include "support/child.h"
+#include "support/targets.h"
 
 namespace qvn {
 using dgemv_fn = decltype(&::qvn::def::dgemv_def);
@@ -206,18 +208,28 @@ qvn::dgemv_fn variant_of_code(int32_t code) {
   }
 }
 
-// The slot holds the variant of the code the process runs under (a
-// requested code the processor cannot reach gives way to the detected one),
-// or dgemv_cbwr on def and mc when the reproducibility mode is on.
+// The slot holds the variant of the requested code, or dgemv_cbwr on def
+// and mc when the reproducibility mode is on. The override is not checked
+// against the processor, so a code whose instructions are missing here is
+// left out, and said so.
 TEST(DgemvDispatch, SlotTakesTheVariantOfTheProcessor) {
+  using qvn_test::target;
   struct pick {
     const char* cpu;
     const char* cbwr;
+    target needs;
   };
-  const pick picks[] = {{"7", nullptr}, {"6", nullptr}, {"5", nullptr}, {"4", nullptr},
-                        {"3", nullptr}, {"2", nullptr}, {"0", nullptr}, {"0", "AUTO"},
-                        {"2", "AUTO"},  {"4", "AUTO"}};
+  const pick picks[] = {{"7", nullptr, target::avx512}, {"6", nullptr, target::avx2},
+                        {"5", nullptr, target::avx2},   {"4", nullptr, target::avx},
+                        {"3", nullptr, target::mc3},    {"2", nullptr, target::mc},
+                        {"0", nullptr, target::def},    {"0", "AUTO", target::def},
+                        {"2", "AUTO", target::mc},      {"4", "AUTO", target::avx}};
   for (const pick& p : picks) {
+    if (!qvn_test::can_run(p.needs)) {
+      std::printf("code %s left out: this processor cannot run the %s target\n", p.cpu,
+                  qvn_test::target_name(p.needs));
+      continue;
+    }
     qvn_test::env_list env = {{"QVN_DEBUG_CPU_TYPE", p.cpu}};
     if (p.cbwr) env.push_back({"QVN_CBWR", p.cbwr});
     const auto r = qvn_test::run_in_child(
