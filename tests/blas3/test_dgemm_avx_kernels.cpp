@@ -247,4 +247,28 @@ TEST(DgemmNopackAvx, BetaAndSpecialValues) {
   }
 }
 
+// Operands that end at (or start right after) an inaccessible page: the
+// unpacked kernel reads and writes nothing outside A, B and C.
+TEST(DgemmNopackAvx, StaysInsideItsOperands) {
+  QVN_REQUIRE_TARGET(target::avx);
+  const np_case cases[] = {{7, 3, 19}, {5, 5, 33}, {13, 1, 6}, {1, 2, 3}};
+  for (const auto& cs : cases)
+    for (bool at_end : {true, false})
+      for (const char* ta : {"N", "T"})
+        for (const char* tb : {"N", "T"}) {
+          const bool na = ta[0] == 'N', nb = tb[0] == 'N';
+          const int64_t lda = na ? cs.m : cs.k, ldb = nb ? cs.k : cs.n;
+          const int64_t la = lda * (na ? cs.k : cs.m), lb = ldb * (nb ? cs.n : cs.k);
+          guarded ga(la, at_end), gb(lb, at_end), gc(cs.m * cs.n, at_end);
+          fill(ga.data, la, 1);
+          fill(gb.data, lb, 2);
+          fill(gc.data, cs.m * cs.n, 3);
+          std::vector<double> want(gc.data, gc.data + cs.m * cs.n);
+          nopack(ta, tb, cs.m, cs.n, cs.k, 0.5, ga.data, lda, gb.data, ldb, 1.5, gc.data, cs.m);
+          qvn::ref::dgemm_nopack_avx_ref(ta, tb, cs.m, cs.n, cs.k, 0.5, ga.data, lda, gb.data, ldb,
+                                         1.5, want.data(), cs.m);
+          ASSERT_TRUE(same_bits(gc.data, want.data(), cs.m * cs.n)) << ta << tb;
+        }
+}
+
 }  // namespace
