@@ -3,12 +3,15 @@
 // packed product assembled from the slots against long double.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <utility>
 
 #include "blas3/double/avx/dgemm_avx_kernels.h"
 #include "blas3/double/avx/dgemm_avx_ref.h"
+#include "runtime/cpu.h"
 #include "runtime/mem.h"
+#include "support/fake_cpu.h"
 #include "test_dgemm_avx_util.h"
 
 namespace {
@@ -93,6 +96,29 @@ TEST(Dl3KoAvx, BlockingTable) {
   EXPECT_EQ(o.mb, 1000);
   EXPECT_EQ(o.nb, 40);
   EXPECT_EQ(o.kb, 96);
+}
+
+// A processor that reports no cache sizes (as many virtual machines and
+// other vendors do) gets the same positive blocks: none of them is derived
+// from a cache size.
+TEST(Dl3KoAvx, BlockingWithoutCacheSizes) {
+  QVN_REQUIRE_TARGET(target::avx);
+  for (auto make : {&qvn_test::orvex<qvn_test::orvex_level::avx>, &qvn_test::fake_amd}) {
+    auto r = qvn_test::run_on_cpu(make, [] {
+      int64_t t[5];
+      qvn::cpu_cache_sizes_get(t);
+      std::printf("%lld:", static_cast<long long>(t[0]));
+      for (int64_t k : {20, 300, 600}) {
+        l3_kobj<double> o = fresh();
+        const int64_t m = 1000, n = 7;
+        o.blocking(&m, &n, &k, &o);
+        std::printf(" %lld,%lld,%lld", static_cast<long long>(o.mb), static_cast<long long>(o.nb),
+                    static_cast<long long>(o.kb));
+      }
+    });
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "0: 1000,8,128 1000,8,150 1000,8,256");
+  }
 }
 
 TEST(Dl3KoAvx, BlockClipSizes) {
