@@ -248,12 +248,4 @@ void dl3_kobj_init_avx(l3_kobj<double>* obj) {
   l3_kobj_fill(obj, dl3_kobj_rows_avx[r], r);
 }
 
-int32_t l3_kobj_clear_avx(l3_kobj<double>* obj) {
-  const int64_t mm = obj->min_m, mn = obj->min_n, mk = obj->min_k;
-  const int32_t f = obj->kern_area_factor;
-  *obj = l3_kobj<double>{};
-  obj->min_m = mm, obj->min_n = mn, obj->min_k = mk, obj->kern_area_factor = f;
-  return 0;
-}
-
 QVN_TARGET_NS_END
