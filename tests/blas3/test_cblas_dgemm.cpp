@@ -233,7 +233,7 @@ TEST(DgemmFront, RankOneWithoutScratchGivesTheSameResult) {
   const int64_t m = 65, n = 6, k = 1, lda = 100, ldb = 6, ldc = 65;
   std::mt19937_64 rng(5);
   std::uniform_real_distribution<double> u(-1, 1);
-  std::vector<double> a(size_t(lda * m)), b(size_t(ldb)), c(size_t(ldc * n));
+  std::vector<double> a(static_cast<size_t>(lda * m)), b(static_cast<size_t>(ldb)), c(static_cast<size_t>(ldc * n));
   for (double& d : a) d = u(rng);
   for (double& d : b) d = u(rng);
   for (double& d : c) d = u(rng);

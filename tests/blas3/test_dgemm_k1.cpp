@@ -126,6 +126,8 @@ struct layout {
 
 const int64_t k_rows[] = {1, 2, 3, 4, 5, 7, 8, 9, 12, 13, 15, 16, 17, 20, 24, 31, 32, 33, 47, 64, 65};
 
+void PrintTo(const member& m, std::ostream* os) { *os << m.name; }
+
 class Members : public ::testing::TestWithParam<member> {};
 
 TEST_P(Members, EqualTheirReferenceBitForBit) {
@@ -295,7 +297,7 @@ TEST_P(Members, IncrementBeyondThirtyTwoBitByteOffsets) {
     for (int64_t i = 0; i < m; ++i) x[i * incx] = double(i + 1);
     const double y[2] = {1.0, 2.0};
     std::vector<double> c(size_t(m * 2), 0.0), want(c);
-    std::vector<double> xs(size_t(m));
+    std::vector<double> xs(static_cast<size_t>(m));
     for (int64_t i = 0; i < m; ++i) xs[size_t(i)] = x[i * incx];
     call(mb, m, 2, 1.0, x, incx, y, 1, 1.0, c.data(), m);
     reference(mb.form, m, 2, 1.0, xs.data(), 1, y, 1, 1.0, want.data(), m);

@@ -127,7 +127,7 @@ struct shape {
 template <class P>
 std::vector<std::string> route(const shape& s) {
   using T = typename P::T;
-  static T a[8192], b[8192], c[8192];
+  static T a[16384], b[16384], c[16384];
   const T alpha[2] = {T(2), T(0)}, beta[2] = {T(3), T(0)};
   g_regions = {{"A", a, sizeof a}, {"B", b, sizeof b}, {"C", c, sizeof c},
                {"BUF", g_scratch, sizeof g_scratch}};

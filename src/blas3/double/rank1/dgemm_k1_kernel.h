@@ -233,7 +233,7 @@ QVN_SIMD_INLINE void column(kase k, int64_t m, double* c, const double* x, int64
   using V = typename P::V;
   const V t = broadcast<V>(ts), beta = broadcast<V>(bs);
   int64_t i = 0;
-  if (P::Peel) {
+  if constexpr (P::Peel) {
     const uintptr_t a = reinterpret_cast<uintptr_t>(c);
     const int64_t p = (a & 15) == 8 ? 1 : 0;
     if ((a & 7) != 0 || m < p + 8) return rows_scalar<P::Fused>(k, 0, m, c, x, incx, ts, bs);
