@@ -138,9 +138,17 @@ outcome run_gemm(const shape& s, void* ours, void* peer, const timing_plan& plan
   for (sample& x : samples) x.c0 = c_ours.p[x.i + x.j * m];
   const double max_c0 = max_abs(c_ours.p, m * n);
 
-  // The check call of each library is also its warm-up, left out of timing.
+  // The check call of each library is also its warm-up. It is timed all the
+  // same: when one call outlasts the budget, the one-time costs are lost in
+  // it, and a second call would only double a long run.
+  double first_ours = 1e300, first_peer = 1e300;
+  double t0 = now_seconds();
   if (ours) call_gemm<T>(ours, s, alpha, a.p, b.p, beta, c_ours.p);
+  double t1 = now_seconds();
+  if (ours) first_ours = t1 - t0;
   if (peer) call_gemm<T>(peer, s, alpha, a.p, b.p, beta, c_peer.p);
+  if (peer) first_peer = now_seconds() - t1;
+  const bool long_calls = (ours ? first_ours : 0) + (peer ? first_peer : 0) >= plan.budget;
 
   // Entrywise against long double: |computed - exact| <= gamma * (|alpha| |A||B| + |beta||C0|),
   // with gamma about k + 2 unit roundoffs (a few more for complex products).
@@ -187,7 +195,12 @@ outcome run_gemm(const shape& s, void* ours, void* peer, const timing_plan& plan
   double best_ours = 1e300, best_peer = 1e300;
   const double start = now_seconds();
   int reps = 0;
-  for (;;) {
+  if (long_calls) {
+    best_ours = first_ours;
+    best_peer = first_peer;
+    reps = 1;
+  }
+  while (!long_calls) {
     for (int side = 0; side < 2; ++side) {
       const bool do_ours = ((reps + side) % 2) == 0;
       void* fn = do_ours ? ours : peer;
