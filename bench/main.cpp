@@ -250,7 +250,7 @@ std::string check_text(const outcome& o, bool* bad) {
   return out.empty() ? "ok" : out;
 }
 
-int parent_main(const options& opt, const char* self) {
+int parent_main(const options& opt) {
   // The peer runs on one thread: our library is sequential. A value the
   // user set stays.
   env_default("OPENBLAS_NUM_THREADS", "1");
@@ -442,7 +442,6 @@ int parent_main(const options& opt, const char* self) {
       }
     }
   }
-  (void)self;
   return failed ? 1 : 0;
 }
 
@@ -456,5 +455,5 @@ int main(int argc, char** argv) {
     qvn_bench::usage(stderr);
     return 2;
   }
-  return qvn_bench::parent_main(opt, argv[0]);
+  return qvn_bench::parent_main(opt);
 }
