@@ -53,9 +53,13 @@ struct shape {
   int64_t m, n, k;
 };
 
+enum beta_kind { beta_general, beta_zero, beta_one };
+
 struct timing_plan {
   double budget;  // seconds per shape and code, both libraries together
   int max_reps;
+  int transa, transb;  // CBLAS codes: 111 no, 112 transposed, 113 conjugate-transposed
+  beta_kind beta;
 };
 
 // What one child reports for one routine, shape and code.

@@ -1,4 +1,4 @@
-// The GEMM family: C = alpha A B + beta C, column-major, no transposition.
+// The GEMM family: C = alpha op(A) op(B) + beta C, column-major.
 // One template serves the four precisions; each library is called through
 // the CBLAS prototype declared here (layout and transposition codes are the
 // CBLAS ones, passed as int as the C enums are).
@@ -16,6 +16,7 @@ namespace {
 
 constexpr int k_col_major = 102;
 constexpr int k_no_trans = 111;
+constexpr int k_conj_trans = 113;
 
 template <class T>
 using real_gemm_fn = void (*)(int layout, int transa, int transb, int m, int n, int k, T alpha,
@@ -38,16 +39,40 @@ struct real_of<std::complex<R>> {
   using type = R;
 };
 
+// The operands as stored: op(A) is m x k, so A is m x k or, transposed,
+// k x m; likewise B. Leading dimensions are the stored row counts.
+struct layout {
+  int ta, tb;
+  size_t lda, ldb;
+};
+
+layout layout_of(const shape& s, const timing_plan& plan) {
+  const size_t m = size_t(s.m), n = size_t(s.n), k = size_t(s.k);
+  return {plan.transa, plan.transb, plan.transa == k_no_trans ? m : k,
+          plan.transb == k_no_trans ? k : n};
+}
+
 template <class T>
-void call_gemm(void* fn, const shape& s, T alpha, const T* a, const T* b, T beta, T* c) {
+void call_gemm(void* fn, const shape& s, const layout& g, T alpha, const T* a, const T* b, T beta,
+               T* c) {
   const int m = int(s.m), n = int(s.n), k = int(s.k);
-  const int lda = m > 1 ? m : 1, ldb = k > 1 ? k : 1, ldc = m > 1 ? m : 1;
+  const int lda = int(g.lda), ldb = int(g.ldb), ldc = m;
   if constexpr (is_complex<T>::value)
-    reinterpret_cast<complex_gemm_fn>(fn)(k_col_major, k_no_trans, k_no_trans, m, n, k, &alpha, a,
-                                          lda, b, ldb, &beta, c, ldc);
+    reinterpret_cast<complex_gemm_fn>(fn)(k_col_major, g.ta, g.tb, m, n, k, &alpha, a, lda, b, ldb,
+                                          &beta, c, ldc);
   else
-    reinterpret_cast<real_gemm_fn<T>>(fn)(k_col_major, k_no_trans, k_no_trans, m, n, k, alpha, a,
-                                          lda, b, ldb, beta, c, ldc);
+    reinterpret_cast<real_gemm_fn<T>>(fn)(k_col_major, g.ta, g.tb, m, n, k, alpha, a, lda, b, ldb,
+                                          beta, c, ldc);
+}
+
+// op(X)(i, j) of a stored operand.
+template <class T>
+T op_at(const T* x, size_t ld, int trans, size_t i, size_t j) {
+  if (trans == k_no_trans) return x[i + j * ld];
+  const T v = x[j + i * ld];
+  if constexpr (is_complex<T>::value)
+    if (trans == k_conj_trans) return std::conj(v);
+  return v;
 }
 
 // Deterministic values in [-1, 1): every child and every run sees the same
@@ -110,15 +135,19 @@ outcome run_gemm(const shape& s, void* ours, void* peer, const timing_plan& plan
                                        long double>::type;
   outcome o;
   const size_t m = size_t(s.m), n = size_t(s.n), k = size_t(s.k);
+  const layout g = layout_of(s, plan);
   buffer<T> a(m * k), b(k * n), c_ours(m * n), c_peer(m * n);
   rng r{0x9E3779B97F4A7C15ull ^ (m * 1000003u + n * 10007u + k)};
   for (size_t i = 0; i < m * k; ++i) a.p[i] = random_value<T>(r);
   for (size_t i = 0; i < k * n; ++i) b.p[i] = random_value<T>(r);
   for (size_t i = 0; i < m * n; ++i) c_ours.p[i] = random_value<T>(r);
   std::memcpy(c_peer.p, c_ours.p, m * n * sizeof(T));
-  // Neither 0 nor 1, so no shortcut for a special scalar is taken.
+  // Alpha neither 0 nor 1, so no shortcut for a special scalar is taken;
+  // beta general unless the plan asks for the 0 or 1 paths.
   const T alpha = scalar<T>(0.75, 0.5);
-  const T beta = scalar<T>(-0.5, 0.25);
+  const T beta = plan.beta == beta_zero  ? scalar<T>(0, 0)
+                 : plan.beta == beta_one ? scalar<T>(1, 0)
+                                         : scalar<T>(-0.5, 0.25);
 
   // Sample entries, the four corners among them, and keep their starting
   // values for the long-double reference.
@@ -143,10 +172,10 @@ outcome run_gemm(const shape& s, void* ours, void* peer, const timing_plan& plan
   // it, and a second call would only double a long run.
   double first_ours = 1e300, first_peer = 1e300;
   double t0 = now_seconds();
-  if (ours) call_gemm<T>(ours, s, alpha, a.p, b.p, beta, c_ours.p);
+  if (ours) call_gemm<T>(ours, s, g, alpha, a.p, b.p, beta, c_ours.p);
   double t1 = now_seconds();
   if (ours) first_ours = t1 - t0;
-  if (peer) call_gemm<T>(peer, s, alpha, a.p, b.p, beta, c_peer.p);
+  if (peer) call_gemm<T>(peer, s, g, alpha, a.p, b.p, beta, c_peer.p);
   if (peer) first_peer = now_seconds() - t1;
   const bool long_calls = (ours ? first_ours : 0) + (peer ? first_peer : 0) >= plan.budget;
 
@@ -159,7 +188,8 @@ outcome run_gemm(const shape& s, void* ours, void* peer, const timing_plan& plan
     LT acc = 0;
     long double bound = 0;
     for (size_t l = 0; l < k; ++l) {
-      const LT av = LT(a.p[x.i + l * m]), bv = LT(b.p[l + x.j * k]);
+      const LT av = LT(op_at(a.p, g.lda, g.ta, x.i, l));
+      const LT bv = LT(op_at(b.p, g.ldb, g.tb, l, x.j));
       acc += av * bv;
       bound += std::abs(av) * std::abs(bv);
     }
@@ -207,7 +237,7 @@ outcome run_gemm(const shape& s, void* ours, void* peer, const timing_plan& plan
       if (!fn) continue;
       T* c = do_ours ? c_ours.p : c_peer.p;
       const double t0 = now_seconds();
-      call_gemm<T>(fn, s, alpha, a.p, b.p, beta, c);
+      call_gemm<T>(fn, s, g, alpha, a.p, b.p, beta, c);
       const double dt = now_seconds() - t0;
       double& best = do_ours ? best_ours : best_peer;
       if (dt < best) best = dt;

@@ -139,7 +139,22 @@ struct options {
   std::string lib = QVN_BENCH_DEFAULT_LIB;
   std::string peer;
   bool no_peer = false;
+  std::string trans = "NN";
+  std::string beta = "general";
 };
+
+// CBLAS transposition code of N, T or C (0 for anything else).
+int trans_code(char c) {
+  return c == 'N' ? 111 : c == 'T' ? 112 : c == 'C' ? 113 : 0;
+}
+
+bool parse_beta(const std::string& text, beta_kind* b) {
+  if (text == "general") *b = beta_general;
+  else if (text == "0") *b = beta_zero;
+  else if (text == "1") *b = beta_one;
+  else return false;
+  return true;
+}
 
 void usage(FILE* f) {
   std::fprintf(f,
@@ -152,6 +167,8 @@ void usage(FILE* f) {
                "  --routines LIST   dgemm, sgemm, zgemm, cgemm or all (default dgemm)\n"
                "  --budget SECONDS  timing budget per shape and code (default 1, quick 0.2)\n"
                "  --max-reps N      at most N timed calls per library (default 200)\n"
+               "  --trans XY        op(A) and op(B): N, T or C each (default NN)\n"
+               "  --beta B          general (default), 0 or 1\n"
                "  --lib PATH        our library (default: the one this build made)\n"
                "  --peer PATH       the peer BLAS library (default: searched for)\n"
                "  --no-peer         time our library alone\n");
@@ -188,6 +205,13 @@ bool parse_args(int argc, char** argv, options* o) {
     } else if (a == "--max-reps" && value(&v)) {
       o->max_reps = std::atoi(v.c_str());
       if (o->max_reps < 1) return false;
+    } else if (a == "--trans" && value(&v)) {
+      if (v.size() != 2 || !trans_code(v[0]) || !trans_code(v[1])) return false;
+      o->trans = v;
+    } else if (a == "--beta" && value(&v)) {
+      beta_kind b;
+      if (!parse_beta(v, &b)) return false;
+      o->beta = v;
     } else if (a == "--lib" && value(&v)) {
       o->lib = v;
     } else if (a == "--peer" && value(&v)) {
@@ -201,9 +225,10 @@ bool parse_args(int argc, char** argv, options* o) {
 }
 
 // ---- child -------------------------------------------------------------------------
-// qvn_bench --child FD ROUTINE SHAPE OURS PEER BUDGET MAX_REPS ("-" for an absent library)
+// qvn_bench --child FD ROUTINE SHAPE OURS PEER BUDGET MAX_REPS TRANS BETA
+// ("-" for an absent library)
 int child_main(int argc, char** argv) {
-  if (argc != 9) return 2;
+  if (argc != 11) return 2;
   const int fd = std::atoi(argv[2]);
   const routine* r = find_routine(argv[3]);
   shape s;
@@ -221,7 +246,9 @@ int child_main(int argc, char** argv) {
     peer = lib_sym(peer_lib, r->symbol);
     if (!peer) return 3;
   }
-  const timing_plan plan{std::atof(argv[7]), std::atoi(argv[8])};
+  timing_plan plan{std::atof(argv[7]), std::atoi(argv[8]), trans_code(argv[9][0]),
+                   trans_code(argv[9][1]), beta_general};
+  if (!plan.transa || !plan.transb || !parse_beta(argv[10], &plan.beta)) return 2;
   child_report(fd, format_outcome(r->run(s, ours, peer, plan)));
   return 0;
 }
@@ -347,10 +374,10 @@ int parent_main(const options& opt) {
           "skipped: no peer BLAS found (install libopenblas0-pthread, or name one with --peer)";
   }
 
-  std::printf("qvn_bench: column-major, no transposition, alpha and beta neither 0 nor 1;\n"
+  std::printf("qvn_bench: column-major, op(A) op(B) = %c %c, alpha neither 0 nor 1, beta %s;\n"
               "           best of up to %d calls per library within %.2f s per shape and code,\n"
               "           the two libraries called alternately\n",
-              opt.max_reps, budget);
+              opt.trans[0], opt.trans[1], opt.beta.c_str(), opt.max_reps, budget);
   if (ours.handle)
     std::printf("  ours:  %s\n", opt.lib.c_str());
   else
@@ -413,7 +440,8 @@ int parent_main(const options& opt) {
         const std::vector<std::string> args = {
             "qvn_bench",       "--child",       "{fd}",
             r->name,           shape_text(s),   ours_has ? opt.lib : std::string("-"),
-            peer_has ? peer.path : std::string("-"), budget_text, reps_text};
+            peer_has ? peer.path : std::string("-"), budget_text, reps_text,
+            opt.trans,         opt.beta};
         int status = 0;
         const std::string line =
             run_child(args, c >= 0 ? "QVN_DEBUG_CPU_TYPE" : nullptr, std::to_string(c), &status);
