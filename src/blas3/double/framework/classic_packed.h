@@ -159,7 +159,9 @@ QVN_SIMD_INLINE void kernel_block(int64_t m, int64_t kr, const double* pa, const
     const double* wk = work;
     for (int64_t g = 0; g < kgroups; ++g) {
       _mm_prefetch(reinterpret_cast<const char*>(ap) + 128 + 64 * g, _MM_HINT_T0);
-#pragma GCC unroll 4
+      // One K step at a time: the W independent sums of a step stay next to
+      // each other, which keeps every accumulator in a register.
+#pragma GCC unroll 1
       for (int s = 0; s < 4; ++s) {
         const v2 av = simd::load<v2>(ap + 8 * g + 2 * s);
 #pragma GCC unroll 16
