@@ -44,7 +44,7 @@ QVN_SIMD_INLINE bool is_n(const char* t) { return (*t & ~0x20) == 'N'; }
 // element. The def twin peels a leading element to reach a 16-byte
 // boundary and goes element by element when the column is off the 8-byte
 // grid; the values are the same either way.
-template <bool Peel, bool Aligned>
+template <bool Aligned>
 inline void beta_run(int64_t i, int64_t m, bool zero, v2 b, double beta, double* col) {
   for (; i + 2 <= m; i += 2) st<Aligned>(col + i, zero ? simd::zero<v2>() : simd::mul(ld<Aligned>(col + i), b));
   for (; i < m; ++i) col[i] = zero ? 0.0 : beta * col[i];
@@ -53,7 +53,7 @@ template <bool Peel>
 inline void beta_column(int64_t m, double beta, double* col) {
   const bool zero = beta == 0.0;
   const v2 b = simd::broadcast<v2>(beta);
-  if (!Peel) return beta_run<false, false>(0, m, zero, b, beta, col);
+  if (!Peel) return beta_run<false>(0, m, zero, b, beta, col);
   const int ph = phase16(col);
   if (ph < 0) {
     for (int64_t i = 0; i < m; ++i) col[i] = zero ? 0.0 : beta * col[i];
@@ -61,7 +61,7 @@ inline void beta_column(int64_t m, double beta, double* col) {
   }
   int64_t i = 0;
   if (ph == 1 && m > 0) col[0] = zero ? 0.0 : beta * col[0], i = 1;
-  beta_run<true, true>(i, m, zero, b, beta, col);
+  beta_run<true>(i, m, zero, b, beta, col);
 }
 // Columns in groups of four, then the last n mod 4 one by one.
 template <bool Peel>
