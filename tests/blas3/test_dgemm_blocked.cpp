@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <string>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -113,6 +114,10 @@ void pack(const int64_t* extent_p, const int64_t* k_p, const double* src, const 
   // A: (m, k, ...); B: (k, n, ...).
   const int64_t extent = IsA ? *extent_p : *k_p, k = IsA ? *k_p : *extent_p;
   rec.packs.push_back({IsA, extent, k, dst});
+  if (rec.packs.size() > 100000) {  // a loop that makes no progress (a zero block)
+    ADD_FAILURE() << "the driver is not advancing";
+    std::abort();
+  }
   EXPECT_EQ(alpha == nullptr, !IsA);
   const int64_t unit = IsA ? cfg.mr : cfg.nr, kp = kpad(k);
   double* lo = IsA ? rec.a_lo : rec.b_lo;

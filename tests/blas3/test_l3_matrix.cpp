@@ -14,7 +14,7 @@ TEST(L3ElemAddr, AsStoredAndTransposed) {
       {10, 8, 0, 0, 0, 0},        // both give the base
       {10, 8, 2, 3, 256, 184},    // (2 + 30)*8 and (3 + 20)*8
       {5, 16, 1, 0, 16, 80},      // complex double: one row down, or one column over
-      {7, 4, 3, 2, 68, 100},      // single precision
+      {7, 4, 3, 2, 68, 92},       // single precision
       {1, 8, 4, 0, 32, 32},       // ld 1: the two agree when j is 0
   };
   for (const row& r : rows) {
