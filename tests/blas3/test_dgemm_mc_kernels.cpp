@@ -5,6 +5,7 @@
 // sums rounds differently; and the results must be accurate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>

@@ -2,6 +2,7 @@
 // applied once per element of A, zero padding, and the split packers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
