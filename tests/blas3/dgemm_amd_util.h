@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -48,7 +49,9 @@ struct buf {
     p = reinterpret_cast<double*>(((v + 63) & ~uintptr_t{63})) + shift;
     if (seed) fill(p, n, seed);
   }
-  buf(const buf& o, int64_t shift) : buf(o.len, shift) { std::memcpy(p, o.p, size_t(len) * 8); }
+  buf(const buf& o, int64_t shift) : buf(o.len, shift) {
+    for (int64_t i = 0; i < len; ++i) p[i] = o.p[i];
+  }
 };
 
 // An array whose last element ends exactly at a page with no access.

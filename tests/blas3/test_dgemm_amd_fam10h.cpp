@@ -19,6 +19,7 @@ struct twin {
   beta_fn beta;
   gemm_fn nopack;
 };
+void PrintTo(const twin& t, std::ostream* os) { *os << t.name; }
 const twin twins[] = {
     {"cbwr", qvn::cbwr::dgemm_amd_fam10h_cbwr, qvn::cbwr::dgemm_amd_beta_cbwr,
      qvn::cbwr::dgemm_amd_nopack_cbwr},
@@ -175,7 +176,9 @@ TEST(DgemmAmdFam10h, PackedA) {
       f(&r.mc, &r.kc, a.p, &lda, got.p, &ldpa, &r.alpha);
       check_packed_a(got.p, r.mc / 4 * 4, r.kc, ldpa, r.alpha, false,
                      [&](int64_t i, int64_t d) { return a.p[i + d * lda]; });
-      if (r.mc % 4) EXPECT_TRUE(std::isnan(got.p[(r.mc / 4) * ldpa]));
+      if (r.mc % 4) {
+        EXPECT_TRUE(std::isnan(got.p[(r.mc / 4) * ldpa]));
+      }
     }
   }
   // Empty blocks write nothing.

@@ -20,6 +20,7 @@ struct twin {
   gemm_fn nopack;
   gemv_fn gemv;
 };
+void PrintTo(const twin& t, std::ostream* os) { *os << t.name; }
 const twin twins[] = {
     {"cbwr", qvn::cbwr::dgemm_amd_fma4_cbwr, qvn::cbwr::dgemm_amd_beta_cbwr,
      qvn::cbwr::dgemm_amd_nopack_cbwr, qvn::cbwr::dgemv_cbwr},
