@@ -4,8 +4,8 @@
 // packed path (per depth block a running sum from +0, then added to C),
 // which no layout, address or twin may change.
 //
-// The code needs SSE3; any processor with the mc target's instruction sets
-// runs it.
+// All of the path is compiled with SSE3: any processor with the mc target's
+// instruction sets runs it, and every test here is skipped on one without.
 #include "dgemm_amd_util.h"
 
 namespace {
@@ -38,6 +38,7 @@ void blocking(int64_t m, int64_t n, int64_t k, int64_t* mb, int64_t* nb, int64_t
 }
 
 TEST(DgemmAmdFam10h, BlockSizes) {
+  QVN_REQUIRE_TARGET(qvn_test::target::mc);
   struct row {
     int64_t m, n, k, mb, nb, kb;
   };
@@ -62,6 +63,7 @@ TEST(DgemmAmdFam10h, BlockSizes) {
 }
 
 TEST(DgemmAmdFam10h, WorkAreaLayouts) {
+  QVN_REQUIRE_TARGET(qvn_test::target::mc);
   using alloc_fn = decltype(&fh::dgemm_amd_fam10h_work_alloc_cbwr);
   auto up = [](uintptr_t p, uintptr_t a) { return (p + a - 1) & ~(a - 1); };
   for (alloc_fn f : {&fh::dgemm_amd_fam10h_work_alloc_cbwr, &fh::dgemm_amd_fam10h_work_alloc_def}) {
@@ -141,6 +143,7 @@ void check_packed_a(const double* got, int64_t mc, int64_t kc, int64_t ldpa, dou
 }
 
 TEST(DgemmAmdFam10h, PackedA) {
+  QVN_REQUIRE_TARGET(qvn_test::target::mc);
   using pack_fn = decltype(&fh::dgemm_amd_fam10h_pack_a_n_cbwr);
   struct row {
     int64_t mc, kc, ldpa_extra;
@@ -194,6 +197,7 @@ TEST(DgemmAmdFam10h, PackedA) {
 }
 
 TEST(DgemmAmdFam10h, PackedBWithNarrowPanel) {
+  QVN_REQUIRE_TARGET(qvn_test::target::mc);
   using pack_fn = decltype(&fh::dgemm_amd_fam10h_pack_b_n_cbwr);
   struct row {
     int64_t kc, nc, ldpb_extra;

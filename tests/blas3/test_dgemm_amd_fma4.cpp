@@ -3,8 +3,9 @@
 // order of accumulation they promise (packed part fused depth by depth, edge
 // rows by the unpacked routine per K block, edge columns by DGEMV).
 //
-// The code needs AVX and fused multiply-add; any processor with the avx2
-// target's instruction sets runs it.
+// All of the path is compiled with AVX and fused multiply-add: any processor
+// with the avx2 target's instruction sets runs it, and every test here is
+// skipped on one without.
 #include "dgemm_amd_util.h"
 
 namespace {
@@ -37,6 +38,7 @@ void blocking(int64_t m, int64_t n, int64_t k, int64_t* mb, int64_t* nb, int64_t
 }
 
 TEST(DgemmAmdFma4, BlockSizes) {
+  QVN_REQUIRE_TARGET(qvn_test::target::avx2);
   struct row {
     int64_t m, n, k, mb, nb, kb;
   };
@@ -63,6 +65,7 @@ TEST(DgemmAmdFma4, BlockSizes) {
 }
 
 TEST(DgemmAmdFma4, WorkAreaLayoutAndSize) {
+  QVN_REQUIRE_TARGET(qvn_test::target::avx2);
   using alloc_fn = decltype(&f4::dgemm_amd_fma4_work_alloc_cbwr);
   for (alloc_fn f : {&f4::dgemm_amd_fma4_work_alloc_cbwr, &f4::dgemm_amd_fma4_work_alloc_def}) {
     struct row {
@@ -110,6 +113,7 @@ TEST(DgemmAmdFma4, WorkAreaLayoutAndSize) {
 // Packed A and B against their formats, odd blocks with their zero group;
 // the _def names write the same bytes as the _cbwr ones.
 TEST(DgemmAmdFma4, PackedFormats) {
+  QVN_REQUIRE_TARGET(qvn_test::target::avx2);
   struct row {
     int64_t rows, kbb, extra;  // A: mbb (multiple of 12); B: nbb (multiple of 4)
     double alpha;
