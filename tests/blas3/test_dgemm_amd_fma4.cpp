@@ -138,8 +138,8 @@ TEST(DgemmAmdFma4, PackedFormats) {
         for (int64_t k = 0; k < kpad; ++k)
           for (int64_t i = 0; i < 12; ++i) {
             const int64_t row_i = 12 * s + i;
-            const double src = t == 'N' ? a.p[row_i + k * lda] : a.p[k + row_i * lda];
-            const double want = k < r.kbb ? r.alpha * src : 0.0;
+            const double want =
+                k < r.kbb ? r.alpha * (t == 'N' ? a.p[row_i + k * lda] : a.p[k + row_i * lda]) : 0.0;
             ASSERT_EQ(std::memcmp(&got.p[s * 12 * kpad + 12 * k + i], &want, 8), 0)
                 << t << " strip " << s << " depth " << k << " row " << i;
           }
