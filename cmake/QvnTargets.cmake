@@ -14,6 +14,20 @@ set(QVN_FLAGS_avx2       -mavx2 -mfma -mbmi -mbmi2)
 set(QVN_FLAGS_avx512     -mavx512f -mavx512dq -mavx512bw -mavx512vl -mavx2 -mfma -mbmi -mbmi2 -Wno-maybe-uninitialized)
 set(QVN_FLAGS_avx512_tkr -mavx512f -mavx512cd -mavx2 -mfma -mbmi -mbmi2 -Wno-maybe-uninitialized)
 
+# Processor-specific paths of the def and cbwr targets. The def and
+# reproducible DGEMM hand some calls to drivers that run only on the AMD
+# processors they were written for, and those need instructions beyond the
+# SSE2 of their target. A file whose name ends in _<path> is compiled with
+# that path's flags and gets its own namespace qvn::<path> (the sources'
+# QVN_CPU_TARGET), so nothing it instantiates can be picked by the linker for
+# an SSE2 caller. The public _def/_cbwr names stay in def/cbwr files that
+# only forward to these.
+#   fma4:   AVX and fused multiply-add (processors with FMA4 round it once,
+#           as FMA3 does), prefetch for writing
+#   fam10h: SSE3 (load-and-duplicate), prefetch for writing
+set(QVN_FLAGS_fma4   -msse2 -mavx -mfma -mprfchw)
+set(QVN_FLAGS_fam10h -msse2 -msse3 -mprfchw)
+
 # Returns in OUT the CPU target of a source path, or "" for baseline code.
 function(qvn_source_cpu_target path out)
   set(result "")
@@ -21,7 +35,7 @@ function(qvn_source_cpu_target path out)
   get_filename_component(dirname "${dir}" NAME)
   get_filename_component(stem "${path}" NAME_WE)
   # Longest suffix first so that _avx512_tkr is not read as _tkr or _avx512.
-  foreach(t avx512_tkr avx512 avx2 mc3 cbwr avx mc def)
+  foreach(t avx512_tkr avx512 avx2 mc3 cbwr avx mc def fam10h fma4)
     if(dirname STREQUAL t)
       set(result ${t})
       break()
