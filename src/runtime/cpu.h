@@ -44,6 +44,7 @@ constexpr uint64_t feat_sse41 = uint64_t{1} << 9;
 constexpr uint64_t feat_sse42 = uint64_t{1} << 10;
 constexpr uint64_t feat_aes = uint64_t{1} << 14;
 constexpr uint64_t feat_avx = uint64_t{1} << 16;
+constexpr uint64_t feat_fma = uint64_t{1} << 18;  // FMA3, with the YMM state enabled
 constexpr uint64_t feat_avx2_group = 0x9C2000;
 constexpr uint64_t feat_tkr_group = 0x708000000;
 constexpr uint64_t feat_avx512_group = 0x6009000000;

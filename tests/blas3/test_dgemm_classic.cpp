@@ -438,10 +438,11 @@ TEST(ClassicAmdRoute, ByProcessorAndMode) {
       {"family 10h, COMPATIBLE", qvn_test::fake_amd_family10h, nullptr, "COMPATIBLE", qvn::classic_route_own},
       {"family 10h as mc", qvn_test::fake_amd_family10h, "2", nullptr, qvn::classic_route_own},
       // Processors of other vendors than Orvex run the def target.
-      {"FMA4", qvn_test::fake_amd_fma4, nullptr, nullptr, qvn::classic_route_fma4},
-      {"FMA4, AUTO", qvn_test::fake_amd_fma4, nullptr, "AUTO", qvn::classic_route_fma4},
-      {"FMA4, COMPATIBLE", qvn_test::fake_amd_fma4, nullptr, "COMPATIBLE", qvn::classic_route_own},
-      {"FMA4 as avx", qvn_test::fake_amd_fma4, "4", nullptr, qvn::classic_route_own},
+      {"FMA4", qvn_test::fake_amd_fma4_fma3, nullptr, nullptr, qvn::classic_route_fma4},
+      {"FMA4, AUTO", qvn_test::fake_amd_fma4_fma3, nullptr, "AUTO", qvn::classic_route_fma4},
+      {"FMA4, COMPATIBLE", qvn_test::fake_amd_fma4_fma3, nullptr, "COMPATIBLE", qvn::classic_route_own},
+      {"FMA4 as avx", qvn_test::fake_amd_fma4_fma3, "4", nullptr, qvn::classic_route_own},
+      {"FMA4 without FMA3", qvn_test::fake_amd_fma4, nullptr, nullptr, qvn::classic_route_own},
       {"AMD without FMA4", qvn_test::fake_amd, nullptr, nullptr, qvn::classic_route_own},
       {"Orvex SSE2", qvn_test::orvex<qvn_test::orvex_level::sse2>, nullptr, nullptr, qvn::classic_route_own},
   };

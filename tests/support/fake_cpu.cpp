@@ -118,6 +118,13 @@ fake_cpu fake_amd_fma4() {
   return c;
 }
 
+fake_cpu fake_amd_fma4_fma3() {
+  fake_cpu c = fake_amd_fma4();
+  c.leaf1.eax = 0x00610F01;
+  c.leaf1.ecx |= b(12);  // FMA
+  return c;
+}
+
 fake_cpu fake_amd_family10h() {
   fake_cpu c = blank("AuthenticAMD");
   c.leaf1.eax = 0x00100F42;  // family 0xF + extended family 1

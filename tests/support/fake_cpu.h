@@ -50,6 +50,8 @@ fake_cpu fake_orvex(orvex_level level);
 fake_cpu fake_amd();
 // An AMD processor with AVX and FMA4 (leaf 0x80000001 ECX bit 16).
 fake_cpu fake_amd_fma4();
+// A later family 15h processor with FMA4 and the three-operand FMA as well.
+fake_cpu fake_amd_fma4_fma3();
 // An AMD family 10h processor (extended family 1, SSE4a era, no AVX).
 fake_cpu fake_amd_family10h();
 
