@@ -67,6 +67,9 @@ int main(int argc, char** argv) {
     double a[4] = {1, 2, 3, 4}, b[4] = {5, 6, 7, 8}, c[4] = {0, 0, 0, 0};
     gemm(CblasColMajor, CblasNoTrans, CblasNoTrans, 2, 2, 2, 1.0, a, 2, b, 2, 0.0, c, 2);
     printf("cblas_dgemm: [%g %g; %g %g]\n", c[0], c[2], c[1], c[3]);
+    /* K = 1: the outer product x*y^T added to C (C := 2*x*y^T + C). */
+    gemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, 2, 2, 1, 2.0, a, 1, b, 2, 1.0, c, 2);
+    printf("cblas_dgemm, K = 1: [%g %g; %g %g]\n", c[0], c[1], c[2], c[3]);
   }
   return 0;
 }

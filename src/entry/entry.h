@@ -117,6 +117,8 @@ void sgemm_lp64_wrapper_to(gemm_front_fn front, QVN_GEMM_WRAPPER_ARGS);
 void dgemm_lp64_wrapper_to(gemm_front_fn front, QVN_GEMM_WRAPPER_ARGS);
 void cgemm_lp64_wrapper_to(gemm_front_fn front, QVN_GEMM_WRAPPER_ARGS);
 void zgemm_lp64_wrapper_to(gemm_front_fn front, QVN_GEMM_WRAPPER_ARGS);
+// The wrappers proper built so far.
+void dgemm_lp64_wrapper(QVN_GEMM_WRAPPER_ARGS);
 #undef QVN_GEMM_WRAPPER_ARGS
 
 // The CBLAS GEMM entries' bodies: argument checks in the CBLAS order

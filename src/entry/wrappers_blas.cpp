@@ -4,6 +4,7 @@
 // written), calls the internal routine and, in verbose mode, prints one line
 // for the call. The GEMM wrappers also test their arguments first.
 #include "blas1/level1_entry.h"
+#include "blas3/common/gemm_front.h"
 #include "entry/wrapper_run.h"
 #include "runtime/core.h"
 
@@ -194,5 +195,12 @@ QVN_GEMM_CHECK(d, "DGEMM")
 QVN_GEMM_CHECK(c, "CGEMM")
 QVN_GEMM_CHECK(z, "ZGEMM")
 #undef QVN_GEMM_CHECK
+
+void dgemm_lp64_wrapper(const char* transa, const char* transb, const int32_t* m,
+                        const int32_t* n, const int32_t* k, const void* alpha, const void* a,
+                        const int32_t* lda, const void* b, const int32_t* ldb, const void* beta,
+                        void* c, const int32_t* ldc) {
+  dgemm_lp64_wrapper_to(dgemm_front, transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
+}
 
 }  // namespace qvn

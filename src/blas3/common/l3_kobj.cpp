@@ -3,13 +3,11 @@
 
 namespace qvn {
 
+#include "blas3/common/l3_kobj_clear.inc"
+
 template <class T>
 int32_t l3_kobj_clear(l3_kobj<T>* obj) {
-  const int64_t mm = obj->min_m, mn = obj->min_n, mk = obj->min_k;
-  const int32_t f = obj->kern_area_factor;
-  *obj = l3_kobj<T>{};
-  obj->min_m = mm, obj->min_n = mn, obj->min_k = mk, obj->kern_area_factor = f;
-  return 0;
+  return l3_kobj_clear_body(obj);
 }
 
 template <class T>

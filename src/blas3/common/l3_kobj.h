@@ -117,7 +117,8 @@ struct l3_kobj_row {
 static_assert(sizeof(l3_kobj_row<double>) == 160, "a parameter row is 160 bytes");
 
 // Every field zero except min_m, min_n, min_k and kern_area_factor, which
-// every fill writes. Returns 0. (Defined for float and double in
+// every fill writes (they are neither read nor written, so a fresh object on
+// the stack may hold anything there until the fill). Returns 0. (Defined for float and double in
 // l3_kobj.cpp, baseline code: per-target code calls them, never inlines
 // them.)
 template <class T>
@@ -148,8 +149,10 @@ extern template void l3_kobj_set_blocks(int64_t, int64_t, int64_t, l3_kobj<doubl
       l3_kobj<double> *obj
 int32_t dgemm_strategy_avx(QVN_DGEMM_STRATEGY_ARGS);
 int32_t dgemm_strategy_mc(QVN_DGEMM_STRATEGY_ARGS);
-#undef QVN_DGEMM_STRATEGY_ARGS
 int32_t return_two();
+// The type of a strategy function of the fourteen arguments.
+using dgemm_strategy_sig = int32_t(QVN_DGEMM_STRATEGY_ARGS);
+#undef QVN_DGEMM_STRATEGY_ARGS
 
 // The double-precision blocked drivers over the object: the thirteen GEMM
 // arguments, the loop strategy and the object; 0, or 1 for a strategy the
@@ -159,13 +162,22 @@ int32_t return_two();
       const int64_t *k, const double *alpha, const double *a, const int64_t *lda,         \
       const double *b, const int64_t *ldb, const double *beta, double *c, const int64_t *ldc, \
       int32_t strategy, l3_kobj<double> *obj
+// The same arguments as passed on, for the one-line definitions of the
+// drivers over the template in blas3/double/framework/blocked_driver.h.
+#define QVN_DGEMM_BLOCKED_FWD \
+  transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc, strategy, obj
 namespace avx { int32_t dgemm_blocked_avx(QVN_DGEMM_BLOCKED_ARGS); }
 namespace mc3 { int32_t dgemm_blocked_mc3(QVN_DGEMM_BLOCKED_ARGS); }
 namespace mc { int32_t dgemm_blocked_mc(QVN_DGEMM_BLOCKED_ARGS); }
-#undef QVN_DGEMM_BLOCKED_ARGS
 
 // Fills of the double-precision rows (row chosen by the processor).
-namespace avx { void dl3_kobj_init_avx(l3_kobj<double>* obj); int32_t l3_kobj_clear_avx(l3_kobj<double>* obj); }
+namespace avx {
+void dl3_kobj_init_avx(l3_kobj<double>* obj);
+// l3_kobj_clear in the avx target's instruction set, for the avx paths of
+// every precision.
+int32_t l3_kobj_clear_avx(l3_kobj<double>* obj);
+int32_t l3_kobj_clear_avx(l3_kobj<float>* obj);
+}  // namespace avx
 namespace mc3 { void dl3_kobj_init_mc3(l3_kobj<double>* obj); }
 namespace mc { void dl3_kobj_init_mc(l3_kobj<double>* obj); }
 

@@ -1,0 +1,39 @@
+// DGEMM of the reproducible mode on def and mc processors: the classic
+// driver with packers that never look at addresses, the reproducible
+// unpacked kernel, and DGEMV through its dispatcher (which gives dgemv_cbwr
+// whenever this variant is selected).
+#include "blas2/level2.h"
+#include "blas3/double/dgemm.h"
+#include "blas3/double/framework/classic_driver.h"
+#include "blas3/double/framework/classic_packed.h"
+
+QVN_TARGET_NS_BEGIN
+
+void dgemm_pack_a_n_cbwr(QVN_CLASSIC_PACK_A_ARGS) { classic::pack_a_n(mbl, kbl, src, lda, dest, alpha); }
+void dgemm_pack_a_t_cbwr(QVN_CLASSIC_PACK_A_ARGS) { classic::pack_a_t<false>(mbl, kbl, src, lda, dest, alpha); }
+void dgemm_pack_b_n_cbwr(QVN_CLASSIC_PACK_B_ARGS) { classic::pack_b_n<false>(kbl, nbj, src, ldb, dest, zero); }
+void dgemm_pack_b_t_cbwr(QVN_CLASSIC_PACK_B_ARGS) { classic::pack_b_t(kbl, nbj, src, ldb, dest, zero); }
+
+namespace {
+struct cbwr_twin {
+  static constexpr auto fam10h = &dgemm_amd_fam10h_cbwr;
+  static constexpr auto fma4 = &dgemm_amd_fma4_cbwr;
+  static constexpr auto beta = &dgemm_beta_cbwr;
+  static constexpr auto nopack = &dgemm_nopack_cbwr;
+  static constexpr auto pack_a_n = &dgemm_pack_a_n_cbwr;
+  static constexpr auto pack_a_t = &dgemm_pack_a_t_cbwr;
+  static constexpr auto pack_b_n = &dgemm_pack_b_n_cbwr;
+  static constexpr auto pack_b_t = &dgemm_pack_b_t_cbwr;
+  static constexpr auto kernel = &dgemm_kernel_cbwr;
+  static constexpr auto kernel128 = &dgemm_kernel_kb128_cbwr;
+  static constexpr auto gemv = &::qvn::dgemv_call;
+};
+}  // namespace
+
+void dgemm_cbwr(const char* transa, const char* transb, const int64_t* m, const int64_t* n, const int64_t* k,
+                const double* alpha, const double* a, const int64_t* lda, const double* b,
+                const int64_t* ldb, const double* beta, double* c, const int64_t* ldc) {
+  classic::driver<cbwr_twin>(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
+}
+
+QVN_TARGET_NS_END

@@ -1,0 +1,32 @@
+// The unpacked kernel and the beta scaling of the reproducible mode: no
+// address ever decides how a sum is split. The AMD drivers use the same two
+// routines under their own names.
+#include "blas3/double/dgemm.h"
+#include "blas3/double/framework/classic_nopack.h"
+
+QVN_TARGET_NS_BEGIN
+
+void dgemm_nopack_cbwr(const char* transa, const char* transb, const int64_t* m, const int64_t* n,
+                       const int64_t* k, const double* alpha, const double* a, const int64_t* lda,
+                       const double* b, const int64_t* ldb, const double* beta, double* c,
+                       const int64_t* ldc) {
+  classic::nopack<false>(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
+}
+
+void dgemm_beta_cbwr(const int64_t* m, const int64_t* n, const double* beta, double* c, const int64_t* ldc) {
+  classic::beta_scale<false>(m, n, beta, c, ldc);
+}
+
+void dgemm_amd_nopack_cbwr(const char* transa, const char* transb, const int64_t* m, const int64_t* n,
+                           const int64_t* k, const double* alpha, const double* a, const int64_t* lda,
+                           const double* b, const int64_t* ldb, const double* beta, double* c,
+                           const int64_t* ldc) {
+  dgemm_nopack_cbwr(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
+}
+
+void dgemm_amd_beta_cbwr(const int64_t* m, const int64_t* n, const double* beta, double* c,
+                         const int64_t* ldc) {
+  dgemm_beta_cbwr(m, n, beta, c, ldc);
+}
+
+QVN_TARGET_NS_END

@@ -1,0 +1,17 @@
+// The CBLAS level-3 entries built so far: the real scalars arrive by value
+// and go on by the address of the entry's own copy.
+#include "blas3/common/gemm_front.h"
+#include "entry/entry.h"
+#include "qvn_custom_lumora.h"
+
+extern "C" {
+
+QVN_API void cblas_dgemm(const CBLAS_LAYOUT layout, const CBLAS_TRANSPOSE transa,
+                         const CBLAS_TRANSPOSE transb, const int m, const int n, const int k,
+                         const double alpha, const double* a, const int lda, const double* b,
+                         const int ldb, const double beta, double* c, const int ldc) {
+  qvn::cblas_dgemm_to(qvn::dgemm_front, layout, transa, transb, m, n, k, &alpha, a, lda, b, ldb,
+                      &beta, c, ldc);
+}
+
+}  // extern "C"

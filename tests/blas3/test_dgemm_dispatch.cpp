@@ -1,0 +1,72 @@
+// The DGEMM dispatcher: the slot takes dgemm_def on CPU-type code 0 with
+// the reproducibility mode OFF, dgemm_cbwr on codes 0 and 2 whenever the
+// mode is not OFF; the other codes take the classic driver until their own
+// variants are in the build table. Unsupported codes end the process.
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "blas3/double/dgemm.h"
+#include "runtime/cpu.h"
+#include "support/child.h"
+#include "support/targets.h"
+
+namespace qvn {
+using dgemm_slot_fn = decltype(&::qvn::def::dgemm_def);
+extern std::atomic<dgemm_slot_fn> dgemm_slot;
+}  // namespace qvn
+
+namespace {
+
+TEST(DgemmDispatch, SlotTakesTheClassicTwinOfTheMode) {
+  using qvn_test::target;
+  struct pick {
+    const char* cpu;
+    const char* cbwr;
+    target needs;
+    bool repro;
+  };
+  // Every other code still runs dgemm_def (no variant of its own built).
+  const pick picks[] = {{"0", nullptr, target::def, false},  {"0", "COMPATIBLE", target::def, true},
+                        {"0", "AUTO", target::def, true},    {"2", nullptr, target::mc, false},
+                        {"2", "AUTO", target::mc, true},     {"3", nullptr, target::mc3, false},
+                        {"4", "AUTO", target::avx, false},   {"5", nullptr, target::avx2, false},
+                        {"7", nullptr, target::avx512, false}};
+  for (const pick& p : picks) {
+    if (!qvn_test::can_run(p.needs)) {
+      std::printf("code %s left out: this processor cannot run the %s target\n", p.cpu,
+                  qvn_test::target_name(p.needs));
+      continue;
+    }
+    qvn_test::env_list env = {{"QVN_DEBUG_CPU_TYPE", p.cpu}};
+    if (p.cbwr) env.push_back({"QVN_CBWR", p.cbwr});
+    const auto r = qvn_test::run_in_child(
+        [&] {
+          const int64_t m = 2, n = 2, k = 2, ld = 2;
+          const double a[4] = {1, 2, 3, 4}, b[4] = {1, 0, 0, 1}, al = 1, be = 0;
+          double c[4] = {9, 9, 9, 9};
+          qvn::dgemm_dispatch("N", "N", &m, &n, &k, &al, a, &ld, b, &ld, &be, c, &ld);
+          const qvn::dgemm_slot_fn want = p.repro ? qvn::cbwr::dgemm_cbwr : qvn::def::dgemm_def;
+          const bool right = qvn::dgemm_slot.load() == want && c[0] == 1 && c[1] == 2 && c[2] == 3 && c[3] == 4;
+          std::exit(right ? 0 : 3);
+        },
+        env);
+    EXPECT_EQ(r.exit_code, 0) << "cpu " << p.cpu << " cbwr " << (p.cbwr ? p.cbwr : "-");
+  }
+}
+
+TEST(DgemmDispatch, UnsupportedCpuEndsTheProcess) {
+  const auto r = qvn_test::run_in_child(
+      [] {
+        const int64_t one = 1;
+        const double a = 1, al = 1, be = 0;
+        double c = 0;
+        qvn::dgemm_dispatch("N", "N", &one, &one, &one, &al, &a, &one, &a, &one, &be, &c, &one);
+      },
+      {{"QVN_DEBUG_CPU_TYPE", "1"}});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.out.find("CPU 1 is not supported."), std::string::npos) << r.out;
+}
+
+}  // namespace
