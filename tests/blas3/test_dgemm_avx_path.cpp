@@ -288,7 +288,7 @@ TEST(DgemmAvxPath, SmallShapesGoToTheUnpackedKernel) {
         EXPECT_EQ(g.blocked, f.blocked) << what;
         EXPECT_EQ(g.nopack, 1 - f.blocked) << what;
         EXPECT_EQ(g.select + g.small_k, 0) << what;
-        if (f.blocked) EXPECT_EQ(g.blocked_result, 0) << what;
+        if (f.blocked) { EXPECT_EQ(g.blocked_result, 0) << what; }
         expect_same(c, unpacked(p, alpha, beta), what);
       }
 }
