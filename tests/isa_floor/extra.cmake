@@ -12,6 +12,9 @@
 #   isa_floor.cbwr.<branch>.<model>: the suite under QVN_CBWR=<branch> on each
 #     model that supports the branch (and natively for COMPATIBLE, which any
 #     vendor honours); isa_floor.cbwr.<branch> then requires equal digests.
+#   isa_floor.object_scan: no object of the library holds an instruction of
+#     a higher set than its target's (this also reaches members that no
+#     export dispatches to yet).
 # AVX-512 is beyond QEMU: the avx512 and avx512_tkr targets are tested
 # natively by the module suites.
 set(QVN_FLOOR_DIR ${CMAKE_CURRENT_LIST_DIR})
@@ -40,6 +43,11 @@ else()
     set_tests_properties(isa_floor.${name} PROPERTIES LABELS isa-floor TIMEOUT 300
                          SKIP_REGULAR_EXPRESSION "NOT RUN:")
   endfunction()
+
+  add_test(NAME isa_floor.object_scan
+           COMMAND ${CMAKE_COMMAND} -E env OBJDUMP=${CMAKE_OBJDUMP}
+                   ${QVN_FLOOR_DIR}/scan_objects.sh $<TARGET_OBJECTS:qvn_objects>)
+  set_tests_properties(isa_floor.object_scan PROPERTIES LABELS isa-floor TIMEOUT 120)
 
   # model | instruction-set level | CPU-type code | reproducibility branches it supports
   set(QVN_FLOOR_MODELS
