@@ -91,6 +91,11 @@ function(floor_routines out digests)
   set(${out} "${names}" PARENT_SCOPE)
 endfunction()
 
+if(NOT QEMU AND NOT MODEL STREQUAL "native")
+  message(STATUS "NOT RUN: qemu-x86_64 not found (Debian package qemu-user)")
+  return()
+endif()
+
 if(MODE STREQUAL "compare")
   string(REPLACE "," ";" models "${MODELS}")
   set(first "")
@@ -110,11 +115,6 @@ if(MODE STREQUAL "compare")
   list(LENGTH want n)
   list(LENGTH models nm)
   message(STATUS "QVN_CBWR=${BRANCH}: ${n} routines bitwise equal over ${nm} run(s): ${MODELS}")
-  return()
-endif()
-
-if(NOT QEMU AND NOT MODEL STREQUAL "native")
-  message(STATUS "NOT RUN: qemu-x86_64 not found (Debian package qemu-user)")
   return()
 endif()
 
