@@ -18,8 +18,8 @@ leaks=$("$NM" -A --defined-only "${objs[@]}" | awk '
     n = split(path, parts, "/")
     dir = parts[n - 1]
     stem = parts[n]; sub(/\..*$/, "", stem)
-    split("avx512_tkr avx512 avx2 mc3 cbwr avx mc def", ts, " ")
-    for (i = 1; i <= 8; i++) {
+    split("avx512_tkr avx512 avx2 mc3 cbwr avx mc def fma4 fam10h", ts, " ")
+    for (i = 1; i <= 10; i++) {
       t = ts[i]
       if (dir == t || stem ~ ("_" t "$")) return t
     }

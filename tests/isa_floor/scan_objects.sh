@@ -22,8 +22,8 @@ for a in "$@"; do IFS=';' read -r -a parts <<<"$a"; objs+=("${parts[@]}"); done
     n = split(path, parts, "/")
     dir = parts[n - 1]
     stem = parts[n]; sub(/\..*$/, "", stem)
-    split("avx512_tkr avx512 avx2 mc3 cbwr avx mc def", ts, " ")
-    for (i = 1; i <= 8; i++) {
+    split("avx512_tkr avx512 avx2 mc3 cbwr avx mc def fma4 fam10h", ts, " ")
+    for (i = 1; i <= 10; i++) {
       t = ts[i]
       if (dir == t || stem ~ ("_" t "$")) return t
     }
@@ -44,6 +44,10 @@ for a in "$@"; do IFS=';' read -r -a parts <<<"$a"; objs+=("${parts[@]}"); done
     above["mc3"] = "^(" vex "|" bmi ")$"
     above["avx"] = "^(" fma "|" avx2 "|vcvtph2ps|vcvtps2ph|" bmi ")$"
     above["avx2"] = "^$"
+    # The AMD paths of the def target: AVX with FMA (the FMA4 path) and
+    # SSE3 (the family-10h path), each in files of their own.
+    above["fma4"] = "^(" avx2 "|vcvtph2ps|vcvtps2ph|" bmi ")$"
+    above["fam10h"] = "^(" ssse3 "|" sse41 "|" sse42 "|" vex "|" bmi ")$"
   }
   /^[^ ].*:[ \t]+file format/ { file = $1; sub(/:$/, "", file); t = target_of(file); next }
   /^[0-9a-f]+ <.*>:$/ { fn = $2; next }
@@ -53,8 +57,8 @@ for a in "$@"; do IFS=';' read -r -a parts <<<"$a"; objs+=("${parts[@]}"); done
     bad = (m ~ above[t])
     # avx: integer operations on 256-bit registers, and broadcasts from a
     # register, are AVX2 (AVX has only the permutes and test below).
-    if (t == "avx" && m ~ /^vp/ && ins ~ /%ymm/ && m !~ /^(vpermilps|vpermilpd|vperm2f128|vptest)$/) bad = 1
-    if (t == "avx" && m ~ /^vbroadcasts[sd]$/ && ins ~ /^[^ ]+ +%xmm/) bad = 1
+    if ((t == "avx" || t == "fma4") && m ~ /^vp/ && ins ~ /%ymm/ && m !~ /^(vpermilps|vpermilpd|vperm2f128|vptest)$/) bad = 1
+    if ((t == "avx" || t == "fma4") && m ~ /^vbroadcasts[sd]$/ && ins ~ /^[^ ]+ +%xmm/) bad = 1
     # avx2: any EVEX register (zmm, mask registers, xmm/ymm 16-31).
     if (t == "avx2" && ins ~ /%zmm|%k[0-7]|%[xy]mm(1[6-9]|2[0-9]|3[01])/) bad = 1
     if (bad) { key = t " " file " " fn " " m; if (!(key in seen)) { seen[key] = 1; print t ": " file " " fn " " ins; hits++ } }
