@@ -16,6 +16,17 @@
 #include "blas3/double/framework/kobj_variant_road.h"
 #include "mc3_util.h"
 
+// The thirteen GEMM arguments, for the callees of test policies; without
+// names for stand-ins that read none of them.
+#define GEMM_PARAMS                                                                      \
+  const char *ta, const char *tb, const int64_t *m, const int64_t *n, const int64_t *k, \
+      const double *alpha, const double *a, const int64_t *lda, const double *b,        \
+      const int64_t *ldb, const double *beta, double *c, const int64_t *ldc
+#define GEMM_TYPES                                                                     \
+  const char *, const char *, const int64_t *, const int64_t *, const int64_t *,     \
+      const double *, const double *, const int64_t *, const double *, const int64_t *, \
+      const double *, double *, const int64_t *
+
 namespace kobj_path_test {
 
 struct gemm_case {

@@ -26,16 +26,6 @@ using kobj_path_test::problem;
 using mc3_test::abuf;
 using mc3_test::same_bits;
 
-#define GEMM_PARAMS                                                                      \
-  const char *ta, const char *tb, const int64_t *m, const int64_t *n, const int64_t *k, \
-      const double *alpha, const double *a, const int64_t *lda, const double *b,        \
-      const int64_t *ldb, const double *beta, double *c, const int64_t *ldc
-// The same arguments without names, for stand-ins that read none of them.
-#define GEMM_TYPES                                                                           \
-  const char *, const char *, const int64_t *, const int64_t *, const int64_t *,           \
-      const double *, const double *, const int64_t *, const double *, const int64_t *,    \
-      const double *, double *, const int64_t *
-
 int g_small_k_calls = 0;
 int32_t g_strategy = -1;  // what the road handed the driver; -1: no driver call
 int32_t g_row = -1;       // the row the driver's object was filled from
