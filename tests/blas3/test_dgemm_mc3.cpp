@@ -8,8 +8,9 @@
 #include <string>
 
 #include "blas3/double/dgemm.h"
-#include "blas3/double/mc3/dgemm_mc3_route.h"
+#include "blas3/double/framework/kobj_variant_road.h"
 #include "blas3/double/mc3/kobj_mc3.h"
+#include "kobj_path_check.h"
 #include "mc3_util.h"
 #include "runtime/mem.h"
 #include "support/fake_cpu.h"
@@ -19,17 +20,16 @@ namespace {
 
 using namespace mc3_test;
 
-#define GEMM_PARAMS                                                                            \
-  const char *ta, const char *tb, const int64_t *m, const int64_t *n, const int64_t *k,       \
-      const double *alpha, const double *a, const int64_t *lda, const double *b,              \
-      const int64_t *ldb, const double *beta, double *c, const int64_t *ldc
-
 // ---- routing with stand-ins -------------------------------------------------
 
 std::string g_log;
 
+void small_k_logged(GEMM_TYPES, int64_t, int64_t) { g_log += "small_k "; }
+
 struct counting {
-  static void small_k(GEMM_PARAMS) { g_log += "small_k "; }
+  static constexpr qvn::dgemm_small_k_sig* small_k[10] = {
+      small_k_logged, small_k_logged, small_k_logged, small_k_logged, small_k_logged,
+      small_k_logged, small_k_logged, small_k_logged, small_k_logged, small_k_logged};
   static void beta(const int64_t*, const int64_t*, const double* b, double*, const int64_t*) {
     g_log += "beta(" + std::to_string(*b) + ") ";
   }
@@ -43,7 +43,7 @@ struct counting {
     o->mb = 384;  // preset, so the blocking slot stays off the cache table
   }
   static void nopack(GEMM_PARAMS) { g_log += "nopack(" + std::to_string(*beta) + ") "; }
-  static int32_t strategy() { return 2; }
+  static int32_t strategy(GEMM_TYPES, qvn::l3_kobj<double>*) { return 2; }
   static int32_t blocked(GEMM_PARAMS, int32_t strategy, qvn::l3_kobj<double>* o) {
     g_log += "blocked(" + std::to_string(*beta) + "," + std::to_string(strategy) + "," +
              std::to_string(o->nb) + "," + std::to_string(o->kb) + ") ";
@@ -85,8 +85,8 @@ TEST_P(Dgemm_mc3Route, Road) {
   g_log.clear();
   double c = 0.0;
   const int64_t ld = 1;
-  qvn::mc3::dgemm_mc3_route<counting>("N", "N", &rc.m, &rc.n, &rc.k, &rc.alpha, nullptr, &ld, nullptr, &ld,
-                                      &rc.beta, &c, &ld);
+  qvn::dgemm_kobj_road<counting>("N", "N", &rc.m, &rc.n, &rc.k, &rc.alpha, nullptr, &ld, nullptr, &ld,
+                                &rc.beta, &c, &ld);
   EXPECT_EQ(g_log, rc.log);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, Dgemm_mc3Route, testing::ValuesIn(k_routes), qvn_test::case_name());
@@ -99,7 +99,7 @@ void small_k_stub(GEMM_PARAMS, int64_t la, int64_t lb) {
   g_lengths = la * 10 + lb;
 }
 struct stub_table {
-  static constexpr qvn::mc3::dgemm_small_k_sig* table[10] = {
+  static constexpr qvn::dgemm_small_k_sig* small_k[10] = {
       small_k_stub<1>, small_k_stub<2>, small_k_stub<3>, small_k_stub<4>, small_k_stub<5>,
       small_k_stub<6>, small_k_stub<7>, small_k_stub<8>, small_k_stub<9>, small_k_stub<10>};
 };
@@ -108,26 +108,30 @@ TEST(Dgemm_mc3SmallK, SelectorTakesTheKernelOfK) {
   const int64_t m = 4, n = 4, ld = 4;
   const double one = 1.0;
   double c[16] = {};
-  for (int64_t k = 1; k <= 12; ++k) {
+  for (int64_t k = -1; k <= 12; ++k) {
     g_which = 0, g_lengths = 0;
-    qvn::mc3::dgemm_small_k_select<stub_table>("N", "T", &m, &n, &k, &one, c, &ld, c, &ld, &one, c, &ld);
-    EXPECT_EQ(g_which, k <= 10 ? k : 0) << k;
-    EXPECT_EQ(g_lengths, k <= 10 ? 11 : 0) << k;
+    qvn::dgemm_small_k_select<stub_table>("N", "T", &m, &n, &k, &one, c, &ld, c, &ld, &one, c, &ld);
+    const bool served = k >= 1 && k <= 10;
+    EXPECT_EQ(g_which, served ? k : 0) << k;
+    EXPECT_EQ(g_lengths, served ? 11 : 0) << k;
   }
 }
 
 // ---- the whole kernel-object path ------------------------------------------------
 
 int g_small_k_calls = 0;
+void small_k_counted(GEMM_TYPES, int64_t, int64_t) { ++g_small_k_calls; }
 struct real_path {
-  static void small_k(GEMM_PARAMS) { ++g_small_k_calls; }
+  static constexpr qvn::dgemm_small_k_sig* small_k[10] = {
+      small_k_counted, small_k_counted, small_k_counted, small_k_counted, small_k_counted,
+      small_k_counted, small_k_counted, small_k_counted, small_k_counted, small_k_counted};
   static void beta(const int64_t* m, const int64_t* n, const double* b, double* c, const int64_t* ldc) {
     qvn::mc3::dgemm_beta_mc3(m, n, b, c, ldc);
   }
   static int32_t clear(qvn::l3_kobj<double>* o) { return qvn::l3_kobj_clear(o); }
   static void init(qvn::l3_kobj<double>* o) { qvn::mc3::dl3_kobj_init_mc3(o); }
   static void nopack(GEMM_PARAMS) { qvn::mc3::dgemm_nopack_mc3(ta, tb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc); }
-  static int32_t strategy() { return qvn::return_two(); }
+  static int32_t strategy(GEMM_TYPES, qvn::l3_kobj<double>*) { return qvn::return_two(); }
   static int32_t blocked(GEMM_PARAMS, int32_t s, qvn::l3_kobj<double>* o) {
     return qvn::mc3::dgemm_blocked_mc3(ta, tb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc, s, o);
   }
@@ -138,57 +142,26 @@ struct real_path_row : real_path {
   static void init(qvn::l3_kobj<double>* o) { qvn::l3_kobj_fill(o, qvn::mc3::dl3_kobj_rows_mc3[Row], Row); }
 };
 
-struct full_case {
-  char ta, tb;
-  int64_t m, n, k;
-  double alpha, beta;
-};
+using kobj_path_test::gemm_case;
 
-template <class Path>
-void run(const full_case& fc, const std::vector<double>& a, int64_t lda, const std::vector<double>& b,
-         int64_t ldb, double* c, int64_t ldc) {
-  qvn::mc3::dgemm_mc3_route<Path>(&fc.ta, &fc.tb, &fc.m, &fc.n, &fc.k, &fc.alpha, a.data(), &lda, b.data(), &ldb,
-                                  &fc.beta, c, &ldc);
-}
-
-void check_full(const full_case& fc, bool starve_memory) {
-  const bool an = fc.ta == 'N', bn = fc.tb == 'N';
-  const int64_t lda = (an ? fc.m : fc.k) + 1, ldb = (bn ? fc.k : fc.n) + 3, ldc = fc.m + 1;
-  std::vector<double> a(lda * (an ? fc.k : fc.m)), b(ldb * (bn ? fc.n : fc.k));
-  fill_wild(a.data(), a.size(), 11);
-  fill_wild(b.data(), b.size(), 12);
-  abuf c0(ldc * fc.n, 1), c1(ldc * fc.n, 1), c2(ldc * fc.n, 1);
-  fill_wild(c0.p, ldc * fc.n, 13);
-  if (fc.beta == 0.0)
-    for (int64_t i = 0; i < ldc * fc.n; ++i) c0[i] = std::nan("");
-  std::memcpy(c1.p, c0.p, ldc * fc.n * 8);
-  std::memcpy(c2.p, c0.p, ldc * fc.n * 8);
+// Row 0 (starved of memory when asked) and row 1 over the same problem:
+// both against long double, and bit for bit alike when both ran the kernel
+// object.
+void check_full(const gemm_case& fc, bool starve_memory) {
+  const kobj_path_test::problem p(fc);
+  abuf c1(p.c_size(), fc.c_phase), c2(p.c_size(), fc.c_phase);
+  p.reset(c1), p.reset(c2);
   if (starve_memory) qvn::mem_test_fail_after(0);
-  run<real_path_row<0>>(fc, a, lda, b, ldb, c1.p, ldc);
+  kobj_path_test::run<real_path_row<0>>(p, c1.p);
   if (starve_memory) qvn::mem_test_fail_after(-1);
-  run<real_path_row<1>>(fc, a, lda, b, ldb, c2.p, ldc);
-  if (!starve_memory) EXPECT_TRUE(same_bits(c1.p, c2.p, ldc * fc.n)) << "rows 0 and 1 disagree";
-  for (int64_t j = 0; j < fc.n; ++j)
-    for (int64_t i = 0; i < fc.m; ++i) {
-      long double s = 0, mag = 0;
-      for (int64_t p = 0; p < fc.k; ++p) {
-        const long double x = an ? a[i + p * lda] : a[p + i * lda];
-        const long double y = bn ? b[p + j * ldb] : b[j + p * ldb];
-        s += x * y, mag += std::fabs(x * y);
-      }
-      const long double cold = fc.beta == 0.0 ? 0.0L : (long double)c0[i + j * ldc];
-      const long double want = fc.alpha * s + fc.beta * cold;
-      const long double tol = (fc.k + 4) * 1.2e-16L * (std::fabs(fc.alpha) * mag + std::fabs(fc.beta * cold)) + 1e-300L;
-      ASSERT_LE(std::fabs(c1[i + j * ldc] - want), tol)
-          << fc.ta << fc.tb << " m=" << fc.m << " n=" << fc.n << " k=" << fc.k << " at " << i << "," << j;
-    }
-  // Rows outside C's m rows (the leading-dimension gap) are untouched.
-  for (int64_t j = 0; j < fc.n; ++j) EXPECT_TRUE(same_bits(&c1[fc.m + j * ldc], &c0[fc.m + j * ldc], 1));
+  kobj_path_test::run<real_path_row<1>>(p, c2.p);
+  if (!starve_memory) EXPECT_TRUE(same_bits(c1.p, c2.p, p.c_size())) << "rows 0 and 1 disagree";
+  kobj_path_test::expect_long_double(p, c1.p);
 }
 
 TEST(Dgemm_mc3Blocked, WholeKernelObjectPathAgainstLongDouble) {
   QVN_REQUIRE_TARGET(qvn_test::target::mc3);
-  const full_case cases[] = {
+  const gemm_case cases[] = {
       {'N', 'N', 2, 8, 4, 1.0, 2.0},     {'N', 'T', 7, 13, 9, 1.3, 0.0},   {'T', 'N', 11, 10, 10, -0.7, 2.0},
       {'T', 'T', 33, 21, 17, 0.5, -0.5}, {'N', 'N', 401, 37, 300, 1.1, 1.0}, {'T', 'N', 65, 9, 513, 1.0, 0.0},
       {'N', 'T', 390, 5003, 5, 1.0, 1.0}, {'T', 'T', 3, 30, 258, 2.0, 0.25},

@@ -1,21 +1,22 @@
-// The mc DGEMM variant's decision sequence and small-K selector, checked
-// with counting stand-ins for every callee.
+// The decision sequence and small-K selector as the mc DGEMM variant uses
+// them (mc row values, dgemm_strategy_mc), checked with counting stand-ins
+// for every callee.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
 
-#include "blas3/double/mc/dgemm_mc_road.h"
+#include "blas3/double/framework/kobj_variant_road.h"
 
 using namespace qvn;
-using namespace qvn::mc;
 
 namespace {
 
 struct log_t {
   std::string road;   // "small_k<k>", "nopack", "blocked", "" (nothing)
   int beta_calls = 0;
+  int clear_calls = 0;
   double callee_beta = -99.0;     // the beta the last callee received
   const double* beta_addr = nullptr;
   int32_t strategy = -1;
@@ -37,9 +38,9 @@ void blocking_stub(const int64_t*, const int64_t* n, const int64_t*, l3_kobj<dou
 }
 
 struct callees {
-  static constexpr dgemm_small_k_fn* small_k[11] = {nullptr,     small_k<1>, small_k<2>, small_k<3>,
-                                                    small_k<4>,  small_k<5>, small_k<6>, small_k<7>,
-                                                    small_k<8>,  small_k<9>, small_k<10>};
+  static constexpr dgemm_small_k_sig* small_k[10] = {small_k<1>, small_k<2>, small_k<3>, small_k<4>,
+                                                     small_k<5>, small_k<6>, small_k<7>, small_k<8>,
+                                                     small_k<9>, small_k<10>};
   static void beta(const int64_t*, const int64_t*, const double*, double*, const int64_t*) {
     ++g.beta_calls;
   }
@@ -49,7 +50,14 @@ struct callees {
     g.road = "nopack";
     g.beta_addr = beta, g.callee_beta = *beta;
   }
+  static int32_t clear(l3_kobj<double>* o) {
+    ++g.clear_calls;
+    return l3_kobj_clear(o);
+  }
   static void init(l3_kobj<double>* o) {
+    // The fill comes after the clear, on a zeroed object.
+    EXPECT_EQ(g.clear_calls, 1);
+    EXPECT_EQ(o->mr, 0);
     o->mr = o->nr = o->kr = 4;
     o->blocking = blocking_stub;
   }
@@ -106,19 +114,25 @@ TEST(DgemmMcRoad, DecisionSequence) {
     g = log_t{};
     double c[4] = {0, 0, 0, 0};
     const int64_t ld = 1;
-    dgemm_mc_road<callees>("N", "N", &tc.m, &tc.n, &tc.k, &tc.alpha, nullptr, &ld, nullptr, &ld,
-                           &tc.beta, c, &ld);
+    dgemm_kobj_road<callees>("N", "N", &tc.m, &tc.n, &tc.k, &tc.alpha, nullptr, &ld, nullptr,
+                             &ld, &tc.beta, c, &ld);
     EXPECT_EQ(g.road, tc.road);
     EXPECT_EQ(g.beta_calls, tc.beta_calls);
+    // Every call that is neither empty nor small-K fills an object.
+    EXPECT_EQ(g.clear_calls, tc.m > 0 && tc.n > 0 && g.road.compare(0, 7, "small_k") != 0 ? 1 : 0);
     if (*tc.road) {
       EXPECT_EQ(g.callee_beta, tc.callee_beta);
       const bool small = g.road.compare(0, 7, "small_k") == 0;
       // Small-K kernels get the caller's beta, the others the local copy.
       EXPECT_EQ(g.beta_addr == &tc.beta, small);
-      if (small) EXPECT_TRUE(g.lengths[0] == 1 && g.lengths[1] == 1);
+      if (small) {
+        EXPECT_TRUE(g.lengths[0] == 1 && g.lengths[1] == 1);
+      }
     }
     EXPECT_EQ(g.strategy, tc.strategy);
-    if (g.road == "blocked") EXPECT_EQ(g.blocks[1], tc.n);  // the blocking slot ran
+    if (g.road == "blocked") {
+      EXPECT_EQ(g.blocks[1], tc.n);  // the blocking slot ran
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 // fill, the choice of cache blocks, the sizing and allocation of the work
 // areas, and the two kernel entries.
 #include "blas3/common/l3_kobj.h"
+#include "blas3/double/framework/ko_block_clip.h"
 #include "blas3/double/mc/dl3_kobj_mc.h"
 #include "blas3/double/mc/ko_entry_mc.h"
 #include "runtime/cpu.h"
@@ -67,43 +68,7 @@ void dl3_ko_blocking_alt_mc(const int64_t*, const int64_t* n, const int64_t* k, 
 
 int32_t dl3_ko_block_clip_mc(int32_t request, int32_t clip, const int64_t* m, const int64_t* n,
                              const int64_t* k, dkobj* obj) {
-  int64_t mm, nn, kk;
-  if (clip == clip_to_problem) {
-    mm = obj->mb < *m ? obj->mb : *m;
-    nn = obj->nb < *n ? obj->nb : *n;
-    kk = obj->kb < *k ? obj->kb : *k;
-  } else if (clip == clip_as_chosen) {
-    mm = obj->mb, nn = obj->nb, kk = obj->kb;
-  } else {
-    return 1;
-  }
-  if (request < work_a_b_kern || request > work_kern) return 1;
-  // An empty extent sizes an empty area, never a negative one.
-  if (mm < 0) mm = 0;
-  if (nn < 0) nn = 0;
-  if (kk < 0) kk = 0;
-  mm = round_up(mm, obj->mr), nn = round_up(nn, obj->nr), kk = round_up(kk, obj->kr);
-  const bool want_a = request == work_a_b_kern || request == work_a || request == work_a_b ||
-                      request == work_a_kern;
-  const bool want_b = request == work_a_b_kern || request == work_b || request == work_a_b ||
-                      request == work_b_kern;
-  const bool want_k = request == work_a_b_kern || request == work_b_kern ||
-                      request == work_a_kern || request == work_kern;
-  if (want_a) {
-    obj->a_bytes = 8 * mm * kk + 4096;
-    obj->a_stride = obj->mr * kk;
-    obj->a_align_log2 = 12;
-  }
-  if (want_b) {
-    obj->b_bytes = 8 * nn * kk + 4096;
-    obj->b_stride = obj->nr * kk;
-    obj->b_align_log2 = 12;
-  }
-  if (want_k) {
-    obj->kern_bytes = 8 * kk * obj->nr * obj->kern_area_factor + 4096;
-    obj->kern_align_log2 = 7;
-  }
-  return 0;
+  return dl3_ko_block_clip<4096>(request, clip, m, n, k, obj);
 }
 
 namespace {

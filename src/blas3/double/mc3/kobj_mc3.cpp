@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "blas3/double/mc3/kobj_mc3.h"
+#include "blas3/double/framework/ko_block_clip.h"
 #include "runtime/cpu.h"
 #include "runtime/mem.h"
 #include "simd/simd.h"
@@ -161,39 +162,8 @@ void dl3_ko_blocking_mc3(const int64_t*, const int64_t* n, const int64_t* k, l3_
 
 int32_t dl3_ko_block_clip_mc3(int32_t request, int32_t clip, const int64_t* m, const int64_t* n,
                               const int64_t* k, l3_kobj<double>* obj) {
-  int64_t mm, nn, kk;
-  if (clip == clip_to_problem) {
-    mm = *m < obj->mb ? *m : obj->mb;
-    nn = *n < obj->nb ? *n : obj->nb;
-    kk = *k < obj->kb ? *k : obj->kb;
-  } else if (clip == clip_as_chosen) {
-    mm = obj->mb, nn = obj->nb, kk = obj->kb;
-  } else {
-    return 1;
-  }
-  if (request < work_a_b_kern || request > work_kern) return 1;
-  mm = round_up(mm, obj->mr), nn = round_up(nn, obj->nr), kk = round_up(kk, obj->kr);
-  const bool want_a = request == work_a_b_kern || request == work_a || request == work_a_b ||
-                      request == work_a_kern;
-  const bool want_b = request == work_a_b_kern || request == work_b || request == work_a_b ||
-                      request == work_b_kern;
-  const bool want_k = request == work_a_b_kern || request == work_b_kern ||
-                      request == work_a_kern || request == work_kern;
-  if (want_a) {
-    obj->a_bytes = 8 * mm * kk + 512;
-    obj->a_stride = obj->mr * kk;
-    obj->a_align_log2 = 12;
-  }
-  if (want_b) {
-    obj->b_bytes = 8 * nn * kk + 512;
-    obj->b_stride = obj->nr * kk;
-    obj->b_align_log2 = 12;
-  }
-  if (want_k) {
-    obj->kern_bytes = 8 * kk * obj->nr * obj->kern_area_factor + 512;
-    obj->kern_align_log2 = 7;
-  }
-  return 0;
+  // 512 bytes behind every area: room for the kernels' read-ahead.
+  return dl3_ko_block_clip<512>(request, clip, m, n, k, obj);
 }
 
 // ---- work allocation -----------------------------------------------------------------
