@@ -16,12 +16,16 @@
 #include "blas3/double/framework/kobj_variant_road.h"
 #include "mc3_util.h"
 
-// The thirteen GEMM arguments, for the callees of test policies; without
-// names for stand-ins that read none of them.
-#define GEMM_PARAMS                                                                      \
-  const char *ta, const char *tb, const int64_t *m, const int64_t *n, const int64_t *k, \
-      const double *alpha, const double *a, const int64_t *lda, const double *b,        \
-      const int64_t *ldb, const double *beta, double *c, const int64_t *ldc
+// The thirteen GEMM arguments, for the callees of test policies (stand-ins
+// read few of them); GEMM_TYPES without names.
+#define GEMM_PARAMS                                                                 \
+  [[maybe_unused]] const char *ta, [[maybe_unused]] const char *tb,                 \
+      [[maybe_unused]] const int64_t *m, [[maybe_unused]] const int64_t *n,         \
+      [[maybe_unused]] const int64_t *k, [[maybe_unused]] const double *alpha,      \
+      [[maybe_unused]] const double *a, [[maybe_unused]] const int64_t *lda,        \
+      [[maybe_unused]] const double *b, [[maybe_unused]] const int64_t *ldb,        \
+      [[maybe_unused]] const double *beta, [[maybe_unused]] double *c,              \
+      [[maybe_unused]] const int64_t *ldc
 #define GEMM_TYPES                                                                     \
   const char *, const char *, const int64_t *, const int64_t *, const int64_t *,     \
       const double *, const double *, const int64_t *, const double *, const int64_t *, \

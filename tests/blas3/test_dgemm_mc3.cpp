@@ -155,7 +155,9 @@ void check_full(const gemm_case& fc, bool starve_memory) {
   kobj_path_test::run<real_path_row<0>>(p, c1.p);
   if (starve_memory) qvn::mem_test_fail_after(-1);
   kobj_path_test::run<real_path_row<1>>(p, c2.p);
-  if (!starve_memory) EXPECT_TRUE(same_bits(c1.p, c2.p, p.c_size())) << "rows 0 and 1 disagree";
+  if (!starve_memory) {
+    EXPECT_TRUE(same_bits(c1.p, c2.p, p.c_size())) << "rows 0 and 1 disagree";
+  }
   kobj_path_test::expect_long_double(p, c1.p);
 }
 
