@@ -43,8 +43,9 @@ int32_t dgemm_strategy_avx(const char*, const char*, const int64_t*, const int64
   return strategy_mkn_pack_ab;
 }
 
-// Packing B once per (N, K) block pays only while that panel stays in a
-// cache-sized budget of 4 MiB; beyond it the kernel reads B in place.
+// While one packed K-block by N-block panel of B fits in 4 MiB the kernel
+// reads B in place (strategy 4, packing only A); a larger panel is packed
+// once per (N, K) block and reused for every M block (strategy 2).
 int32_t dgemm_strategy_mc(const char*, const char*, const int64_t*, const int64_t* n,
                           const int64_t* k, const double*, const double*, const int64_t*,
                           const double*, const int64_t*, const double*, double*, const int64_t*,
