@@ -6,6 +6,7 @@
 # as one ';'-separated argument).
 set -euo pipefail
 NM=${NM:-nm}
+target_of="$(dirname "${BASH_SOURCE[0]}")/target_of.awk"
 
 objs=()
 for a in "$@"; do IFS=';' read -r -a parts <<<"$a"; objs+=("${parts[@]}"); done
@@ -13,25 +14,14 @@ for a in "$@"; do IFS=';' read -r -a parts <<<"$a"; objs+=("${parts[@]}"); done
 
 # One nm run over every object; -A prefixes each line with its file. A file
 # belongs to a target when its folder or the end of its name says so.
-leaks=$("$NM" -A --defined-only "${objs[@]}" | awk '
-  function target_of(path,   n, parts, dir, stem, i, t) {
-    n = split(path, parts, "/")
-    dir = parts[n - 1]
-    stem = parts[n]; sub(/\..*$/, "", stem)
-    split("avx512_tkr avx512 avx2 mc3 cbwr avx mc def fma4 fam10h", ts, " ")
-    for (i = 1; i <= 10; i++) {
-      t = ts[i]
-      if (dir == t || stem ~ ("_" t "$")) return t
-    }
-    return "base"
-  }
+leaks=$("$NM" -A --defined-only "${objs[@]}" | awk -f "$target_of" -f <(printf '%s' '
   $2 ~ /^[WVu]$/ {
     file = $1; sub(/:[^:]*$/, "", file)
-    t = target_of(file)
+    t = target_of(file, "base")
     key = $3 SUBSEP t
     if (!(key in seen)) { seen[key] = 1; n[$3]++; s[$3] = s[$3] " " t }
   }
-  END { for (k in n) if (n[k] > 1) print k ":" s[k] }' | sort)
+  END { for (k in n) if (n[k] > 1) print k ":" s[k] }') | sort)
 if [[ -n $leaks ]]; then
   echo "weak symbols defined by objects of different CPU targets:"
   echo "$leaks" | head -50

@@ -4,8 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -15,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/guard_pages.h"
 #include "support/targets.h"
 
 namespace l1t {
@@ -140,29 +139,15 @@ inline std::string where(int64_t n, int64_t incx, int64_t incy, int ox, int oy) 
          std::to_string(oy);
 }
 
-// Pages for bounds tests: a read-write range with a PROT_NONE page on each
-// side. at_end(bytes) places an operand whose last byte is the last readable
-// one; at_start() one whose first byte is the first readable one.
-struct guarded {
-  unsigned char* base = nullptr;
-  size_t page = 0, len = 0;
-  explicit guarded(size_t pages) {
-    page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    len = (pages + 2) * page;
-    void* m = mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    base = m == MAP_FAILED ? nullptr : static_cast<unsigned char*>(m);
-    if (base) {
-      mprotect(base, page, PROT_NONE);
-      mprotect(base + len - page, page, PROT_NONE);
-    }
-  }
-  ~guarded() {
-    if (base) munmap(base, len);
-  }
-  guarded(const guarded&) = delete;
-  guarded& operator=(const guarded&) = delete;
-  unsigned char* at_start() const { return base + page; }
-  unsigned char* at_end(size_t bytes) const { return base + len - page - bytes; }
+// Pages for bounds tests: a read-write range with a page of no access on
+// each side. at_end(bytes) places an operand whose last byte is the last
+// readable one; at_start() one whose first byte is the first readable one.
+// base is null when the pages could not be had.
+struct guarded : qvn_test::guard_pages {
+  explicit guarded(size_t pages) : guard_pages(pages * qvn_test::page_size()), base(map) {}
+  const char* base;
+  unsigned char* at_start() const { return starting<unsigned char>(); }
+  unsigned char* at_end(size_t bytes) const { return ending<unsigned char>(bytes); }
 };
 
 // One operand against guard pages: placed so that its last (or first) byte
@@ -172,7 +157,7 @@ struct guard_slot {
   unsigned char* p = nullptr;
   size_t bytes = 0;
   static constexpr unsigned char kPoison = 0xA5;
-  size_t capacity() const { return g.len - 2 * g.page; }
+  size_t capacity() const { return g.span; }
   template <class T>
   T* place(size_t nbytes, bool at_end) {
     std::memset(g.at_start(), kPoison, capacity());

@@ -2,51 +2,17 @@
 // against PROT_NONE pages, ending exactly at the page after them and starting
 // exactly at the page before them, for every length up to past the widest
 // block. A read or write of one element beyond either end faults.
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
-
 #include "blas1/l1b_util.h"
+#include "support/guard_pages.h"
 
 namespace {
 
 using qvn_test::target;
 
 // One readable page between two inaccessible ones.
-struct guarded {
-  char* map = nullptr;
-  size_t page = 0;
-#ifdef _WIN32
-  guarded() {
-    SYSTEM_INFO si;
-    GetSystemInfo(&si);
-    page = si.dwPageSize;
-    map = static_cast<char*>(VirtualAlloc(nullptr, 3 * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-    DWORD old;
-    if (map) VirtualProtect(map, page, PAGE_NOACCESS, &old), VirtualProtect(map + 2 * page, page, PAGE_NOACCESS, &old);
-  }
-  ~guarded() {
-    if (map) VirtualFree(map, 0, MEM_RELEASE);
-  }
-#else
-  guarded() {
-    page = size_t(sysconf(_SC_PAGESIZE));
-    void* p = mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) return;
-    map = static_cast<char*>(p);
-    mprotect(map, page, PROT_NONE);
-    mprotect(map + 2 * page, page, PROT_NONE);
-  }
-  ~guarded() {
-    if (map) munmap(map, 3 * page);
-  }
-#endif
-  char* lo() const { return map + page; }
-  char* hi() const { return map + 2 * page; }
-  void clear() const { std::memset(lo(), 0, page); }
+struct guarded : qvn_test::guard_pages {
+  guarded() : guard_pages(qvn_test::page_size()) {}
+  void clear() const { std::memset(lo(), 0, span); }
 };
 
 struct entry {

@@ -2,8 +2,6 @@
 // shared by the CGEMV test programs.
 #pragma once
 
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <complex>
@@ -16,6 +14,7 @@
 #include "blas2/cgemv.h"
 #include "blas2/gemv/cgemv_ref.h"
 #include "support/targets.h"
+#include "support/guard_pages.h"
 
 namespace cgemv_test {
 
@@ -112,26 +111,13 @@ inline std::string first_diff(const std::vector<float>& u, const std::vector<flo
   return "sizes differ";
 }
 
-// Pages with no access before and after a read-write region of `bytes`.
-struct guarded {
-  char* base = nullptr;
-  size_t page = 0, span = 0;
-  explicit guarded(size_t bytes) {
-    page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    span = (bytes + page - 1) / page * page;
-    base = static_cast<char*>(
-        mmap(nullptr, span + 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    mprotect(base, page, PROT_NONE);
-    mprotect(base + page + span, page, PROT_NONE);
-  }
-  ~guarded() { munmap(base, span + 2 * page); }
-  guarded(const guarded&) = delete;
-  guarded& operator=(const guarded&) = delete;
-  // count floats ending exactly at the upper guard page, or starting at the
-  // lower one.
-  float* at_end(size_t count) { return reinterpret_cast<float*>(base + page + span) - count; }
-  float* at_start() { return reinterpret_cast<float*>(base + page); }
-  void lock() { mprotect(base + page, span, PROT_NONE); }
+// Pages with no access before and after a read-write region of `bytes`;
+// at_end(count) floats end exactly at the upper guard page, at_start()
+// starts at the lower one.
+struct guarded : qvn_test::guard_pages {
+  using guard_pages::guard_pages;
+  float* at_end(size_t count) const { return ending<float>(count); }
+  float* at_start() const { return starting<float>(); }
 };
 
 }  // namespace cgemv_test

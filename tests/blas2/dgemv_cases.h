@@ -3,8 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -14,6 +12,8 @@
 
 #include "blas2/dgemv.h"
 #include "blas2/gemv/gemv_ref.h"
+#include "support/arrays.h"
+#include "support/guard_pages.h"
 #include "support/targets.h"
 
 namespace dgemv_test {
@@ -46,42 +46,15 @@ inline std::string variant_name(const testing::TestParamInfo<variant>& i) { retu
 // Values whose sums round differently in different orders: mantissas of
 // full width, exponents spread over a few binades, both signs.
 inline void fill(std::vector<double>& v, uint32_t seed) {
-  std::mt19937_64 g(seed);
-  std::uniform_real_distribution<double> u(-1.0, 1.0);
-  std::uniform_int_distribution<int> e(-4, 4);
-  for (double& d : v) d = std::ldexp(u(g), e(g));
+  qvn_test::fill_wide(v.data(), static_cast<int64_t>(v.size()), seed, -4, 4);
 }
 
 // 64-byte aligned storage with the first element `shift` doubles in.
-struct buf {
-  std::vector<double> raw;
-  double* p;
-  buf(int64_t len, int64_t shift = 0) : raw(static_cast<size_t>(len + shift + 16)) {
-    uintptr_t v = reinterpret_cast<uintptr_t>(raw.data());
-    v = (v + 63) & ~uintptr_t(63);
-    p = reinterpret_cast<double*>(v) + shift;
-  }
-};
+using buf = qvn_test::aligned_doubles;
 
 // Pages with no access around a data region: `data` ends at the guard page
 // after it (at_end) or starts right after the guard page before it.
-struct guarded {
-  char* base = nullptr;
-  size_t total = 0;
-  double* data = nullptr;
-  guarded(int64_t count, bool at_end) {
-    const size_t pg = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    const size_t bytes = static_cast<size_t>(count) * sizeof(double);
-    const size_t body = (bytes + pg - 1) / pg * pg;
-    total = body + 2 * pg;
-    base = static_cast<char*>(mmap(nullptr, total, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    mprotect(base + pg, body, PROT_READ | PROT_WRITE);
-    data = reinterpret_cast<double*>(at_end ? base + pg + body - bytes : base + pg);
-  }
-  ~guarded() { munmap(base, total); }
-  guarded(const guarded&) = delete;
-  guarded& operator=(const guarded&) = delete;
-};
+using guarded = qvn_test::guarded_array<double>;
 
 // One call with the arguments by value.
 inline void call(fn f, char tr, int64_t m, int64_t n, double alpha, const double* a, int64_t lda,
@@ -93,8 +66,6 @@ inline void call(fn f, char tr, int64_t m, int64_t n, double alpha, const double
 // Stored length of a strided vector of len logical elements.
 inline int64_t span(int64_t len, int64_t inc) { return inc == 0 ? 1 : (len - 1) * (inc < 0 ? -inc : inc) + 1; }
 
-inline bool same_bits(const double* a, const double* b, int64_t len) {
-  return std::memcmp(a, b, static_cast<size_t>(len) * sizeof(double)) == 0;
-}
+using qvn_test::same_bits;
 
 }  // namespace dgemv_test

@@ -2,8 +2,6 @@
 // bit for bit, and small helpers shared by the SGEMV test programs.
 #pragma once
 
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -15,6 +13,7 @@
 
 #include "blas2/sgemv.h"
 #include "support/targets.h"
+#include "support/guard_pages.h"
 
 namespace sgemv_test {
 
@@ -88,38 +87,16 @@ inline size_t span(int64_t len, int64_t inc) {
   return len == 0 ? 0 : static_cast<size_t>((len - 1) * s + 1);
 }
 
-// Pages with a PROT_NONE page right after the usable bytes (or right before
-// them when `before`), so any access past the end (or before the start)
-// faults.
-struct guarded {
-  void* base = nullptr;
-  size_t total = 0;
-  float* data = nullptr;
-  guarded(size_t count, bool before) {
-    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    const size_t bytes = count * sizeof(float);
-    const size_t body = (bytes + page - 1) / page * page;
-    total = body + page;
-    base = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    char* b = static_cast<char*>(base);
-    if (before) {
-      mprotect(b, page, PROT_NONE);
-      data = reinterpret_cast<float*>(b + page);
-    } else {
-      mprotect(b + body, page, PROT_NONE);
-      data = reinterpret_cast<float*>(b + body - bytes);
-    }
-  }
+// Pages with no access right after the usable floats and right before
+// them: the floats end at the guard after them, or (`before`) start right
+// after the one before them, so any access past the end (or before the
+// start) faults.
+struct guarded : qvn_test::guarded_array<float> {
+  guarded(size_t count, bool before) : guarded_array(count, !before) {}
   // A page no access may touch at all (one per process).
   static float* forbidden() {
-    static float* const p =
-        static_cast<float*>(mmap(nullptr, static_cast<size_t>(sysconf(_SC_PAGESIZE)), PROT_NONE,
-                                 MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    return p;
+    return static_cast<float*>(const_cast<void*>(qvn_test::no_access_page()));
   }
-  ~guarded() { munmap(base, total); }
-  guarded(const guarded&) = delete;
-  guarded& operator=(const guarded&) = delete;
 };
 
 }  // namespace sgemv_test

@@ -32,8 +32,8 @@ class DgemvContract : public testing::TestWithParam<variant> {
 TEST_P(DgemvContract, QuickReturnsAndAlphaZeroNeverReadAOrX) {
   const fn f = GetParam().run;
   guarded a(64, false), x(64, false);
-  mprotect(a.base, a.total, PROT_NONE);
-  mprotect(x.base, x.total, PROT_NONE);
+  a.lock();
+  x.lock();
   struct row {
     int64_t m, n;
     double alpha, beta;

@@ -2,8 +2,6 @@
 // programs, the design's worked values, road equivalences, accuracy and
 // bounds.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +14,7 @@
 #include "blas2/gemv/zgemv_ref.h"
 #include "blas2/zgemv.h"
 #include "support/targets.h"
+#include "support/guard_pages.h"
 
 namespace {
 
@@ -118,33 +117,14 @@ class Zgemv : public ::testing::TestWithParam<variant> {
 
 // `count` doubles that end flush against an inaccessible page (or start
 // flush after one), so any read or write beyond them faults.
-struct guarded {
-  void* map = nullptr;
-  size_t len = 0;
-  double* p = nullptr;
-  guarded(size_t count, bool at_end) {
-    const size_t pg = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    const size_t body = (count * sizeof(double) + pg - 1) / pg * pg;
-    len = body + 2 * pg;
-    map = mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    char* b = static_cast<char*>(map);
-    mprotect(b, pg, PROT_NONE);
-    mprotect(b + pg + body, pg, PROT_NONE);
-    p = at_end ? reinterpret_cast<double*>(b + pg + body) - count : reinterpret_cast<double*>(b + pg);
-  }
-  ~guarded() { munmap(map, len); }
+struct guarded : qvn_test::guarded_array<double> {
+  guarded(size_t count, bool at_end) : guarded_array(count, at_end), p(data) {}
+  double* p;
 };
 
 // A whole page nobody may touch, for arguments that must not be read.
 struct no_access {
-  void* map;
-  size_t len;
-  no_access() {
-    len = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    map = mmap(nullptr, len, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  }
-  ~no_access() { munmap(map, len); }
-  const double* p() const { return static_cast<const double*>(map); }
+  const double* p() const { return static_cast<const double*>(qvn_test::no_access_page()); }
 };
 
 // ---- the contract ----------------------------------------------------------

@@ -2,8 +2,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -19,6 +17,8 @@
 #include "blas3/double/amd/dgemm_amd_ref.h"
 #include "blas3/double/dgemm.h"
 #include "runtime/mem.h"
+#include "support/arrays.h"
+#include "support/guard_pages.h"
 #include "support/targets.h"
 
 namespace amd_test {
@@ -31,56 +31,25 @@ const double nan_v = std::numeric_limits<double>::quiet_NaN();
 
 // Values whose products and sums round differently in other orders, fused or
 // not: full-width mantissas, exponents over several binades, both signs.
-inline void fill(double* v, int64_t len, uint32_t seed) {
-  std::mt19937_64 g(seed);
-  std::uniform_real_distribution<double> u(-1.0, 1.0);
-  std::uniform_int_distribution<int> e(-6, 6);
-  for (int64_t i = 0; i < len; ++i) v[i] = std::ldexp(u(g), e(g));
-}
+inline void fill(double* v, int64_t len, uint32_t seed) { qvn_test::fill_wide(v, len, seed); }
 
-// Storage whose first element lies `shift` doubles past a 64-byte boundary.
-struct buf {
-  std::vector<double> raw;
-  double* p;
-  int64_t len;
-  explicit buf(int64_t n, int64_t shift = 0, uint32_t seed = 0)
-      : raw(static_cast<size_t>(n + shift + 8)), len(n) {
-    const uintptr_t v = reinterpret_cast<uintptr_t>(raw.data());
-    p = reinterpret_cast<double*>(((v + 63) & ~uintptr_t{63})) + shift;
+// Storage whose first element lies `shift` doubles past a 64-byte boundary,
+// filled from `seed` unless it is 0.
+struct buf : qvn_test::aligned_doubles {
+  explicit buf(int64_t n, int64_t shift = 0, uint32_t seed = 0) : aligned_doubles(n, shift) {
     if (seed) fill(p, n, seed);
   }
-  buf(const buf& o, int64_t shift) : buf(o.len, shift) {
-    for (int64_t i = 0; i < len; ++i) p[i] = o.p[i];
-  }
+  buf(const buf& o, int64_t shift) : aligned_doubles(o, shift) {}
 };
 
 // An array whose last element ends exactly at a page with no access.
-struct guarded {
-  char* base = nullptr;
-  size_t total = 0;
-  double* p = nullptr;
-  explicit guarded(int64_t count) {
-    const size_t pg = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    const size_t bytes = static_cast<size_t>(count) * sizeof(double);
-    const size_t body = (bytes + pg - 1) / pg * pg;
-    total = body + 2 * pg;
-    base = static_cast<char*>(mmap(nullptr, total, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    mprotect(base + pg, body, PROT_READ | PROT_WRITE);
-    p = reinterpret_cast<double*>(base + pg + body - bytes);
-  }
-  ~guarded() { munmap(base, total); }
-  guarded(const guarded&) = delete;
-  guarded& operator=(const guarded&) = delete;
+struct guarded : qvn_test::guarded_array<double> {
+  explicit guarded(int64_t count) : guarded_array(static_cast<size_t>(count), true), p(data) {}
+  double* p;
 };
 
-inline bool same_bits(const double* a, const double* b, int64_t len) {
-  return std::memcmp(a, b, static_cast<size_t>(len) * sizeof(double)) == 0;
-}
-inline int64_t first_diff(const double* a, const double* b, int64_t len) {
-  for (int64_t i = 0; i < len; ++i)
-    if (std::memcmp(a + i, b + i, 8) != 0) return i;
-  return -1;
-}
+using qvn_test::first_diff;
+using qvn_test::same_bits;
 
 inline bool is_n(char t) { return (t & ~0x20) == 'N'; }
 
@@ -143,6 +112,30 @@ inline void expect_accurate(const problem& q, const double* got) {
           (q.k + 4) * eps * (std::fabs((long double)q.alpha) * mag + std::fabs(c0)) + 1e-300L;
       ASSERT_LE(std::fabs(got[i + j * q.ldc] - want), bound) << "C(" << i << ", " << j << ")";
     }
+}
+
+// One row of a block-size table: the problem and the blocks it gets.
+struct block_row {
+  int64_t m, n, k, mb, nb, kb;
+};
+
+// Each row through blocking(m, n, k, &mb, &nb, &kb) from zero blocks (the
+// path chooses all three); then `given`'s problem with its blocks passed in,
+// which stay as the caller gave them.
+template <size_t N, class F>
+void expect_block_sizes(const block_row (&rows)[N], F blocking, const block_row& given) {
+  for (const block_row& r : rows) {
+    int64_t mb = 0, nb = 0, kb = 0;
+    blocking(r.m, r.n, r.k, &mb, &nb, &kb);
+    EXPECT_EQ(mb, r.mb) << r.m << " " << r.n << " " << r.k;
+    EXPECT_EQ(nb, r.nb) << r.m << " " << r.n << " " << r.k;
+    EXPECT_EQ(kb, r.kb) << r.m << " " << r.n << " " << r.k;
+  }
+  int64_t mb = given.mb, nb = given.nb, kb = given.kb;
+  blocking(given.m, given.n, given.k, &mb, &nb, &kb);
+  EXPECT_EQ(mb, given.mb);
+  EXPECT_EQ(nb, given.nb);
+  EXPECT_EQ(kb, given.kb);
 }
 
 // Turns the work-buffer failure injection off when a test ends.

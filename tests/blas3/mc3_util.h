@@ -10,20 +10,17 @@
 #include <random>
 #include <vector>
 
+#include "support/arrays.h"
+
 namespace mc3_test {
 
 // Magnitudes spread over 2^-20 .. 2^20 with both signs: reordering a sum of
 // such products changes its last bits almost always.
 inline void fill_wild(double* p, int64_t n, uint32_t seed) {
-  std::mt19937 g(seed);
-  std::uniform_real_distribution<double> u(-1.0, 1.0);
-  std::uniform_int_distribution<int> e(-20, 20);
-  for (int64_t i = 0; i < n; ++i) p[i] = std::ldexp(u(g), e(g));
+  qvn_test::fill_wide<std::mt19937>(p, n, seed, -20, 20);
 }
 
-inline bool same_bits(const double* x, const double* y, int64_t n) {
-  return std::memcmp(x, y, static_cast<size_t>(n) * sizeof(double)) == 0;
-}
+using qvn_test::same_bits;
 
 // An aligned block of doubles; `phase` elements past a 64-byte boundary.
 struct abuf {

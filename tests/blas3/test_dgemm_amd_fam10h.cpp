@@ -39,27 +39,13 @@ void blocking(int64_t m, int64_t n, int64_t k, int64_t* mb, int64_t* nb, int64_t
 
 TEST(DgemmAmdFam10h, BlockSizes) {
   QVN_REQUIRE_TARGET(qvn_test::target::mc);
-  struct row {
-    int64_t m, n, k, mb, nb, kb;
-  };
-  const row rows[] = {
+  const block_row rows[] = {
       {3, 5, 5, 4, 5, 128},       {2, 1, 100, 4, 4, 128},     {129, 385, 255, 128, 384, 256},
       {7, 9, 256, 8, 9, 256},     {7, 9, 257, 8, 9, 128},     {7, 9, 300, 8, 9, 152},
       {7, 9, 505, 8, 9, 252},     {7, 9, 511, 8, 9, 256},     {7, 9, 512, 8, 9, 256},
       {1000, 1000, 5000, 128, 384, 256},
   };
-  for (const row& r : rows) {
-    int64_t mb = 0, nb = 0, kb = 0;
-    blocking(r.m, r.n, r.k, &mb, &nb, &kb);
-    EXPECT_EQ(mb, r.mb) << r.m << " " << r.n << " " << r.k;
-    EXPECT_EQ(nb, r.nb) << r.m << " " << r.n << " " << r.k;
-    EXPECT_EQ(kb, r.kb) << r.m << " " << r.n << " " << r.k;
-  }
-  int64_t mb = 8, nb = 12, kb = 16;
-  blocking(500, 500, 500, &mb, &nb, &kb);
-  EXPECT_EQ(mb, 8);
-  EXPECT_EQ(nb, 12);
-  EXPECT_EQ(kb, 16);
+  expect_block_sizes(rows, blocking, block_row{500, 500, 500, 8, 12, 16});
 }
 
 TEST(DgemmAmdFam10h, WorkAreaLayouts) {

@@ -39,29 +39,15 @@ void blocking(int64_t m, int64_t n, int64_t k, int64_t* mb, int64_t* nb, int64_t
 
 TEST(DgemmAmdFma4, BlockSizes) {
   QVN_REQUIRE_TARGET(qvn_test::target::avx2);
-  struct row {
-    int64_t m, n, k, mb, nb, kb;
-  };
-  const row rows[] = {
+  const block_row rows[] = {
       {12, 4, 2, 12, 4, 128},      {13, 6, 3, 24, 6, 128},       {11, 3, 127, 12, 4, 128},
       {1, 1, 128, 12, 4, 128},     {30, 9, 129, 36, 9, 130},     {30, 9, 255, 36, 9, 256},
       {30, 9, 256, 36, 9, 256},    {30, 9, 257, 36, 9, 128},     {30, 9, 259, 36, 9, 130},
       {30, 9, 511, 36, 9, 256},    {30, 9, 512, 36, 9, 256},     {30, 9, 10000, 36, 9, 256},
       {504, 5000, 2, 504, 5000, 128}, {505, 5003, 2, 504, 5000, 128}, {10000, 10000, 10000, 504, 5000, 256},
   };
-  for (const row& r : rows) {
-    int64_t mb = 0, nb = 0, kb = 0;
-    blocking(r.m, r.n, r.k, &mb, &nb, &kb);
-    EXPECT_EQ(mb, r.mb) << r.m << " " << r.n << " " << r.k;
-    EXPECT_EQ(nb, r.nb) << r.m << " " << r.n << " " << r.k;
-    EXPECT_EQ(kb, r.kb) << r.m << " " << r.n << " " << r.k;
-  }
   // Sizes given by the caller stay as they are.
-  int64_t mb = 36, nb = 8, kb = 64;
-  blocking(1000, 1000, 1000, &mb, &nb, &kb);
-  EXPECT_EQ(mb, 36);
-  EXPECT_EQ(nb, 8);
-  EXPECT_EQ(kb, 64);
+  expect_block_sizes(rows, blocking, block_row{1000, 1000, 1000, 36, 8, 64});
 }
 
 TEST(DgemmAmdFma4, WorkAreaLayoutAndSize) {

@@ -6,8 +6,6 @@
 // against long double, bit for bit against the same blocks composed from
 // the scalar reference programs, and, without a work buffer, bit for bit
 // against the unpacked kernel.
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <limits>
@@ -335,12 +333,7 @@ TEST(DgemmAvxPath, NoWorkBufferGivesTheUnpackedKernelsBits) {
 
 // A page nobody may touch.
 struct no_access {
-  void* p;
-  size_t len;
-  no_access() : len(static_cast<size_t>(sysconf(_SC_PAGESIZE))) {
-    p = mmap(nullptr, len, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  }
-  ~no_access() { munmap(p, len); }
+  const void* p = qvn_test::no_access_page();
   const double* at() const { return static_cast<const double*>(p); }
 };
 
@@ -351,7 +344,7 @@ struct no_access {
 TEST(DgemmAvxPath, AlphaZeroLeavesBetaTimesCWithoutReadingAOrB) {
   QVN_REQUIRE_TARGET(target::avx);
   const no_access page;
-  ASSERT_NE(page.p, MAP_FAILED);
+  ASSERT_NE(page.p, nullptr);
   struct az {
     int64_t m, n, k;
     bool object;  // false: a selector stand-in takes it for some betas

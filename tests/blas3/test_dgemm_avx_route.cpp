@@ -42,12 +42,9 @@ void small_k(ROUTE_ARGS, int64_t la, int64_t lb) {
   g_log.push_back({"small_k" + std::to_string(K) + (la == 1 && lb == 1 ? "" : "!len"), *beta, beta, 0});
 }
 struct small_k_kernels {
-  static qvn::dgemm_small_k_sig* kernel(int k) {
-    static qvn::dgemm_small_k_sig* const t[10] = {small_k<1>, small_k<2>, small_k<3>, small_k<4>,
-                                                 small_k<5>, small_k<6>, small_k<7>, small_k<8>,
-                                                 small_k<9>, small_k<10>};
-    return t[k - 1];
-  }
+  static constexpr qvn::dgemm_small_k_sig* small_k[10] = {
+      ::small_k<1>, ::small_k<2>, ::small_k<3>, ::small_k<4>, ::small_k<5>,
+      ::small_k<6>, ::small_k<7>, ::small_k<8>, ::small_k<9>, ::small_k<10>};
 };
 
 void blocking_stand_in(const int64_t*, const int64_t*, const int64_t*, l3_kobj<double>* o) {
@@ -220,8 +217,8 @@ TEST(DgemmAvxRoute, SmallKSelector) {
     const int64_t m = 3, n = 3, ld = 3;
     const double alpha = 1, beta = 1;
     double c = 0;
-    qvn::dgemm_small_k_select_plan<small_k_kernels>::run("N", "N", &m, &n, &k, &alpha, nullptr,
-                                                         &ld, nullptr, &ld, &beta, &c, &ld);
+    qvn::dgemm_small_k_select<small_k_kernels>("N", "N", &m, &n, &k, &alpha, nullptr, &ld,
+                                                nullptr, &ld, &beta, &c, &ld);
     if (k >= 1 && k <= 10) {
       ASSERT_EQ(g_log.size(), 1u) << k;
       EXPECT_EQ(g_log[0].who, "small_k" + std::to_string(k));

@@ -4,8 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -13,46 +11,29 @@
 #include <random>
 #include <vector>
 
+#include "support/arrays.h"
+#include "support/guard_pages.h"
 #include "support/targets.h"
 
 namespace dgemm_avx_test {
 
 // Full-width mantissas over several binades and both signs: sums of such
 // terms change their last bits when the order of additions changes.
-inline void fill(double* v, int64_t len, uint32_t seed) {
-  std::mt19937_64 g(seed);
-  std::uniform_real_distribution<double> u(-1.0, 1.0);
-  std::uniform_int_distribution<int> e(-6, 6);
-  for (int64_t i = 0; i < len; ++i) v[i] = std::ldexp(u(g), e(g));
-}
+inline void fill(double* v, int64_t len, uint32_t seed) { qvn_test::fill_wide(v, len, seed); }
 inline std::vector<double> filled(int64_t len, uint32_t seed) {
   std::vector<double> v(static_cast<size_t>(len > 0 ? len : 0));
   fill(v.data(), len, seed);
   return v;
 }
 
-inline bool same_bits(const double* a, const double* b, int64_t len) {
-  return std::memcmp(a, b, static_cast<size_t>(len) * sizeof(double)) == 0;
-}
+using qvn_test::same_bits;
 
 // Storage whose data ends right at a page with no access (or starts right
-// after one), so a read past the end (or before the start) faults.
-struct guarded {
-  char* base = nullptr;
-  size_t total = 0;
-  double* data = nullptr;
-  guarded(int64_t count, bool at_end) {
-    const size_t pg = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    const size_t bytes = static_cast<size_t>(count) * sizeof(double);
-    const size_t body = (bytes + pg - 1) / pg * pg + pg;
-    total = body + 2 * pg;
-    base = static_cast<char*>(mmap(nullptr, total, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    mprotect(base + pg, body, PROT_READ | PROT_WRITE);
-    data = reinterpret_cast<double*>(at_end ? base + pg + body - bytes : base + pg);
-  }
-  ~guarded() { munmap(base, total); }
-  guarded(const guarded&) = delete;
-  guarded& operator=(const guarded&) = delete;
+// after one), so a read past the end (or before the start) faults. One
+// spare readable page lies behind data placed at the start.
+struct guarded : qvn_test::guarded_array<double> {
+  guarded(int64_t count, bool at_end)
+      : guarded_array(static_cast<size_t>(count), at_end, qvn_test::page_size()) {}
 };
 
 // alpha*op(A)*op(B) + beta*C0 in long double, column-major, ldc = m.

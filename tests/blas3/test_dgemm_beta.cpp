@@ -3,8 +3,6 @@
 // multiplies, a NaN included), bit for bit, at every alignment and shape
 // that changes the vector loops, and nothing outside the m by n block.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "blas3/double/dgemm.h"
+#include "support/guard_pages.h"
 #include "support/targets.h"
 
 namespace {
@@ -136,20 +135,16 @@ TEST_P(DgemmBeta, MisplacedArray) {
 // or write a vector past it.
 TEST_P(DgemmBeta, EndsAgainstGuardPage) {
   QVN_REQUIRE_TARGET(GetParam().isa);
-  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  void* map = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  ASSERT_NE(map, MAP_FAILED);
-  unsigned char* base = static_cast<unsigned char*>(map);
-  ASSERT_EQ(mprotect(base + page, page, PROT_NONE), 0);
+  const qvn_test::guard_pages g(qvn_test::page_size());
+  ASSERT_NE(g.map, nullptr);
   for (int64_t m : {1, 3, 7, 11}) {
     const int64_t n = 5, ldc = m;
-    double* c = reinterpret_cast<double*>(base + page) - m * n;
+    double* c = g.ending<double>(static_cast<size_t>(m * n));
     for (int64_t i = 0; i < m * n; ++i) c[i] = static_cast<double>(i + 1);
     const double beta = -2.0;
     GetParam().run(&m, &n, &beta, c, &ldc);
     for (int64_t i = 0; i < m * n; ++i) ASSERT_EQ(c[i], -2.0 * static_cast<double>(i + 1));
   }
-  munmap(map, 2 * page);
 }
 
 INSTANTIATE_TEST_SUITE_P(Members, DgemmBeta, testing::ValuesIn(members),

@@ -303,7 +303,7 @@ TEST_P(ClassicDriver, NoBufferGivesTheUnpackedResult) {
 TEST_P(ClassicDriver, QuickReturnsTouchOnlyWhatTheyMust) {
   const driver& d = GetParam();
   guarded none(64, false);
-  mprotect(none.base, none.total, PROT_NONE);
+  none.lock();
   const double* a = none.data;
   const int64_t ld = 8, k = 4;
   const double one = 1.0, zero = 0.0, two = 2.0;

@@ -5,7 +5,6 @@
 // of each processor type.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
@@ -20,6 +19,7 @@
 #include "blas3/double/dgemm.h"
 #include "blas3/double/rank1/dgemm_k1_ref.h"
 #include "support/child.h"
+#include "support/guard_pages.h"
 #include "support/targets.h"
 
 namespace qvn {
@@ -234,25 +234,9 @@ TEST_P(Members, WorkedRoundings) {
 
 // One readable region between inaccessible pages: operands placed to end
 // exactly at the upper guard, so a read or write one element too far faults.
-struct guarded {
-  char* map = nullptr;
-  size_t page = 0, span = 0;
-  explicit guarded(size_t bytes) {
-    page = size_t(sysconf(_SC_PAGESIZE));
-    span = (bytes + page - 1) / page * page;
-    void* p = mmap(nullptr, span + 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                   -1, 0);
-    if (p == MAP_FAILED) return;
-    map = static_cast<char*>(p);
-    mprotect(map, page, PROT_NONE);
-    mprotect(map + page + span, page, PROT_NONE);
-  }
-  ~guarded() {
-    if (map) munmap(map, span + 2 * page);
-  }
-  double* ending(size_t count) const {
-    return reinterpret_cast<double*>(map + page + span) - count;
-  }
+struct guarded : qvn_test::guard_pages {
+  using guard_pages::guard_pages;
+  double* ending(size_t count) const { return guard_pages::ending<double>(count); }
 };
 
 TEST_P(Members, StayWithinXAndTheRowsOfC) {

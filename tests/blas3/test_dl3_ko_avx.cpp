@@ -146,6 +146,14 @@ TEST(Dl3KoAvx, BlockClipSizes) {
   ASSERT_EQ(o.block_clip(100, 108, &m, &n, &k, &o), 0);
   EXPECT_EQ(o.a_bytes, 2048512);
 
+  // A negative extent sizes an empty area, never a negative one.
+  const int64_t neg = -20;
+  ASSERT_EQ(o.block_clip(100, 107, &neg, &n, &neg, &o), 0);
+  EXPECT_EQ(o.a_bytes, 512);
+  EXPECT_EQ(o.a_stride, 0);
+  EXPECT_EQ(o.b_bytes, 512);
+  EXPECT_EQ(o.kern_bytes, 512);
+
   // Each request sets only its areas; unknown codes set nothing.
   const struct { int32_t req; bool a, b, kern; } reqs[] = {
       {100, true, true, true},  {101, true, false, false}, {102, false, true, false},

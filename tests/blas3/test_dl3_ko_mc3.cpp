@@ -3,18 +3,18 @@
 // layout, the packed formats, the pair and tail micro-kernels bit for bit
 // against their reference programs, and the kernel entry's split of rows.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 
 #include "blas3/double/mc3/kobj_mc3.h"
 #include "blas3/double/mc3/ref_mc3.h"
 #include "mc3_util.h"
 #include "runtime/mem.h"
 #include "support/fake_cpu.h"
+#include "support/guard_pages.h"
 #include "support/targets.h"
 
 namespace {
@@ -550,12 +550,10 @@ TEST(Mc3KernelEntry, SplitsRowsAndBothRowsAgree) {
 // kernels read nothing past the end of the packed data.
 TEST(Mc3Kernels, NoReadPastPackedData) {
   QVN_REQUIRE_TARGET(qvn_test::target::mc3);
-  const long page = sysconf(_SC_PAGESIZE);
+  std::vector<std::unique_ptr<qvn_test::guard_pages>> pages;
   auto guarded = [&](int64_t doubles) {
-    const size_t bytes = static_cast<size_t>((doubles * 8 + page - 1) / page * page);
-    char* p = static_cast<char*>(mmap(nullptr, bytes + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    mprotect(p + bytes, page, PROT_NONE);
-    return reinterpret_cast<double*>(p + bytes) - doubles;  // ends at the guard
+    pages.push_back(std::make_unique<qvn_test::guard_pages>(static_cast<size_t>(doubles) * 8));
+    return pages.back()->ending<double>(static_cast<size_t>(doubles));  // ends at the guard
   };
   for (int64_t n : {8, 13, 15, 3}) {
     for (int64_t m : {2, 3}) {

@@ -12,23 +12,13 @@
 # as one ';'-separated argument). OBJDUMP overrides the disassembler.
 set -euo pipefail
 OBJDUMP=${OBJDUMP:-objdump}
+target_of="$(dirname "${BASH_SOURCE[0]}")/../../scripts/target_of.awk"
 
 objs=()
 for a in "$@"; do IFS=';' read -r -a parts <<<"$a"; objs+=("${parts[@]}"); done
 ((${#objs[@]})) || { echo "no object files given"; exit 2; }
 
-"$OBJDUMP" -d --no-show-raw-insn "${objs[@]}" | awk -v nobj="${#objs[@]}" '
-  function target_of(path,   n, parts, dir, stem, i, t) {
-    n = split(path, parts, "/")
-    dir = parts[n - 1]
-    stem = parts[n]; sub(/\..*$/, "", stem)
-    split("avx512_tkr avx512 avx2 mc3 cbwr avx mc def fma4 fam10h", ts, " ")
-    for (i = 1; i <= 10; i++) {
-      t = ts[i]
-      if (dir == t || stem ~ ("_" t "$")) return t
-    }
-    return "def"
-  }
+"$OBJDUMP" -d --no-show-raw-insn "${objs[@]}" | awk -v nobj="${#objs[@]}" -f "$target_of" -f <(printf '%s' '
   BEGIN {
     sse3 = "addsubps|addsubpd|haddps|haddpd|hsubps|hsubpd|movddup|movshdup|movsldup|lddqu|fisttp[sl]?"
     ssse3 = "pshufb|palignr|phaddw|phaddd|phaddsw|phsubw|phsubd|phsubsw|pabsb|pabsw|pabsd|pmaddubsw|pmulhrsw|psignb|psignw|psignd"
@@ -49,7 +39,7 @@ for a in "$@"; do IFS=';' read -r -a parts <<<"$a"; objs+=("${parts[@]}"); done
     above["fma4"] = "^(" avx2 "|vcvtph2ps|vcvtps2ph|" bmi ")$"
     above["fam10h"] = "^(" ssse3 "|" sse41 "|" sse42 "|" vex "|" bmi ")$"
   }
-  /^[^ ].*:[ \t]+file format/ { file = $1; sub(/:$/, "", file); t = target_of(file); next }
+  /^[^ ].*:[ \t]+file format/ { file = $1; sub(/:$/, "", file); t = target_of(file, "def"); next }
   /^[0-9a-f]+ <.*>:$/ { fn = $2; next }
   /^ *[0-9a-f]+:\t/ {
     if (!(t in above)) next
@@ -66,4 +56,4 @@ for a in "$@"; do IFS=';' read -r -a parts <<<"$a"; objs+=("${parts[@]}"); done
   END {
     if (hits) { print hits " instruction(s) above their objects'"'"' CPU targets"; exit 1 }
     print "no instruction above its CPU target in " nobj " objects"
-  }'
+  }')

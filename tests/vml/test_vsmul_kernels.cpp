@@ -2,8 +2,6 @@
 // around the vector widths and every alignment, in place, against guard
 // pages, and with the caller's floating-point environment given back.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <xmmintrin.h>
 
 #include <cfloat>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "runtime/core.h"
+#include "support/guard_pages.h"
 #include "support/targets.h"
 #include "vml/vml.h"
 
@@ -143,22 +142,10 @@ TEST_P(VsmulKernel, WorksInPlace) {
 
 // Operands that end at (or start right after) an inaccessible page: any read
 // or write outside them faults.
-class guarded_region {
- public:
-  guarded_region() {
-    page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    base_ = static_cast<char*>(
-        mmap(nullptr, 3 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    mprotect(base_, page_, PROT_NONE);
-    mprotect(base_ + 2 * page_, page_, PROT_NONE);
-  }
-  ~guarded_region() { munmap(base_, 3 * page_); }
-  float* ending_at_guard(int n) { return reinterpret_cast<float*>(base_ + 2 * page_) - n; }
-  float* starting_after_guard() { return reinterpret_cast<float*>(base_ + page_); }
-
- private:
-  size_t page_ = 0;
-  char* base_ = nullptr;
+struct guarded_region : qvn_test::guard_pages {
+  guarded_region() : guard_pages(qvn_test::page_size()) {}
+  float* ending_at_guard(int n) { return ending<float>(static_cast<size_t>(n)); }
+  float* starting_after_guard() { return starting<float>(); }
 };
 
 TEST_P(VsmulKernel, StaysWithinItsOperandsAtPageBoundaries) {

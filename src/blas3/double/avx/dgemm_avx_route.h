@@ -1,7 +1,8 @@
 // The decisions of the avx target's DGEMM: which road a call takes (the
 // unpacked kernels, the small-K kernels, a beta pass, or the blocked driver
-// over the kernel object), and the two selectors that pick one unpacked or
-// small-K kernel.
+// over the kernel object), and the selector that picks one unpacked kernel.
+// The small-K selector is the one the mc3 and mc targets use
+// (dgemm_small_k_select in kobj_variant_road.h).
 //
 // Written as templates over the routines they call, so the whole routing
 // table can be exercised with stand-ins; the avx files instantiate them
@@ -13,6 +14,7 @@
 #include <cstdint>
 
 #include "blas3/common/l3_kobj.h"
+#include "blas3/double/framework/kobj_variant_road.h"
 
 namespace qvn {
 
@@ -51,23 +53,9 @@ struct dgemm_nopack_select_plan {
   }
 };
 
-// K provides `kernel(i)`, the small-K kernel for k = i (1 to 10), with the
-// thirteen GEMM arguments and the two letter lengths.
-using dgemm_small_k_sig = void(QVN_DGEMM_ROUTE_ARGS, int64_t transa_len, int64_t transb_len);
-
-template <class K>
-struct dgemm_small_k_select_plan {
-  static void run(QVN_DGEMM_ROUTE_ARGS) {
-    // Only 1 to 10 have a kernel; any other depth would make a kernel
-    // unrolled for another depth read past the operands.
-    if (*k > 10 || *k < 1) return;
-    K::kernel(static_cast<int>(*k))(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc,
-                                    1, 1);
-  }
-};
-
 // R provides the callees of the avx DGEMM as static functions:
-//   nopack_select, small_k_select, nopack (the thirteen GEMM arguments);
+//   nopack_select, small_k_select, nopack (the thirteen GEMM arguments;
+//   small_k_select is dgemm_small_k_select over the target's kernels);
 //   beta(m, n, beta, c, ldc);
 //   clear(object), init(object);
 //   strategy(thirteen GEMM arguments, object) -> strategy code;

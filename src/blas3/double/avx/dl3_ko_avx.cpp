@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "blas3/double/avx/dgemm_avx_kernels.h"
+#include "blas3/double/framework/ko_block_clip.h"
 #include "runtime/mem.h"
 #include "simd/simd.h"
 
@@ -56,28 +57,9 @@ void dl3_ko_blocking_avx(const int64_t* pm, const int64_t* pn, const int64_t* pk
 
 int32_t dl3_ko_block_clip_avx(int32_t request, int32_t clip, const int64_t* pm, const int64_t* pn,
                               const int64_t* pk, l3_kobj<double>* o) {
-  int64_t m, n, k;
-  if (clip == clip_to_problem) {
-    m = min64(*pm, o->mb), n = min64(*pn, o->nb), k = min64(*pk, o->kb);
-  } else if (clip == clip_as_chosen) {
-    m = o->mb, n = o->nb, k = o->kb;
-  } else {
-    return 1;
-  }
-  if (request < work_a_b_kern || request > work_kern) return 1;
-  m = round_up(m, o->mr), n = round_up(n, o->nr), k = round_up(k, o->kr);
-  const bool want_a = request == work_a_b_kern || request == work_a || request == work_a_b ||
-                      request == work_a_kern;
-  const bool want_b = request == work_a_b_kern || request == work_b || request == work_a_b ||
-                      request == work_b_kern;
-  const bool want_k = request == work_a_b_kern || request == work_b_kern ||
-                      request == work_a_kern || request == work_kern;
   // 512 bytes behind every area: room for the read-ahead of any kernel that
   // shares these areas.
-  if (want_a) o->a_bytes = 8 * m * k + 512, o->a_stride = o->mr * k, o->a_align_log2 = 12;
-  if (want_b) o->b_bytes = 8 * n * k + 512, o->b_stride = o->nr * k, o->b_align_log2 = 12;
-  if (want_k) o->kern_bytes = 8 * k * o->nr * o->kern_area_factor + 512, o->kern_align_log2 = 7;
-  return 0;
+  return dl3_ko_block_clip<512>(request, clip, pm, pn, pk, o);
 }
 
 int32_t dl3_ko_work_alloc_avx(int32_t request, void** buffer, l3_kobj<double>* o) {
