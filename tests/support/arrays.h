@@ -48,7 +48,7 @@ struct aligned_doubles {
   }
   // A copy of o's values at another phase.
   aligned_doubles(const aligned_doubles& o, int64_t shift) : aligned_doubles(o.len, shift) {
-    std::memcpy(p, o.p, static_cast<size_t>(len) * sizeof(double));
+    if (len > 0) std::memcpy(p, o.p, static_cast<size_t>(len) * sizeof(double));
   }
   aligned_doubles(const aligned_doubles&) = delete;
   aligned_doubles& operator=(const aligned_doubles&) = delete;
