@@ -268,6 +268,35 @@ TEST(KobjMcWorkAlloc, AreasAlignedInsideOneBuffer) {
     }
 }
 
+// The exact layout: B behind the kernel area starts at the next 4096-byte
+// boundary after the kernel area's end, plus 256 bytes when the kernel area
+// opens the buffer (request 104) and none when A comes first (request 100).
+// The kernel sizes sweep one page in 128-byte steps, so some end within 256
+// bytes of a page boundary, where the two rules part.
+TEST(KobjMcWorkAlloc, BehindTheKernelAreaBStartsWhereTheLayoutSays) {
+  auto up = [](uintptr_t p, uintptr_t a) { return (p + a - 1) & ~(a - 1); };
+  for (int32_t req : {100, 104})
+    for (int64_t extra = 0; extra < 4096; extra += 128) {
+      dkobj o = fresh(1);
+      l3_kobj_set_blocks(8, 8, 8, &o);
+      const int64_t m = 8, n = 8, k = 8;
+      ASSERT_EQ(o.block_clip(req, clip_as_chosen, &m, &n, &k, &o), 0);
+      o.kern_bytes += extra;
+      void* buf = nullptr;
+      ASSERT_EQ(o.work_alloc(req, &buf, &o), 0);
+      ASSERT_NE(buf, nullptr);
+      const uintptr_t at = reinterpret_cast<uintptr_t>(buf);
+      const uintptr_t a_at = up(at, 4096);
+      const uintptr_t kern = req == 100 ? up(a_at + o.a_bytes, 128) : at;
+      if (req == 100) EXPECT_EQ(reinterpret_cast<uintptr_t>(o.a_pack), a_at);
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(o.kern_buf), kern) << req << " " << extra;
+      const uintptr_t gap = req == 104 ? 256 : 0;
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(o.b_pack), up(kern + o.kern_bytes + gap, 4096))
+          << req << " " << extra;
+      mem_buffer_free(buf);
+    }
+}
+
 TEST(KobjMcWorkAlloc, UnservedCodesAndFailedAllocation) {
   dkobj o = fresh(0);
   l3_kobj_set_blocks(8, 8, 8, &o);

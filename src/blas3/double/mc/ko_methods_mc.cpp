@@ -107,6 +107,9 @@ int32_t dl3_ko_work_alloc_mc(int32_t request, void** buffer, dkobj* obj) {
     p = align_up(p, obj->kern_align_log2);
     obj->kern_buf = reinterpret_cast<double*>(p);
     p += obj->kern_bytes;
+    // Without A in front, B keeps a further 256 bytes (the kernel area's
+    // own slack) after the kernel area before its alignment.
+    if (request == work_b_kern) p += 256;
   }
   if (want_b) {
     p = align_up(p, obj->b_align_log2);
