@@ -288,7 +288,9 @@ TEST(KobjMcWorkAlloc, BehindTheKernelAreaBStartsWhereTheLayoutSays) {
       const uintptr_t at = reinterpret_cast<uintptr_t>(buf);
       const uintptr_t a_at = up(at, 4096);
       const uintptr_t kern = req == 100 ? up(a_at + o.a_bytes, 128) : at;
-      if (req == 100) EXPECT_EQ(reinterpret_cast<uintptr_t>(o.a_pack), a_at);
+      if (req == 100) {
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(o.a_pack), a_at);
+      }
       EXPECT_EQ(reinterpret_cast<uintptr_t>(o.kern_buf), kern) << req << " " << extra;
       const uintptr_t gap = req == 104 ? 256 : 0;
       EXPECT_EQ(reinterpret_cast<uintptr_t>(o.b_pack), up(kern + o.kern_bytes + gap, 4096))
