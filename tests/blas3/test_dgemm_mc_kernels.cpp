@@ -155,7 +155,7 @@ TEST(DgemmMcKernels, EntriesMatchTheReferenceBitwise) {
   EXPECT_GT(count, 500);
 }
 
-// The sum forms of the rest rows, on the products the spec of each form
+// The sum forms of the rest rows, on the products each form
 // fixes, with values where every other bracketing rounds differently.
 TEST(DgemmMcKernels, RestSumFormsByHand) {
   double p[20];
