@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "blas3/common/level3.h"
+
 namespace qvn {
 
 template <class T>
@@ -142,11 +144,7 @@ extern template void l3_kobj_set_blocks(int64_t, int64_t, int64_t, l3_kobj<doubl
 
 // Strategy functions of the double-precision drivers (same fourteen
 // arguments: the thirteen GEMM arguments and the object).
-#define QVN_DGEMM_STRATEGY_ARGS                                                          \
-  const char *transa, const char *transb, const int64_t *m, const int64_t *n,            \
-      const int64_t *k, const double *alpha, const double *a, const int64_t *lda,        \
-      const double *b, const int64_t *ldb, const double *beta, double *c, const int64_t *ldc, \
-      l3_kobj<double> *obj
+#define QVN_DGEMM_STRATEGY_ARGS QVN_DGEMM_ARGS, l3_kobj<double>* obj
 int32_t dgemm_strategy_avx(QVN_DGEMM_STRATEGY_ARGS);
 int32_t dgemm_strategy_mc(QVN_DGEMM_STRATEGY_ARGS);
 int32_t return_two();
@@ -157,15 +155,10 @@ using dgemm_strategy_sig = int32_t(QVN_DGEMM_STRATEGY_ARGS);
 // The double-precision blocked drivers over the object: the thirteen GEMM
 // arguments, the loop strategy and the object; 0, or 1 for a strategy the
 // driver does not know.
-#define QVN_DGEMM_BLOCKED_ARGS                                                            \
-  const char *transa, const char *transb, const int64_t *m, const int64_t *n,             \
-      const int64_t *k, const double *alpha, const double *a, const int64_t *lda,         \
-      const double *b, const int64_t *ldb, const double *beta, double *c, const int64_t *ldc, \
-      int32_t strategy, l3_kobj<double> *obj
+#define QVN_DGEMM_BLOCKED_ARGS QVN_DGEMM_ARGS, int32_t strategy, l3_kobj<double>* obj
 // The same arguments as passed on, for the one-line definitions of the
 // drivers over the template in blas3/double/framework/blocked_driver.h.
-#define QVN_DGEMM_BLOCKED_FWD \
-  transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc, strategy, obj
+#define QVN_DGEMM_BLOCKED_FWD QVN_DGEMM_FWD, strategy, obj
 namespace avx { int32_t dgemm_blocked_avx(QVN_DGEMM_BLOCKED_ARGS); }
 namespace mc3 { int32_t dgemm_blocked_mc3(QVN_DGEMM_BLOCKED_ARGS); }
 namespace mc { int32_t dgemm_blocked_mc(QVN_DGEMM_BLOCKED_ARGS); }

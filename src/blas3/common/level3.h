@@ -30,6 +30,14 @@ using gemm_k1_sig = void(const char* transa, const char* transb, const int64_t* 
                          const T* y, const int64_t* incy, const T* beta, T* c,
                          const int64_t* ldc);
 
+// The thirteen DGEMM parameters as every member names them, and the same
+// names passed on: for the one-line definitions of forwarders and twins.
+#define QVN_DGEMM_ARGS                                                                  \
+  const char *transa, const char *transb, const int64_t *m, const int64_t *n,         \
+      const int64_t *k, const double *alpha, const double *a, const int64_t *lda,     \
+      const double *b, const int64_t *ldb, const double *beta, double *c, const int64_t *ldc
+#define QVN_DGEMM_FWD transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc
+
 // The variant of this processor, chosen on the first call.
 gemm_sig<float> sgemm_dispatch;
 gemm_sig<double> dgemm_dispatch;

@@ -30,10 +30,8 @@ struct cbwr_twin {
 };
 }  // namespace
 
-void dgemm_cbwr(const char* transa, const char* transb, const int64_t* m, const int64_t* n, const int64_t* k,
-                const double* alpha, const double* a, const int64_t* lda, const double* b,
-                const int64_t* ldb, const double* beta, double* c, const int64_t* ldc) {
-  classic::driver<cbwr_twin>(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
+void dgemm_cbwr(QVN_DGEMM_ARGS) {
+  classic::driver<cbwr_twin>(QVN_DGEMM_FWD);
 }
 
 QVN_TARGET_NS_END

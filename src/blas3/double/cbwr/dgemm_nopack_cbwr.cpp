@@ -6,22 +6,16 @@
 
 QVN_TARGET_NS_BEGIN
 
-void dgemm_nopack_cbwr(const char* transa, const char* transb, const int64_t* m, const int64_t* n,
-                       const int64_t* k, const double* alpha, const double* a, const int64_t* lda,
-                       const double* b, const int64_t* ldb, const double* beta, double* c,
-                       const int64_t* ldc) {
-  classic::nopack<false>(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
+void dgemm_nopack_cbwr(QVN_DGEMM_ARGS) {
+  classic::nopack<false>(QVN_DGEMM_FWD);
 }
 
 void dgemm_beta_cbwr(const int64_t* m, const int64_t* n, const double* beta, double* c, const int64_t* ldc) {
   classic::beta_scale<false>(m, n, beta, c, ldc);
 }
 
-void dgemm_amd_nopack_cbwr(const char* transa, const char* transb, const int64_t* m, const int64_t* n,
-                           const int64_t* k, const double* alpha, const double* a, const int64_t* lda,
-                           const double* b, const int64_t* ldb, const double* beta, double* c,
-                           const int64_t* ldc) {
-  dgemm_nopack_cbwr(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
+void dgemm_amd_nopack_cbwr(QVN_DGEMM_ARGS) {
+  dgemm_nopack_cbwr(QVN_DGEMM_FWD);
 }
 
 void dgemm_amd_beta_cbwr(const int64_t* m, const int64_t* n, const double* beta, double* c,

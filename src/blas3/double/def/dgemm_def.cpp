@@ -29,10 +29,8 @@ struct def_twin {
 };
 }  // namespace
 
-void dgemm_def(const char* transa, const char* transb, const int64_t* m, const int64_t* n, const int64_t* k,
-               const double* alpha, const double* a, const int64_t* lda, const double* b,
-               const int64_t* ldb, const double* beta, double* c, const int64_t* ldc) {
-  classic::driver<def_twin>(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
+void dgemm_def(QVN_DGEMM_ARGS) {
+  classic::driver<def_twin>(QVN_DGEMM_FWD);
 }
 
 QVN_TARGET_NS_END

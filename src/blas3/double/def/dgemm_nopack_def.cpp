@@ -7,22 +7,16 @@
 
 QVN_TARGET_NS_BEGIN
 
-void dgemm_nopack_def(const char* transa, const char* transb, const int64_t* m, const int64_t* n,
-                      const int64_t* k, const double* alpha, const double* a, const int64_t* lda,
-                      const double* b, const int64_t* ldb, const double* beta, double* c,
-                      const int64_t* ldc) {
-  classic::nopack<true>(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
+void dgemm_nopack_def(QVN_DGEMM_ARGS) {
+  classic::nopack<true>(QVN_DGEMM_FWD);
 }
 
 void dgemm_beta_def(const int64_t* m, const int64_t* n, const double* beta, double* c, const int64_t* ldc) {
   classic::beta_scale<true>(m, n, beta, c, ldc);
 }
 
-void dgemm_amd_nopack_def(const char* transa, const char* transb, const int64_t* m, const int64_t* n,
-                          const int64_t* k, const double* alpha, const double* a, const int64_t* lda,
-                          const double* b, const int64_t* ldb, const double* beta, double* c,
-                          const int64_t* ldc) {
-  dgemm_nopack_def(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
+void dgemm_amd_nopack_def(QVN_DGEMM_ARGS) {
+  dgemm_nopack_def(QVN_DGEMM_FWD);
 }
 
 void dgemm_amd_beta_def(const int64_t* m, const int64_t* n, const double* beta, double* c,

@@ -16,11 +16,8 @@ struct access_mc3 {
 
 #include "blas3/double/mc3/nopack_body.h"
 
-void dgemm_nopack_mc3(const char* transa, const char* transb, const int64_t* m, const int64_t* n,
-                      const int64_t* k, const double* alpha, const double* a, const int64_t* lda,
-                      const double* b, const int64_t* ldb, const double* beta, double* c,
-                      const int64_t* ldc) {
-  nopack::gemm<access_mc3>(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
+void dgemm_nopack_mc3(QVN_DGEMM_ARGS) {
+  nopack::gemm<access_mc3>(QVN_DGEMM_FWD);
 }
 
 QVN_TARGET_NS_END
