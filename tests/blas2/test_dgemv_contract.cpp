@@ -225,11 +225,7 @@ TEST(DgemvDispatch, SlotTakesTheVariantOfTheProcessor) {
                         {"0", nullptr, target::def},    {"0", "AUTO", target::def},
                         {"2", "AUTO", target::mc},      {"4", "AUTO", target::avx}};
   for (const pick& p : picks) {
-    if (!qvn_test::can_run(p.needs)) {
-      std::printf("code %s left out: this processor cannot run the %s target\n", p.cpu,
-                  qvn_test::target_name(p.needs));
-      continue;
-    }
+    if (!qvn_test::can_run_case(p.needs, "code", p.cpu)) continue;
     qvn_test::env_list env = {{"QVN_DEBUG_CPU_TYPE", p.cpu}};
     if (p.cbwr) env.push_back({"QVN_CBWR", p.cbwr});
     const auto r = qvn_test::run_in_child(

@@ -34,11 +34,7 @@ TEST(DgemmDispatch, SlotTakesTheClassicTwinOfTheMode) {
                         {"4", "AUTO", target::avx, false},   {"5", nullptr, target::avx2, false},
                         {"7", nullptr, target::avx512, false}};
   for (const pick& p : picks) {
-    if (!qvn_test::can_run(p.needs)) {
-      std::printf("code %s left out: this processor cannot run the %s target\n", p.cpu,
-                  qvn_test::target_name(p.needs));
-      continue;
-    }
+    if (!qvn_test::can_run_case(p.needs, "code", p.cpu)) continue;
     qvn_test::env_list env = {{"QVN_DEBUG_CPU_TYPE", p.cpu}};
     if (p.cbwr) env.push_back({"QVN_CBWR", p.cbwr});
     const auto r = qvn_test::run_in_child(

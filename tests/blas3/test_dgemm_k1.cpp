@@ -325,11 +325,7 @@ TEST(DgemmK1Dispatch, EachCpuTypeGetsItsMember) {
                         {"4", nullptr, &k_members[4]},      {"5", nullptr, &k_members[5]},
                         {"7", nullptr, &k_members[6]},      {"8", nullptr, &k_members[7]}};
   for (const pick& p : picks) {
-    if (!qvn_test::can_run(p.want->tgt)) {
-      std::printf("level %s left out: this processor cannot run the %s target\n", p.level,
-                  qvn_test::target_name(p.want->tgt));
-      continue;
-    }
+    if (!qvn_test::can_run_case(p.want->tgt, "level", p.level)) continue;
     qvn_test::env_list env = {{"QVN_DEBUG_CPU_TYPE", p.level}};
     if (p.cbwr) env.push_back({"QVN_CBWR", p.cbwr});
     const auto r = qvn_test::run_in_child(

@@ -1,5 +1,7 @@
 #include "support/targets.h"
 
+#include <cstdio>
+
 namespace qvn_test {
 
 const char* target_name(target t) {
@@ -37,6 +39,12 @@ bool can_run(target t) {
       return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512cd") &&
              can_run(target::avx2);
   }
+  return false;
+}
+
+bool can_run_case(target t, const char* what, const char* name) {
+  if (can_run(t)) return true;
+  std::printf("%s %s left out: this processor cannot run the %s target\n", what, name, target_name(t));
   return false;
 }
 

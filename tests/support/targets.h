@@ -12,6 +12,9 @@ const char* target_name(target t);
 // True when the running processor has every instruction set the target's
 // code is compiled for.
 bool can_run(target t);
+// can_run for one case of a table: when the processor lacks the target,
+// prints "<what> <name> left out: this processor cannot run the <t> target".
+bool can_run_case(target t, const char* what, const char* name);
 
 }  // namespace qvn_test
 
