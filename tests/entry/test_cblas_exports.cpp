@@ -6,6 +6,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include "test_paths.h"
+
 #include <cmath>
 #include <complex>
 #include <cstdio>

@@ -1,6 +1,8 @@
 // The message catalog and its printer.
 #include <gtest/gtest.h>
 
+#include "test_paths.h"
+
 #include <cstring>
 #include <set>
 #include <sstream>

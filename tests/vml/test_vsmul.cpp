@@ -4,6 +4,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include "test_paths.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
