@@ -1,6 +1,6 @@
 // The CBLAS level-3 entries built so far: the real scalars arrive by value
 // and go on by the address of the entry's own copy.
-#include "blas3/common/gemm_front.h"
+#include "blas3/framework/gemm_front.h"
 #include "entry/entry.h"
 #include "qvn_custom_lumora.h"
 

@@ -4,7 +4,7 @@
 // written), calls the internal routine and, in verbose mode, prints one line
 // for the call. The GEMM wrappers also test their arguments first.
 #include "blas1/level1_entry.h"
-#include "blas3/common/gemm_front.h"
+#include "blas3/framework/gemm_front.h"
 #include "entry/wrapper_run.h"
 #include "runtime/core.h"
 

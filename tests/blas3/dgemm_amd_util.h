@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "blas2/dgemv.h"
-#include "blas3/double/amd/dgemm_amd.h"
-#include "blas3/double/amd/dgemm_amd_ref.h"
-#include "blas3/double/dgemm.h"
+#include "blas3/d/amd/dgemm_amd.h"
+#include "blas3/d/amd/dgemm_amd_ref.h"
+#include "blas3/d/dgemm.h"
 #include "runtime/mem.h"
 #include "support/arrays.h"
 #include "support/guard_pages.h"

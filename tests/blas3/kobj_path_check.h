@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "blas3/double/framework/kobj_variant_road.h"
+#include "blas3/framework/kobj_variant_road.h"
 #include "mc3_util.h"
 
 // The thirteen GEMM arguments, for the callees of test policies (stand-ins

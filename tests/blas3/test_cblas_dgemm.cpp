@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "blas3/common/gemm_front.h"
+#include "blas3/framework/gemm_front.h"
 #include "qvn_custom_lumora.h"
 #include "runtime/mem.h"
 #include "support/child.h"

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <limits>
 
-#include "blas3/double/avx/dgemm_avx_kernels.h"
-#include "blas3/double/avx/dgemm_avx_ref.h"
+#include "blas3/d/avx/dgemm_avx_kernels.h"
+#include "blas3/d/avx/dgemm_avx_ref.h"
 #include "test_dgemm_avx_util.h"
 
 namespace {

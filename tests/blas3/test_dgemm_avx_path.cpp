@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "blas3/double/avx/dgemm_avx_kernels.h"
-#include "blas3/double/avx/dgemm_avx_ref.h"
-#include "blas3/double/avx/dgemm_avx_route.h"
+#include "blas3/d/avx/dgemm_avx_kernels.h"
+#include "blas3/d/avx/dgemm_avx_ref.h"
+#include "blas3/d/avx/dgemm_avx_route.h"
 #include "runtime/mem.h"
 #include "test_dgemm_avx_util.h"
 

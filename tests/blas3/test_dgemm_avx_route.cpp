@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "blas3/double/avx/dgemm_avx_route.h"
+#include "blas3/d/avx/dgemm_avx_route.h"
 
 namespace {
 

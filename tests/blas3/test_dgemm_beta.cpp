@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "blas3/double/dgemm.h"
+#include "blas3/d/dgemm.h"
 #include "support/guard_pages.h"
 #include "support/targets.h"
 

@@ -6,7 +6,7 @@
 // shortcuts, the minimum test, the no-buffer paths and unknown codes, with
 // results against a long-double reference.
 #define QVN_CPU_TARGET kotest
-#include "blas3/double/framework/blocked_driver.h"
+#include "blas3/framework/blocked_driver.h"
 
 #include <gtest/gtest.h>
 

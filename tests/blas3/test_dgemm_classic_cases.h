@@ -11,9 +11,9 @@
 #include <random>
 #include <vector>
 
-#include "blas3/double/dgemm.h"
-#include "blas3/double/framework/classic.h"
-#include "blas3/double/framework/classic_ref.h"
+#include "blas3/d/dgemm.h"
+#include "blas3/framework/classic.h"
+#include "blas3/framework/classic_ref.h"
 #include "support/arrays.h"
 #include "support/guard_pages.h"
 #include "support/targets.h"

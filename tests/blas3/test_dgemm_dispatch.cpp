@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "blas3/double/dgemm.h"
+#include "blas3/d/dgemm.h"
 #include "runtime/cpu.h"
 #include "support/child.h"
 #include "support/targets.h"

@@ -15,9 +15,9 @@
 #include <random>
 #include <vector>
 
-#include "blas3/common/level3.h"
-#include "blas3/double/dgemm.h"
-#include "blas3/double/rank1/dgemm_k1_ref.h"
+#include "blas3/framework/level3.h"
+#include "blas3/d/dgemm.h"
+#include "blas3/d/rank1/dgemm_k1_ref.h"
 #include "support/child.h"
 #include "support/guard_pages.h"
 #include "support/targets.h"

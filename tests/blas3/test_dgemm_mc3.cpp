@@ -7,9 +7,9 @@
 #include <cmath>
 #include <string>
 
-#include "blas3/double/dgemm.h"
-#include "blas3/double/framework/kobj_variant_road.h"
-#include "blas3/double/mc3/kobj_mc3.h"
+#include "blas3/d/dgemm.h"
+#include "blas3/framework/kobj_variant_road.h"
+#include "blas3/d/mc3/kobj_mc3.h"
 #include "kobj_path_check.h"
 #include "mc3_util.h"
 #include "runtime/mem.h"

@@ -12,8 +12,8 @@
 #include <random>
 #include <vector>
 
-#include "blas3/double/mc/dgemm_ref_mc.h"
-#include "blas3/double/mc/dl3_kobj_mc.h"
+#include "blas3/d/mc/dgemm_ref_mc.h"
+#include "blas3/d/mc/dl3_kobj_mc.h"
 #include "support/targets.h"
 
 using namespace qvn;

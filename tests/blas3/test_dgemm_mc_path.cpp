@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "blas3/double/dgemm.h"
-#include "blas3/double/framework/kobj_variant_road.h"
-#include "blas3/double/mc/dl3_kobj_mc.h"
+#include "blas3/d/dgemm.h"
+#include "blas3/framework/kobj_variant_road.h"
+#include "blas3/d/mc/dl3_kobj_mc.h"
 #include "kobj_path_check.h"
 #include "mc3_util.h"
 #include "runtime/cpu.h"

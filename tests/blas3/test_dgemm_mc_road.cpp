@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "blas3/double/framework/kobj_variant_road.h"
+#include "blas3/framework/kobj_variant_road.h"
 
 using namespace qvn;
 

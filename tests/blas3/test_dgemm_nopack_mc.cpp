@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "blas3/double/dgemm.h"
-#include "blas3/double/mc3/ref_mc3.h"
+#include "blas3/d/dgemm.h"
+#include "blas3/d/mc3/ref_mc3.h"
 #include "mc3_util.h"
 #include "support/targets.h"
 

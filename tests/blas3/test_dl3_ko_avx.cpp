@@ -7,8 +7,8 @@
 #include <limits>
 #include <utility>
 
-#include "blas3/double/avx/dgemm_avx_kernels.h"
-#include "blas3/double/avx/dgemm_avx_ref.h"
+#include "blas3/d/avx/dgemm_avx_kernels.h"
+#include "blas3/d/avx/dgemm_avx_ref.h"
 #include "runtime/cpu.h"
 #include "runtime/mem.h"
 #include "support/fake_cpu.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "blas3/double/mc/dl3_kobj_mc.h"
-#include "blas3/double/mc/ko_entry_mc.h"
+#include "blas3/d/mc/dl3_kobj_mc.h"
+#include "blas3/d/mc/ko_entry_mc.h"
 #include "runtime/mem.h"
 #include "support/fake_cpu.h"
 #include "support/targets.h"

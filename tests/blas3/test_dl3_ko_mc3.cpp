@@ -9,8 +9,8 @@
 #include <limits>
 #include <memory>
 
-#include "blas3/double/mc3/kobj_mc3.h"
-#include "blas3/double/mc3/ref_mc3.h"
+#include "blas3/d/mc3/kobj_mc3.h"
+#include "blas3/d/mc3/ref_mc3.h"
 #include "mc3_util.h"
 #include "runtime/mem.h"
 #include "support/fake_cpu.h"

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "blas3/double/mc3/kobj_mc3.h"
+#include "blas3/d/mc3/kobj_mc3.h"
 #include "support/fake_cpu.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "blas3/double/mc/dl3_kobj_mc.h"
+#include "blas3/d/mc/dl3_kobj_mc.h"
 #include "support/targets.h"
 
 using namespace qvn::mc;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "blas3/common/gemm_front_impl.h"
+#include "blas3/framework/gemm_front_impl.h"
 
 namespace {
 

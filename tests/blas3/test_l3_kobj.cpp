@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "blas3/common/l3_kobj.h"
+#include "blas3/framework/l3_kobj.h"
 #include "support/targets.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "blas3/common/l3_matrix.h"
+#include "blas3/framework/l3_matrix.h"
 
 namespace {
 

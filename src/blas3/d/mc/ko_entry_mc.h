@@ -1,0 +1,45 @@
+// The kernel entry of the mc kernel object, as a template over its kernels
+// so that the routing can be checked with stand-ins.
+//
+// The entry gives the whole groups of 4 rows to one 4-row kernel and the 1
+// to 3 rows left to the rest kernel. Row 0's 4-row kernels are chosen by the
+// mode and by beta; row 1 adds the alignment of C (16-byte address and even
+// ldc), since its aligned kernels use aligned loads and stores on C.
+// Beta is compared ordered: a NaN counts as nonzero, so C is read.
+//
+// Policy K: `static constexpr bool row1`, `static constexpr dkernel4_fn* four[2][2][2]`
+// indexed [B packed][beta zero][C aligned] and `static constexpr dkernel_rest_fn* rest`.
+#pragma once
+
+#include <cstdint>
+
+#include "blas3/d/mc/dl3_kobj_mc.h"
+
+namespace qvn {
+namespace mc {
+
+template <class K>
+void ko_kernel_entry(const char* transa, const char* transb, const int64_t* m, const int64_t* n,
+                     const int64_t* k, const double* alpha, const double* a, const int64_t* lda,
+                     const double* b, const int64_t* ldb, const double* beta, double* c,
+                     const int64_t* ldc, double* work, int32_t mode) {
+  const int64_t mm = *m;
+  const int64_t m4 = mm >= 0 ? mm & ~int64_t{3} : -((-mm) & ~int64_t{3});
+  const int64_t rest = mm - m4;
+  if (m4 > 0) {
+    const int packed = mode == kernel_b_packed ? 1 : 0;
+    const int zero = *beta == 0.0 ? 1 : 0;
+    int aligned = 0;
+    if (K::row1)
+      aligned = (reinterpret_cast<uintptr_t>(c) & 15u) == 0 && (*ldc & 1) == 0 ? 1 : 0;
+    K::four[packed][zero][aligned](transa, transb, &m4, n, k, alpha, a, lda, b, ldb, beta, c, ldc,
+                                   work);
+  }
+  if (rest != 0) {
+    const double* ar = a + (m4 / 4) * *lda;
+    K::rest(transa, transb, &rest, n, k, alpha, ar, lda, b, ldb, beta, c + m4, ldc, mode);
+  }
+}
+
+}  // namespace mc
+}  // namespace qvn

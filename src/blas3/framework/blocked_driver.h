@@ -1,0 +1,389 @@
+// The blocked DGEMM driver over the kernel object, as one template.
+//
+// The avx, mc3 and mc drivers are one algorithm; they differ only in the
+// beta scaling routine, the unpacked routine and the strategy function they
+// call by name. A target defines its driver in its own namespace:
+//
+//   #include "blas3/framework/blocked_driver.h"
+//   QVN_TARGET_NS_BEGIN
+//   int32_t dgemm_blocked_mc3(QVN_DGEMM_BLOCKED_ARGS) {
+//     return dgemm_blocked<dgemm_beta_mc3, dgemm_nopack_mc3, return_two>(QVN_DGEMM_BLOCKED_FWD);
+//   }
+//   QVN_TARGET_NS_END
+//
+// The strategy function is either one of the fourteen arguments
+// (dgemm_strategy_avx, dgemm_strategy_mc) or one of none (return_two).
+//
+// Everything target-specific (blocks, area layout, panel formats, the
+// micro-kernels) is behind the object's slots; the driver owns the loop
+// nest, which operand is packed how often, the beta of each K block, the
+// small-problem and no-memory fallbacks and the buffer's lifetime.
+//
+// Beta first: C is scaled once before any product where the strategy says
+// so, and the kernel then adds; where the strategy lets the first K block
+// take beta 0 or 1 itself, only the first K block of each outer block gets
+// it and every later one 1.0. Alpha is folded into the packed A (the pack
+// routines of A receive it), so the kernel's alpha is 1.0, or null where the
+// caller packed A, or the caller's alpha under strategy 64.
+//
+// Sound behaviour beyond the letter of the design:
+// - A block of 0 or less (a blocking rule fed by a processor that reports no
+//   cache sizes) is raised to the register unit before the areas are sized.
+// - K <= 0 is an empty product: C := beta*C, like alpha == 0.
+// - With no work buffer, the strategies whose operand comes packed from the
+//   caller (8, 16, 32, 64) still compute the product: the other operand is
+//   packed one register sliver at a time into a small area on the stack and
+//   the object's own kernel runs in mode 2 (every target's kernel reads B
+//   packed; the in-place mode 3 needs the missing work area). Only when even
+//   that area is too small for the K block is 1 returned.
+// - Strategies 128 and 256 pack the first block sliver by sliver at the
+//   sliver's place in the whole block (row offset times the K length). That
+//   place is right for formats that do not pad K (kr == 1: panels laid end
+//   to end); for padded formats the first block is packed whole instead,
+//   so its panels lie where the packer and the kernel agree they do.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include "blas3/framework/l3_kobj.h"
+#include "blas3/d/dgemm.h"
+#include "entry/diag.h"
+#include "runtime/mem.h"
+#include "runtime/target_ns.h"
+
+QVN_TARGET_NS_BEGIN
+
+// Doubles in the stack area of the no-buffer path of strategies 8, 16, 32
+// and 64 (64 KiB): one packed sliver and a kernel work area for K blocks of
+// up to 256 on every double-precision row.
+constexpr int64_t dgemm_blocked_stack_doubles = 8192;
+
+namespace blocked_detail {
+
+inline bool letter_is_n(const char* t) { return (*t & ~0x20) == 'N'; }
+inline int64_t min64(int64_t x, int64_t y) { return x < y ? x : y; }
+inline int64_t round_up(int64_t x, int64_t unit) { return (x + unit - 1) / unit * unit; }
+
+// Column-major addressing of op(X)(r, q) for a letter.
+inline const double* op_at(const double* x, bool as_stored, int64_t r, int64_t q, int64_t ld) {
+  return as_stored ? x + r + q * ld : x + q + r * ld;
+}
+
+template <auto Strategy>
+int32_t choose_strategy(QVN_DGEMM_BLOCKED_ARGS) {
+  (void)strategy;
+  if constexpr (std::is_invocable_r_v<int32_t, decltype(Strategy)>) {
+    (void)transa, (void)transb, (void)m, (void)n, (void)k, (void)alpha, (void)a, (void)lda;
+    (void)b, (void)ldb, (void)beta, (void)c, (void)ldc, (void)obj;
+    return Strategy();
+  } else {
+    return Strategy(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc, obj);
+  }
+}
+
+// No work buffer under a strategy whose operand the caller packed: pack the
+// other operand one register sliver at a time into a stack area and run the
+// kernel over it in mode 2. `first_beta` is the beta of the first (only) K
+// block. Kept out of line so that the main path does not carry the area.
+__attribute__((noinline)) inline int32_t given_without_buffer(
+    int32_t code, const char* transa, const char* transb, const int64_t* m, const int64_t* n,
+    const int64_t* k, const double* alpha, const double* a, const int64_t* lda, const double* b,
+    const int64_t* ldb, const double* beta, double* c, const int64_t* ldc, l3_kobj<double>* obj,
+    double first_beta) {
+  static const double one = 1.0;
+  const int64_t M = *m, N = *n, K = *k;
+  const int64_t mr = obj->mr > 0 ? obj->mr : 1, nr = obj->nr > 0 ? obj->nr : 1;
+  const int64_t kr = obj->kr > 0 ? obj->kr : 1;
+  const int64_t kc = code == strategy_given_ab ? K : min64(K, obj->kb);
+  const int64_t kc_r = round_up(kc, kr);
+  // The kernel work area as the object's block clip sizes it, with the same
+  // 4 KiB of slack the targets reserve.
+  const int64_t kern_doubles =
+      (obj->kern_area_factor > 0 ? obj->kern_area_factor : 0) * nr * kc_r + 512;
+  int64_t sliver = 0;
+  if (code == strategy_n_given_a || code == strategy_n_given_a_raw_b) sliver = nr * kc_r;
+  if (code == strategy_m_given_b) sliver = mr * kc_r;
+  sliver = round_up(sliver, 16);  // the kernel area on a 128-byte boundary
+  if (sliver + kern_doubles > dgemm_blocked_stack_doubles) return 1;
+
+  alignas(128) double area[dgemm_blocked_stack_doubles];
+  double* const panel = area;
+  double* const kern = area + sliver;
+  const bool an = letter_is_n(transa), bn = letter_is_n(transb);
+  const int64_t LDC = *ldc;
+
+  switch (code) {
+    case strategy_n_given_a:
+    case strategy_n_given_a_raw_b: {
+      // C was scaled where beta is neither 0 nor 1 (8) or not 1 (16).
+      const double* bbeta = code == strategy_n_given_a ? &first_beta : &one;
+      const int64_t stride = nr * kc_r;
+      auto pack_b = bn ? obj->pack_b_n : obj->pack_b_t;
+      for (int64_t j = 0; j < N; j += nr) {
+        const int64_t ns = min64(N - j, nr);
+        pack_b(&kc, &ns, op_at(b, bn, 0, j, *ldb), ldb, panel, &stride, nullptr);
+        obj->kernel(transa, transb, m, &ns, &kc_r, nullptr, a, lda, panel, &stride, bbeta,
+                    c + j * LDC, ldc, kern, kernel_b_packed);
+      }
+      return 0;
+    }
+    case strategy_m_given_b: {
+      const int64_t stride = mr * kc_r;
+      auto pack_a = an ? obj->pack_a_n : obj->pack_a_t;
+      for (int64_t i = 0; i < M; i += mr) {
+        const int64_t ms = min64(M - i, mr);
+        pack_a(&ms, &kc, op_at(a, an, i, 0, *lda), lda, panel, &stride, alpha);
+        obj->kernel(transa, transb, &ms, n, &kc_r, nullptr, panel, &stride, b, ldb, &one, c + i,
+                    ldc, kern, kernel_b_packed);
+      }
+      return 0;
+    }
+    default:  // strategy_given_ab: both operands packed, only the work area is missing
+      obj->kernel(transa, transb, m, n, &kc_r, alpha, a, lda, b, ldb, beta, c, ldc, kern,
+                  kernel_b_packed);
+      return 0;
+  }
+}
+
+}  // namespace blocked_detail
+
+template <dgemm_beta_sig* Beta, gemm_sig<double>* Nopack, auto Strategy>
+int32_t dgemm_blocked(QVN_DGEMM_BLOCKED_ARGS) {
+  using namespace blocked_detail;
+  static const double one = 1.0;
+  const int64_t M = *m, N = *n, K = *k;
+  if (M <= 0 || N <= 0) return 0;
+
+  if (obj->mb == 0 || obj->nb == 0 || obj->kb == 0) obj->blocking(m, n, k, obj);
+  const int64_t mr = obj->mr > 0 ? obj->mr : 1, nr = obj->nr > 0 ? obj->nr : 1;
+  const int64_t kr = obj->kr > 0 ? obj->kr : 1;
+  // A zero block would stall every loop below; the register unit is the
+  // smallest block any packer and kernel serve. Written back so that the
+  // block clip sizes the areas for the blocks actually used.
+  if (obj->mb <= 0) obj->mb = mr;
+  if (obj->nb <= 0) obj->nb = nr;
+  if (obj->kb <= 0) obj->kb = kr;
+
+  const int32_t code = strategy != 0 ? strategy
+                                     : choose_strategy<Strategy>(QVN_DGEMM_BLOCKED_FWD);
+  int32_t request;
+  switch (code) {
+    case strategy_nkm_pack_ab:
+    case strategy_mkn_pack_ab:
+    case strategy_nkm_slivers_b: request = work_a_b_kern; break;
+    case strategy_nkm_pack_a:
+    case strategy_m_given_b: request = work_a_kern; break;
+    case strategy_n_given_a: request = work_b_kern; break;
+    case strategy_n_given_a_raw_b:
+    case strategy_given_ab: request = work_kern; break;
+    default: return 1;
+  }
+
+  // Beta and alpha. Ordered compares: a NaN is neither 0 nor 1, -0.0 is 0.
+  double first_beta = *beta;
+  if (code != strategy_given_ab) {
+    const bool first_block_takes_beta = code == strategy_nkm_pack_ab ||
+                                        code == strategy_n_given_a ||
+                                        code == strategy_mkn_pack_ab;
+    if (first_block_takes_beta ? !(first_beta == 1.0) && !(first_beta == 0.0)
+                               : !(first_beta == 1.0)) {
+      Beta(m, n, beta, c, ldc);
+      first_beta = 1.0;
+    }
+    if (first_beta == 0.0) first_beta = 0.0;  // the kernels see +0.0 only
+    // An empty product (alpha 0, or no K at all) leaves beta*C; where C has
+    // not been scaled yet, the first block's beta 0 becomes a zero fill.
+    if (*alpha == 0.0 || K <= 0) {
+      if (first_beta == 0.0) Beta(m, n, &first_beta, c, ldc);
+      return 0;
+    }
+  }
+
+  // Below the object's minimums the unpacked routine is faster; it gets the
+  // beta the first K block would have had (1.0 once C is scaled).
+  const bool tests_minimum = code == strategy_nkm_pack_ab || code == strategy_nkm_pack_a ||
+                             code == strategy_mkn_pack_ab || code == strategy_nkm_slivers_b;
+  if (tests_minimum && (M < obj->min_m || N < obj->min_n || K < obj->min_k)) {
+    Nopack(transa, transb, m, n, k, alpha, a, lda, b, ldb, &first_beta, c, ldc);
+    return 0;
+  }
+
+  obj->block_clip(request, clip_to_problem, m, n, k, obj);
+  void* buffer = nullptr;
+  obj->work_alloc(request, &buffer, obj);
+  if (alloc_failed(buffer, "DGEMM")) {
+    if (tests_minimum) {
+      Nopack(transa, transb, m, n, k, alpha, a, lda, b, ldb, &first_beta, c, ldc);
+      return 0;
+    }
+    return given_without_buffer(code, transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc,
+                                obj, first_beta);
+  }
+
+  const int64_t mb = obj->mb, nb = obj->nb, kb = obj->kb;
+  const bool an = letter_is_n(transa), bn = letter_is_n(transb);
+  auto pack_a = an ? obj->pack_a_n : obj->pack_a_t;
+  auto pack_b = bn ? obj->pack_b_n : obj->pack_b_t;
+  auto kernel = obj->kernel;
+  double* const a_pack = obj->a_pack;
+  double* const b_pack = obj->b_pack;
+  double* const kern_buf = obj->kern_buf;
+  const int64_t* const a_stride = &obj->a_stride;
+  const int64_t* const b_stride = &obj->b_stride;
+  const int64_t LDC = *ldc;
+  // op(A)(i, p) and op(B)(p, j) of the caller's column-major operands.
+  auto opa = [&](int64_t i, int64_t p) { return op_at(a, an, i, p, *lda); };
+  auto opb = [&](int64_t p, int64_t j) { return op_at(b, bn, p, j, *ldb); };
+  auto cat = [&](int64_t i, int64_t j) { return c + i + j * LDC; };
+
+  switch (code) {
+    case strategy_nkm_pack_ab:
+      // B packed once per (N, K) block and reused by every M block.
+      for (int64_t j = 0; j < N; j += nb) {
+        const int64_t nc = min64(N - j, nb);
+        double block_beta = first_beta;
+        for (int64_t p = 0; p < K; p += kb) {
+          const int64_t kc = min64(K - p, kb), kc_r = round_up(kc, kr);
+          pack_b(&kc, &nc, opb(p, j), ldb, b_pack, b_stride, nullptr);
+          for (int64_t i = 0; i < M; i += mb) {
+            const int64_t mc = min64(M - i, mb);
+            pack_a(&mc, &kc, opa(i, p), lda, a_pack, a_stride, alpha);
+            kernel(transa, transb, &mc, &nc, &kc_r, &one, a_pack, a_stride, b_pack, b_stride,
+                   &block_beta, cat(i, j), ldc, kern_buf, kernel_b_packed);
+          }
+          block_beta = 1.0;
+        }
+      }
+      break;
+
+    case strategy_nkm_pack_a:
+      // C is scaled; the kernel reads B in place at the true depth.
+      for (int64_t j = 0; j < N; j += nb) {
+        const int64_t nc = min64(N - j, nb);
+        for (int64_t p = 0; p < K; p += kb) {
+          const int64_t kc = min64(K - p, kb);
+          for (int64_t i = 0; i < M; i += mb) {
+            const int64_t mc = min64(M - i, mb);
+            pack_a(&mc, &kc, opa(i, p), lda, a_pack, a_stride, alpha);
+            kernel(transa, transb, &mc, &nc, &kc, &one, a_pack, a_stride, opb(p, j), ldb, &one,
+                   cat(i, j), ldc, kern_buf, kernel_b_in_place);
+          }
+        }
+      }
+      break;
+
+    case strategy_n_given_a: {
+      // The caller's A is the whole M by kc block, packed with alpha.
+      const int64_t kc = min64(K, kb), kc_r = round_up(kc, kr);
+      for (int64_t j = 0; j < N; j += nb) {
+        const int64_t nc = min64(N - j, nb);
+        pack_b(&kc, &nc, opb(0, j), ldb, b_pack, b_stride, nullptr);
+        kernel(transa, transb, m, &nc, &kc_r, nullptr, a, lda, b_pack, b_stride, &first_beta,
+               cat(0, j), ldc, kern_buf, kernel_b_packed);
+      }
+      break;
+    }
+
+    case strategy_n_given_a_raw_b: {
+      const int64_t kc = min64(K, kb);
+      for (int64_t j = 0; j < N; j += nb) {
+        const int64_t nc = min64(N - j, nb);
+        kernel(transa, transb, m, &nc, &kc, nullptr, a, lda, opb(0, j), ldb, &one, cat(0, j), ldc,
+               kern_buf, kernel_b_in_place);
+      }
+      break;
+    }
+
+    case strategy_m_given_b: {
+      // The caller's B is the whole kc by N panel.
+      const int64_t kc = min64(K, kb), kc_r = round_up(kc, kr);
+      for (int64_t i = 0; i < M; i += mb) {
+        const int64_t mc = min64(M - i, mb);
+        pack_a(&mc, &kc, opa(i, 0), lda, a_pack, a_stride, alpha);
+        kernel(transa, transb, &mc, n, &kc_r, nullptr, a_pack, a_stride, b, ldb, &one, cat(i, 0),
+               ldc, kern_buf, kernel_b_packed);
+      }
+      break;
+    }
+
+    case strategy_given_ab: {
+      // Both operands come packed; alpha and beta are the kernel's business.
+      const int64_t k_r = round_up(K, kr);
+      kernel(transa, transb, m, n, &k_r, alpha, a, lda, b, ldb, beta, c, ldc, kern_buf,
+             kernel_b_packed);
+      break;
+    }
+
+    case strategy_mkn_pack_ab:
+      // A packed once per (M, K) block, sliver by sliver interleaved with the
+      // kernel calls of the first N block, then reused by the later N blocks.
+      for (int64_t i = 0; i < M; i += mb) {
+        const int64_t mc = min64(M - i, mb);
+        double block_beta = first_beta;
+        for (int64_t p = 0; p < K; p += kb) {
+          const int64_t kc = min64(K - p, kb), kc_r = round_up(kc, kr);
+          const int64_t n_first = min64(N, nb);
+          pack_b(&kc, &n_first, opb(p, 0), ldb, b_pack, b_stride, nullptr);
+          const bool single_n = N == n_first;
+          if (single_n || kr == 1) {
+            for (int64_t ii = i; ii < i + mc; ii += mr) {
+              const int64_t ms = min64(i + mc - ii, mr);
+              double* const dst = single_n ? a_pack : a_pack + (ii - i) * kc;
+              pack_a(&ms, &kc, opa(ii, p), lda, dst, a_stride, alpha);
+              kernel(transa, transb, &ms, &n_first, &kc_r, &one, dst, a_stride, b_pack, b_stride,
+                     &block_beta, cat(ii, 0), ldc, kern_buf, kernel_b_packed);
+            }
+          } else {
+            pack_a(&mc, &kc, opa(i, p), lda, a_pack, a_stride, alpha);
+            kernel(transa, transb, &mc, &n_first, &kc_r, &one, a_pack, a_stride, b_pack, b_stride,
+                   &block_beta, cat(i, 0), ldc, kern_buf, kernel_b_packed);
+          }
+          for (int64_t j = n_first; j < N; j += nb) {
+            const int64_t nc = min64(N - j, nb);
+            pack_b(&kc, &nc, opb(p, j), ldb, b_pack, b_stride, nullptr);
+            kernel(transa, transb, &mc, &nc, &kc_r, &one, a_pack, a_stride, b_pack, b_stride,
+                   &block_beta, cat(i, j), ldc, kern_buf, kernel_b_packed);
+          }
+          block_beta = 1.0;
+        }
+      }
+      break;
+
+    default:  // strategy_nkm_slivers_b: the mirror image of 128, C scaled
+      for (int64_t j = 0; j < N; j += nb) {
+        const int64_t nc = min64(N - j, nb);
+        for (int64_t p = 0; p < K; p += kb) {
+          const int64_t kc = min64(K - p, kb), kc_r = round_up(kc, kr);
+          const int64_t m_first = min64(M, mb);
+          pack_a(&m_first, &kc, opa(0, p), lda, a_pack, a_stride, alpha);
+          const bool single_m = M == m_first;
+          if (single_m || kr == 1) {
+            for (int64_t jj = 0; jj < nc; jj += nr) {
+              const int64_t ns = min64(nc - jj, nr);
+              double* const dst = single_m ? b_pack : b_pack + jj * kc;
+              pack_b(&kc, &ns, opb(p, j + jj), ldb, dst, b_stride, nullptr);
+              kernel(transa, transb, &m_first, &ns, &kc_r, &one, a_pack, a_stride, dst, b_stride,
+                     &one, cat(0, j + jj), ldc, kern_buf, kernel_b_packed);
+            }
+          } else {
+            pack_b(&kc, &nc, opb(p, j), ldb, b_pack, b_stride, nullptr);
+            kernel(transa, transb, &m_first, &nc, &kc_r, &one, a_pack, a_stride, b_pack, b_stride,
+                   &one, cat(0, j), ldc, kern_buf, kernel_b_packed);
+          }
+          for (int64_t i = m_first; i < M; i += mb) {
+            const int64_t mc = min64(M - i, mb);
+            pack_a(&mc, &kc, opa(i, p), lda, a_pack, a_stride, alpha);
+            kernel(transa, transb, &mc, &nc, &kc_r, &one, a_pack, a_stride, b_pack, b_stride,
+                   &one, cat(i, j), ldc, kern_buf, kernel_b_packed);
+          }
+        }
+      }
+      break;
+  }
+
+  if (buffer) mem_buffer_free_call(buffer);
+  return 0;
+}
+
+QVN_TARGET_NS_END
