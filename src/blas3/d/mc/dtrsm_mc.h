@@ -62,6 +62,7 @@ using dtrsm_leaf_mc_sig = void(const char* upper, const char* notrans, const cha
                                const double* alpha, const double* a, const int64_t* lda,
                                double* b, const int64_t* ldb, int64_t level,
                                const int64_t* last, dtrsm_level* table, l3_kobj<double>* kobj);
+dtrsm_leaf_mc_sig dtrsm_leaf_right_mc, dtrsm_leaf_left_mc;
 
 }  // namespace mc
 }  // namespace qvn
