@@ -174,6 +174,30 @@ TEST(DtrsmPackMc, SizesZerosAndSides) {
     }
 }
 
+// Bounds of the pack: A (lda = n) and the buffer flush against a guard page
+// at their end, then at their start.
+TEST(DtrsmPackMc, StaysInsideItsOperands) {
+  QVN_REQUIRE_TARGET(target::mc);
+  for (bool at_end : {true, false})
+    for (const char* side : {"R", "L"})
+      for (const char* uplo : {"U", "L"})
+        for (const char* trans : {"N", "T"})
+          for (const char* diag : {"N", "U"})
+            for (int64_t n : {1, 6, 9}) {
+              tri t(n, n, up(uplo), 0, 3);
+              qvn_test::guarded_array<double> a(size_t(n * n), at_end),
+                  buf(size_t(pack_doubles(n)), at_end);
+              std::memcpy(a.data, t.a(), size_t(n * n) * sizeof(double));
+              pack({side, uplo, trans, diag}, n, a.data, n, buf.data);
+              const std::vector<double> want =
+                  qvn::ref::dtrsm_pack_mc(*side == 'L', up(uplo), nt(trans), up(diag), n, a.data, n);
+              for (size_t e = 0; e < want.size(); ++e)
+                ASSERT_TRUE(qvn_test::same_bits(buf.data[2 * e], want[e]) &&
+                            qvn_test::same_bits(buf.data[2 * e + 1], want[e]))
+                    << side << uplo << trans << diag << " n=" << n << " pair " << e;
+            }
+}
+
 // ---- kernels ---------------------------------------------------------------------------
 
 struct kcase {
