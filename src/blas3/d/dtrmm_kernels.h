@@ -255,7 +255,7 @@ void left_kernel(QVN_DTRMM_LEFT_KERNEL_ARGS) {
   }
   if (!(al == 1.0))
     for (int64_t j = 0; j < nn; ++j) scale_column<Peel>(b + j * lb, mm, al);
-  const bool unit = LSAME(diag, "U", 1, 1) != 0;
+  const bool unit = LSAME(diag, "U", 1, 1) != 0;  // only U means a unit diagonal here
   if (mm <= 0) return;
 
   constexpr bool after = Upper != Trans;
@@ -299,6 +299,8 @@ void left_kernel(QVN_DTRMM_LEFT_KERNEL_ARGS) {
 // sequence of its case, whatever the grouping.
 template <bool Peel>
 void right_kernel(QVN_DTRXM_ARGS) {
+  // The side letter is the driver's and always means right; the lengths
+  // are not read. Any diag letter but N counts as a unit diagonal.
   (void)side, (void)side_len, (void)uplo_len, (void)transa_len, (void)diag_len;
   const bool unit = LSAME(diag, "N", 1, 1) == 0;
   const bool upper = LSAME(uplo, "U", 1, 1) != 0;
@@ -307,14 +309,15 @@ void right_kernel(QVN_DTRXM_ARGS) {
   if (nn <= 0 || mm <= 0) return;
   const double al = *alpha;
 
-  // Destination order: a column is written only after every column that
-  // reads it as a source. Op N scales every column; op T skips a factor 1.
+  // Destination order: a column is overwritten only once every column that
+  // reads it as a source is finished. Op N scales every column; op T skips
+  // a factor of 1.
   const bool descending = notrans == upper;
   for (int64_t step = 0; step < nn; ++step) {
     const int64_t j = descending ? nn - 1 - step : step;
     const double t = unit ? al : al * a[j + j * la];
     const bool scale = notrans || !(t == 1.0);
-    // The sources: [k0, k1) walked up (kdir 1) or down from k1 - 1.
+    // The sources: [k0, k1), walked up, or down from k1 - 1 (op T, lower).
     int64_t k0, k1;
     bool down = false;
     if (notrans) {
