@@ -16,6 +16,9 @@
 #include "blas3/d/dtrmm_drivers.h"
 #include "blas3/framework/level3.h"
 
+// The stand-ins take the members' full parameter lists and log a few.
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+
 namespace {
 
 std::vector<std::string> g_log;
