@@ -1,0 +1,130 @@
+// Reference programs of the mc DTRMM routines (baseline code, namespace
+// qvn::ref): plain scalar loops that perform, element by element, the
+// roundings the routines fix. Every +, - and * rounds on its own. The
+// routines must agree with them bit for bit; the tests compare.
+#pragma once
+
+#include <cstdint>
+
+namespace qvn {
+namespace ref {
+
+inline bool trmm_is(char c, char letter) { return (c & ~0x20) == letter; }
+
+// ---- dot products of the transposed left cases ------------------------------------------
+// s + terms a[q]*b[q], q < len, with `peel` leading terms one by one, the
+// next multiple of eight in eight partial sums P0..P7 (P0 from s; term
+// peel + 8w + r joins P_r), combined ((P0+P2)+(P4+P6)) + ((P1+P3)+(P5+P7)),
+// then the rest one by one.
+inline double trmm_dot8(double s, const double* a, const double* b, int64_t len, int64_t peel) {
+  int64_t q = 0;
+  for (; q < peel; ++q) s = s + a[q] * b[q];
+  double P[8] = {s, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  for (; q + 8 <= len; q += 8)
+    for (int r = 0; r < 8; ++r) P[r] = P[r] + a[q + r] * b[q + r];
+  s = ((P[0] + P[2]) + (P[4] + P[6])) + ((P[1] + P[3]) + (P[5] + P[7]));
+  for (; q < len; ++q) s = s + a[q] * b[q];
+  return s;
+}
+inline double trmm_dot_seq(double s, const double* a, const double* b, int64_t len) {
+  for (int64_t q = 0; q < len; ++q) s = s + a[q] * b[q];
+  return s;
+}
+// The rule of the unblocked routine: partial sums only from an 8-byte
+// aligned start, one term peeled at 8 mod 16.
+inline double trmm_dot_unblocked(double s, const double* a, const double* b, int64_t len) {
+  const uintptr_t ad = reinterpret_cast<uintptr_t>(b);
+  if (len < 8 || (ad & 7u) != 0) return trmm_dot_seq(s, a, b, len);
+  const int64_t p = (ad & 15u) != 0 ? 1 : 0;
+  if (len < p + 8) return trmm_dot_seq(s, a, b, len);
+  return trmm_dot8(s, a, b, len, p);
+}
+// The rule of the leaf edge multiply: one term peeled off a 16-byte boundary.
+inline double trmm_dot_leaf(double s, const double* a, const double* b, int64_t len) {
+  const int64_t k0 = (reinterpret_cast<uintptr_t>(b) & 15u) != 0 ? 1 : 0;
+  if (len >= 8 && len >= k0 + 8) return trmm_dot8(s, a, b, len, k0);
+  return trmm_dot_seq(s, a, b, len);
+}
+
+// ---- the unblocked routine -------------------------------------------------------------------
+inline void dtrmm_unblocked(char side, char uplo, char transa, char diag, int64_t m, int64_t n,
+                            double alpha, const double* a, int64_t lda, double* b, int64_t ldb) {
+  const bool lside = trmm_is(side, 'L'), nounit = trmm_is(diag, 'N'), upper = trmm_is(uplo, 'U');
+  if (n == 0) return;
+  auto A = [&](int64_t i, int64_t k) { return a[i + k * lda]; };
+  auto B = [&](int64_t i, int64_t j) -> double& { return b[i + j * ldb]; };
+  if (alpha == 0.0) {
+    for (int64_t j = 0; j < n; ++j)
+      for (int64_t i = 0; i < m; ++i) B(i, j) = 0.0;
+    return;
+  }
+  const bool notrans = trmm_is(transa, 'N');
+  if (m <= 0 || n <= 0) return;
+  if (lside) {
+    for (int64_t j = 0; j < n; ++j) {
+      if (notrans && upper) {
+        for (int64_t k = 0; k < m; ++k) {
+          if (B(k, j) == 0.0) continue;
+          double t = alpha * B(k, j);
+          for (int64_t i = 0; i < k; ++i) B(i, j) = B(i, j) + t * A(i, k);
+          if (nounit) t = t * A(k, k);
+          B(k, j) = t;
+        }
+      } else if (notrans) {
+        for (int64_t k = m - 1; k >= 0; --k) {
+          if (B(k, j) == 0.0) continue;
+          const double t = alpha * B(k, j);
+          B(k, j) = nounit ? t * A(k, k) : t;
+          for (int64_t i = k + 1; i < m; ++i) B(i, j) = B(i, j) + t * A(i, k);
+        }
+      } else if (upper) {
+        for (int64_t i = m - 1; i >= 0; --i) {
+          double s = B(i, j);
+          if (nounit) s = s * A(i, i);
+          s = trmm_dot_unblocked(s, a + i * lda, &B(0, j), i);
+          B(i, j) = alpha * s;
+        }
+      } else {
+        for (int64_t i = 0; i < m; ++i) {
+          double s = B(i, j);
+          if (nounit) s = s * A(i, i);
+          if (i + 1 < m) s = trmm_dot_unblocked(s, a + (i + 1) + i * lda, &B(i + 1, j), m - 1 - i);
+          B(i, j) = alpha * s;
+        }
+      }
+    }
+    return;
+  }
+  auto colscale = [&](int64_t j, double t) {
+    for (int64_t i = 0; i < m; ++i) B(i, j) = t * B(i, j);
+  };
+  auto colupd = [&](int64_t j, double u, int64_t k) {
+    for (int64_t i = 0; i < m; ++i) B(i, j) = B(i, j) + u * B(i, k);
+  };
+  if (notrans && upper) {
+    for (int64_t j = n - 1; j >= 0; --j) {
+      colscale(j, nounit ? alpha * A(j, j) : alpha);
+      for (int64_t k = 0; k < j; ++k) colupd(j, alpha * A(k, j), k);
+    }
+  } else if (notrans) {
+    for (int64_t j = 0; j < n; ++j) {
+      colscale(j, nounit ? alpha * A(j, j) : alpha);
+      for (int64_t k = j + 1; k < n; ++k) colupd(j, alpha * A(k, j), k);
+    }
+  } else if (upper) {
+    for (int64_t k = 0; k < n; ++k) {
+      for (int64_t j = 0; j < k; ++j) colupd(j, alpha * A(j, k), k);
+      const double t = nounit ? alpha * A(k, k) : alpha;
+      if (!(t == 1.0)) colscale(k, t);
+    }
+  } else {
+    for (int64_t k = n - 1; k >= 0; --k) {
+      for (int64_t j = k + 1; j < n; ++j) colupd(j, alpha * A(j, k), k);
+      const double t = nounit ? alpha * A(k, k) : alpha;
+      if (!(t == 1.0)) colscale(k, t);
+    }
+  }
+}
+
+}  // namespace ref
+}  // namespace qvn
