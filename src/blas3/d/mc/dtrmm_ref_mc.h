@@ -126,5 +126,63 @@ inline void dtrmm_unblocked(char side, char uplo, char transa, char diag, int64_
   }
 }
 
+// ---- right side, order 1 to 8 -----------------------------------------------------------------
+enum class trmm_rcase { upper_n, lower_n, upper_t, lower_t };
+
+// B := alpha*B*op(A), row by row. Weights a'(k,j) = A-entry*alpha (the entry
+// itself when alpha is 1); columns 0..j with the diagonal term last
+// (upper_n, lower_t) or columns j..N-1 with it first (lower_n, upper_t).
+// Unit diagonal: the own term is b_j*alpha, or b_j unmultiplied when alpha
+// is 1 (that column of the kept side is then not written). Order 1 scales
+// column 0 unless the factor is 1; order 2 with a unit diagonal and alpha 1
+// adds the other column times its weight unless the weight is zero.
+inline void dtrmm_right_small(trmm_rcase c, char diag, int64_t m, int64_t n, double alpha,
+                              const double* a, int64_t lda, double* b, int64_t ldb) {
+  const bool nounit = trmm_is(diag, 'N'), one = alpha == 1.0;
+  const bool fwd = c == trmm_rcase::upper_n || c == trmm_rcase::lower_t;
+  auto entry = [&](int64_t k, int64_t j) {  // the entry weighing old column k in new column j
+    return (c == trmm_rcase::upper_n || c == trmm_rcase::lower_n) ? a[k + j * lda]
+                                                                  : a[j + k * lda];
+  };
+  if (n <= 0 || m <= 0) return;
+  if (n == 1) {
+    const double f = nounit ? (one ? a[0] : a[0] * alpha) : alpha;
+    if (!(f == 1.0))
+      for (int64_t i = 0; i < m; ++i) b[i] = b[i] * f;
+    return;
+  }
+  if (n == 2 && !nounit && one) {
+    const double w = fwd ? entry(0, 1) : entry(1, 0);
+    const double* x = fwd ? b : b + ldb;
+    double* y = fwd ? b + ldb : b;
+    if (!(w == 0.0))
+      for (int64_t i = 0; i < m; ++i) y[i] = y[i] + w * x[i];
+    return;
+  }
+  const bool plain = !nounit && one;
+  const int64_t kept = fwd ? 0 : n - 1;
+  double old[64], w[8][8];
+  for (int64_t j = 0; j < n; ++j)
+    for (int64_t k = 0; k < n; ++k)
+      w[j][k] = (k == j && !nounit) ? alpha : (one ? entry(k, j) : entry(k, j) * alpha);
+  for (int64_t i = 0; i < m; ++i) {
+    for (int64_t k = 0; k < n; ++k) old[k] = b[i + k * ldb];
+    for (int64_t j = 0; j < n; ++j) {
+      if (plain && j == kept) continue;
+      const double own = plain ? old[j] : old[j] * w[j][j];
+      double s;
+      if (fwd) {
+        s = j == 0 ? own : old[0] * w[j][0];
+        for (int64_t k = 1; k < j; ++k) s = s + old[k] * w[j][k];
+        if (j > 0) s = s + own;
+      } else {
+        s = own;
+        for (int64_t k = j + 1; k < n; ++k) s = s + w[j][k] * old[k];
+      }
+      b[i + j * ldb] = s;
+    }
+  }
+}
+
 }  // namespace ref
 }  // namespace qvn
