@@ -184,5 +184,38 @@ inline void dtrmm_right_small(trmm_rcase c, char diag, int64_t m, int64_t n, dou
   }
 }
 
+// ---- left side, order 1 to 8, in registers ------------------------------------------------------
+// c(i,k) = alpha*op(A)(i,k) (the stored entry when alpha is 1; alpha on a
+// unit diagonal); new B(i,j) = chain of c(i,k)*B(k,j) over k ascending
+// through the row's triangle, the diagonal term B(i,j) itself for a unit
+// diagonal with alpha 1 (and that case's kept row not written).
+inline void dtrmm_small(char uplo, char transa, char diag, int64_t m, int64_t n, double alpha,
+                        const double* a, int64_t lda, double* b, int64_t ldb) {
+  if (m < 1 || m > 8 || n <= 0) return;
+  const bool nt = trmm_is(transa, 'N'), nounit = trmm_is(diag, 'N'), one = alpha == 1.0;
+  const bool upper = trmm_is(uplo, 'U') == nt;  // op(A) upper
+  const bool plain = !nounit && one;
+  auto opa = [&](int64_t i, int64_t k) { return nt ? a[i + k * lda] : a[k + i * lda]; };
+  auto c = [&](int64_t i, int64_t k) {
+    if (k == i) return nounit ? (one ? a[i + i * lda] : alpha * a[i + i * lda]) : alpha;
+    return one ? opa(i, k) : alpha * opa(i, k);
+  };
+  double old[8];
+  for (int64_t j = 0; j < n; ++j) {
+    double* bj = b + j * ldb;
+    for (int64_t k = 0; k < m; ++k) old[k] = bj[k];
+    for (int64_t i = 0; i < m; ++i) {
+      if (plain && i == (upper ? m - 1 : 0)) continue;
+      const int64_t k0 = upper ? i : 0, k1 = upper ? m - 1 : i;
+      double s = 0.0;
+      for (int64_t k = k0; k <= k1; ++k) {
+        const double t = (k == i && plain) ? old[i] : c(i, k) * old[k];
+        s = k == k0 ? t : s + t;
+      }
+      bj[i] = s;
+    }
+  }
+}
+
 }  // namespace ref
 }  // namespace qvn
