@@ -74,12 +74,14 @@ int32_t dtrmm_params_row_mc(int32_t row, l3_kobj<double>* obj);
 // columns. packed_a: the packed-A area (>= 16,896 bytes, 16-byte aligned);
 // packed_b: handed down, unused; third: the duplicate buffer (>= 4096
 // bytes, 16-byte aligned).
-using dtrmm_recursive_sig = void(const char* diag, const int64_t* m, const int64_t* n,
-                                 const double* a, const int64_t* lda, double* b,
-                                 const int64_t* ldb, double* packed_a, double* packed_b,
-                                 double* third, int64_t diag_len);
-dtrmm_recursive_sig dtrmm_recursive_left_upper_n_mc, dtrmm_recursive_left_lower_n_mc,
-    dtrmm_recursive_left_upper_t_mc, dtrmm_recursive_left_lower_t_mc;
+#define QVN_DTRMM_RECURSIVE_ARGS                                                           \
+  const char *diag, const int64_t *m, const int64_t *n, const double *a, const int64_t *lda, \
+      double *b, const int64_t *ldb, double *packed_a, double *packed_b, double *third
+void dtrmm_recursive_left_upper_n_mc(QVN_DTRMM_RECURSIVE_ARGS, int64_t diag_len = 1);
+void dtrmm_recursive_left_lower_n_mc(QVN_DTRMM_RECURSIVE_ARGS, int64_t diag_len = 1);
+void dtrmm_recursive_left_upper_t_mc(QVN_DTRMM_RECURSIVE_ARGS, int64_t diag_len = 1);
+void dtrmm_recursive_left_lower_t_mc(QVN_DTRMM_RECURSIVE_ARGS, int64_t diag_len = 1);
+using dtrmm_recursive_sig = void(QVN_DTRMM_RECURSIVE_ARGS, int64_t diag_len);
 
 // Packs the order-n triangle (n a multiple of 4; floor(n/4) panels
 // otherwise, nothing below 4) into the panel format the pack-and-multiply

@@ -217,5 +217,66 @@ inline void dtrmm_small(char uplo, char transa, char diag, int64_t m, int64_t n,
   }
 }
 
+// ---- left-side leaves -------------------------------------------------------------------------
+// U(r, c), r <= c, of the packed leaf triangle of order n: op(A) when op(A)
+// is upper, op(A) reversed in rows and columns when it is lower; 1.0 on a
+// unit diagonal.
+inline double dtrmm_leaf_u(char uplo, char trans, char diag, int64_t n, const double* a,
+                           int64_t lda, int64_t r, int64_t c) {
+  const bool lower = trmm_is(uplo, 'L'), nt = trmm_is(trans, 'N'), unit = trmm_is(diag, 'U');
+  int64_t i = r, j = c;
+  if (lower == nt) i = n - 1 - r, j = n - 1 - c;
+  if (r == c && unit) return 1.0;
+  return nt ? a[i + j * lda] : a[j + i * lda];
+}
+
+// The pack-and-multiply kernels in local rows (l at b + dir*l, dir 1 for the
+// upper kernel, -1 for the lower): row l of a group's first or third row
+// starts from U(l,l)*x(l) (x(l) itself when unit), the second and fourth
+// from +0.0 + U(l,l)*x(l); then U(l,s)*x(s) for s = l+1..m-1 in order.
+template <class U>
+void dtrmm_packmul(int dir, int64_t m, int64_t n, U u, bool unit, double* b, int64_t ldb) {
+  double x[64];
+  for (int64_t j = 0; j < n - n % 4; ++j) {
+    double* bj = b + j * ldb;
+    for (int64_t l = 0; l < m; ++l) x[l] = bj[dir * l];
+    for (int64_t l = 0; l < m; ++l) {
+      double s = (l % 2 == 0) ? (unit ? x[l] : u(l, l) * x[l]) : 0.0 + u(l, l) * x[l];
+      for (int64_t q = l + 1; q < m; ++q) s = s + u(l, q) * x[q];
+      bj[dir * l] = s;
+    }
+  }
+}
+
+// The leaf edge multiply B := op(T)*B (alpha 1): op N by column updates
+// (element i: d(i), then its terms in the order of k away from the
+// diagonal), op T by rows with the leaf dot-product rule.
+inline void dtrmm_tri_mul(char uplo, char trans, char diag, int64_t m, int64_t n,
+                          const double* a, int64_t lda, double* b, int64_t ldb) {
+  const bool upper = trmm_is(uplo, 'U'), nt = trmm_is(trans, 'N'), nounit = trmm_is(diag, 'N');
+  if (m <= 0 || n <= 0) return;
+  auto A = [&](int64_t i, int64_t k) { return a[i + k * lda]; };
+  const bool down = upper && !nt;  // op T upper: rows from the last, so every dot reads old rows
+  for (int64_t j = 0; j < n; ++j) {
+    double* x = b + j * ldb;
+    double old[64];
+    for (int64_t i = 0; i < m; ++i) old[i] = x[i];
+    for (int64_t step = 0; step < m; ++step) {
+      const int64_t i = down ? m - 1 - step : step;
+      double s = nounit ? A(i, i) * old[i] : old[i];
+      if (nt && upper) {
+        for (int64_t k = i + 1; k < m; ++k) s = s + A(i, k) * old[k];
+      } else if (nt) {
+        for (int64_t k = i - 1; k >= 0; --k) s = s + A(i, k) * old[k];
+      } else if (upper) {
+        s = trmm_dot_leaf(s, a + i * lda, x, i);
+      } else if (i + 1 < m) {
+        s = trmm_dot_leaf(s, a + (i + 1) + i * lda, x + i + 1, m - 1 - i);
+      }
+      x[i] = s;
+    }
+  }
+}
+
 }  // namespace ref
 }  // namespace qvn
