@@ -184,6 +184,51 @@ inline void dtrmm_right_small(trmm_rcase c, char diag, int64_t m, int64_t n, dou
   }
 }
 
+// ---- right side, diagonal blocks ------------------------------------------------------------------
+// One diagonal block of n columns in groups of four (from the right when
+// op(A) is upper, from the left when it is lower; the group at the far end
+// holds the 1 to 4 columns left): each new element is the small kernel's
+// value for its group's triangle, plus, when other columns of the block feed
+// it, one sum from +0.0 over those columns in increasing order of
+// (alpha*old B(i,k))*op(A)(k,j), added once. This is the sum of the mc
+// 4-row micro-kernel, so it holds for rows in whole groups of four.
+inline void dtrmm_right_block(trmm_rcase c, char diag, int64_t m, int64_t n, double alpha,
+                              const double* a, int64_t lda, double* b, int64_t ldb) {
+  if (n <= 4) {
+    dtrmm_right_small(c, diag, m, n, alpha, a, lda, b, ldb);
+    return;
+  }
+  if (m <= 0) return;
+  const bool op_upper = c == trmm_rcase::upper_n || c == trmm_rcase::lower_t;
+  const bool nt = c == trmm_rcase::upper_n || c == trmm_rcase::lower_n;
+  auto opa = [&](int64_t k, int64_t j) { return nt ? a[k + j * lda] : a[j + k * lda]; };
+  double old[128];
+  for (int64_t i = 0; i < m; ++i) {
+    for (int64_t k = 0; k < n; ++k) old[k] = b[i + k * ldb];
+    double* row = b + i;
+    for (int64_t g0 = 0; g0 < n; g0 += 4) {
+      // Groups as the driver forms them.
+      int64_t j0, jb;
+      if (op_upper) {
+        const int64_t jlast = n - 1 - g0;
+        j0 = jlast - 3 > 0 ? jlast - 3 : 0;
+        jb = jlast - j0 + 1;
+      } else {
+        j0 = g0;
+        jb = n - j0 < 4 ? n - j0 : 4;
+      }
+      dtrmm_right_small(c, diag, 1, jb, alpha, a + j0 + j0 * lda, lda, row + j0 * ldb, ldb);
+      const int64_t k0 = op_upper ? 0 : j0 + jb, k1 = op_upper ? j0 : n;
+      if (k0 >= k1) continue;
+      for (int64_t j = j0; j < j0 + jb; ++j) {
+        double s = 0.0;
+        for (int64_t k = k0; k < k1; ++k) s = s + (alpha * old[k]) * opa(k, j);
+        row[j * ldb] = row[j * ldb] + s;
+      }
+    }
+  }
+}
+
 // ---- left side, order 1 to 8, in registers ------------------------------------------------------
 // c(i,k) = alpha*op(A)(i,k) (the stored entry when alpha is 1; alpha on a
 // unit diagonal); new B(i,j) = chain of c(i,k)*B(k,j) over k ascending
