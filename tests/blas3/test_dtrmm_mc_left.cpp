@@ -218,6 +218,27 @@ TEST_F(DtrmmLeftMc, RecursionMatchesTheExactProduct) {
       }
 }
 
+// B (ldb = m) and A (lda = m) flush against guard pages at either end:
+// the leaves' kernels, the edge multiplies and the couplings stay inside.
+TEST_F(DtrmmLeftMc, RecursionOperandsAgainstGuardPages) {
+  aligned_doubles packed(2112 + 64), third(512), unused(16);
+  for (const recursive_routine& rt : k_routines)
+    for (int64_t m : {9, 14, 67})
+      for (bool at_end : {false, true}) {
+        const int64_t n = 7;
+        qvn_test::guarded_array<double> a(m * m, at_end), b(m * n, at_end);
+        fill_triangle(a.data, m, m, rt.uplo == 'U', false, 5);
+        for (int64_t i = 0; i < m * m; ++i)
+          if (std::isnan(a.data[i])) a.data[i] = 0.0;
+        qvn_test::fill_wide(b.data, m * n, 6);
+        const std::vector<double> b0(b.data, b.data + m * n);
+        rt.fn("N", &m, &n, a.data, &m, b.data, &m, packed.p, unused.p, third.p, 1);
+        ASSERT_TRUE(close_to_exact({'L', rt.uplo, rt.trans, 'N'}, m, n, 1.0, a.data, m, b0.data(),
+                                   b.data, m))
+            << rt.name;
+      }
+}
+
 TEST_F(DtrmmLeftMc, RecursionWithNoColumnsTouchesNothing) {
   auto* none = const_cast<double*>(static_cast<const double*>(qvn_test::no_access_page()));
   const int64_t m = 100, n = 0, ld = 100;

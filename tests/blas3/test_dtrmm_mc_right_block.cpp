@@ -13,6 +13,7 @@
 #include "blas3/d/mc/dtrmm_mc.h"
 #include "blas3/d/mc/dtrmm_ref_mc.h"
 #include "runtime/mem.h"
+#include "support/guard_pages.h"
 #include "support/targets.h"
 #include "test_dtrmm_mc_util.h"
 
@@ -120,6 +121,28 @@ TEST_P(DtrmmRightBlockMc, GemmsComputeWithoutAWorkBuffer) {
   run(GetParam(), 0, 'N', 40, 21, -0.5, 7, true);
   run(GetParam(), 0, 'U', 600, 9, 1.0, 8, true);
   run(GetParam(), 1, 'N', 28, 13, 2.0, 9, true);
+}
+
+// B (ldb = m) flush against a guard page at either end: the small kernels'
+// two-row steps and the GEMMs stay inside.
+TEST_P(DtrmmRightBlockMc, BAgainstGuardPages) {
+  const driver& dr = GetParam();
+  for (int64_t m : {13, 16})
+    for (int64_t n : {9, 12})
+      for (bool at_end : {false, true}) {
+        prepared p(0);
+        ASSERT_NE(p.buffer, nullptr);
+        std::vector<double> a(n * n);
+        fill_triangle(a.data(), n, n, dr.uplo == 'U', false, 12);
+        qvn_test::guarded_array<double> b(m * n, at_end);
+        qvn_test::fill_wide(b.data, m * n, 13);
+        const std::vector<double> b0(b.data, b.data + m * n);
+        const double alpha = 0.5;
+        dr.fn("N", &m, &n, &alpha, a.data(), &n, b.data, &m, &p.obj);
+        ASSERT_TRUE(close_to_exact({'R', dr.uplo, dr.trans, 'N'}, m, n, alpha, a.data(), n,
+                                   b0.data(), b.data, m))
+            << dr.name << " m=" << m << " n=" << n;
+      }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DtrmmRightBlockMc, ::testing::ValuesIn(k_drivers),
