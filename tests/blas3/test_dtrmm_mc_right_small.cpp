@@ -50,7 +50,8 @@ void run(const kernel& kn, char diag, int64_t m, int64_t n, double alpha, int64_
   std::vector<double> b0(len);
   qvn_test::fill_wide(b0.data(), len, seed + 3);
   std::vector<char> raw(len * 8 + 128);
-  char* base = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(raw.data()) + 63) & ~uintptr_t{63});
+  const uintptr_t at = (reinterpret_cast<uintptr_t>(raw.data()) + 63) & ~uintptr_t{63};
+  char* base = reinterpret_cast<char*>(at);
   double* b = reinterpret_cast<double*>(base + byte_shift);
   std::memcpy(b, b0.data(), len * 8);
   std::vector<double> r = b0;

@@ -1,4 +1,4 @@
-// Shared pieces of the mc DTRMM tests: the sixteen cases, triangles whose
+// What the mc DTRMM tests share: the sixteen cases, triangles whose
 // unread parts hold NaN, and the accuracy check against a long-double
 // product.
 #pragma once

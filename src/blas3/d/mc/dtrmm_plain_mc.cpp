@@ -69,7 +69,8 @@ void scal_col(int64_t m, double t, double* y) {
     }
     const f64x2 tt = simd::broadcast<f64x2>(t);
     for (; i + 8 <= m; i += 8)
-      for (int r = 0; r < 8; r += 2) simd::store(y + i + r, simd::mul(tt, simd::load<f64x2>(y + i + r)));
+      for (int r = 0; r < 8; r += 2)
+        simd::store(y + i + r, simd::mul(tt, simd::load<f64x2>(y + i + r)));
     for (; i + 2 <= m; i += 2) simd::store(y + i, simd::mul(tt, simd::load<f64x2>(y + i)));
   }
   for (; i < m; ++i) st(y + i, t * ld(y + i));

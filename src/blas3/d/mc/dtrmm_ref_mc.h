@@ -184,7 +184,7 @@ inline void dtrmm_right_small(trmm_rcase c, char diag, int64_t m, int64_t n, dou
   }
 }
 
-// ---- right side, diagonal blocks ------------------------------------------------------------------
+// ---- right side, diagonal blocks ---------------------------------------------------------------
 // One diagonal block of n columns in groups of four (from the right when
 // op(A) is upper, from the left when it is lower; the group at the far end
 // holds the 1 to 4 columns left): each new element is the small kernel's
