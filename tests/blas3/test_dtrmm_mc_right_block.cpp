@@ -82,6 +82,17 @@ void run(const driver& dr, int32_t row, char diag, int64_t m, int64_t n, double 
   const std::string what = std::string(dr.name) + " row " + std::to_string(row) + " diag " +
                            diag + " m=" + std::to_string(m) + " n=" + std::to_string(n) +
                            (no_buffer ? " without buffer" : "");
+  // A block of at most four columns is one kernel call and no GEMM: the
+  // blocks stay as prepared. Otherwise the last GEMM's blocking slot chose
+  // them for M = chunk, N = 4, K <= 124.
+  if (n <= 4 || m <= 0) {
+    EXPECT_EQ(p.obj.mb, 512) << what;
+    EXPECT_EQ(p.obj.nb, 0) << what;
+    EXPECT_EQ(p.obj.kb, 128) << what;
+  } else if (row == 0) {
+    EXPECT_EQ(p.obj.nb, 4) << what;
+    EXPECT_EQ(p.obj.kb, 128) << what;
+  }
   if (m % 4 == 0) {
     std::vector<double> r = b0;
     qvn::ref::dtrmm_right_block(dr.rc, diag, m, n, alpha, a.data(), lda, r.data(), ldb);
