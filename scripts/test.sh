@@ -64,6 +64,8 @@ run_ctest() {
   return "$rc"
 }
 
+configure() { cmake --preset "$1" >/dev/null; }
+
 start=$(date +%s)
 command -v ccache >/dev/null && ccache -z >/dev/null
 
@@ -83,7 +85,7 @@ report() {
 trap report EXIT
 for p in "${presets[@]}"; do
   echo "=== preset $p ==="
-  run_phase "$p configure" cmake --preset "$p" >/dev/null
+  run_phase "$p configure" configure "$p"
   run_phase "$p build" cmake --build --preset "$p" -j "$jobs"
   if command -v ccache >/dev/null; then
     echo "--- compiler cache so far: $(ccache -s | grep -E '^ *Hits:' | head -1 | sed 's/^ *//')"
