@@ -193,7 +193,7 @@ TEST(DtrmmLeafLeftMc3, EveryCaseAgreesWithLongDouble) {
         const tri t = wild_tri(m, m + 1, c.upper, c.unit, seed++);
         mat b(m, n, m + 2, seed++);
         const product want = trmm_ld(c, m, n, 1.0, t, b.p(), b.ld);
-        const uint8_t up = c.upper, nt = !c.trans, tt = c.trans;
+        const char up = c.upper, nt = !c.trans, tt = c.trans;
         const double one = 1.0;
         const int64_t last = 2;
         qvn::mc3::dtrmm_leaf_left_mc3(&up, &nt, &tt, c.unit ? "U" : "n", &m, &n, &one,
@@ -214,7 +214,7 @@ TEST(DtrmmLeafLeftMc3, ExactOnSmallIntegers) {
     mat b(m, n, m, 1);
     for (int64_t i = 0; i < m * n; ++i) b.v[i] = double(i % 11 - 5);
     mat b2 = b;
-    const uint8_t up = upper, nt = !trans, tt = 0;
+    const char up = upper, nt = !trans, tt = 0;
     const double one = 1.0;
     const int64_t last = 2;
     qvn::mc3::dtrmm_leaf_left_mc3(&up, &nt, &tt, unit ? "U" : "N", &m, &n, &one, t.a.data(),
@@ -236,7 +236,7 @@ TEST(DtrmmRightSmallSelectMc3, EachFlagPairReachesItsKernel) {
       mat b(m, n, m, seed++);
       const double alpha = -1.5;
       const product want = trmm_ld(c, m, n, alpha, t, b.p(), b.ld);
-      const uint8_t up = c.upper, nt = !c.trans, tt = 7;  // the T flag is not read
+      const char up = c.upper, nt = !c.trans, tt = 7;  // the T flag is not read
       const int64_t last = 2;
       qvn::mc3::dtrmm_right_small_select_mc3(&up, &nt, &tt, c.unit ? "U" : "N", &m, &n, &alpha,
                                              t.a.data(), &t.lda, b.p(), &b.ld, 2, &last, nullptr);

@@ -37,14 +37,14 @@ struct policy {
     const int64_t off = b - g_b0;
     g_log << side << *m << "x" << *n << "@" << off % g_ldb << "," << off / g_ldb << " ";
   }
-  static void leaf_left(const uint8_t* up, const uint8_t* nt, const uint8_t* tt, const char* d,
+  static void leaf_left(const char* up, const char* nt, const char* tt, const char* d,
                         const int64_t* m, const int64_t* n, const double* al, const double* a,
                         const int64_t* lda, double* b, const int64_t* ldb, int64_t lv,
                         const int64_t* last, const qvn::dtrmm_level* t) {
     where("L", m, n, b);
     qvn::mc3::dtrmm_leaf_left_mc3(up, nt, tt, d, m, n, al, a, lda, b, ldb, lv, last, t);
   }
-  static void leaf_right(const uint8_t* up, const uint8_t* nt, const uint8_t* tt, const char* d,
+  static void leaf_right(const char* up, const char* nt, const char* tt, const char* d,
                          const int64_t* m, const int64_t* n, const double* al, const double* a,
                          const int64_t* lda, double* b, const int64_t* ldb, int64_t lv,
                          const int64_t* last, const qvn::dtrmm_level* t) {
@@ -78,7 +78,7 @@ void run(const tri_case& c, int64_t m, int64_t n, double alpha, const tri& t, do
          int64_t ldb, const char* transa = nullptr) {
   table tb(c.left, c.trans, m, n);
   const char tr = transa ? *transa : (c.trans ? 'T' : 'N');
-  const uint8_t up = c.upper, nt = tr == 'N', tt = tr == 'T';
+  const char up = c.upper, nt = tr == 'N', tt = tr == 'T';
   const int64_t last = 2;
   g_b0 = b;
   g_ldb = ldb;

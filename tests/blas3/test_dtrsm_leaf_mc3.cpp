@@ -34,7 +34,7 @@ struct areas {
 
 void solve(bool left, const tri_case& c, int64_t m, int64_t n, const tri& t, double* b,
            int64_t ldb, areas& w) {
-  const uint8_t up = c.upper, nt = !c.trans, tt = c.trans;
+  const char up = c.upper, nt = !c.trans, tt = c.trans;
   const int64_t last = 1;
   const double alpha = 123.0;  // never read
   (left ? qvn::mc3::dtrsm_leaf_left_mc3 : qvn::mc3::dtrsm_leaf_right_mc3)(
@@ -158,7 +158,7 @@ TEST(DtrsmLeafMc3, CallsOfTheDocumentedShapes) {
     if (cc.diag_value != 0) t.a[1 + k] = cc.diag_value;
     mat b(cc.m, cc.n, cc.m, seed++);
     const std::vector<double> b0 = b.v;
-    const uint8_t up = cc.upper, nt = !cc.trans, tt = 0;
+    const char up = cc.upper, nt = !cc.trans, tt = 0;
     const int64_t last = 1;
     const double alpha = 5.0;
     g_log.str("");

@@ -13,7 +13,7 @@
 
 QVN_TARGET_NS_BEGIN
 
-void dtrmm_leaf_left_mc3(const uint8_t* upper, const uint8_t* notrans, const uint8_t*,
+void dtrmm_leaf_left_mc3(const char* upper, const char* notrans, const char*,
                          const char* diag, const int64_t* m, const int64_t* n,
                          const double* alpha, const double* a, const int64_t* lda, double* b,
                          const int64_t* ldb, int64_t level, const int64_t*,
@@ -62,7 +62,7 @@ void dtrmm_leaf_left_mc3(const uint8_t* upper, const uint8_t* notrans, const uin
   if (r > 0) dtrmm_unblocked_mc3("L", uplo, op, diag, m, &r, alpha, a, lda, B(0, p), ldb);
 }
 
-void dtrmm_right_small_select_mc3(const uint8_t* upper, const uint8_t* notrans, const uint8_t*,
+void dtrmm_right_small_select_mc3(const char* upper, const char* notrans, const char*,
                                   const char* diag, const int64_t* m, const int64_t* n,
                                   const double* alpha, const double* a, const int64_t* lda,
                                   double* b, const int64_t* ldb, int64_t, const int64_t*,

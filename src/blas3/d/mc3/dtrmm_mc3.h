@@ -14,10 +14,10 @@
 namespace qvn {
 
 // The fourteen arguments of the mc3 TRMM recursions and their leaves: the
-// upper, no-transpose and T flags (one byte each, nonzero true), the diag
+// upper, no-transpose and T flags (one character each, nonzero true), the diag
 // letter, m, n, alpha, A, lda, B, ldb, the level this call runs at (by
 // value), the index of the deepest level (by address) and the level table.
-using dtrmm_rec_sig = void(const uint8_t* upper, const uint8_t* notrans, const uint8_t* trans_t,
+using dtrmm_rec_sig = void(const char* upper, const char* notrans, const char* trans_t,
                            const char* diag, const int64_t* m, const int64_t* n,
                            const double* alpha, const double* a, const int64_t* lda, double* b,
                            const int64_t* ldb, int64_t level, const int64_t* last_level,

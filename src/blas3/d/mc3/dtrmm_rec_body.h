@@ -29,7 +29,7 @@ namespace {
 inline int64_t min64(int64_t x, int64_t y) { return x < y ? x : y; }
 
 template <class P>
-void left(const uint8_t* upper, const uint8_t* notrans, const uint8_t* trans_t, const char* diag,
+void left(const char* upper, const char* notrans, const char* trans_t, const char* diag,
           const int64_t* m, const int64_t* n, const double* alpha, const double* a,
           const int64_t* lda, double* b, const int64_t* ldb, int64_t level,
           const int64_t* last_level, const dtrmm_level* levels) {
@@ -69,7 +69,7 @@ void left(const uint8_t* upper, const uint8_t* notrans, const uint8_t* trans_t, 
 }
 
 template <class P>
-void right(const uint8_t* upper, const uint8_t* notrans, const uint8_t* trans_t,
+void right(const char* upper, const char* notrans, const char* trans_t,
            const char* diag, const int64_t* m, const int64_t* n, const double* alpha,
            const double* a, const int64_t* lda, double* b, const int64_t* ldb, int64_t level,
            const int64_t* last_level, const dtrmm_level* levels) {

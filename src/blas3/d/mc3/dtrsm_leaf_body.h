@@ -43,7 +43,7 @@ struct letters {
   const char* uplo;
   const char* op;
   int64_t flag;  // 1 non-unit, 0 unit: the kernels' diagonal flag
-  letters(const uint8_t* up, const uint8_t* nt, const char* diag)
+  letters(const char* up, const char* nt, const char* diag)
       : upper(*up != 0), notrans(*nt != 0), unit((*diag & ~0x20) == 'U'),
         uplo(upper ? "U" : "L"), op(notrans ? "N" : "T"), flag(unit ? 0 : 1) {}
   // op(A) upper: A upper as stored, or A lower transposed.
@@ -51,7 +51,7 @@ struct letters {
 };
 
 template <class P>
-void right(const uint8_t* upper, const uint8_t* notrans, const uint8_t*, const char* diag,
+void right(const char* upper, const char* notrans, const char*, const char* diag,
            const int64_t* m, const int64_t* n, const double*, const double* a,
            const int64_t* lda, double* b, const int64_t* ldb, int64_t level, const int64_t*,
            const dtrsm_level* levels) {
@@ -86,7 +86,7 @@ void right(const uint8_t* upper, const uint8_t* notrans, const uint8_t*, const c
 }
 
 template <class P>
-void left(const uint8_t* upper, const uint8_t* notrans, const uint8_t*, const char* diag,
+void left(const char* upper, const char* notrans, const char*, const char* diag,
           const int64_t* m, const int64_t* n, const double*, const double* a, const int64_t* lda,
           double* b, const int64_t* ldb, int64_t level, const int64_t*,
           const dtrsm_level* levels) {

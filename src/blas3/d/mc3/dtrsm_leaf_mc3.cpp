@@ -20,7 +20,7 @@ struct leaf_callees_mc3 {
 };
 }  // namespace
 
-void dtrsm_leaf_right_mc3(const uint8_t* upper, const uint8_t* notrans, const uint8_t* trans_t,
+void dtrsm_leaf_right_mc3(const char* upper, const char* notrans, const char* trans_t,
                           const char* diag, const int64_t* m, const int64_t* n,
                           const double* alpha, const double* a, const int64_t* lda, double* b,
                           const int64_t* ldb, int64_t level, const int64_t* last_level,
@@ -29,7 +29,7 @@ void dtrsm_leaf_right_mc3(const uint8_t* upper, const uint8_t* notrans, const ui
                                       level, last_level, levels);
 }
 
-void dtrsm_leaf_left_mc3(const uint8_t* upper, const uint8_t* notrans, const uint8_t* trans_t,
+void dtrsm_leaf_left_mc3(const char* upper, const char* notrans, const char* trans_t,
                          const char* diag, const int64_t* m, const int64_t* n,
                          const double* alpha, const double* a, const int64_t* lda, double* b,
                          const int64_t* ldb, int64_t level, const int64_t* last_level,

@@ -21,7 +21,7 @@ namespace qvn {
 
 // The fourteen arguments of the mc3 TRSM recursions and their leaves (the
 // TRMM form with the DTRSM level table).
-using dtrsm_rec_sig = void(const uint8_t* upper, const uint8_t* notrans, const uint8_t* trans_t,
+using dtrsm_rec_sig = void(const char* upper, const char* notrans, const char* trans_t,
                            const char* diag, const int64_t* m, const int64_t* n,
                            const double* alpha, const double* a, const int64_t* lda, double* b,
                            const int64_t* ldb, int64_t level, const int64_t* last_level,
