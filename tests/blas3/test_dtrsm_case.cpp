@@ -146,6 +146,27 @@ TEST(DtrsmCase, BlockSolverMatchesItsReferenceBitwise) {
   }
 }
 
+// An even kernel given an odd size solves it as the odd kernel does (the
+// driver never does this; the kernels do not rely on it).
+TEST(DtrsmCase, EvenKernelsTakeOddSizesAsTheOddOnes) {
+  for (size_t i = 0; i + 1 < sizeof k_kernels / sizeof k_kernels[0]; i += 2) {
+    const kernel& even = k_kernels[i];
+    const kernel& odd = k_kernels[i + 1];
+    if (!qvn_test::can_run_case(even.def_copy ? target::def : target::cbwr, "case kernel",
+                                even.name))
+      continue;
+    for (auto mn : {std::pair<int64_t, int64_t>{9, 4}, {6, 5}, {13, 11}}) {
+      const int64_t m = mn.first, n = mn.second;
+      const trsm_case c = left_case(even, 'N');
+      std::vector<double> a = wide_tri(c, m, m, 57);
+      std::vector<double> b1 = qvn_test::make_b(m, n, m, 58), b2 = b1;
+      run_kernel(even, 'N', m, n, 1.0, a.data(), m, b1.data(), m);
+      run_kernel(odd, 'N', m, n, 1.0, a.data(), m, b2.data(), m);
+      EXPECT_TRUE(qvn_test::same_bits(b1.data(), b2.data(), m * n)) << even.name << " " << m << "x" << n;
+    }
+  }
+}
+
 // Accuracy of every kernel and of the block solver in all sixteen cases, up
 // to the block sizes the driver hands down (and past the 256-entry row
 // buffers of the non-transposed kernels, which then solve by columns).

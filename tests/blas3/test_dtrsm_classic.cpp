@@ -215,7 +215,7 @@ TEST(DtrsmClassicCalls, BlockedDriverCutsIntoSubBlocks) {
                    "diag L 256 512 1 a0 b0", "gemm Transpose,No transpose 0 512 256 -1 a0 b0 1 b0",
                    "diag L 256 512 1 a0 b262144",
                    "gemm Transpose,No transpose 0 512 256 -1 a0 b262144 1 b262144"}));
-  // Right: two triangular blocks of 128, the rows in one piece; m = 0
+  // Right: two triangular blocks of 128, the rows in one block; m = 0
   // makes no calls; n = 0 returns.
   EXPECT_EQ(record(lvl::blocked, "RUNN", 1024, 256, 256, 1024),
             (log_t{"diag R 1024 128 1 a0 b0",
