@@ -269,8 +269,8 @@ TEST(DtrsmCase, OnlyTheDefCopyDependsOnAlignment) {
   }
 }
 
-// Operands flush against guard pages: no kernel or solver touches an
-// element outside A's triangle block or B's window.
+// Operands flush against guard pages: no kernel or block solver touches
+// an element outside A's triangle block or B's window.
 TEST(DtrsmCase, StaysInsideItsOperands) {
   for (const kernel& k : k_kernels) {
     if (!qvn_test::can_run_case(k.def_copy ? target::def : target::cbwr, "case kernel", k.name))
@@ -288,6 +288,24 @@ TEST(DtrsmCase, StaysInsideItsOperands) {
           std::memcpy(a, a0.data(), a0.size() * 8);
           std::memcpy(b, b0.data(), b0.size() * 8);
           run_kernel(k, 'N', m, n, 1.25, a, m, b, m);
+        }
+      }
+  }
+  for (const solver& sv : k_solvers) {
+    if (!qvn_test::can_run_case(sv.tgt, "block solver", sv.name)) continue;
+    for (const trsm_case& c : qvn_test::all_trsm_cases())
+      for (int64_t m : {1, 9, 26}) {
+        int64_t mm = m, nn = 27 - m, k = c.left() ? mm : nn, ld = m;
+        std::vector<double> a0 = qvn_test::make_tri(c, k, k, 97), b0 = qvn_test::make_b(m, nn, m, 98);
+        for (int end : {0, 1}) {
+          qvn_test::guard_pages ga(a0.size() * 8), gb(b0.size() * 8);
+          ASSERT_TRUE(ga.map && gb.map);
+          double* a = end ? ga.ending<double>(a0.size()) : ga.starting<double>();
+          double* b = end ? gb.ending<double>(b0.size()) : gb.starting<double>();
+          std::memcpy(a, a0.data(), a0.size() * 8);
+          std::memcpy(b, b0.data(), b0.size() * 8);
+          double alpha = 0.5;
+          sv.fn(&c.side, &c.uplo, &c.trans, &c.diag, &mm, &nn, &alpha, a, &k, b, &ld, 1, 1, 1, 1);
         }
       }
   }
