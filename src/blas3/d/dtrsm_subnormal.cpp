@@ -14,9 +14,9 @@ int32_t dvec_any_subnormal(const int64_t* n, const double* x, const int64_t* inc
   const int64_t inc = *incx;
   int32_t found = 0;
   // Every entry is examined, also after a hit.
-  for (int64_t i = 0; i < count; ++i, x += inc) {
+  for (int64_t i = 0; i < count; ++i) {
     uint64_t bits;
-    std::memcpy(&bits, x, sizeof bits);
+    std::memcpy(&bits, x + i * inc, sizeof bits);
     const uint64_t exponent = (bits >> 52) & 0x7ff, fraction = bits & ((uint64_t{1} << 52) - 1);
     found |= (exponent == 0 && fraction != 0) ? 1 : 0;
   }
