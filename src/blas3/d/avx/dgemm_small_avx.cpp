@@ -252,14 +252,17 @@ void fixed_kernel(const int64_t* n_, const double* alpha_, const double* a, cons
   const double alpha = *alpha_, beta = Beta0 ? 0.0 : *beta_;
   auto xload = [&](int64_t p) { return rload<O::top>(a + p * lda); };
   int64_t j = 0;
-  if (n >= 4) {
-    // The top block of A loaded once for every 4-column panel (for order 6
-    // the whole of A).
+  if constexpr (O::bottom == 0) {
+    // Order 6: the whole of A loaded once for every 4-column panel.
     run<O::top> ares[K];
     for (int64_t p = 0; p < K; ++p) ares[p] = xload(p);
     auto xres = [&](int64_t p) { return ares[p]; };
     for (; j + 4 <= n; j += 4)
       fixed_panel<O, 4, O::t4, O::b4, Beta0>(alpha, beta, xres, a, lda, b + j * ldb, ldb,
+                                             c + j * ldc, ldc);
+  } else {
+    for (; j + 4 <= n; j += 4)
+      fixed_panel<O, 4, O::t4, O::b4, Beta0>(alpha, beta, xload, a, lda, b + j * ldb, ldb,
                                              c + j * ldc, ldc);
   }
   if (n & 2)

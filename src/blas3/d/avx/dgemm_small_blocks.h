@@ -142,6 +142,7 @@ QVN_SIMD_INLINE void block_sums(int64_t k, X x, Y y, run<R> (&s)[C]) {
     } else {
       for (int j = 0; j < C; ++j) s[j] = rzero<R>();
     }
+#pragma GCC unroll 4
     for (int64_t p = p0; p < k; ++p) {
       const run<R> xp = x(p);
       for (int j = 0; j < C; ++j) s[j] = rmadd(s[j], xp, y(p, j));
@@ -157,6 +158,7 @@ QVN_SIMD_INLINE void block_sums(int64_t k, X x, Y y, run<R> (&s)[C]) {
     } else {
       for (int j = 0; j < C; ++j) e[j] = rzero<R>(), o[j] = rzero<R>();
     }
+#pragma GCC unroll 2
     for (int64_t p = p0; p < k2; p += 2) {
       const run<R> xe = x(p), xo = x(p + 1);
       for (int j = 0; j < C; ++j) {
