@@ -144,4 +144,244 @@ TEST(DtrmmUnblockedAvx, StaysInsideTightOperands) {
       }
 }
 
+
+// ---- left leaf: triangle packing ----------------------------------------------------------
+
+TEST(DtrmmPackTriAvx, DocumentedLayout) {
+  QVN_REQUIRE_TARGET(target::avx);
+  const int64_t n = 8, lda = 8;
+  std::vector<double> A(64);
+  for (int64_t j = 0; j < 8; ++j)
+    for (int64_t i = 0; i < 8; ++i) A[i + j * 8] = 10.0 * (i + 1) + (j + 1);  // Aij, 1-based
+  auto x = [](int i, int j) { return 10.0 * i + j; };
+  const std::vector<double> un = {
+      x(1, 1), 0, x(1, 2), x(2, 2), x(1, 3), x(2, 3), x(3, 3), 0, x(1, 4), x(2, 4), x(3, 4),
+      x(4, 4), x(1, 5), x(2, 5), x(3, 5), x(4, 5), x(1, 6), x(2, 6), x(3, 6), x(4, 6), x(1, 7),
+      x(2, 7), x(3, 7), x(4, 7), x(1, 8), x(2, 8), x(3, 8), x(4, 8), x(5, 5), 0, x(5, 6),
+      x(6, 6), x(5, 7), x(6, 7), x(7, 7), 0, x(5, 8), x(6, 8), x(7, 8), x(8, 8)};
+  const std::vector<double> ln = {
+      x(8, 8), 0, x(8, 7), x(7, 7), x(8, 6), x(7, 6), x(6, 6), 0, x(8, 5), x(7, 5), x(6, 5),
+      x(5, 5), x(8, 4), x(7, 4), x(6, 4), x(5, 4), x(8, 3), x(7, 3), x(6, 3), x(5, 3), x(8, 2),
+      x(7, 2), x(6, 2), x(5, 2), x(8, 1), x(7, 1), x(6, 1), x(5, 1), x(4, 4), 0, x(4, 3),
+      x(3, 3), x(4, 2), x(3, 2), x(2, 2), 0, x(4, 1), x(3, 1), x(2, 1), x(1, 1)};
+  std::vector<double> out(41, -7.0);
+  qvn::avx::dtrmm_pack_tri_avx("U", "N", "N", &n, A.data(), &lda, out.data());
+  EXPECT_TRUE(same_bits(out.data(), un.data(), 40));
+  EXPECT_EQ(out[40], -7.0);
+  qvn::avx::dtrmm_pack_tri_avx("l", "n", "n", &n, A.data(), &lda, out.data());
+  EXPECT_TRUE(same_bits(out.data(), ln.data(), 40));
+}
+
+TEST(DtrmmPackTriAvx, EveryCaseMatchesReference) {
+  QVN_REQUIRE_TARGET(target::avx);
+  uint32_t seed = 60;
+  for (const char* uplo : {"U", "L", "l"})
+    for (const char* trans : {"N", "T", "c", "n"})
+      for (const char* diag : {"N", "U", "u"})
+        for (int64_t n : {4, 8, 12, 20}) {
+          const int64_t lda = n + 1;
+          const bool unit = diag[0] == 'U' || diag[0] == 'u';
+          std::vector<double> a = triangle(n, lda, uplo[0] == 'U', unit, seed++);
+          a[2] = -0.0;  // a signed zero (inside or outside the triangle) travels as it is
+          const std::vector<double> want =
+              qvn::ref::dtrmm_pack_tri_avx_ref(uplo[0], trans[0], diag[0], n, a.data(), lda);
+          ASSERT_EQ(static_cast<int64_t>(want.size()), n * (n + 2) / 2);
+          std::vector<double> out(want.size() + 1, -7.0);
+          qvn::avx::dtrmm_pack_tri_avx(uplo, trans, diag, &n, a.data(), &lda, out.data());
+          ASSERT_TRUE(same_bits(out.data(), want.data(), static_cast<int64_t>(want.size())))
+              << uplo << trans << diag << " n=" << n;
+          ASSERT_EQ(out.back(), -7.0);
+          for (size_t i = 0; i < want.size(); ++i) ASSERT_FALSE(std::isnan(out[i]));
+        }
+}
+
+// ---- left leaf: packed multiply -----------------------------------------------------------
+
+// 16-byte aligned doubles.
+struct aligned16 {
+  std::vector<double> raw;
+  double* p;
+  explicit aligned16(size_t n) : raw(n + 2) {
+    p = raw.data() + ((reinterpret_cast<uintptr_t>(raw.data()) & 15) ? 1 : 0);
+  }
+};
+
+TEST(DtrmmPackmulAvx, MatchesReferenceBitwise) {
+  QVN_REQUIRE_TARGET(target::avx);
+  uint32_t seed = 70;
+  for (bool down : {true, false})
+    for (bool unit : {false, true})
+      for (int64_t m : {4, 8, 12, 28, 64})
+        for (int64_t n : {0, 3, 4, 6, 8, 13}) {
+          // A random upper triangle W, packed by the packing routine ("U", "N").
+          const int64_t lda = m;
+          const std::vector<double> a = triangle(m, lda, true, false, seed);
+          aligned16 tri(static_cast<size_t>(m * (m + 2) / 2)), work(static_cast<size_t>(8 * m));
+          const char* dg = unit ? "U" : "N";
+          qvn::avx::dtrmm_pack_tri_avx("U", "N", dg, &m, a.data(), &lda, tri.p);
+          const int64_t ldb = m + 3, rows = ldb * (n > 0 ? n : 1);
+          std::vector<double> b1 = filled(rows + 2, seed + 1), b2 = b1;
+          // The block: rows 1 .. m (down) or m .. 1 (up, given at row m).
+          const int64_t first = down ? 1 : m;
+          const int64_t u = unit;
+          (down ? qvn::avx::dtrmm_packmul_n_avx : qvn::avx::dtrmm_packmul_t_avx)(
+              &m, &n, tri.p, work.p, b1.data() + first, &ldb, &u);
+          auto t = [&](int64_t r, int64_t s) { return r == s && unit ? 1.0 : a[r + s * lda]; };
+          qvn::ref::dtrmm_packmul_avx_ref(m, n, t, unit, b2.data() + first, down ? 1 : -1, ldb);
+          ASSERT_EQ(first_diff(b1.data(), b2.data(), rows + 2), -1)
+              << (down ? "n" : "t") << " unit=" << unit << " m=" << m << " n=" << n;
+          ++seed;
+        }
+}
+
+// The unit variant on a packed diagonal of 1.0 equals the general one.
+TEST(DtrmmPackmulAvx, UnitEqualsGeneralOnOnes) {
+  QVN_REQUIRE_TARGET(target::avx);
+  int64_t m = 12, n = 8, lda = 12, ldb = 12;
+  const std::vector<double> a = triangle(m, lda, true, false, 5);
+  aligned16 tri(84), work(96);
+  qvn::avx::dtrmm_pack_tri_avx("U", "N", "U", &m, a.data(), &lda, tri.p);
+  std::vector<double> b1 = filled(96, 6), b2 = b1;
+  b1[1] = b2[1] = -0.0;  // row 1 starts from +0: -0 + 1.0*(-0) gives +0 in both
+  const int64_t one = 1, zero = 0;
+  qvn::avx::dtrmm_packmul_n_avx(&m, &n, tri.p, work.p, b1.data(), &ldb, &one);
+  qvn::avx::dtrmm_packmul_n_avx(&m, &n, tri.p, work.p, b2.data(), &ldb, &zero);
+  EXPECT_TRUE(same_bits(b1.data(), b2.data(), 96));
+}
+
+// ---- left leaf ----------------------------------------------------------------------------
+
+struct leaf_areas {
+  aligned16 tri, work;
+  qvn::dtrmm_level levels[3];
+  explicit leaf_areas(int64_t m) : tri(static_cast<size_t>(m * (m + 2) / 2 + 2)), work(static_cast<size_t>(8 * m + 8)) {
+    for (auto& l : levels) l = qvn::dtrmm_level{-1, 0, 0, tri.p, work.p};
+  }
+};
+
+TEST(DtrmmLeafLeftAvx, EveryCaseAndShape) {
+  QVN_REQUIRE_TARGET(target::avx);
+  uint32_t seed = 300;
+  for (bool upper : {true, false})
+    for (bool notr : {true, false})
+      for (char diag : {'N', 'U', 'u'})
+        for (int64_t m : {1, 3, 4, 5, 6, 7, 8, 13, 30, 64})
+          for (int64_t n : {1, 3, 4, 5, 8, 11}) {
+            const int64_t lda = m + 1, ldb = m + 2;
+            const bool unit = diag != 'N';
+            const std::vector<double> a = triangle(m, lda, upper, unit, seed);
+            std::vector<double> b = filled(ldb * n, seed + 1);
+            const std::vector<double> b0 = b;
+            leaf_areas ar(m);
+            const char up = upper, nt = notr, tt = !notr, dg[2] = {diag, 0};
+            const double one = 1.0;
+            const int64_t last = 2;
+            qvn::avx::dtrmm_leaf_left_avx(&up, &nt, &tt, dg, &m, &n, &one, a.data(), &lda,
+                                          b.data(), &ldb, 1, &last, ar.levels);
+            const auto exact = trmm_ld(true, upper, !notr, unit, m, n, 1.0, a, lda, b0.data(), ldb);
+            for (int64_t j = 0; j < n; ++j) {
+              for (int64_t i = 0; i < m; ++i)
+                ASSERT_NEAR(b[i + j * ldb], static_cast<double>(exact[i + j * m]), 1e-12 * m)
+                    << upper << notr << diag << " m=" << m << " n=" << n << " i=" << i << " j=" << j;
+              for (int64_t i = m; i < ldb; ++i)
+                ASSERT_TRUE(same_bits(b[i + j * ldb], b0[i + j * ldb]));
+            }
+            ++seed;
+          }
+}
+
+// ---- right-side small-N kernels -----------------------------------------------------------
+
+struct rsmall {
+  const char* name;
+  qvn::avx::dtrmm_right_small_sig* fn;
+  bool trans, upper;
+};
+const rsmall rsmalls[] = {
+    {"upper_n", qvn::avx::dtrmm_right_small_upper_n_avx, false, true},
+    {"lower_n", qvn::avx::dtrmm_right_small_lower_n_avx, false, false},
+    {"upper_t", qvn::avx::dtrmm_right_small_upper_t_avx, true, true},
+    {"lower_t", qvn::avx::dtrmm_right_small_lower_t_avx, true, false},
+};
+
+TEST(DtrmmRightSmallAvx, MatchesReferenceBitwiseAndLongDouble) {
+  QVN_REQUIRE_TARGET(target::avx);
+  uint32_t seed = 400;
+  for (const rsmall& k : rsmalls)
+    for (char diag : {'N', 'n', 'U', 'X'})
+      for (double alpha : {1.0, -0.75})
+        for (int64_t n : {1, 2, 3, 4, 5, 7, 8, 9, 10, 12, 16})
+          for (int64_t m : {0, 1, 3, 4, 17, 19, 20, 37}) {
+            const bool unit = !(diag == 'N' || diag == 'n');
+            const int64_t lda = n + 1, ldb = m + 2;
+            const std::vector<double> a = triangle(n, lda, k.upper, unit, seed);
+            std::vector<double> b1 = filled(ldb * n, seed + 1), b2 = b1;
+            const std::vector<double> b0 = b1;
+            const char dg[2] = {diag, 0};
+            k.fn(dg, &m, &n, &alpha, a.data(), &lda, b1.data(), &ldb);
+            qvn::ref::dtrmm_right_small_avx_ref(k.trans, k.upper, diag, m, n, alpha, a.data(), lda,
+                                                b2.data(), ldb);
+            ASSERT_EQ(first_diff(b1.data(), b2.data(), ldb * n), -1)
+                << k.name << " diag=" << diag << " alpha=" << alpha << " n=" << n << " m=" << m;
+            const auto exact = trmm_ld(false, k.upper, k.trans, unit, m, n, alpha, a, lda, b0.data(), ldb);
+            for (int64_t j = 0; j < n; ++j)
+              for (int64_t i = 0; i < m; ++i)
+                ASSERT_NEAR(b1[i + j * ldb], static_cast<double>(exact[i + j * m]), 1e-12 * n)
+                    << k.name << " n=" << n << " m=" << m;
+            ++seed;
+          }
+}
+
+// The selector: each flag pair reaches its member (the transpose byte has no
+// say); results equal the member's bit for bit.
+TEST(DtrmmRightSmallAvx, SelectorTable) {
+  QVN_REQUIRE_TARGET(target::avx);
+  for (const rsmall& k : rsmalls)
+    for (char tt : {0, 1}) {
+      int64_t m = 9, n = 6, lda = 6, ldb = 9;
+      const std::vector<double> a = triangle(n, lda, k.upper, false, 11);
+      std::vector<double> b1 = filled(54, 12), b2 = b1;
+      const double alpha = 0.5;
+      const char up = k.upper, nt = !k.trans;
+      qvn::avx::dtrmm_right_small_select_avx(&up, &nt, &tt, "N", &m, &n, &alpha, a.data(), &lda,
+                                             b1.data(), &ldb);
+      k.fn("N", &m, &n, &alpha, a.data(), &lda, b2.data(), &ldb);
+      EXPECT_TRUE(same_bits(b1.data(), b2.data(), 54)) << k.name;
+    }
+}
+
+// N = 2, unit, alpha 1, a zero entry: DAXPY does nothing, so an infinity in
+// the source column stays out; with alpha 2 the zero is multiplied.
+TEST(DtrmmRightSmallAvx, ZeroEntryAndInfinity) {
+  QVN_REQUIRE_TARGET(target::avx);
+  int64_t m = 3, n = 2, lda = 2, ldb = 3;
+  const double a[4] = {kNaN, kNaN, 0.0, kNaN};  // upper, A(0, 1) = 0, unit
+  double b[6] = {kInf, 1.0, 2.0, 3.0, 4.0, 5.0};
+  const double one = 1.0, two = 2.0;
+  qvn::avx::dtrmm_right_small_upper_n_avx("U", &m, &n, &one, a, &lda, b, &ldb);
+  EXPECT_EQ(b[3], 3.0);
+  qvn::avx::dtrmm_right_small_upper_n_avx("U", &m, &n, &two, a, &lda, b, &ldb);
+  EXPECT_TRUE(std::isnan(b[3]));
+  EXPECT_EQ(b[4], 8.0);
+}
+
+TEST(DtrmmRightSmallAvx, StaysInsideTightB) {
+  QVN_REQUIRE_TARGET(target::avx);
+  uint32_t seed = 40;
+  for (const rsmall& k : rsmalls)
+    for (int64_t n : {2, 3, 8, 9, 13})
+      for (int64_t m : {1, 5, 19}) {
+        const std::vector<double> a = triangle(n, n, k.upper, false, seed);
+        guarded gb(m * n);
+        qvn_test::fill_wide(gb.data, m * n, seed + 1);
+        std::vector<double> r(gb.data, gb.data + m * n);
+        const double alpha = 1.5;
+        k.fn("N", &m, &n, &alpha, a.data(), &n, gb.data, &m);
+        qvn::ref::dtrmm_right_small_avx_ref(k.trans, k.upper, 'N', m, n, alpha, a.data(), n,
+                                            r.data(), m);
+        ASSERT_TRUE(same_bits(gb.data, r.data(), m * n)) << k.name;
+        ++seed;
+      }
+}
+
 }  // namespace

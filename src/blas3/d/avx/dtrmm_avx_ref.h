@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace qvn {
 namespace ref {
@@ -111,6 +112,125 @@ inline void dtrmm_unblocked_avx_ref(char side, char uplo, char transa, char diag
       for (int64_t k = 0; k < n; ++k) col(k);
     else
       for (int64_t k = n - 1; k >= 0; --k) col(k);
+  }
+}
+
+
+// The upper triangle W (0-based, i <= j) that the left leaf's packing
+// stores for an order-n block: A(i, j) (U, N); A(j, i) (L, T); A(n-1-j,
+// n-1-i) (U, T); A(n-1-i, n-1-j) (L, N); the diagonal 1.0 when unit.
+inline double dtrmm_w(char uplo, char trans, bool unit, int64_t n, const double* a, int64_t lda,
+                      int64_t i, int64_t j) {
+  if (i == j && unit) return 1.0;
+  const bool lower = uplo == 'L' || uplo == 'l', notr = trans == 'N' || trans == 'n';
+  if (!lower && notr) return a[i + j * lda];
+  if (lower && !notr) return a[j + i * lda];
+  if (!lower) return a[(n - 1 - j) + (n - 1 - i) * lda];
+  return a[(n - 1 - i) + (n - 1 - j) * lda];
+}
+
+// The packed panels: per panel q the diagonal block (W00, +0, W01, W11,
+// W02, W12, W22, +0, W03, W13, W23, W33), then W(4q..4q+3, c) for c past it.
+inline std::vector<double> dtrmm_pack_tri_avx_ref(char uplo, char trans, char diag, int64_t n,
+                                                  const double* a, int64_t lda) {
+  const bool unit = diag == 'U' || diag == 'u';
+  auto w = [&](int64_t i, int64_t j) { return dtrmm_w(uplo, trans, unit, n, a, lda, i, j); };
+  std::vector<double> out;
+  for (int64_t q = 0; q + 4 <= n; q += 4) {
+    const double blk[12] = {w(q, q),         0.0,          w(q, q + 1),     w(q + 1, q + 1),
+                            w(q, q + 2),     w(q + 1, q + 2), w(q + 2, q + 2), 0.0,
+                            w(q, q + 3),     w(q + 1, q + 3), w(q + 2, q + 3), w(q + 3, q + 3)};
+    out.insert(out.end(), blk, blk + 12);
+    for (int64_t c = q + 4; c < n; ++c)
+      for (int r = 0; r < 4; ++r) out.push_back(w(q + r, c));
+  }
+  return out;
+}
+
+// B := T*B for m local rows (row r at b[r*step]) and n/4 groups of four
+// columns, T(r, s) = t(r, s) upper: rows 4q and 4q+2 start from their
+// diagonal term (b itself when unit), rows 4q+1 and 4q+3 from +0 with
+// t(r, r)*b(r) as an ordinary term; then t(r, s)*b(s) for s > r ascending.
+template <class T>
+void dtrmm_packmul_avx_ref(int64_t m, int64_t n, T t, bool unit, double* b, int64_t step,
+                           int64_t ldb) {
+  std::vector<double> old(static_cast<size_t>(m));
+  for (int64_t c = 0; c < n / 4 * 4; ++c) {
+    double* col = b + c * ldb;
+    for (int64_t r = 0; r < m; ++r) old[r] = col[r * step];
+    for (int64_t r = 0; r < m; ++r) {
+      double s;
+      if (r % 2 == 0) s = unit ? old[r] : t(r, r) * old[r];
+      else s = 0.0 + t(r, r) * old[r];
+      for (int64_t k = r + 1; k < m; ++k) s = s + t(r, k) * old[k];
+      col[r * step] = s;
+    }
+  }
+}
+
+// The right-side small-N kernels: B := alpha*B*op(A), op(A) = A^T when
+// trans, A upper when upper; n <= 8 the unrolled chains over ascending k,
+// n >= 9 the column loops (diagonal term first; op = A: then ascending k;
+// op = A^T: upper ascending, lower descending). DSCAL for n = 1 (nothing
+// when its factor is 1); DAXPY for n = 2, unit, alpha 1 (nothing for a zero
+// entry).
+inline void dtrmm_right_small_avx_ref(bool trans, bool upper, char diag, int64_t m, int64_t n,
+                                      double alpha, const double* a, int64_t lda, double* b,
+                                      int64_t ldb) {
+  const bool unit = !(diag == 'N' || diag == 'n');
+  const bool op_upper = upper != trans;
+  auto opa = [&](int64_t k, int64_t j) { return trans ? a[j + k * lda] : a[k + j * lda]; };
+  auto B = [&](int64_t i, int64_t j) -> double& { return b[i + j * ldb]; };
+  if (n < 1) return;
+  if (n == 1) {
+    if (unit && alpha == 1.0) return;
+    const double f = unit ? alpha : (alpha == 1.0 ? a[0] : alpha * a[0]);
+    if (f == 1.0) return;
+    for (int64_t i = 0; i < m; ++i) B(i, 0) = B(i, 0) * f;
+    return;
+  }
+  if (n == 2 && unit && alpha == 1.0) {
+    const double t = op_upper ? opa(0, 1) : opa(1, 0);
+    if (t == 0.0) return;
+    const int64_t x = op_upper ? 0 : 1, y = 1 - x;
+    for (int64_t i = 0; i < m; ++i) B(i, y) = B(i, y) + t * B(i, x);
+    return;
+  }
+  std::vector<double> old(static_cast<size_t>(n));
+  if (n <= 8) {
+    const bool one = alpha == 1.0;
+    auto c = [&](int64_t k, int64_t j) {
+      if (k == j && unit) return alpha;
+      return one ? opa(k, j) : alpha * opa(k, j);
+    };
+    for (int64_t i = 0; i < m; ++i) {
+      for (int64_t j = 0; j < n; ++j) old[j] = B(i, j);
+      for (int64_t j = 0; j < n; ++j) {
+        const int64_t k0 = op_upper ? 0 : j, k1 = op_upper ? j : n - 1;
+        if (unit && one && k0 == k1) continue;
+        auto term = [&](int64_t k) { return (unit && one && k == j) ? old[k] : c(k, j) * old[k]; };
+        double s = term(k0);
+        for (int64_t k = k0 + 1; k <= k1; ++k) s = s + term(k);
+        B(i, j) = s;
+      }
+    }
+    return;
+  }
+  for (int64_t i = 0; i < m; ++i) {
+    for (int64_t j = 0; j < n; ++j) old[j] = B(i, j);
+    for (int64_t j = 0; j < n; ++j) {
+      const double d = unit ? alpha : alpha * a[j + j * lda];
+      // Diagonal term: op = A scales when non-unit or alpha != 1; op = A^T
+      // when the factor is not 1.
+      const bool scaled = trans ? !(d == 1.0) : (!unit || !(alpha == 1.0));
+      double s = scaled ? d * old[j] : old[j];
+      const int64_t k0 = op_upper ? 0 : j + 1, k1 = op_upper ? j : n;  // off-diagonal range
+      if (!trans || upper)
+        for (int64_t k = k0; k < k1; ++k) s = s + (alpha * opa(k, j)) * old[k];
+      else
+        for (int64_t k = k1 - 1; k >= k0; --k) s = s + (alpha * opa(k, j)) * old[k];
+      B(i, j) = s;
+    }
   }
 }
 
