@@ -384,4 +384,117 @@ TEST(DtrmmRightSmallAvx, StaysInsideTightB) {
       }
 }
 
+// ---- in-register small path ---------------------------------------------------------------
+
+TEST(DtrmmSmallAvx, MatchesReferenceBitwiseAndLongDouble) {
+  QVN_REQUIRE_TARGET(target::avx);
+  uint32_t seed = 700;
+  for (const char* side : {"L", "r"})
+    for (const char* uplo : {"U", "l"})
+      for (const char* trans : {"N", "t", "C"})
+        for (const char* diag : {"N", "u"})
+          for (double alpha : {1.0, -0.75})
+            for (int64_t order = 1; order <= 10; ++order)
+              for (int64_t other : {0, 1, 3, 4, 7, 16, 17, 18, 21, 31}) {
+                const bool left = side[0] == 'L', unit = diag[0] == 'u';
+                const bool upper = uplo[0] == 'U', tr = trans[0] != 'N';
+                int64_t m = left ? order : other, n = left ? other : order;
+                const int64_t lda = order + 1, ldb = m + 2;
+                const std::vector<double> a = triangle(order, lda, upper, unit, seed);
+                std::vector<double> b1 = filled(ldb * (n > 0 ? n : 1), seed + 1), b2 = b1;
+                const std::vector<double> b0 = b1;
+                qvn::avx::dtrmm_small_avx(side, uplo, trans, diag, &m, &n, &alpha, lda, a.data(),
+                                          ldb, b1.data());
+                qvn::ref::dtrmm_small_avx_ref(side[0], uplo[0], trans[0], diag[0], m, n, alpha,
+                                              lda, a.data(), ldb, b2.data());
+                ASSERT_EQ(first_diff(b1.data(), b2.data(), static_cast<int64_t>(b1.size())), -1)
+                    << side << uplo << trans << diag << " alpha=" << alpha << " m=" << m
+                    << " n=" << n;
+                const auto exact = trmm_ld(left, upper, tr, unit, m, n, alpha, a, lda, b0.data(), ldb);
+                for (int64_t j = 0; j < n; ++j)
+                  for (int64_t i = 0; i < m; ++i)
+                    ASSERT_NEAR(b1[i + j * ldb], static_cast<double>(exact[i + j * m]), 1e-12 * order);
+                ++seed;
+              }
+}
+
+// The documented chains, written out: m = 4, U, N, unit, alpha 1: row 3
+// keeps its bits and row 0 is ((B0 + A01*B1) + A02*B2) + A03*B3; with L,
+// row 0 keeps its bits and row 3 is ((A30*B0 + A31*B1) + A32*B2) + B3.
+TEST(DtrmmSmallAvx, DocumentedChains) {
+  QVN_REQUIRE_TARGET(target::avx);
+  int64_t m = 4, n = 5, ld = 4;
+  const std::vector<double> a = filled(16, 1);
+  std::vector<double> b = filled(20, 2);
+  const std::vector<double> b0 = b;
+  const double one = 1.0;
+  qvn::avx::dtrmm_small_avx("L", "U", "N", "U", &m, &n, &one, ld, a.data(), ld, b.data());
+  for (int64_t j = 0; j < n; ++j) {
+    const double* c = b0.data() + 4 * j;
+    EXPECT_TRUE(same_bits(b[4 * j], ((c[0] + a[4] * c[1]) + a[8] * c[2]) + a[12] * c[3]));
+    EXPECT_TRUE(same_bits(b[4 * j + 3], c[3]));
+  }
+  b = b0;
+  qvn::avx::dtrmm_small_avx("L", "L", "N", "U", &m, &n, &one, ld, a.data(), ld, b.data());
+  for (int64_t j = 0; j < n; ++j) {
+    const double* c = b0.data() + 4 * j;
+    EXPECT_TRUE(same_bits(b[4 * j + 3], ((a[3] * c[0] + a[7] * c[1]) + a[11] * c[2]) + c[3]));
+    EXPECT_TRUE(same_bits(b[4 * j], c[0]));
+  }
+}
+
+// alpha = 0 clears the block (NaN included) without reading A; an order
+// above 10 or a NaN alpha.
+TEST(DtrmmSmallAvx, ZeroPathAndLimits) {
+  QVN_REQUIRE_TARGET(target::avx);
+  const double* none = static_cast<const double*>(qvn_test::no_access_page());
+  for (int64_t m : {2, 5, 13}) {
+    int64_t n = 2;
+    std::vector<double> b(static_cast<size_t>((m + 1) * n), kNaN);
+    const double zero = -0.0;
+    qvn::avx::dtrmm_small_avx("R", "U", "N", "N", &m, &n, &zero, 1, none, m + 1, b.data());
+    for (int64_t j = 0; j < n; ++j)
+      for (int64_t i = 0; i <= m; ++i) {
+        const double x = b[i + j * (m + 1)];
+        if (i < m) ASSERT_TRUE(x == 0.0 && !std::signbit(x));
+        else ASSERT_TRUE(std::isnan(x));
+      }
+  }
+  {
+    int64_t m = 11, n = 2;
+    std::vector<double> b = filled(22, 3);
+    const std::vector<double> b0 = b;
+    const double two = 2.0;
+    qvn::avx::dtrmm_small_avx("L", "U", "N", "N", &m, &n, &two, 11, none, 11, b.data());
+    EXPECT_TRUE(same_bits(b.data(), b0.data(), 22));
+  }
+  {
+    int64_t m = 3, n = 2;
+    const std::vector<double> a = triangle(3, 3, true, true, 4);
+    std::vector<double> b = filled(6, 5);
+    qvn::avx::dtrmm_small_avx("L", "U", "N", "U", &m, &n, &kNaN, 3, a.data(), 3, b.data());
+    for (double x : b) EXPECT_TRUE(std::isnan(x));
+  }
+}
+
+TEST(DtrmmSmallAvx, StaysInsideTightB) {
+  QVN_REQUIRE_TARGET(target::avx);
+  uint32_t seed = 50;
+  for (const char* side : {"L", "R"})
+    for (int64_t order : {1, 2, 3, 10})
+      for (int64_t other : {1, 5, 17}) {
+        int64_t m = side[0] == 'L' ? order : other, n = side[0] == 'L' ? other : order;
+        const std::vector<double> a = triangle(order, order, false, false, seed);
+        guarded gb(m * n);
+        qvn_test::fill_wide(gb.data, m * n, seed + 1);
+        std::vector<double> r(gb.data, gb.data + m * n);
+        const double alpha = 1.5;
+        qvn::avx::dtrmm_small_avx(side, "L", "N", "N", &m, &n, &alpha, order, a.data(), m, gb.data);
+        qvn::ref::dtrmm_small_avx_ref(side[0], 'L', 'N', 'N', m, n, alpha, order, a.data(), m,
+                                      r.data());
+        ASSERT_TRUE(same_bits(gb.data, r.data(), m * n)) << side << order << " " << other;
+        ++seed;
+      }
+}
+
 }  // namespace

@@ -18,6 +18,13 @@ namespace avx {
 // place, every case (the standard eleven arguments by address).
 dtrxm11_sig dtrmm_unblocked_avx;
 
+// The in-register path for a triangle of order at most 10 (m on the left,
+// n on the right): B := alpha*op(A)*B or alpha*B*op(A); lda and ldb by
+// value, each in front of its matrix. alpha = 0 clears the m x n block.
+void dtrmm_small_avx(const char* side, const char* uplo, const char* transa, const char* diag,
+                     const int64_t* m, const int64_t* n, const double* alpha, int64_t lda,
+                     const double* a, int64_t ldb, double* b);
+
 // The left leaf's triangle packing: the order-n block (a multiple of 4) as
 // n/4 panels of 4 rows of an upper triangle (op(A) lower stored with rows
 // and columns reversed), n(n+2)/2 doubles.

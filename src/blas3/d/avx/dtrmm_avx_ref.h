@@ -234,5 +234,53 @@ inline void dtrmm_right_small_avx_ref(bool trans, bool upper, char diag, int64_t
   }
 }
 
+// The in-register small path: alpha = 0 clears the block; otherwise, for an
+// order (m on the left, n on the right) from 1 to 10, every element is the
+// chain over ascending k of its terms, e*B with e = alpha*op(A) (op(A)
+// alone when alpha is 1, alpha on a unit diagonal), the diagonal term B
+// itself for a unit diagonal with alpha 1 (the row or column it alone feeds
+// is not written).
+inline void dtrmm_small_avx_ref(char side, char uplo, char transa, char diag, int64_t m,
+                                int64_t n, double alpha, int64_t lda, const double* a,
+                                int64_t ldb, double* b) {
+  auto is = [](char c, char up) { return (c & ~0x20) == up; };
+  const bool tn = is(transa, 'N'), tt = is(transa, 'T') || is(transa, 'C');
+  const bool op_lower = (tn && is(uplo, 'L')) || (tt && is(uplo, 'U'));
+  if (alpha == 0.0) {
+    for (int64_t j = 0; j < n; ++j)
+      for (int64_t i = 0; i < m; ++i) b[i + j * ldb] = 0.0;
+    return;
+  }
+  const bool left = is(side, 'L'), unit = !is(diag, 'N'), one = alpha == 1.0;
+  const int64_t order = left ? m : n;
+  if (order < 1 || order > 10) return;
+  auto opa = [&](int64_t i, int64_t k) { return tn ? a[i + k * lda] : a[k + i * lda]; };
+  auto e = [&](int64_t i, int64_t k) {
+    if (i == k && unit) return alpha;
+    return one ? opa(i, k) : alpha * opa(i, k);
+  };
+  std::vector<double> old(static_cast<size_t>(order));
+  const int64_t lines = left ? n : m;  // columns (left) or rows (right) of B
+  for (int64_t l = 0; l < lines; ++l) {
+    auto at = [&](int64_t p) -> double& { return left ? b[p + l * ldb] : b[l + p * ldb]; };
+    for (int64_t p = 0; p < order; ++p) old[p] = at(p);
+    for (int64_t p = 0; p < order; ++p) {
+      // Left: row p takes k in the op(A) row; right: column p takes k in the
+      // op(A) column. Upper op(A): k >= p (left) / k <= p (right).
+      int64_t k0, k1;
+      if (left) k0 = op_lower ? 0 : p, k1 = op_lower ? p : order - 1;
+      else k0 = op_lower ? p : 0, k1 = op_lower ? order - 1 : p;
+      if (unit && one && k0 == k1) continue;
+      auto term = [&](int64_t k) {
+        if (unit && one && k == p) return old[k];
+        return (left ? e(p, k) : e(k, p)) * old[k];
+      };
+      double s = term(k0);
+      for (int64_t k = k0 + 1; k <= k1; ++k) s = s + term(k);
+      at(p) = s;
+    }
+  }
+}
+
 }  // namespace ref
 }  // namespace qvn

@@ -37,12 +37,47 @@ constexpr int klast(int j) { return OpUpper ? j : N - 1; }
 template <int N, bool OpUpper>
 constexpr int lone_column() { return OpUpper ? 0 : N - 1; }
 
-// One step over R rows starting at b (row i of column 0).
-template <int N, bool OpUpper, bool UnitOne, int R>
-QVN_SIMD_INLINE void step(const coefs<N>& e, double* b, int64_t ldb) {
+// R consecutive lanes of one operand column: contiguous (Lanes = 1) or
+// gathered from elements ls apart.
+template <int R>
+QVN_SIMD_INLINE run<R> lanes_load(const double* p, int64_t ls) {
+  if constexpr (R == 0) {
+    return {};
+  } else {
+    constexpr int W = run<R>::W;
+    small_blk::vec<W> h;
+    if constexpr (W == 4) h.v = _mm256_setr_pd(p[0], p[ls], p[2 * ls], p[3 * ls]);
+    else if constexpr (W == 2) h.v = _mm_setr_pd(p[0], p[ls]);
+    else h.v = p[0];
+    return {h, lanes_load<R - W>(p + W * ls, ls)};
+  }
+}
+template <int R>
+QVN_SIMD_INLINE void lanes_store(double* p, int64_t ls, const run<R>& x) {
+  if constexpr (R > 0) {
+    constexpr int W = run<R>::W;
+    if constexpr (W == 4) {
+      const __m128d lo = _mm256_castpd256_pd128(x.h.v), hi = _mm256_extractf128_pd(x.h.v, 1);
+      _mm_storel_pd(p, lo), _mm_storeh_pd(p + ls, lo);
+      _mm_storel_pd(p + 2 * ls, hi), _mm_storeh_pd(p + 3 * ls, hi);
+    } else if constexpr (W == 2) {
+      _mm_storel_pd(p, x.h.v), _mm_storeh_pd(p + ls, x.h.v);
+    } else {
+      *p = x.h.v;
+    }
+    lanes_store<R - W>(p + W * ls, ls, x.t);
+  }
+}
+
+// One step over R lanes starting at b. Operand column j starts at b + j*js;
+// its lanes lie 1 apart (Gather false: rows of B, the right side) or ls
+// apart (Gather true: columns of B, the left side seen transposed).
+template <int N, bool OpUpper, bool UnitOne, int R, bool Gather>
+QVN_SIMD_INLINE void step(const coefs<N>& e, double* b, int64_t js, int64_t ls) {
   run<R> x[N];
 #pragma GCC unroll 16
-  for (int j = 0; j < N; ++j) x[j] = small_blk::rload<R>(b + j * ldb);
+  for (int j = 0; j < N; ++j)
+    x[j] = Gather ? lanes_load<R>(b + j * js, ls) : small_blk::rload<R>(b + j * js);
   run<R> y[N];
 #pragma GCC unroll 16
   for (int j = 0; j < N; ++j) {
@@ -59,19 +94,20 @@ QVN_SIMD_INLINE void step(const coefs<N>& e, double* b, int64_t ldb) {
 #pragma GCC unroll 16
   for (int j = 0; j < N; ++j) {
     if (UnitOne && j == lone_column<N, OpUpper>()) continue;
-    small_blk::rto(b + j * ldb, y[j]);
+    if constexpr (Gather) lanes_store(b + j * js, ls, y[j]);
+    else small_blk::rto(b + j * js, y[j]);
   }
 }
 
-// Rows in steps of Big while Big remain, then of Mid over what Mid covers,
-// then single rows (Mid = 0: none).
-template <int N, bool OpUpper, bool UnitOne, int Big, int Mid>
-QVN_SIMD_INLINE void walk(const coefs<N>& e, int64_t m, double* b, int64_t ldb) {
+// Lanes in steps of Big while Big remain, then of Mid while Mid remain,
+// then one at a time (Mid = 0: none). m lanes in all.
+template <int N, bool OpUpper, bool UnitOne, int Big, int Mid, bool Gather = false>
+QVN_SIMD_INLINE void walk(const coefs<N>& e, int64_t m, double* b, int64_t js, int64_t ls = 1) {
   int64_t i = 0;
-  for (; i + Big <= m; i += Big) step<N, OpUpper, UnitOne, Big>(e, b + i, ldb);
+  for (; i + Big <= m; i += Big) step<N, OpUpper, UnitOne, Big, Gather>(e, b + i * ls, js, ls);
   if constexpr (Mid > 0)
-    for (; i + Mid <= m; i += Mid) step<N, OpUpper, UnitOne, Mid>(e, b + i, ldb);
-  for (; i < m; ++i) step<N, OpUpper, UnitOne, 1>(e, b + i, ldb);
+    for (; i + Mid <= m; i += Mid) step<N, OpUpper, UnitOne, Mid, Gather>(e, b + i * ls, js, ls);
+  for (; i < m; ++i) step<N, OpUpper, UnitOne, 1, Gather>(e, b + i * ls, js, ls);
 }
 
 // Forms the coefficients from op(A)(k, j) = opa(k, j): alpha folded in
