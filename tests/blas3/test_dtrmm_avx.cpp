@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "blas3/d/avx/dtrmm_avx_kernels.h"
 #include "blas3/d/avx/dtrmm_avx_ref.h"
+#include "blas3/d/avx/dtrmm_split.h"
+#include "blas3/d/dgemm.h"
 #include "test_dtrxm_avx_util.h"
 
 namespace {
@@ -495,6 +498,199 @@ TEST(DtrmmSmallAvx, StaysInsideTightB) {
         ASSERT_TRUE(same_bits(gb.data, r.data(), m * n)) << side << order << " " << other;
         ++seed;
       }
+}
+
+// ---- recursive splitters ------------------------------------------------------------------
+
+// The splitters over the real leaves, with the unpacked DGEMM standing in
+// for the blocked one (the same product).
+struct real_calls {
+  static void gemm(const char* ta, const char* tb, const int64_t* m, const int64_t* n,
+                   const int64_t* k, const double* alpha, const double* a, const int64_t* lda,
+                   const double* b, const int64_t* ldb, const double* beta, double* c,
+                   const int64_t* ldc) {
+    EXPECT_TRUE(*m >= 1 && *n >= 1 && *k >= 1 && *beta == 1.0);
+    qvn::avx::dgemm_nopack_avx(ta, tb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
+  }
+  static constexpr auto& leaf_left = qvn::avx::dtrmm_leaf_left_avx;
+  static constexpr auto& right_small = qvn::avx::dtrmm_right_small_select_avx;
+};
+using real_split = qvn::dtrmm_split_plan<real_calls>;
+
+// The variant's table: left 256/128/64 rows in panels of 1000 columns,
+// right 256/64/16 columns over all rows; or a small one (left 12/8/4 rows,
+// panels of 7; right 12/8/4 columns, passes of 5 rows).
+struct split_table {
+  aligned16 tri, work;
+  qvn::dtrmm_level lv[3];
+  int64_t last = 2;
+  split_table(bool left, bool small, int64_t order_flag) : tri(64 * 66 / 2 + 2), work(8 * 64) {
+    const int64_t lb[3] = {256, 128, 64}, rb[3] = {256, 64, 16}, sb[3] = {12, 8, 4};
+    for (int l = 0; l < 3; ++l) {
+      if (left)
+        lv[l] = {small ? sb[l] : lb[l], small ? 7 : 1000, order_flag, tri.p, work.p};
+      else
+        lv[l] = {small ? 5 : -1, small ? sb[l] : rb[l], order_flag, nullptr, nullptr};
+    }
+  }
+  // The variant's starting level.
+  int64_t start(bool left, int64_t order) const {
+    for (int64_t l = 0; l < 3; ++l)
+      if (left ? lv[l].row_block <= order : lv[l].col_block < order) return l;
+    return 0;
+  }
+};
+
+TEST(DtrmmSplitAvx, ProductsOfEveryCase) {
+  QVN_REQUIRE_TARGET(target::avx);
+  uint32_t seed = 800;
+  struct shape { bool left; int64_t m, n; bool small; };
+  const shape shapes[] = {{true, 11, 5, false},  {true, 64, 9, false},  {true, 65, 4, false},
+                          {true, 300, 3, false}, {true, 30, 17, true},  {true, 13, 15, true},
+                          {false, 5, 11, false}, {false, 33, 17, false}, {false, 3, 65, false},
+                          {false, 2, 257, false}, {false, 13, 30, true}, {false, 11, 13, true}};
+  for (const shape& sh : shapes)
+    for (bool upper : {true, false})
+      for (int tr = 0; tr < 3; ++tr)  // N, T, C
+        for (int64_t order_flag : {0, 1})
+          for (char diag : {'N', 'U'}) {
+            int64_t m = sh.m, n = sh.n;
+            const int64_t order = sh.left ? m : n, lda = order + 1, ldb = m + 1;
+            const bool unit = diag == 'U';
+            const std::vector<double> a = triangle(order, lda, upper, unit, seed);
+            std::vector<double> b = filled(ldb * n, seed + 1);
+            const std::vector<double> b0 = b;
+            split_table t(sh.left, sh.small, order_flag);
+            const char up = upper, on = tr == 0, ot = tr == 1, dg[2] = {diag, 0};
+            const double alpha = sh.left ? 1.0 : -0.75;
+            (sh.left ? real_split::left : real_split::right)(&up, &on, &ot, dg, &m, &n, &alpha,
+                                                             a.data(), &lda, b.data(), &ldb,
+                                                             t.start(sh.left, order), &t.last, t.lv);
+            const auto exact = trmm_ld(sh.left, upper, tr != 0, unit, m, n, alpha, a, lda, b0.data(), ldb);
+            for (int64_t j = 0; j < n; ++j) {
+              for (int64_t i = 0; i < m; ++i)
+                ASSERT_NEAR(b[i + j * ldb], static_cast<double>(exact[i + j * m]), 1e-12 * order)
+                    << (sh.left ? "L" : "R") << upper << tr << order_flag << diag << " m=" << m
+                    << " n=" << n << " i=" << i << " j=" << j;
+              ASSERT_TRUE(same_bits(b[m + j * ldb], b0[m + j * ldb]));
+            }
+            ++seed;
+          }
+}
+
+// What the splitters call, recorded: block sizes, the level the left leaf
+// is given, and the letter of transposed blocks.
+struct call { std::string who; int64_t m, n, k, level; std::string letters; };
+std::vector<call> g_calls;
+struct recording {
+  static void gemm(const char* ta, const char* tb, const int64_t* m, const int64_t* n,
+                   const int64_t* k, const double*, const double*, const int64_t*, const double*,
+                   const int64_t*, const double*, double*, const int64_t*) {
+    g_calls.push_back({"gemm", *m, *n, *k, -1, std::string(ta, 1) + std::string(tb, 1)});
+  }
+  static void leaf_left(const char*, const char*, const char*, const char*, const int64_t* m,
+                        const int64_t* n, const double*, const double*, const int64_t*, double*,
+                        const int64_t*, int64_t level, const int64_t*, const qvn::dtrmm_level*) {
+    g_calls.push_back({"leaf", *m, *n, 0, level, ""});
+  }
+  static void right_small(const char*, const char*, const char*, const char*, const int64_t* m,
+                          const int64_t* n, const double*, const double*, const int64_t*, double*,
+                          const int64_t*) {
+    g_calls.push_back({"small", *m, *n, 0, -1, ""});
+  }
+};
+using rec_split = qvn::dtrmm_split_plan<recording>;
+
+TEST(DtrmmSplitAvx, BlockWalk) {
+  std::vector<double> none(1);
+  const double one = 1.0;
+  // Left, upper, A, M = 300 from level 0, panels of 1000 over N = 2500: per
+  // panel blocks 256 (to level 1: 128, 128, each to level 2: 64, 64) and 44
+  // (to level 1, small enough for the leaf); the leaf always gets level 2.
+  {
+    split_table t(true, false, 1);
+    int64_t m = 300, n = 2500, ld = 300;
+    const char up = 1, on = 1, ot = 0;
+    g_calls.clear();
+    rec_split::left(&up, &on, &ot, "N", &m, &n, &one, none.data(), &ld, none.data(), &ld, 0,
+                    &t.last, t.lv);
+    std::vector<int64_t> leaves, widths;
+    for (const call& c : g_calls)
+      if (c.who == "leaf") {
+        leaves.push_back(c.m), widths.push_back(c.n);
+        EXPECT_EQ(c.level, 2);
+      }
+    const std::vector<int64_t> per_panel = {64, 64, 64, 64, 44};
+    ASSERT_EQ(leaves.size(), 15u);
+    for (size_t i = 0; i < 15; ++i) {
+      EXPECT_EQ(leaves[i], per_panel[i % 5]);
+      EXPECT_EQ(widths[i], i < 10 ? 1000 : 500);
+    }
+  }
+  // Left, lower, transposed with "C" (op-T flag clear): every block of A in
+  // a DGEMM goes as "C"; lower A^T sweeps forward, so the last leaf is the
+  // 44-row block.
+  {
+    split_table t(true, false, 1);
+    int64_t m = 300, n = 3, ld = 300;
+    const char up = 0, on = 0, ot = 0;
+    g_calls.clear();
+    rec_split::left(&up, &on, &ot, "N", &m, &n, &one, none.data(), &ld, none.data(), &ld, 0,
+                    &t.last, t.lv);
+    for (const call& c : g_calls)
+      if (c.who == "gemm") EXPECT_EQ(c.letters, "CN");
+    ASSERT_FALSE(g_calls.empty());
+    EXPECT_EQ(g_calls.back().who, "leaf");
+    EXPECT_EQ(g_calls.back().m, 44);
+    EXPECT_EQ(g_calls.front().who, "leaf");  // the first block gets no DGEMM
+  }
+  // Right, N = 257 from level 0: blocks 256 and 1; rows never split; A
+  // upper, op T with the op-T flag: "T" for the block.
+  {
+    split_table t(false, false, 0);
+    int64_t m = 1000, n = 257, ld = 1000;
+    const char up = 1, on = 0, ot = 1;
+    g_calls.clear();
+    rec_split::right(&up, &on, &ot, "N", &m, &n, &one, none.data(), &ld, none.data(), &ld, 0,
+                     &t.last, t.lv);
+    int64_t cols = 0;
+    for (const call& c : g_calls) {
+      if (c.who == "small") {
+        EXPECT_EQ(c.m, 1000);
+        EXPECT_LE(c.n, 16);
+        cols += c.n;
+      } else {
+        EXPECT_EQ(c.letters, "NT");
+        EXPECT_EQ(c.m, 1000);
+      }
+    }
+    EXPECT_EQ(cols, 257);
+  }
+  // Right with 11 <= N <= 16: level 0 goes straight to the leaf.
+  {
+    split_table t(false, false, 1);
+    int64_t m = 7, n = 13, ld = 7;
+    const char up = 0, on = 1, ot = 0;
+    g_calls.clear();
+    rec_split::right(&up, &on, &ot, "N", &m, &n, &one, none.data(), &ld, none.data(), &ld, 0,
+                     &t.last, t.lv);
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].who, "small");
+    EXPECT_EQ(g_calls[0].n, 13);
+  }
+  // Nothing for N < 1 or M < 1.
+  {
+    split_table t(true, false, 0);
+    int64_t m = 100, n = 0, ld = 100, m0 = 0, n5 = 5;
+    const char up = 1, on = 1, ot = 0;
+    g_calls.clear();
+    rec_split::left(&up, &on, &ot, "N", &m, &n, &one, none.data(), &ld, none.data(), &ld, 0,
+                    &t.last, t.lv);
+    split_table tr(false, false, 0);
+    rec_split::right(&up, &on, &ot, "N", &m0, &n5, &one, none.data(), &ld, none.data(), &ld, 0,
+                     &tr.last, tr.lv);
+    EXPECT_TRUE(g_calls.empty());
+  }
 }
 
 }  // namespace
