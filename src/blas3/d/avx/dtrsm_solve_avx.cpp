@@ -91,12 +91,18 @@ void solve(const int64_t* order_, const int64_t* count_, const double* packed, d
       }
       for (int64_t j = 0; j < k; ++j, pk += 16) {
         const double* xj = work + 4 * j * W;
-        for (int s = 0; s < 4; ++s)
-          for (int h = 0; h < H; ++h) {
-            const __m256d xs = _mm256_loadu_pd(xj + s * W + 4 * h);
-            for (int t = 0; t < 4; ++t)
-              acc[t][h] = _mm256_sub_pd(acc[t][h], _mm256_mul_pd(_mm256_set1_pd(pk[4 * s + t]), xs));
+        // One solved unknown at a time keeps the sums, its W values and one
+        // broadcast coefficient in registers.
+#pragma GCC unroll 1
+        for (int s = 0; s < 4; ++s) {
+          __m256d xs[H];
+          for (int h = 0; h < H; ++h) xs[h] = _mm256_loadu_pd(xj + s * W + 4 * h);
+          for (int t = 0; t < 4; ++t) {
+            const __m256d cst = _mm256_broadcast_sd(pk + 4 * s + t);
+            for (int h = 0; h < H; ++h)
+              acc[t][h] = _mm256_sub_pd(acc[t][h], _mm256_mul_pd(cst, xs[h]));
           }
+        }
       }
       // Diagonal section.
       __m256d x[4][H];
