@@ -693,4 +693,32 @@ TEST(DtrmmSplitAvx, BlockWalk) {
   }
 }
 
+// The left leaf with tight A and B flush against inaccessible pages.
+TEST(DtrmmLeafLeftAvx, StaysInsideTightOperands) {
+  QVN_REQUIRE_TARGET(target::avx);
+  uint32_t seed = 33;
+  for (bool upper : {true, false})
+    for (bool notr : {true, false})
+      for (bool at_end : {true, false})
+        for (int64_t m : {7, 12})
+          for (int64_t n : {5, 8}) {
+            const std::vector<double> a0 = triangle(m, m, upper, false, seed);
+            guarded ga(m * m, at_end), gb(m * n, at_end);
+            std::copy(a0.begin(), a0.end(), ga.data);
+            qvn_test::fill_wide(gb.data, m * n, seed + 1);
+            const std::vector<double> b0(gb.data, gb.data + m * n);
+            leaf_areas ar(m);
+            const char up = upper, nt = notr, tt = !notr;
+            const double one = 1.0;
+            const int64_t last = 2;
+            int64_t mm = m, nn = n;
+            qvn::avx::dtrmm_leaf_left_avx(&up, &nt, &tt, "N", &mm, &nn, &one, ga.data, &mm,
+                                          gb.data, &mm, 1, &last, ar.levels);
+            const auto exact = trmm_ld(true, upper, !notr, false, m, n, 1.0, a0, m, b0.data(), m);
+            for (int64_t i = 0; i < m * n; ++i)
+              ASSERT_NEAR(gb.data[i], static_cast<double>(exact[i]), 1e-12 * m);
+            ++seed;
+          }
+}
+
 }  // namespace

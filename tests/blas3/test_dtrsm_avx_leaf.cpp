@@ -350,4 +350,35 @@ TEST(DtrsmLeafAvx, SubnormalDiagonalSwitchesToDivision) {
     }
 }
 
+// Tight A and B flush against inaccessible pages (at the end and at the
+// start): the leaves, their packing, kernels and callees stay inside.
+TEST(DtrsmLeafAvx, StaysInsideTightOperands) {
+  QVN_REQUIRE_TARGET(target::avx);
+  uint32_t seed = 77;
+  for (bool left : {true, false})
+    for (bool upper : {true, false})
+      for (bool opn : {true, false})
+        for (bool at_end : {true, false})
+          for (int64_t m : {5, 13})
+            for (int64_t n : {6, 7}) {
+              const int64_t order = left ? m : n;
+              const std::vector<double> a0 = triangle(order, order, upper, false, seed);
+              guarded ga(order * order, at_end), gb(m * n, at_end);
+              std::copy(a0.begin(), a0.end(), ga.data);
+              qvn_test::fill_wide(gb.data, m * n, seed + 1);
+              std::vector<double> want(gb.data, gb.data + m * n);
+              areas ar(order);
+              const char up = upper, on = opn, ot = !opn;
+              const int64_t last = 1;
+              int64_t mm = m, nn = n, lda = order, ldb = m;
+              (left ? qvn::avx::dtrsm_leaf_left_avx : qvn::avx::dtrsm_leaf_right_avx)(
+                  &up, &on, &ot, "N", &mm, &nn, nullptr, ga.data, &lda, gb.data, &ldb, 1, &last,
+                  ar.table, nullptr);
+              leaf_expected(left, upper, opn, 'N', m, n, ga.data, lda, want.data(), ldb);
+              ASSERT_TRUE(same_bits(gb.data, want.data(), m * n))
+                  << (left ? "L" : "R") << upper << opn << " m=" << m << " n=" << n;
+              ++seed;
+            }
+}
+
 }  // namespace
