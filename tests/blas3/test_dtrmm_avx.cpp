@@ -252,6 +252,28 @@ TEST(DtrmmPackmulAvx, UnitEqualsGeneralOnOnes) {
   EXPECT_TRUE(same_bits(b1.data(), b2.data(), 96));
 }
 
+// Start values: row 0 of a panel starts from its diagonal term, row 1 from
+// +0. With T = I and B's column (-0, -0, -1, -1), every term of rows 0 and
+// 1 is -0: row 0 stays -0, row 1 becomes +0 (+0 + -0).
+TEST(DtrmmPackmulAvx, StartValuesOfThePanelRows) {
+  QVN_REQUIRE_TARGET(target::avx);
+  int64_t m = 4, n = 4, lda = 4, ldb = 4;
+  std::vector<double> a(16, 0.0);
+  for (int i = 0; i < 4; ++i) a[i * 5] = 1.0;
+  aligned16 tri(12), work(32);
+  for (const int64_t unit : {int64_t{0}, int64_t{1}}) {
+    qvn::avx::dtrmm_pack_tri_avx("U", "N", unit ? "U" : "N", &m, a.data(), &lda, tri.p);
+    std::vector<double> b(16);
+    for (int j = 0; j < 4; ++j) b[4 * j] = -0.0, b[4 * j + 1] = -0.0, b[4 * j + 2] = -1.0, b[4 * j + 3] = -1.0;
+    qvn::avx::dtrmm_packmul_n_avx(&m, &n, tri.p, work.p, b.data(), &ldb, &unit);
+    for (int j = 0; j < 4; ++j) {
+      EXPECT_TRUE(b[4 * j] == 0.0 && std::signbit(b[4 * j])) << unit;
+      EXPECT_TRUE(b[4 * j + 1] == 0.0 && !std::signbit(b[4 * j + 1])) << unit;
+      EXPECT_EQ(b[4 * j + 2], -1.0);
+    }
+  }
+}
+
 // ---- left leaf ----------------------------------------------------------------------------
 
 struct leaf_areas {
