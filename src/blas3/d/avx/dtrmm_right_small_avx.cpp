@@ -10,19 +10,11 @@
 
 #include "blas1/level1_entry.h"
 #include "blas3/d/avx/dtrmm_avx_kernels.h"
+#include "blas3/d/avx/dtrmm_cols_avx.h"
 #include "blas3/d/avx/dtrmm_right_body.h"
 
 QVN_TARGET_NS_BEGIN
 namespace {
-
-// x := d*x, 16 rows per step, then single rows.
-QVN_SIMD_INLINE void scale16(int64_t m, double d, double* x) {
-  const __m256d v = _mm256_set1_pd(d);
-  int64_t i = 0;
-  for (; i + 16 <= m; i += 16)
-    for (int q = 0; q < 16; q += 4) _mm256_storeu_pd(x + i + q, _mm256_mul_pd(v, _mm256_loadu_pd(x + i + q)));
-  for (; i < m; ++i) x[i] = d * x[i];
-}
 
 // One pass over the rows, 16, then 2, then 1 at a time, of f(i, width).
 template <class F>
@@ -67,8 +59,8 @@ void col_loop_n(bool unit, int64_t m, int64_t n, double alpha, const double* a, 
   for (int64_t s = 0; s < n; ++s) {
     const int64_t j = Upper ? n - 1 - s : s;
     double* bj = b + j * ldb;
-    if (!unit) scale16(m, alpha * a[j + j * lda], bj);
-    else if (!(alpha == 1.0)) scale16(m, alpha, bj);
+    if (!unit) dcols::col_scal(m, alpha * a[j + j * lda], bj);
+    else if (!(alpha == 1.0)) dcols::col_scal(m, alpha, bj);
     const int64_t k0 = Upper ? 0 : j + 1, k1 = Upper ? j : n;
     int64_t k = k0;
     for (; k + 2 <= k1; k += 2)
@@ -96,7 +88,7 @@ void col_loop_t(bool unit, int64_t m, int64_t n, double alpha, const double* a, 
                          alpha * a[k + 1 + j * lda]);
     if (k < t1) scatter_pass<false>(m, bj, b + k * ldb, alpha * a[k + j * lda], nullptr, 0.0);
     const double d = unit ? alpha : alpha * a[j + j * lda];
-    if (!(d == 1.0) && m > 0) scale16(m, d, b + j * ldb);
+    if (!(d == 1.0) && m > 0) dcols::col_scal(m, d, b + j * ldb);
   }
 }
 

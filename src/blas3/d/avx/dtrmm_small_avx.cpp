@@ -15,24 +15,13 @@
 #include <type_traits>
 
 #include "blas3/d/avx/dtrmm_avx_kernels.h"
+#include "blas3/d/avx/dtrmm_cols_avx.h"
 #include "blas3/d/avx/dtrmm_right_body.h"
 
 QVN_TARGET_NS_BEGIN
 namespace {
 
 QVN_SIMD_INLINE bool is(const char* c, char up) { return (*c & ~0x20) == up; }
-
-// Column j := +0.0 without reading it.
-QVN_SIMD_INLINE void zero_col(int64_t m, double* x) {
-  if (m > 12) {
-    std::memset(x, 0, static_cast<size_t>(m) * sizeof(double));
-    return;
-  }
-  int64_t i = 0;
-  if (m >= 4)
-    for (; i + 4 <= m; i += 4) _mm256_storeu_pd(x + i, _mm256_setzero_pd());
-  for (; i < m; ++i) x[i] = 0.0;
-}
 
 // Left side of order N: op(A)(i, k) = opa(i, k); OpUpper for op(A). Seen
 // transposed, row i of B is operand "column" i with its lanes along the
@@ -105,7 +94,7 @@ void dtrmm_small_avx(const char* side, const char* uplo, const char* transa, con
   const double alpha = *alpha_;
   if (alpha == 0.0) {
     if (m >= 1)
-      for (int64_t j = 0; j < n; ++j) zero_col(m, b + j * ldb);
+      for (int64_t j = 0; j < n; ++j) dcols::col_zero(m, b + j * ldb);
     return;
   }
   // Any diag letter other than N counts as unit.
