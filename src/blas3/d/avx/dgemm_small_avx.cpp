@@ -156,11 +156,8 @@ QVN_SIMD_INLINE void tt_block(int64_t k, double alpha, double beta, const double
         if constexpr (C == 8) r4[r] = q == 0 ? s[r].h.v : s[r].t.h.v;
         else r4[r] = s[r].h.v;
       }
-      const __m256d t0 = _mm256_unpacklo_pd(r4[0], r4[1]), t1 = _mm256_unpackhi_pd(r4[0], r4[1]);
-      const __m256d t2 = _mm256_unpacklo_pd(r4[2], r4[3]), t3 = _mm256_unpackhi_pd(r4[2], r4[3]);
-      const __m256d col[4] = {
-          _mm256_permute2f128_pd(t0, t2, 0x20), _mm256_permute2f128_pd(t1, t3, 0x20),
-          _mm256_permute2f128_pd(t0, t2, 0x31), _mm256_permute2f128_pd(t1, t3, 0x31)};
+      transpose4(r4[0], r4[1], r4[2], r4[3]);
+      const __m256d* col = r4;
       for (int j = 0; j < 4; ++j) {
         double* cj = c + (4 * q + j) * ldc;
         const __m256d x = _mm256_mul_pd(va, col[j]);

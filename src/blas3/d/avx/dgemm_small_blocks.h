@@ -66,6 +66,17 @@ QVN_SIMD_INLINE vec<W> vmul(vec<W> x, vec<W> y) {
   else return {x.v * y.v};
 }
 
+// The 4 x 4 transposition of four row vectors into four column vectors (its
+// own inverse).
+QVN_SIMD_INLINE void transpose4(__m256d& r0, __m256d& r1, __m256d& r2, __m256d& r3) {
+  const __m256d t0 = _mm256_unpacklo_pd(r0, r1), t1 = _mm256_unpackhi_pd(r0, r1);
+  const __m256d t2 = _mm256_unpacklo_pd(r2, r3), t3 = _mm256_unpackhi_pd(r2, r3);
+  r0 = _mm256_permute2f128_pd(t0, t2, 0x20);
+  r1 = _mm256_permute2f128_pd(t1, t3, 0x20);
+  r2 = _mm256_permute2f128_pd(t0, t2, 0x31);
+  r3 = _mm256_permute2f128_pd(t1, t3, 0x31);
+}
+
 constexpr int head_width(int r) { return r >= 4 ? 4 : (r >= 2 ? 2 : 1); }
 
 // R consecutive doubles: a head piece of 4, 2 or 1 lanes, then the rest.

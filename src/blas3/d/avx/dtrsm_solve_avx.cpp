@@ -16,6 +16,7 @@
 // its W values at p*W.
 #include <immintrin.h>
 
+#include "blas3/d/avx/dgemm_small_blocks.h"
 #include "blas3/d/avx/dtrsm_avx_kernels.h"
 #include "simd/simd.h"
 
@@ -31,15 +32,7 @@ QVN_SIMD_INLINE __m256d finish(__m256d acc, double g) {
   else return acc;
 }
 
-// The 4 x 4 transposition (its own inverse).
-QVN_SIMD_INLINE void transpose4(__m256d& r0, __m256d& r1, __m256d& r2, __m256d& r3) {
-  const __m256d t0 = _mm256_unpacklo_pd(r0, r1), t1 = _mm256_unpackhi_pd(r0, r1);
-  const __m256d t2 = _mm256_unpacklo_pd(r2, r3), t3 = _mm256_unpackhi_pd(r2, r3);
-  r0 = _mm256_permute2f128_pd(t0, t2, 0x20);
-  r1 = _mm256_permute2f128_pd(t1, t3, 0x20);
-  r2 = _mm256_permute2f128_pd(t0, t2, 0x31);
-  r3 = _mm256_permute2f128_pd(t1, t3, 0x31);
-}
+using small_blk::transpose4;
 
 // Left: the four unknowns of a block are rows rb .. rb+3 of B (forward:
 // target t is row rb + t; backward: row rb + 3 - t), each right-hand side a
