@@ -322,4 +322,31 @@ TEST(DgemmSmallKAvx, AlphaOneAddsIntoC) {
                                const_cast<double*>(none), &ld, 1, 1);
 }
 
+// Tight operands against inaccessible pages: the 4-row blocks, the single
+// rows and the odd column read and write nothing outside.
+TEST(DgemmSmallKAvx, StaysInsideTightOperands) {
+  QVN_REQUIRE_TARGET(target::avx);
+  uint32_t seed = 9;
+  for (int64_t K : {1, 6, 10})
+    for (const char* l : {"N", "T"})
+      for (int64_t m : {3, 5, 10})
+        for (int64_t n : {1, 7})
+          for (bool at_end : {true, false}) {
+            const bool t = l[0] == 'T';
+            int64_t lda = t ? K : m, ldb = t ? n : K, ldc = m, k = K;
+            guarded ga(m * K, at_end), gb(K * n, at_end), gc(m * n, at_end);
+            fill(ga.data, m * K, seed);
+            fill(gb.data, K * n, seed + 1);
+            fill(gc.data, m * n, seed + 2);
+            std::vector<double> c2(gc.data, gc.data + m * n);
+            const double alpha = 0.75, beta = 1.0;
+            small_k[K - 1](l, l, &m, &n, &k, &alpha, ga.data, &lda, gb.data, &ldb, &beta, gc.data,
+                           &ldc, 1, 1);
+            qvn::ref::dgemm_small_k_avx_ref(K, t, t, m, n, k, alpha, ga.data, lda, gb.data, ldb,
+                                            beta, c2.data(), ldc);
+            ASSERT_TRUE(same_bits(gc.data, c2.data(), m * n)) << "K=" << K << " " << l;
+            ++seed;
+          }
+}
+
 }  // namespace
