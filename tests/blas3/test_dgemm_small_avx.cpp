@@ -262,7 +262,7 @@ TEST(DgemmSmallKAvx, AlphaZeroBetaOneLeavesCAlone) {
         }
 }
 
-// Every member, every letter pair and the documented paths (alpha 0 with
+// Every member, every letter pair and every path (alpha 0 with
 // beta 0, 2, NaN; alpha 1 and alpha next to 1; beta other than 1 applied
 // first), bit for bit against the reference; rows of C past m untouched.
 TEST(DgemmSmallKAvx, MatchesReferenceBitwise) {

@@ -1,7 +1,7 @@
 // The avx target's DTRMM kernels: bit for bit against their reference
 // programs on values whose sums round differently in other orders, the
-// documented special values, accuracy against long double, and operands
-// flush against inaccessible pages.
+// special values that fix signs and NaNs, accuracy against long double,
+// and operands flush against inaccessible pages.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -150,7 +150,7 @@ TEST(DtrmmUnblockedAvx, StaysInsideTightOperands) {
 
 // ---- left leaf: triangle packing ----------------------------------------------------------
 
-TEST(DtrmmPackTriAvx, DocumentedLayout) {
+TEST(DtrmmPackTriAvx, WorkedLayout) {
   QVN_REQUIRE_TARGET(target::avx);
   const int64_t n = 8, lda = 8;
   std::vector<double> A(64);
@@ -443,10 +443,10 @@ TEST(DtrmmSmallAvx, MatchesReferenceBitwiseAndLongDouble) {
               }
 }
 
-// The documented chains, written out: m = 4, U, N, unit, alpha 1: row 3
+// Worked chains, written out: m = 4, U, N, unit, alpha 1: row 3
 // keeps its bits and row 0 is ((B0 + A01*B1) + A02*B2) + A03*B3; with L,
 // row 0 keeps its bits and row 3 is ((A30*B0 + A31*B1) + A32*B2) + B3.
-TEST(DtrmmSmallAvx, DocumentedChains) {
+TEST(DtrmmSmallAvx, WorkedChains) {
   QVN_REQUIRE_TARGET(target::avx);
   int64_t m = 4, n = 5, ld = 4;
   const std::vector<double> a = filled(16, 1);

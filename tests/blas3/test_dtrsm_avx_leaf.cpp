@@ -1,4 +1,4 @@
-// The avx target's DTRSM leaf: the packed triangle (the documented streams
+// The avx target's DTRSM leaf: the packed triangle (worked example streams
 // and every case against its reference program), the 24 solve kernels bit
 // for bit against the reference solve, and the two leaf drivers against the
 // same steps done by the reference solve, the unpacked DGEMM and the
@@ -23,8 +23,8 @@ using qvn_test::target;
 
 // ---- packing ------------------------------------------------------------------------------
 
-// The streams written out in the kernels' documentation, entry by entry.
-TEST(DtrsmPackAvx, DocumentedStreams) {
+// Worked example streams, written out entry by entry.
+TEST(DtrsmPackAvx, WorkedStreams) {
   QVN_REQUIRE_TARGET(target::avx);
   const int64_t ld = 9;
   std::vector<double> A(ld * 9);
