@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "blas3/d/avx/dgemm_small_avx.h"
+#include "blas3/d/avx/dgemm_avx_route.h"
 #include "blas3/d/avx/dgemm_small_ref.h"
 #include "test_dgemm_avx_util.h"
 
@@ -347,6 +348,49 @@ TEST(DgemmSmallKAvx, StaysInsideTightOperands) {
             ASSERT_TRUE(same_bits(gc.data, c2.data(), m * n)) << "K=" << K << " " << l;
             ++seed;
           }
+}
+
+// The kernel bundles plug into the road's two selectors: each shape and
+// beta reaches the kernel whose reference it matches.
+TEST(DgemmNopackSmallAvx, BundlesServeTheSelectors) {
+  QVN_REQUIRE_TARGET(target::avx);
+  using select = qvn::dgemm_nopack_select_plan<qvn::avx::dgemm_nopack_kernels_avx>;
+  struct row { const char *ta, *tb; int64_t m, n, k; double beta; int fixed; };
+  const row rows[] = {{"N", "N", 12, 5, 12, 0.0, 12}, {"n", "N", 9, 3, 9, -0.0, 9},
+                      {"N", "n", 6, 7, 6, 0.0, 6},    {"N", "N", 6, 7, 6, 2.0, 6},
+                      {"N", "N", 7, 7, 6, 2.0, 0},    {"T", "N", 5, 4, 9, 0.0, 0},
+                      {"C", "T", 5, 9, 3, 1.5, 0},    {"N", "X", 9, 5, 9, 0.0, 0}};
+  uint32_t seed = 3;
+  for (const row& r : rows) {
+    int64_t m = r.m, n = r.n, k = r.k;
+    const bool ta = (r.ta[0] & ~0x20) != 'N', tb = (r.tb[0] & ~0x20) != 'N';
+    int64_t lda = ta ? k : m, ldb = tb ? n : k, ldc = m;
+    const std::vector<double> a = filled(m * k, seed), b = filled(k * n, seed + 1);
+    std::vector<double> c1 = filled(m * n, seed + 2), c2 = c1;
+    const double alpha = 0.5;
+    select::run(r.ta, r.tb, &m, &n, &k, &alpha, a.data(), &lda, b.data(), &ldb, &r.beta,
+                c1.data(), &ldc);
+    if (r.fixed)
+      qvn::ref::dgemm_nopack_fixed_avx_ref(r.fixed, r.beta == 0.0, n, alpha, a.data(), lda,
+                                           b.data(), ldb, r.beta, c2.data(), ldc);
+    else
+      qvn::ref::dgemm_nopack_small_avx_ref(ta, tb, r.beta == 0.0, m, n, k, alpha, a.data(), lda,
+                                           b.data(), ldb, r.beta, c2.data(), ldc);
+    EXPECT_TRUE(same_bits(c1.data(), c2.data(), m * n)) << r.ta << r.tb << " m=" << m;
+    ++seed;
+  }
+  // The small-K selector reaches member K.
+  for (int64_t K = 1; K <= 10; ++K) {
+    int64_t m = 5, n = 3, k = K, lda = 5, ldb = K, ldc = 5;
+    const std::vector<double> a = filled(5 * K, 40), b = filled(K * 3, 41);
+    std::vector<double> c1 = filled(15, 42), c2 = c1;
+    const double alpha = -1.5, beta = 1.0;
+    qvn::dgemm_small_k_select<qvn::avx::dgemm_small_k_kernels_avx>(
+        "N", "N", &m, &n, &k, &alpha, a.data(), &lda, b.data(), &ldb, &beta, c1.data(), &ldc);
+    qvn::ref::dgemm_small_k_avx_ref(K, false, false, m, n, k, alpha, a.data(), lda, b.data(), ldb,
+                                    beta, c2.data(), ldc);
+    EXPECT_TRUE(same_bits(c1.data(), c2.data(), 15)) << "K=" << K;
+  }
 }
 
 }  // namespace
