@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "blas2/level2.h"
+#include "qvn_custom_lumora.h"
 #include "dgemv_cases.h"
 #include "runtime/mem.h"
 #include "support/child.h"
@@ -76,6 +77,46 @@ TEST_P(DgemvArith, PlainProductSameOnEveryRoad) {
   call(f, 'N', m, n, 0.7, a.data(), m, xs.data(), 1, 1.1, y1.data(), 1);
   call(f, 'N', m, n, 0.7, a.data(), m, x.data(), 3, 1.1, ys.data(), 2);
   for (int64_t i = 0; i < m; ++i) ASSERT_EQ(std::memcmp(&y1[i], &ys[i * 2], 8), 0) << i;
+}
+
+// The peel decision at every small row count: A, x and y all placed 0, 8 or 4
+// bytes off a 16-byte boundary, both products, column counts that reach
+// every loop (single columns, pairs, groups of 4 and of 8). A peel that
+// leaves fewer rows than the vector loop's minimum must run that loop one
+// row at a time.
+TEST_P(DgemvArith, PeelDecisionAtSmallRowCounts) {
+  const variant& v = GetParam();
+  for (int64_t off : {0, 8, 4}) {
+#if defined(__SANITIZE_ADDRESS__)
+    if (off == 4) {
+      std::printf("[ note ] 4-byte placements left out: the sanitizer build rejects misaligned doubles\n");
+      continue;
+    }
+#endif
+    for (char tr : {'N', 'T'})
+      for (int64_t m = 1; m <= 20; ++m)
+        for (int64_t n : {1, 2, 3, 5, 8, 15}) {
+          const int64_t lenx = tr == 'N' ? n : m, leny = tr == 'N' ? m : n;
+          std::vector<double> av(m * n), xv(lenx), yv(leny);
+          fill(av, uint32_t(40 + m * 7 + n));
+          fill(xv, uint32_t(90 + m));
+          fill(yv, uint32_t(130 + n));
+          // Byte buffers 16-byte aligned, each operand `off` bytes in.
+          alignas(16) unsigned char ab[21 * 15 * 8 + 32], xb[21 * 8 + 32], yb[2][21 * 8 + 40];
+          double* a = reinterpret_cast<double*>(ab + off);
+          double* x = reinterpret_cast<double*>(xb + off);
+          double* y1 = reinterpret_cast<double*>(yb[0] + off);
+          double* y2 = reinterpret_cast<double*>(yb[1] + off);
+          std::memcpy(a, av.data(), av.size() * 8);
+          std::memcpy(x, xv.data(), xv.size() * 8);
+          std::memcpy(y1, yv.data(), yv.size() * 8);
+          std::memcpy(y2, yv.data(), yv.size() * 8);
+          call(v.run, tr, m, n, 0.8125 + 1e-9, a, m, x, 1, 1.0, y1, 1);
+          call(v.ref, tr, m, n, 0.8125 + 1e-9, a, m, x, 1, 1.0, y2, 1);
+          ASSERT_EQ(std::memcmp(y1, y2, leny * 8), 0)
+              << v.name << " " << tr << " m=" << m << " n=" << n << " offset=" << off;
+        }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, DgemvArith, testing::ValuesIn(variants), variant_name);
@@ -280,6 +321,39 @@ TEST(DgemvLayout, AvxReproducibleModeTakesItsPath) {
         std::exit(same_bits(y1.p, y2.p, n) ? 0 : 3);
       },
       {{"QVN_CBWR", "AUTO"}});
+  EXPECT_EQ(r.exit_code, 0);
+}
+
+// The smallest call seen to take the wrong branch: C(1x1) += A^T*B with
+// K = 9 through cblas_dgemm on the def target reaches dgemv_def's single
+// transposed column with m = 9 and A's column as x. With A 16-byte aligned
+// the reference element x(1) is 8 bytes off, so row 1 is peeled and only 7
+// rows are left: fewer than 8, so every row is added one at a time.
+TEST(DgemvLayout, DefPeelThroughCblasDgemm) {
+  QVN_REQUIRE_TARGET(qvn_test::target::def);
+  const auto r = qvn_test::run_in_child(
+      [] {
+        int bad = 0;
+        for (int64_t ash : {0, 1}) {
+          buf a(10, ash), b(9, 0), c1(1, 0), c2(1, 0);
+          // 1e16 first, then ones: added one at a time every 1 is lost to
+          // rounding, while the paired order gathers them first.
+          std::vector<double> av(9, 1.0), bv(9, 1.0);
+          av[0] = 1e16;
+          std::memcpy(a.p, av.data(), 72);
+          std::memcpy(b.p, bv.data(), 72);
+          c1.p[0] = c2.p[0] = 0.375;
+          cblas_dgemm(CblasColMajor, CblasTrans, CblasNoTrans, 1, 1, 9, 1.0, a.p, 9, b.p, 9, 1.0,
+                      c1.p, 1);
+          call(qvn::ref::dgemv_def, 'T', 9, 1, 1.0, b.p, 9, a.p, 1, 1.0, c2.p, 1);
+          const double one_at_a_time = 1e16;
+          if (ash == 0 && c2.p[0] != one_at_a_time) bad |= 4;
+          if (ash == 1 && c2.p[0] == one_at_a_time) bad |= 8;
+          if (!same_bits(c1.p, c2.p, 1)) bad |= 1 << ash;
+        }
+        std::exit(bad);
+      },
+      {{"QVN_DEBUG_CPU_TYPE", "0"}});
   EXPECT_EQ(r.exit_code, 0);
 }
 

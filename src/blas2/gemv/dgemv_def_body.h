@@ -13,17 +13,18 @@
 
 QVN_TARGET_NS_BEGIN
 
-// One column sum of the transposed product: s starts at p(0) unchanged; the
-// vector form runs from row i0 when at least Min rows are there (with Peel,
-// the phase of ref may move i0 to 2 after adding row 1, or forbid it).
+// One column sum of the transposed product: s starts at p(0) unchanged and
+// the rows 1 to m-1 follow. With Peel, the phase of ref decides: 8 bytes off
+// a 16-byte boundary row 1 goes alone first, off an 8-byte boundary every row
+// does. The vector form runs only when at least Min rows are left after the
+// peel; otherwise every row of the loop goes one at a time.
 template <bool Peel, int64_t Min, class P, class Form>
 QVN_SIMD_INLINE double dgemv_def_colsum(int64_t m, const void* ref, P p, Form form) {
   double s = p(0);
-  int64_t i0 = 1;
   const int ph = Peel ? dgemv_phase16(ref) : 0;
-  if (ph == 1 && m - 2 >= Min) s = s + p(1), i0 = 2;
-  if (ph >= 0 && m - i0 >= Min) return form(s, i0);
-  for (int64_t i = i0; i < m; ++i) s = s + p(i);
+  if (ph == 0 && m - 1 >= Min) return form(s, 1);
+  if (ph == 1 && m - 2 >= Min) return form(s + p(1), 2);
+  for (int64_t i = 1; i < m; ++i) s = s + p(i);
   return s;
 }
 

@@ -228,21 +228,25 @@ inline int gemv_phase16(const void* p) {
   return (v & 15) == 0 ? 0 : (v & 7) == 0 ? 1 : -1;
 }
 
-// One column sum of the def/reproducible transposed product: s starts at
-// p(0); Form(s, i0) runs the vector loop from row i0 when at least Min rows
-// are there. With Peel (def), ref's phase decides: 1 adds row 1 alone first,
-// -1 adds every row one at a time.
+// One column sum of the def/reproducible transposed product, rows 1 to m-1
+// after s = p(0). Form(s, i0) runs the vector loop from row i0. Without Peel
+// (cbwr) it runs from row 1 when at least Min rows are there. With Peel (def)
+// ref's 16-byte phase decides: on a 16-byte boundary no row is peeled; 8
+// bytes off, row 1 is peeled; off an 8-byte boundary every row goes one at a
+// time. The vector loop then runs only when the rows left after the peel are
+// at least Min; otherwise every row of the loop goes one at a time.
 template <bool Peel, int64_t Min, class P, class Form>
 double gemv_def_colsum(int64_t m, const void* ref, P p, Form form) {
   double s = p(0);
-  int64_t i0 = 1;
   const int ph = Peel ? gemv_phase16(ref) : 0;
-  if (ph == 1 && m - 2 >= Min) {
-    s = s + p(1);
-    i0 = 2;
+  const bool aligned_loop = ph >= 0;
+  const int64_t peeled = ph == 1 ? 1 : 0;
+  const int64_t left = (m - 1) - peeled;
+  if (aligned_loop && left >= Min) {
+    for (int64_t i = 1; i <= peeled; ++i) s = s + p(i);
+    return form(s, 1 + peeled);
   }
-  if (ph >= 0 && m - i0 >= Min) return form(s, i0);
-  for (int64_t i = i0; i < m; ++i) s = s + p(i);
+  for (int64_t i = 1; i < m; ++i) s = s + p(i);
   return s;
 }
 
