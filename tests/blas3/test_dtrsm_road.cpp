@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "blas3/d/dgemm.h"
+#include "blas3/d/dtrsm.h"
 #include "blas3/d/dtrxm_road_trsm.h"
 #include "blas3/framework/l3_kobj.h"
 #include "runtime/cpu.h"
@@ -458,15 +459,16 @@ struct rec_real {
   }
 };
 
-template <qvn::dtrsm_road_kind K, class R, qvn::dgemm_beta_sig* Beta, int32_t (*Clear)(qvn::l3_kobj<double>*),
-          void (*Init)(qvn::l3_kobj<double>*)>
+template <qvn::dtrsm_road_kind K, class R, qvn::dgemm_beta_sig* Beta,
+          int32_t (*Clear)(qvn::l3_kobj<double>*), void (*Init)(qvn::l3_kobj<double>*),
+          qvn::dtrxm11_sig* Unblocked = unblocked_plain>
 struct var_real {
   static constexpr qvn::dtrsm_road_kind kind = K;
   static void beta(const int64_t* m, const int64_t* n, const double* al, double* b,
                    const int64_t* ldb) {
     Beta(m, n, al, b, ldb);
   }
-  static void unblocked(QVN_DTRXM11_ARGS) { unblocked_plain(QVN_DTRXM11_FWD); }
+  static void unblocked(QVN_DTRXM11_ARGS) { Unblocked(QVN_DTRXM11_FWD); }
   static void rec_left(QVN_DTRSM_REC_ARGS) { qvn::dtrsm_recursive_left<R>(QVN_DTRSM_REC_FWD); }
   static void rec_right(QVN_DTRSM_REC_ARGS) { qvn::dtrsm_recursive_right<R>(QVN_DTRSM_REC_FWD); }
   static void kobj_clear(qvn::l3_kobj<double>* obj) { Clear(obj); }
@@ -569,19 +571,51 @@ TEST(DtrsmVariants, SolveWithEachTargetsDgemm) {
     solve_all_cases<mc_real>("mc", 100, 520, 20, 300);
 }
 
+// Without its work buffer each variant hands the caller's unchanged call to
+// its target's unblocked solver: bitwise the result of calling that solver.
+template <class V, qvn::dtrxm11_sig* Unblocked>
+void without_buffer(const char* who, int fail_after) {
+  const int64_t m = 37, n = 29, lda = 40, ldb = 41;
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::vector<double> a(lda * 40), b(ldb * n);
+  for (double& v : a) v = u(rng);
+  for (int64_t i = 0; i < 40; ++i) a[i + i * lda] = 2.0 + u(rng);
+  for (double& v : b) v = u(rng);
+  const double alpha = 0.75;
+  for (const char* side : {"L", "R"}) {
+    for (const char* tr : {"N", "T"}) {
+      std::vector<double> got = b, want = b;
+      qvn::mem_test_fail_after(fail_after);
+      qvn::dtrsm_road<V>(side, "U", tr, "N", &m, &n, &alpha, a.data(), &lda, got.data(), &ldb, 1,
+                         1, 1, 1);
+      qvn::mem_test_fail_after(-1);
+      Unblocked(side, "U", tr, "N", &m, &n, &alpha, a.data(), &lda, want.data(), &ldb);
+      EXPECT_EQ(got, want) << who << " " << side << tr;
+    }
+  }
+}
+
 TEST(DtrsmVariants, WithoutBufferTheUnblockedSolverGetsTheCall) {
-  QVN_REQUIRE_TARGET(qvn_test::target::mc);
-  const int64_t m = 40, n = 3, ld = 40;
-  std::vector<double> a(ld * m, 0.25), b(ld * n, 1.0);
-  for (int64_t i = 0; i < m; ++i) a[i + i * ld] = 2.0;
-  const double alpha = 3.0;
-  g_unblocked_calls = 0;
-  qvn::mem_test_fail_after(1);  // the 8448-byte buffer, not the large one
-  qvn::dtrsm_road<mc_real>("L", "L", "N", "N", &m, &n, &alpha, a.data(), &ld, b.data(), &ld, 1,
-                           1, 1, 1);
-  qvn::mem_test_fail_after(-1);
-  EXPECT_EQ(g_unblocked_calls, 1);
-  EXPECT_EQ(b[0], 1.5);  // alpha reached the unblocked solver, B unscaled before it
+  using avx_unb = var_real<qvn::dtrsm_road_kind::avx,
+                           rec_real<leaf_plain, qvn::avx::dgemm_blocked_avx>,
+                           qvn::avx::dgemm_beta_avx, qvn::avx::l3_kobj_clear_avx,
+                           qvn::avx::dl3_kobj_init_avx, qvn::avx::dtrsm_unblocked_avx>;
+  using mc3_unb = var_real<qvn::dtrsm_road_kind::mc3,
+                           rec_real<leaf_plain, qvn::mc3::dgemm_blocked_mc3>,
+                           qvn::mc3::dgemm_beta_mc3, clear_plain, qvn::mc3::dl3_kobj_init_mc3,
+                           qvn::mc3::dtrsm_unblocked_mc3>;
+  using mc_unb = var_real<qvn::dtrsm_road_kind::mc, rec_real<leaf_plain, qvn::mc::dgemm_blocked_mc>,
+                          qvn::mc::dgemm_beta_mc, clear_plain, qvn::mc::dl3_kobj_init_mc,
+                          qvn::mc::dtrsm_unblocked_mc>;
+  if (qvn_test::can_run_case(qvn_test::target::avx, "target", "avx"))
+    without_buffer<avx_unb, qvn::avx::dtrsm_unblocked_avx>("avx", 0);
+  if (qvn_test::can_run_case(qvn_test::target::mc3, "target", "mc3"))
+    without_buffer<mc3_unb, qvn::mc3::dtrsm_unblocked_mc3>("mc3", 0);
+  if (qvn_test::can_run_case(qvn_test::target::mc, "target", "mc")) {
+    without_buffer<mc_unb, qvn::mc::dtrsm_unblocked_mc>("mc", 0);
+    without_buffer<mc_unb, qvn::mc::dtrsm_unblocked_mc>("mc, the large buffer missing", 1);
+  }
 }
 
 }  // namespace
