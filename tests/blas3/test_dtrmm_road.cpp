@@ -109,11 +109,11 @@ struct trmm_rec {
   static void rec_right(QVN_DTRMM_REC_ARGS) {
     rec("recR", upper, notrans, tletter, diag, m, n, alpha, a, lda, b, ldb, level, last, table);
   }
-  static constexpr qvn::dtrmm_right_small_sig* right_small[2][2] = {
+  static constexpr qvn::trmm_right_small_fn* right_small[2][2] = {
       {rsmall<kLN>, rsmall<kLT>}, {rsmall<kUN>, rsmall<kUT>}};
-  static constexpr qvn::dtrmm_left_split_sig* left_split[2][2] = {
+  static constexpr qvn::trmm_left_split_fn* left_split[2][2] = {
       {lsplit<kLN>, lsplit<kLT>}, {lsplit<kUN>, lsplit<kUT>}};
-  static constexpr qvn::dtrmm_right_diag_sig* right_diag[2][2] = {
+  static constexpr qvn::trmm_right_diag_fn* right_diag[2][2] = {
       {rdiag<kLN>, rdiag<kLT>}, {rdiag<kUN>, rdiag<kUT>}};
 
   static int32_t clip(int32_t req, int32_t code, const int64_t* mb, const int64_t* nb,
@@ -393,13 +393,13 @@ struct mc_real {
         (void)lda, (void)b, (void)ldb;
     ++g_other_roads;
   }
-  static constexpr qvn::dtrmm_right_small_sig* right_small[2][2] = {
+  static constexpr qvn::trmm_right_small_fn* right_small[2][2] = {
       {rsmall_none<false, true>, rsmall_none<false, false>},
       {rsmall_none<true, true>, rsmall_none<true, false>}};
-  static constexpr qvn::dtrmm_left_split_sig* left_split[2][2] = {
+  static constexpr qvn::trmm_left_split_fn* left_split[2][2] = {
       {lsplit_none<false, true>, lsplit_none<false, false>},
       {lsplit_none<true, true>, lsplit_none<true, false>}};
-  static constexpr qvn::dtrmm_right_diag_sig* right_diag[2][2] = {
+  static constexpr qvn::trmm_right_diag_fn* right_diag[2][2] = {
       {rdiag_plain<false, true>, rdiag_plain<false, false>},
       {rdiag_plain<true, true>, rdiag_plain<true, false>}};
   static void kobj_clear(qvn::l3_kobj<double>* obj) { qvn::l3_kobj_clear<double>(obj); }

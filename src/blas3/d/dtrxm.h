@@ -62,55 +62,6 @@ struct dtrmm_level {
 static_assert(sizeof(dtrsm_level) == 48 && sizeof(dtrmm_level) == 40,
               "level records: six and five 64-bit fields");
 
-template <class T>
-struct l3_kobj;
-
-// The fifteen-argument form of the recursive DTRSM solvers of the avx, mc3
-// and mc targets and of their leaf drivers: the upper, no-transpose and
-// T-letter flag bytes (0 or 1) by address, diag, m, n, alpha (always 1.0),
-// a, lda, b, ldb, the level worked on, the last level index, the level
-// table and the kernel object.
-#define QVN_DTRSM_REC_ARGS                                                                   \
-  const char *upper, const char *notrans, const char *tletter, const char *diag,             \
-      const int64_t *m, const int64_t *n, const double *alpha, const double *a,              \
-      const int64_t *lda, double *b, const int64_t *ldb, int64_t level, const int64_t *last, \
-      ::qvn::dtrsm_level *table, ::qvn::l3_kobj<double> *obj
-#define QVN_DTRSM_REC_FWD \
-  upper, notrans, tletter, diag, m, n, alpha, a, lda, b, ldb, level, last, table, obj
-using dtrsm_rec_sig = void(QVN_DTRSM_REC_ARGS);
-
-// The fourteen-argument form of the recursive DTRMM routines of the avx and
-// mc3 targets: as above without the kernel object; alpha is applied.
-#define QVN_DTRMM_REC_ARGS                                                                   \
-  const char *upper, const char *notrans, const char *tletter, const char *diag,             \
-      const int64_t *m, const int64_t *n, const double *alpha, const double *a,              \
-      const int64_t *lda, double *b, const int64_t *ldb, int64_t level, const int64_t *last, \
-      ::qvn::dtrmm_level *table
-using dtrmm_rec_sig = void(QVN_DTRMM_REC_ARGS);
-
-// The in-register DTRMM of small triangles: the caller's letters, m, n and
-// alpha by address, lda by value, a, ldb by value, b.
-using dtrmm_small_sig = void(const char* side, const char* uplo, const char* transa,
-                             const char* diag, const int64_t* m, const int64_t* n,
-                             const double* alpha, int64_t lda, const double* a, int64_t ldb,
-                             double* b);
-// The right-side small kernels (n at most 8): B := alpha*B*op(A).
-using dtrmm_right_small_sig = void(const char* diag, const int64_t* m, const int64_t* n,
-                                   const double* alpha, const double* a, const int64_t* lda,
-                                   double* b, const int64_t* ldb);
-// The left splitters of the mc target: B := op(A)*B with alpha already
-// applied, over the kernel object's areas A, B and C.
-using dtrmm_left_split_sig = void(const char* diag, const int64_t* m, const int64_t* n,
-                                  const double* a, const int64_t* lda, double* b,
-                                  const int64_t* ldb, double* area_a, double* area_b,
-                                  double* area_c);
-// The right-side diagonal-block routines of the mc target: the m by w block
-// of B at b becomes alpha times its product with op of the w by w diagonal
-// block at a.
-using dtrmm_right_diag_sig = void(const char* diag, const int64_t* m, const int64_t* w,
-                                  const double* alpha, const double* a, const int64_t* lda,
-                                  double* b, const int64_t* ldb, l3_kobj<double>* obj);
-
 // 1 once the def and reproducible variants of the family are in the build:
 // a dispatcher is compiled only then, since every slot can fall back on def.
 #ifndef QVN_DTRSM_DEF_BUILT

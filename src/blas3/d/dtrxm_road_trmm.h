@@ -5,14 +5,14 @@
 // Policy V of dtrmm_road (avx and mc3):
 //   V::kind                                        dtrmm_road_kind::avx or ::mc3
 //   V::beta(m, n, alpha, b, ldb)
-//   V::small (dtrmm_small_sig), V::unblocked (dtrxm11_sig)
-//   V::rec_left, V::rec_right (dtrmm_rec_sig)
-//   V::right_small[2][2] (dtrmm_right_small_sig, [upper][transposed]; mc3 only)
+//   V::small (trmm_small_fn), V::unblocked (dtrxm11_sig)
+//   V::rec_left, V::rec_right (QVN_DTRMM_REC_ARGS)
+//   V::right_small[2][2] (trmm_right_small_fn, [upper][transposed]; mc3 only)
 //   V::kobj_clear, V::kobj_init, V::set_blocks (mc3 only)
 //   V::alloc, V::free, V::free_call, V::alloc_failed
 // Policy M of dtrmm_road_mc additionally has
-//   V::left_split[2][2] (dtrmm_left_split_sig), V::right_diag[2][2]
-//   (dtrmm_right_diag_sig), V::params_row(index, obj) and V::gemm (the
+//   V::left_split[2][2] (trmm_left_split_fn), V::right_diag[2][2]
+//   (trmm_right_diag_fn), V::params_row(index, obj) and V::gemm (the
 //   blocked driver), and no recursions.
 #pragma once
 
@@ -23,6 +23,38 @@
 #include "blas3/framework/l3_kobj.h"
 
 namespace qvn {
+
+// The fourteen-argument form of the recursive DTRMM routines of the avx and
+// mc3 targets: the three flag bytes, diag, m, n, alpha (applied), a, lda, b,
+// ldb, the level worked on, the last level index and the level table.
+#define QVN_DTRMM_REC_ARGS                                                                   \
+  const char *upper, const char *notrans, const char *tletter, const char *diag,             \
+      const int64_t *m, const int64_t *n, const double *alpha, const double *a,              \
+      const int64_t *lda, double *b, const int64_t *ldb, int64_t level, const int64_t *last, \
+      ::qvn::dtrmm_level *table
+
+// The in-register DTRMM of small triangles: the caller's letters, m, n and
+// alpha by address, lda by value, a, ldb by value, b.
+using trmm_small_fn = void(const char* side, const char* uplo, const char* transa,
+                           const char* diag, const int64_t* m, const int64_t* n,
+                           const double* alpha, int64_t lda, const double* a, int64_t ldb,
+                           double* b);
+// The right-side small kernels (n at most 8): B := alpha*B*op(A).
+using trmm_right_small_fn = void(const char* diag, const int64_t* m, const int64_t* n,
+                                 const double* alpha, const double* a, const int64_t* lda,
+                                 double* b, const int64_t* ldb);
+// The left splitters of the mc target: B := op(A)*B with alpha already
+// applied, over the kernel object's areas A, B and C.
+using trmm_left_split_fn = void(const char* diag, const int64_t* m, const int64_t* n,
+                                const double* a, const int64_t* lda, double* b,
+                                const int64_t* ldb, double* area_a, double* area_b,
+                                double* area_c);
+// The right-side diagonal-block routines of the mc target: the m by w block
+// of B at b becomes alpha times its product with op of the w by w diagonal
+// block at a.
+using trmm_right_diag_fn = void(const char* diag, const int64_t* m, const int64_t* w,
+                                const double* alpha, const double* a, const int64_t* lda,
+                                double* b, const int64_t* ldb, l3_kobj<double>* obj);
 
 enum class dtrmm_road_kind { avx, mc3 };
 
@@ -177,7 +209,7 @@ void dtrmm_road_mc(QVN_DTRXM_ARGS) {
   const int64_t lda_ = *lda, ldb_ = *ldb;
   const bool from_right = upper_f == notrans_f;
   const char* second = notrans_f ? "N" : "T";
-  dtrmm_right_diag_sig* const diag_block = V::right_diag[upper_f][!notrans_f];
+  trmm_right_diag_fn* const diag_block = V::right_diag[upper_f][!notrans_f];
   const int64_t nblocks = (nn + 127) / 128;
   for (int64_t q = 0; q < nblocks; ++q) {
     int64_t j0, w;

@@ -3,7 +3,7 @@
 // over a callee policy so that one text serves the three targets.
 //
 // The recursive solvers (policy R):
-//   R::leaf_left, R::leaf_right   leaf drivers of the target (dtrsm_rec_sig)
+//   R::leaf_left, R::leaf_right   leaf drivers of the target (QVN_DTRSM_REC_ARGS)
 //   R::gemm                       blocked DGEMM driver (QVN_DGEMM_BLOCKED_ARGS)
 //   R::set_blocks(mb, nb, kb, obj)
 // They do no arithmetic of their own: each diagonal block goes to a child
@@ -20,6 +20,20 @@
 #include "blas3/framework/l3_kobj.h"
 
 namespace qvn {
+
+// The fifteen-argument form of the recursive DTRSM solvers of the avx, mc3
+// and mc targets and of their leaf drivers: the upper, no-transpose and
+// T-letter flag bytes (0 or 1) by address, diag, m, n, alpha (always 1.0),
+// a, lda, b, ldb, the level worked on, the last level index, the level
+// table and the kernel object.
+#define QVN_DTRSM_REC_ARGS                                                                   \
+  const char *upper, const char *notrans, const char *tletter, const char *diag,             \
+      const int64_t *m, const int64_t *n, const double *alpha, const double *a,              \
+      const int64_t *lda, double *b, const int64_t *ldb, int64_t level, const int64_t *last, \
+      ::qvn::dtrsm_level *table, ::qvn::l3_kobj<double> *obj
+#define QVN_DTRSM_REC_FWD \
+  upper, notrans, tletter, diag, m, n, alpha, a, lda, b, ldb, level, last, table, obj
+
 namespace dtrxm_road {
 
 inline bool letter_is(const char* p, char up) { return (*p & 0xDF) == up; }
@@ -153,7 +167,7 @@ enum class dtrsm_road_kind { avx, mc3, mc };
 //   V::kind                                  dtrsm_road_kind
 //   V::beta(m, n, alpha, b, ldb)              the target's beta routine
 //   V::unblocked(11 arguments)                the target's unblocked solver
-//   V::rec_left, V::rec_right                 recursive solvers (dtrsm_rec_sig)
+//   V::rec_left, V::rec_right                 recursive solvers (QVN_DTRSM_REC_ARGS)
 //   V::kobj_clear(obj), V::kobj_init(obj), V::set_blocks(mb, nb, kb, obj)
 //   V::alloc(bytes, alignment), V::free(p), V::free_call(p), V::alloc_failed(p, name)
 //   V::sse41_allowed()                        (mc: the row height of side-right tables)
