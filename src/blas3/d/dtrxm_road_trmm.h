@@ -22,7 +22,7 @@
 #include "blas3/d/dtrxm_road_trsm.h"
 #include "blas3/framework/l3_kobj.h"
 
-namespace qvn {
+QVN_ROAD_NS_BEGIN
 
 // The fourteen-argument form of the recursive DTRMM routines of the avx and
 // mc3 targets: the three flag bytes, diag, m, n, alpha (applied), a, lda, b,
@@ -132,7 +132,7 @@ void dtrmm_road(QVN_DTRXM_ARGS) {
     V::rec_left(&upper_f, &notrans_f, &tletter_f, diag, m, n, &one, a, lda, b, ldb,
                 trmm_start(table, true, mm, nn), &last, table);
   } else if (!avx && nn <= 8) {
-    if constexpr (!avx) V::right_small[upper_f][!notrans_f](diag, m, n, alpha, a, lda, b, ldb);
+    if constexpr (!avx) V::right_small[upper_f != 0][notrans_f == 0](diag, m, n, alpha, a, lda, b, ldb);
   } else {
     const int64_t cols[3] = {256, 64, 16};
     for (int i = 0; i < 3; ++i) table[i] = {-1, cols[i], notrans_f ? 1 : 0, nullptr, nullptr};
@@ -241,4 +241,4 @@ void dtrmm_road_mc(QVN_DTRXM_ARGS) {
   V::free_call(buf);
 }
 
-}  // namespace qvn
+QVN_ROAD_NS_END

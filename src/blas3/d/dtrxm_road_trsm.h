@@ -19,7 +19,19 @@
 #include "blas3/d/dtrxm.h"
 #include "blas3/framework/l3_kobj.h"
 
-namespace qvn {
+// A target file that includes this header gets every template and helper in
+// its own per-target namespace, so nothing is shared between objects built
+// for different instruction sets; the tests instantiate them in qvn.
+#ifdef QVN_CPU_TARGET
+#include "runtime/target_ns.h"
+#define QVN_ROAD_NS_BEGIN QVN_TARGET_NS_BEGIN
+#define QVN_ROAD_NS_END QVN_TARGET_NS_END
+#else
+#define QVN_ROAD_NS_BEGIN namespace qvn {
+#define QVN_ROAD_NS_END }
+#endif
+
+QVN_ROAD_NS_BEGIN
 
 // The fifteen-argument form of the recursive DTRSM solvers of the avx, mc3
 // and mc targets and of their leaf drivers: the upper, no-transpose and
@@ -314,4 +326,4 @@ void dtrsm_road(QVN_DTRXM_ARGS) {
   }
 }
 
-}  // namespace qvn
+QVN_ROAD_NS_END
