@@ -11,24 +11,19 @@
 
 QVN_TARGET_NS_BEGIN
 
-// The avx counterparts of the mc3 routines of the same form.
-void dtrmm_small_avx(const char* side, const char* uplo, const char* transa, const char* diag,
-                     const int64_t* m, const int64_t* n, const double* alpha, int64_t lda,
-                     const double* a, int64_t ldb, double* b);
-void dtrmm_recursive_left_avx(const uint8_t* upper, const uint8_t* notrans,
-                              const uint8_t* tletter, const char* diag, const int64_t* m,
-                              const int64_t* n, const double* alpha, const double* a,
-                              const int64_t* lda, double* b, const int64_t* ldb, int64_t level,
-                              const int64_t* last, const dtrmm_level* table);
-void dtrmm_recursive_right_avx(const uint8_t* upper, const uint8_t* notrans,
-                               const uint8_t* tletter, const char* diag, const int64_t* m,
-                               const int64_t* n, const double* alpha, const double* a,
-                               const int64_t* lda, double* b, const int64_t* ldb, int64_t level,
-                               const int64_t* last, const dtrmm_level* table);
+// The avx recursions, of the same form as the mc3 ones.
+void dtrmm_recursive_left_avx(const char* upper, const char* notrans, const char* tletter,
+                              const char* diag, const int64_t* m, const int64_t* n,
+                              const double* alpha, const double* a, const int64_t* lda,
+                              double* b, const int64_t* ldb, int64_t level, const int64_t* last,
+                              const dtrmm_level* table);
+void dtrmm_recursive_right_avx(const char* upper, const char* notrans, const char* tletter,
+                               const char* diag, const int64_t* m, const int64_t* n,
+                               const double* alpha, const double* a, const int64_t* lda,
+                               double* b, const int64_t* ldb, int64_t level, const int64_t* last,
+                               const dtrmm_level* table);
 
 namespace {
-
-inline const uint8_t* flag(const char* p) { return reinterpret_cast<const uint8_t*>(p); }
 
 struct variant_callees : road_runtime {
   static constexpr dtrmm_road_kind kind = dtrmm_road_kind::avx;
@@ -39,11 +34,11 @@ struct variant_callees : road_runtime {
   static constexpr trmm_small_fn* small = dtrmm_small_avx;
   static void unblocked(QVN_DTRXM11_ARGS) { dtrmm_unblocked_avx(QVN_DTRXM11_FWD); }
   static void rec_left(QVN_DTRMM_REC_ARGS) {
-    dtrmm_recursive_left_avx(flag(upper), flag(notrans), flag(tletter), diag, m, n, alpha, a, lda,
+    dtrmm_recursive_left_avx(upper, notrans, tletter, diag, m, n, alpha, a, lda,
                              b, ldb, level, last, table);
   }
   static void rec_right(QVN_DTRMM_REC_ARGS) {
-    dtrmm_recursive_right_avx(flag(upper), flag(notrans), flag(tletter), diag, m, n, alpha, a,
+    dtrmm_recursive_right_avx(upper, notrans, tletter, diag, m, n, alpha, a,
                               lda, b, ldb, level, last, table);
   }
 };

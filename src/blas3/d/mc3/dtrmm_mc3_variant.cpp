@@ -13,8 +13,6 @@ QVN_TARGET_NS_BEGIN
 
 namespace {
 
-inline const uint8_t* flag(const char* p) { return reinterpret_cast<const uint8_t*>(p); }
-
 struct variant_callees : road_runtime {
   static constexpr dtrmm_road_kind kind = dtrmm_road_kind::mc3;
   static void beta(const int64_t* m, const int64_t* n, const double* alpha, double* b,
@@ -24,11 +22,11 @@ struct variant_callees : road_runtime {
   static constexpr trmm_small_fn* small = dtrmm_small_mc3;
   static void unblocked(QVN_DTRXM11_ARGS) { dtrmm_unblocked_mc3(QVN_DTRXM11_FWD); }
   static void rec_left(QVN_DTRMM_REC_ARGS) {
-    dtrmm_recursive_left_mc3(flag(upper), flag(notrans), flag(tletter), diag, m, n, alpha, a, lda,
+    dtrmm_recursive_left_mc3(upper, notrans, tletter, diag, m, n, alpha, a, lda,
                              b, ldb, level, last, table);
   }
   static void rec_right(QVN_DTRMM_REC_ARGS) {
-    dtrmm_recursive_right_mc3(flag(upper), flag(notrans), flag(tletter), diag, m, n, alpha, a,
+    dtrmm_recursive_right_mc3(upper, notrans, tletter, diag, m, n, alpha, a,
                               lda, b, ldb, level, last, table);
   }
   // [upper][transposed]

@@ -17,18 +17,16 @@ void dtrsm_recursive_right_mc3(QVN_DTRSM_REC_ARGS);
 
 namespace {
 
-// The mc3 leaves take the flags as unsigned bytes and no kernel object.
-inline const uint8_t* flag(const char* p) { return reinterpret_cast<const uint8_t*>(p); }
-
+// The mc3 leaves take no kernel object.
 struct solver_callees : road_runtime {
   static void leaf_left(QVN_DTRSM_REC_ARGS) {
     (void)obj;
-    dtrsm_leaf_left_mc3(flag(upper), flag(notrans), flag(tletter), diag, m, n, alpha, a, lda, b,
+    dtrsm_leaf_left_mc3(upper, notrans, tletter, diag, m, n, alpha, a, lda, b,
                         ldb, level, last, table);
   }
   static void leaf_right(QVN_DTRSM_REC_ARGS) {
     (void)obj;
-    dtrsm_leaf_right_mc3(flag(upper), flag(notrans), flag(tletter), diag, m, n, alpha, a, lda, b,
+    dtrsm_leaf_right_mc3(upper, notrans, tletter, diag, m, n, alpha, a, lda, b,
                          ldb, level, last, table);
   }
   static int32_t gemm(QVN_DGEMM_BLOCKED_ARGS) { return dgemm_blocked_mc3(QVN_DGEMM_BLOCKED_FWD); }
