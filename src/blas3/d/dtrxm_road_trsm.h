@@ -236,8 +236,9 @@ void dtrsm_road(QVN_DTRXM_ARGS) {
   const char upper_f = letter_is(uplo, 'U'), notrans_f = letter_is(transa, 'N'),
              tletter_f = letter_is(transa, 'T');
   const bool left = letter_is(side, 'L');
-  const trsm_blocks bv =
-      trsm_block_values<kind>(left, mm, nn, kind == dtrsm_road_kind::mc && V::sse41_allowed());
+  // The SSE4.1 rule only sets the row height of the mc target's right tables.
+  const bool sse41 = kind == dtrsm_road_kind::mc && !left && V::sse41_allowed();
+  const trsm_blocks bv = trsm_block_values<kind>(left, mm, nn, sse41);
 
   l3_kobj<double> obj;
   double* tri = nullptr;
