@@ -4,9 +4,10 @@
 // and that an unsupported code ends the process with its message. Each case
 // runs in a fresh child process, since the choice is made once per process.
 //
-// Until the library holds the def variants, the dispatchers are compiled
-// here from their own source over stand-ins for all eight variants (each
-// solves or multiplies a 1 by 1 problem and records what it was handed).
+// A dispatcher whose def variant the library does not hold yet is compiled
+// here from its own source, over stand-ins for the variants still missing
+// (each solves or multiplies a 1 by 1 problem and records what it was
+// handed) and the real ones already built.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -34,28 +35,34 @@ void record(seen_args* s, QVN_DTRXM_ARGS) {
 }
 }  // namespace
 
-// Stand-ins for every variant of a family, so that each target's slot
-// holds a distinct address: the table line is widened to all columns built.
-#define DTRXM_STANDIN(ns, fam, body)                                 \
-  namespace qvn::ns {                                                \
-  void fam##_##ns(QVN_DTRXM_ARGS) {                                  \
-    record(&g_seen_##fam, QVN_DTRXM_FWD);                            \
-    body;                                                            \
-  }                                                                  \
+// Stand-ins for the variants the library does not hold yet, so that each
+// target's slot holds a distinct address: the table line is widened to all
+// columns built, real variants where they exist.
+#define DTRXM_STANDIN(ns, fam, body)      \
+  namespace qvn::ns {                     \
+  void fam##_##ns(QVN_DTRXM_ARGS) {       \
+    record(&g_seen_##fam, QVN_DTRXM_FWD); \
+    body;                                 \
+  }                                       \
   }
-#define DTRXM_STANDINS(fam, body)                                                           \
-  DTRXM_STANDIN(avx512, fam, body)                                                          \
-  DTRXM_STANDIN(avx512_tkr, fam, body)                                                      \
-  DTRXM_STANDIN(avx2, fam, body)                                                            \
-  DTRXM_STANDIN(avx, fam, body)                                                             \
-  DTRXM_STANDIN(mc3, fam, body) DTRXM_STANDIN(mc, fam, body) DTRXM_STANDIN(def, fam, body) \
-      DTRXM_STANDIN(cbwr, fam, body)
+#define DTRSM_BODY b[0] = *alpha * b[0] / a[0]
+#define DTRMM_BODY b[0] = *alpha * a[0] * b[0]
 
-#if QVN_DTRSM_DEF_BUILT
-constexpr bool k_trsm_standins = false;
-#else
-constexpr bool k_trsm_standins = true;
-DTRXM_STANDINS(dtrsm, b[0] = *alpha * b[0] / a[0])
+#if !QVN_DTRSM_DEF_BUILT
+DTRXM_STANDIN(avx512, dtrsm, DTRSM_BODY)
+DTRXM_STANDIN(avx512_tkr, dtrsm, DTRSM_BODY)
+DTRXM_STANDIN(avx2, dtrsm, DTRSM_BODY)
+DTRXM_STANDIN(def, dtrsm, DTRSM_BODY)
+DTRXM_STANDIN(cbwr, dtrsm, DTRSM_BODY)
+#if !QVN_DTRSM_ROAD_BUILT_avx
+DTRXM_STANDIN(avx, dtrsm, DTRSM_BODY)
+#endif
+#if !QVN_DTRSM_ROAD_BUILT_mc3
+DTRXM_STANDIN(mc3, dtrsm, DTRSM_BODY)
+#endif
+#if !QVN_DTRSM_ROAD_BUILT_mc
+DTRXM_STANDIN(mc, dtrsm, DTRSM_BODY)
+#endif
 #undef QVN_DTRSM_DEF_BUILT
 #define QVN_DTRSM_DEF_BUILT 1
 #undef QVN_DISPATCH_BUILT_dtrsm
@@ -63,11 +70,21 @@ DTRXM_STANDINS(dtrsm, b[0] = *alpha * b[0] / a[0])
 #include "blas3/d/dtrsm_dispatch.cpp"
 #endif
 
-#if QVN_DTRMM_DEF_BUILT
-constexpr bool k_trmm_standins = false;
-#else
-constexpr bool k_trmm_standins = true;
-DTRXM_STANDINS(dtrmm, b[0] = *alpha * a[0] * b[0])
+#if !QVN_DTRMM_DEF_BUILT
+DTRXM_STANDIN(avx512, dtrmm, DTRMM_BODY)
+DTRXM_STANDIN(avx512_tkr, dtrmm, DTRMM_BODY)
+DTRXM_STANDIN(avx2, dtrmm, DTRMM_BODY)
+DTRXM_STANDIN(def, dtrmm, DTRMM_BODY)
+DTRXM_STANDIN(cbwr, dtrmm, DTRMM_BODY)
+#if !QVN_DTRMM_ROAD_BUILT_avx
+DTRXM_STANDIN(avx, dtrmm, DTRMM_BODY)
+#endif
+#if !QVN_DTRMM_ROAD_BUILT_mc3
+DTRXM_STANDIN(mc3, dtrmm, DTRMM_BODY)
+#endif
+#if !QVN_DTRMM_ROAD_BUILT_mc
+DTRXM_STANDIN(mc, dtrmm, DTRMM_BODY)
+#endif
 #undef QVN_DTRMM_DEF_BUILT
 #define QVN_DTRMM_DEF_BUILT 1
 #undef QVN_DISPATCH_BUILT_dtrmm
@@ -94,19 +111,16 @@ struct family {
   std::atomic<slot_fn>* slot;
   const slot_fn* variants;
   seen_args* seen;
-  bool standins;
   double want;  // B after the call on A = 2, B = 6, alpha = 1
 };
 const family k_families[] = {
-    {"dtrsm", qvn::dtrsm_dispatch, &qvn::dtrsm_slot, k_trsm_variants, &g_seen_dtrsm,
-     k_trsm_standins, 3.0},
-    {"dtrmm", qvn::dtrmm_dispatch, &qvn::dtrmm_slot, k_trmm_variants, &g_seen_dtrmm,
-     k_trmm_standins, 12.0},
+    {"dtrsm", qvn::dtrsm_dispatch, &qvn::dtrsm_slot, k_trsm_variants, &g_seen_dtrsm, 3.0},
+    {"dtrmm", qvn::dtrmm_dispatch, &qvn::dtrmm_slot, k_trmm_variants, &g_seen_dtrmm, 12.0},
 };
 
 // One call on the 1 by 1 problem with the lengths of "Left", "Upper",
-// "No transpose" and "Non-unit"; true when B came out right and, with
-// stand-ins, every argument arrived as passed.
+// "No transpose" and "Non-unit"; true when B came out right and, when a
+// stand-in took the call, every argument arrived as passed.
 bool call_once(const family& f) {
   static const int64_t one = 1;
   static const double a = 2.0, alpha = 1.0;
@@ -114,8 +128,8 @@ bool call_once(const family& f) {
   const int calls = f.seen->calls;
   f.dispatch("L", "U", "N", "N", &one, &one, &alpha, &a, &one, &b, &one, 4, 5, 12, 8);
   if (b != f.want) return false;
-  if (!f.standins) return true;
   const seen_args& s = *f.seen;
+  if (s.calls == calls) return true;  // a real variant
   return s.calls == calls + 1 && *static_cast<const char*>(s.p[0]) == 'L' && s.p[4] == &one &&
          s.p[5] == &one && s.p[6] == &alpha && s.p[7] == &a && s.p[8] == &one && s.p[9] == &b &&
          s.p[10] == &one && s.len[0] == 4 && s.len[1] == 5 && s.len[2] == 12 && s.len[3] == 8;

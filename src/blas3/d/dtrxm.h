@@ -65,7 +65,7 @@ static_assert(sizeof(dtrsm_level) == 48 && sizeof(dtrmm_level) == 40,
 // 1 once the def and reproducible variants of the family are in the build:
 // a dispatcher is compiled only then, since every slot can fall back on def.
 #ifndef QVN_DTRSM_DEF_BUILT
-#define QVN_DTRSM_DEF_BUILT 0
+#define QVN_DTRSM_DEF_BUILT 1
 #endif
 #ifndef QVN_DTRMM_DEF_BUILT
 #define QVN_DTRMM_DEF_BUILT 0
@@ -81,7 +81,7 @@ static_assert(sizeof(dtrsm_level) == 48 && sizeof(dtrmm_level) == 40,
 #define QVN_DTRSM_ROAD_BUILT_mc3 0
 #endif
 #ifndef QVN_DTRSM_ROAD_BUILT_mc
-#define QVN_DTRSM_ROAD_BUILT_mc 0
+#define QVN_DTRSM_ROAD_BUILT_mc 1
 #endif
 #ifndef QVN_DTRMM_ROAD_BUILT_avx
 #define QVN_DTRMM_ROAD_BUILT_avx 0
@@ -90,7 +90,7 @@ static_assert(sizeof(dtrsm_level) == 48 && sizeof(dtrmm_level) == 40,
 #define QVN_DTRMM_ROAD_BUILT_mc3 0
 #endif
 #ifndef QVN_DTRMM_ROAD_BUILT_mc
-#define QVN_DTRMM_ROAD_BUILT_mc 0
+#define QVN_DTRMM_ROAD_BUILT_mc 1
 #endif
 
 // The variant of this processor, chosen on the first call.
