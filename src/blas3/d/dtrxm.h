@@ -68,14 +68,14 @@ static_assert(sizeof(dtrsm_level) == 48 && sizeof(dtrmm_level) == 40,
 #define QVN_DTRSM_DEF_BUILT 1
 #endif
 #ifndef QVN_DTRMM_DEF_BUILT
-#define QVN_DTRMM_DEF_BUILT 0
+#define QVN_DTRMM_DEF_BUILT 1
 #endif
 
 // 1 once everything a target's variant calls below it (leaf drivers or
 // kernels, unblocked routine) is in the build: the variant's file compiles
 // only then, and the target's column of the dispatch table can follow.
 #ifndef QVN_DTRSM_ROAD_BUILT_avx
-#define QVN_DTRSM_ROAD_BUILT_avx 0
+#define QVN_DTRSM_ROAD_BUILT_avx 1
 #endif
 #ifndef QVN_DTRSM_ROAD_BUILT_mc3
 #define QVN_DTRSM_ROAD_BUILT_mc3 0
