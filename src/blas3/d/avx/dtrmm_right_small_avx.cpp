@@ -93,7 +93,7 @@ void col_loop_t(bool unit, int64_t m, int64_t n, double alpha, const double* a, 
 }
 
 template <int N, bool OpUpper, class OpA>
-QVN_SIMD_INLINE void unrolled(bool unit, int64_t m, double alpha, OpA opa, double* b, int64_t ldb) {
+QVN_OUT_OF_LINE void unrolled(bool unit, int64_t m, double alpha, OpA opa, double* b, int64_t ldb) {
   const bool unit_one = unit && alpha == 1.0;
   const rbody::coefs<N> e = rbody::form<N, OpUpper>(opa, unit, alpha);
   if (m <= 0) return;

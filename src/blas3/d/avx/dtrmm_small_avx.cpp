@@ -27,7 +27,7 @@ QVN_SIMD_INLINE bool is(const char* c, char up) { return (*c & ~0x20) == up; }
 // transposed, row i of B is operand "column" i with its lanes along the
 // columns of B, and e(i, k) sits at c[k][i] of a triangle of the other kind.
 template <int N, bool OpUpper, class OpA>
-QVN_SIMD_INLINE void left(bool unit, double alpha, OpA opa, int64_t n, double* b, int64_t ldb) {
+QVN_OUT_OF_LINE void left(bool unit, double alpha, OpA opa, int64_t n, double* b, int64_t ldb) {
   constexpr bool T = !OpUpper;
   const rbody::coefs<N> e =
       rbody::form<N, T>([&](int k, int i) { return opa(i, k); }, unit, alpha);
@@ -45,7 +45,7 @@ QVN_SIMD_INLINE void left(bool unit, double alpha, OpA opa, int64_t n, double* b
 
 // Right side of order N: op(A)(k, j) = opa(k, j).
 template <int N, bool OpUpper, class OpA>
-QVN_SIMD_INLINE void right(bool unit, double alpha, OpA opa, int64_t m, double* b, int64_t ldb) {
+QVN_OUT_OF_LINE void right(bool unit, double alpha, OpA opa, int64_t m, double* b, int64_t ldb) {
   const rbody::coefs<N> e = rbody::form<N, OpUpper>(opa, unit, alpha);
   if (m < 1) return;
   if (unit && alpha == 1.0) {
