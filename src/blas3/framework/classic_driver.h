@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "blas3/framework/l3_util.h"
 #include "blas3/framework/classic.h"
 #include "entry/diag.h"
 #include "runtime/mem.h"
@@ -41,7 +42,7 @@ void driver(const char* transa, const char* transb, const int64_t* m_p, const in
   if (m < 2 || n < 2 || k < 2)
     return Twin::nopack(transa, transb, m_p, n_p, k_p, alpha, a, lda_p, b, ldb_p, &one, c, ldc_p);
 
-  const bool an = (*transa & ~0x20) == 'N', bn = (*transb & ~0x20) == 'N';
+  const bool an = l3::letter_is_n(transa), bn = l3::letter_is_n(transb);
   const classic_blocks bl = classic_blocks_get(m, n, k);
   void* buf = mem_buffer_alloc(static_cast<uint64_t>(bl.bytes), 128);
   // No buffer is no error: the unpacked kernel computes the whole product

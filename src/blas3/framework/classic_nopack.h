@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "blas3/framework/l3_util.h"
 #include "runtime/target_ns.h"
 #include "simd/simd.h"
 
@@ -37,7 +38,8 @@ QVN_SIMD_INLINE void st(double* p, v2 v) {
 }
 QVN_SIMD_INLINE double lane_lo(v2 v) { return _mm_cvtsd_f64(v.v); }
 QVN_SIMD_INLINE double lane_hi(v2 v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v.v, v.v)); }
-QVN_SIMD_INLINE bool is_n(const char* t) { return (*t & ~0x20) == 'N'; }
+using l3::letter_is_n;
+QVN_SIMD_INLINE bool is_n(const char* t) { return letter_is_n(t); }
 
 // ---- beta scaling --------------------------------------------------------------------------
 // One column: +0.0 without reading for a zero beta, else one product per

@@ -8,12 +8,13 @@
 
 #include <cstdint>
 
+#include "blas3/framework/l3_util.h"
 #include "blas3/framework/classic.h"
 
 namespace qvn {
 namespace ref {
 
-inline bool classic_is_n(const char* t) { return (*t & ~0x20) == 'N'; }
+inline bool classic_is_n(const char* t) { return l3::letter_is_n(t); }
 
 // How a def-twin vector loop starts on its deciding stream: 0 on a 16-byte
 // boundary, 1 eight bytes past one, -1 off the 8-byte grid.

@@ -142,23 +142,29 @@ extern template void l3_kobj_fill(l3_kobj<double>*, const l3_kobj_row<double>&, 
 extern template void l3_kobj_set_blocks(int64_t, int64_t, int64_t, l3_kobj<float>*);
 extern template void l3_kobj_set_blocks(int64_t, int64_t, int64_t, l3_kobj<double>*);
 
-// Strategy functions of the double-precision drivers (same fourteen
-// arguments: the thirteen GEMM arguments and the object).
-#define QVN_DGEMM_STRATEGY_ARGS QVN_DGEMM_ARGS, l3_kobj<double>* obj
-int32_t dgemm_strategy_avx(QVN_DGEMM_STRATEGY_ARGS);
-int32_t dgemm_strategy_mc(QVN_DGEMM_STRATEGY_ARGS);
-int32_t return_two();
-// The type of a strategy function of the fourteen arguments.
-using dgemm_strategy_sig = int32_t(QVN_DGEMM_STRATEGY_ARGS);
-#undef QVN_DGEMM_STRATEGY_ARGS
+// A strategy function of element type T: the thirteen GEMM arguments and
+// the object; the blocked drivers over the object: the thirteen GEMM
+// arguments, the loop strategy and the object (0, or 1 for a strategy the
+// driver does not know). The _FWD forms pass the same names on, for the
+// one-line definitions of the drivers over blas3/framework/blocked_driver.h.
+#define QVN_GEMM_STRATEGY_PARAMS(T) QVN_GEMM_PARAMS(T), l3_kobj<T>* obj
+#define QVN_GEMM_BLOCKED_PARAMS(T) QVN_GEMM_PARAMS(T), int32_t strategy, l3_kobj<T>* obj
+#define QVN_GEMM_BLOCKED_FWD QVN_GEMM_FWD, strategy, obj
 
-// The double-precision blocked drivers over the object: the thirteen GEMM
-// arguments, the loop strategy and the object; 0, or 1 for a strategy the
-// driver does not know.
-#define QVN_DGEMM_BLOCKED_ARGS QVN_DGEMM_ARGS, int32_t strategy, l3_kobj<double>* obj
-// The same arguments as passed on, for the one-line definitions of the
-// drivers over the template in blas3/framework/blocked_driver.h.
-#define QVN_DGEMM_BLOCKED_FWD QVN_DGEMM_FWD, strategy, obj
+template <class T>
+using gemm_strategy_sig = int32_t(QVN_GEMM_STRATEGY_PARAMS(T));
+template <class T>
+using gemm_blocked_sig = int32_t(QVN_GEMM_BLOCKED_PARAMS(T));
+
+// Strategy functions of the double-precision drivers.
+int32_t dgemm_strategy_avx(QVN_GEMM_STRATEGY_PARAMS(double));
+int32_t dgemm_strategy_mc(QVN_GEMM_STRATEGY_PARAMS(double));
+int32_t return_two();
+using dgemm_strategy_sig = gemm_strategy_sig<double>;
+
+// The double-precision spelling of the blocked drivers' list.
+#define QVN_DGEMM_BLOCKED_ARGS QVN_GEMM_BLOCKED_PARAMS(double)
+#define QVN_DGEMM_BLOCKED_FWD QVN_GEMM_BLOCKED_FWD
 namespace avx { int32_t dgemm_blocked_avx(QVN_DGEMM_BLOCKED_ARGS); }
 namespace mc3 { int32_t dgemm_blocked_mc3(QVN_DGEMM_BLOCKED_ARGS); }
 namespace mc { int32_t dgemm_blocked_mc(QVN_DGEMM_BLOCKED_ARGS); }

@@ -12,6 +12,7 @@
 // differ only where the unpacked product runs.
 #include <immintrin.h>
 
+#include "blas3/framework/l3_util.h"
 #include "blas3/d/amd/dgemm_amd.h"
 #include "blas3/d/dgemm.h"
 #include "entry/diag.h"
@@ -24,7 +25,7 @@ namespace {
 
 using simd::f64x2;
 
-inline bool letter_is_n(const char* t) { return (*t & ~0x20) == 'N'; }
+using l3::letter_is_n;
 inline int64_t ceil4(int64_t v) { return (v + 3) & ~int64_t{3}; }
 inline int64_t min64(int64_t a, int64_t b) { return a < b ? a : b; }
 inline int64_t max64(int64_t a, int64_t b) { return a > b ? a : b; }

@@ -10,6 +10,7 @@
 // whole.
 #include <immintrin.h>
 
+#include "blas3/framework/l3_util.h"
 #include "blas2/dgemv.h"
 #include "blas3/d/amd/dgemm_amd.h"
 #include "blas3/d/dgemm.h"
@@ -25,7 +26,7 @@ constexpr int64_t k_mr = 12;
 constexpr int64_t k_nr = 4;
 constexpr int64_t k_ku = 2;
 
-inline bool letter_is_n(const char* t) { return (*t & ~0x20) == 'N'; }
+using l3::letter_is_n;
 inline int64_t round_even(int64_t k) { return k + (k & 1); }
 inline int64_t min64(int64_t a, int64_t b) { return a < b ? a : b; }
 inline int64_t max64(int64_t a, int64_t b) { return a > b ? a : b; }

@@ -13,25 +13,21 @@
 
 #include <cstdint>
 
+#include "blas3/framework/l3_util.h"
 #include "blas3/framework/l3_kobj.h"
 #include "blas3/framework/kobj_variant_road.h"
 
 namespace qvn {
 
-#define QVN_DGEMM_ROUTE_ARGS                                                                 \
-  const char *transa, const char *transb, const int64_t *m, const int64_t *n, const int64_t *k, \
-      const double *alpha, const double *a, const int64_t *lda, const double *b,             \
-      const int64_t *ldb, const double *beta, double *c, const int64_t *ldc
+#define QVN_DGEMM_ROUTE_ARGS QVN_GEMM_PARAMS(double)
 
 // K provides the twelve unpacked kernels as static functions with the
 // thirteen GEMM arguments: nn, nt, tn, tt, nn_m6k6, nn_beta0, nt_beta0,
 // tn_beta0, tt_beta0, nn_m6k6_beta0, nn_m9k9_beta0, nn_m12k12_beta0.
 template <class K>
 struct dgemm_nopack_select_plan {
-  static bool letter_n(const char* t) { return (*t & ~0x20) == 'N'; }
-
   static void run(QVN_DGEMM_ROUTE_ARGS) {
-    const bool na = letter_n(transa), nb = letter_n(transb);
+    const bool na = l3::letter_is_n(transa), nb = l3::letter_is_n(transb);
     if (*beta == 0.0) {
       if (na && nb) {
         if (*m == 12 && *k == 12) return K::nn_m12k12_beta0(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
@@ -63,8 +59,6 @@ struct dgemm_nopack_select_plan {
 // The object's blocking slot is called through the object.
 template <class R>
 struct dgemm_avx_plan {
-  static bool letter_n(const char* t) { return (*t & ~0x20) == 'N'; }
-
   static void run(QVN_DGEMM_ROUTE_ARGS) {
     const int64_t mm = *m, nn = *n, kk = *k;
     if (mm <= 0 || nn <= 0) return;
@@ -80,7 +74,7 @@ struct dgemm_avx_plan {
       if (kk <= 6) {
         if (mm > 40 || nn > 40)
           return object_path(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
-        if (letter_n(transa) || !letter_n(transb))
+        if (l3::letter_is_n(transa) || !l3::letter_is_n(transb))
           return R::nopack_select(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
         // T, N falls through to the small-K test.
       }

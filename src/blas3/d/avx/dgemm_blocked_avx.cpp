@@ -7,6 +7,7 @@
 // namespace, so that the template's code (and every inline helper it
 // pulls in) is built with this target's instructions and never shares a
 // symbol with the drivers of other targets.
+#include "blas3/d/dgemm.h"
 #include "blas3/framework/blocked_driver.h"
 
 QVN_TARGET_NS_BEGIN

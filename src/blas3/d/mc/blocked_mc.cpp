@@ -3,6 +3,7 @@
 // caller leaves the choice, dgemm_strategy_mc packs both operands
 // (strategy 2) once the K-by-N panel of B would exceed 4 MiB, and otherwise
 // packs only A and lets the kernel read B in place (strategy 4).
+#include "blas3/d/dgemm.h"
 #include "blas3/framework/blocked_driver.h"
 
 QVN_TARGET_NS_BEGIN

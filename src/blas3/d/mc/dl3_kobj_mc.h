@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "blas3/framework/l3_kobj.h"
+#include "blas3/framework/l3_util.h"
 
 namespace qvn {
 namespace mc {
@@ -41,10 +42,7 @@ int32_t dl3_ko_block_clip_mc(int32_t request, int32_t clip, const int64_t* m, co
                              const int64_t* k, dkobj* obj);
 int32_t dl3_ko_work_alloc_mc(int32_t request, void** buffer, dkobj* obj);
 
-#define QVN_DKO_KERNEL_ARGS                                                                   \
-  const char *transa, const char *transb, const int64_t *m, const int64_t *n, const int64_t *k, \
-      const double *alpha, const double *a, const int64_t *lda, const double *b,                \
-      const int64_t *ldb, const double *beta, double *c, const int64_t *ldc
+#define QVN_DKO_KERNEL_ARGS QVN_GEMM_PARAMS(double)
 void dl3_ko_kernel_mc(QVN_DKO_KERNEL_ARGS, double* work, int32_t mode);
 void dl3_ko_kernel_alt_mc(QVN_DKO_KERNEL_ARGS, double* work, int32_t mode);
 

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "blas3/framework/l3_kobj.h"
+#include "blas3/framework/l3_util.h"
 
 namespace qvn {
 namespace mc3 {
@@ -44,10 +45,8 @@ void dl3_ko_pack_b_t_mc3(QVN_MC3_PACK_ARGS);
 // Kernel entries: pair kernels on the even rows, the tail kernel on an odd
 // last row. mode 2: B packed (k the padded depth); any other mode: B read in
 // place with transb and its leading dimension (k the true depth).
-#define QVN_MC3_KERNEL_ARGS                                                                \
-  const char *transa, const char *transb, const int64_t *m, const int64_t *n,              \
-      const int64_t *k, const double *alpha, const double *a, const int64_t *a_stride,     \
-      const double *b, const int64_t *ldb, const double *beta, double *c, const int64_t *ldc
+// (The thirteen GEMM parameters: lda is the packed A's sliver stride.)
+#define QVN_MC3_KERNEL_ARGS QVN_GEMM_PARAMS(double)
 void dl3_ko_kernel_mc3(QVN_MC3_KERNEL_ARGS, double* work, int32_t mode);
 void dl3_ko_kernel_alt_mc3(QVN_MC3_KERNEL_ARGS, double* work, int32_t mode);
 
