@@ -16,6 +16,9 @@ void dgemm_pack_b_t_cbwr(QVN_CLASSIC_PACK_B_ARGS) { classic::pack_b_t(kbl, nbj, 
 
 namespace {
 struct cbwr_twin {
+  using elem = d_elem;
+  static constexpr auto blocks = &classic_blocks_get;
+  static constexpr auto areas = &classic_areas_get;
   static constexpr auto fam10h = &dgemm_amd_fam10h_cbwr;
   static constexpr auto fma4 = &dgemm_amd_fma4_cbwr;
   static constexpr auto beta = &dgemm_beta_cbwr;

@@ -15,6 +15,9 @@ void dgemm_pack_b_t_def(QVN_CLASSIC_PACK_B_ARGS) { classic::pack_b_t(kbl, nbj, s
 
 namespace {
 struct def_twin {
+  using elem = d_elem;
+  static constexpr auto blocks = &classic_blocks_get;
+  static constexpr auto areas = &classic_areas_get;
   static constexpr auto fam10h = &dgemm_amd_fam10h_def;
   static constexpr auto fma4 = &dgemm_amd_fma4_def;
   static constexpr auto beta = &dgemm_beta_def;
