@@ -1,9 +1,13 @@
-// The DGEMM rank-1 (K = 1) members, one template for every target.
+// The GEMM rank-1 (K = 1) members of the real precisions, one template for
+// every target and precision.
 //
 // Included by one file per CPU target after simd.h; it opens that target's
 // namespace itself, so each target gets its own copy. A member is
-// dgemm_k1_body<Policy> with a policy naming its vector type, arithmetic
-// form, row blocking, x loading and remainder handling.
+// k1::body<Policy> with a policy naming its vector type (whose lane type
+// gives the element policy, blas3/framework/l3_elem.h), arithmetic form,
+// row blocking, x loading and remainder handling. The strided-x loads and
+// the AVX-512 masked tails exist for double precision so far; a single-
+// precision member takes the contiguous and row-by-row paths.
 //
 // Every element is computed by the formula of its case (see dgemm_k1_ref.h)
 // whatever path, block or remainder step it falls in, so the layout choices
@@ -15,7 +19,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
+#include "blas3/framework/l3_elem.h"
 #include "simd/simd.h"
 
 QVN_TARGET_NS_BEGIN
@@ -33,8 +39,8 @@ enum class tail { rows, vectors_then_rows, masked };
 // as two 128-bit halves.
 template <class V, bool Halves>
 struct contig {
-  static QVN_SIMD_INLINE V load(const double* p) { return loadu<V>(p); }
-  static QVN_SIMD_INLINE void store(double* p, V v) { storeu(p, v); }
+  static QVN_SIMD_INLINE V load(const typename V::elem* p) { return loadu<V>(p); }
+  static QVN_SIMD_INLINE void store(typename V::elem* p, V v) { storeu(p, v); }
 };
 #ifdef __AVX__
 template <>
@@ -52,8 +58,20 @@ struct contig<f64x4, true> {
 // C on a 16-byte boundary (after the peel): aligned moves.
 template <class V>
 struct aligned {
-  static QVN_SIMD_INLINE V load(const double* p) { return simd::load<V>(p); }
-  static QVN_SIMD_INLINE void store(double* p, V v) { simd::store(p, v); }
+  static QVN_SIMD_INLINE V load(const typename V::elem* p) { return simd::load<V>(p); }
+  static QVN_SIMD_INLINE void store(typename V::elem* p, V v) { simd::store(p, v); }
+};
+
+// The element policy of a real lane type.
+template <class R>
+struct real_elem;
+template <>
+struct real_elem<float> {
+  using type = s_elem;
+};
+template <>
+struct real_elem<double> {
+  using type = d_elem;
 };
 
 // One 2-lane vector of a strided x from two 8-byte loads (64-bit offsets).
@@ -81,7 +99,7 @@ struct x_pairs<f64x4> {
 // ---- per-element arithmetic ------------------------------------------------------------
 template <bool Fused>
 struct arith {
-  template <class V>
+  template <class V, std::enable_if_t<!std::is_floating_point<V>::value, int> = 0>
   static QVN_SIMD_INLINE V op(kase k, V t, V x, V c, V beta) {
     if constexpr (Fused) {
       switch (k) {
@@ -99,7 +117,8 @@ struct arith {
       }
     }
   }
-  static QVN_SIMD_INLINE double op(kase k, double t, double x, double c, double beta) {
+  template <class R, std::enable_if_t<std::is_floating_point<R>::value, int> = 0>
+  static QVN_SIMD_INLINE R op(kase k, R t, R x, R c, R beta) {
     if constexpr (Fused) {
       switch (k) {
         case kase::store: return x * t;
@@ -123,12 +142,12 @@ QVN_SIMD_INLINE bool reads_x(kase k) { return k != kase::scale; }
 
 // ---- one column, rows [i, m) -------------------------------------------------------------
 // The remaining rows one at a time.
-template <bool Fused>
-QVN_SIMD_INLINE void rows_scalar(kase k, int64_t i, int64_t m, double* c, const double* x,
-                                 int64_t incx, double t, double beta) {
+template <bool Fused, class R>
+QVN_SIMD_INLINE void rows_scalar(kase k, int64_t i, int64_t m, R* c, const R* x,
+                                 int64_t incx, R t, R beta) {
   for (; i < m; ++i) {
-    const double xi = reads_x(k) ? ld(x + i * incx) : 0.0;
-    const double ci = reads_c(k) ? ld(c + i) : 0.0;
+    const R xi = reads_x(k) ? ld(x + i * incx) : R(0);
+    const R ci = reads_c(k) ? ld(c + i) : R(0);
     st(c + i, arith<Fused>::op(k, t, xi, ci, beta));
   }
 }
@@ -136,8 +155,8 @@ QVN_SIMD_INLINE void rows_scalar(kase k, int64_t i, int64_t m, double* c, const 
 // Blocks of U vectors of V from row i while they fit below `end`; returns the
 // first row not done. XL loads x (contiguous or strided), CA moves C.
 template <class V, int U, bool Fused, class CA, class XL>
-QVN_SIMD_INLINE int64_t rows_blocks(kase k, int64_t i, int64_t end, double* c, const double* x,
-                                    int64_t incx, V t, V beta) {
+QVN_SIMD_INLINE int64_t rows_blocks(kase k, int64_t i, int64_t end, typename V::elem* c,
+                                    const typename V::elem* x, int64_t incx, V t, V beta) {
   constexpr int64_t L = V::lanes;
   for (; i + U * L <= end; i += U * L) {
     V r[U];
@@ -153,13 +172,13 @@ QVN_SIMD_INLINE int64_t rows_blocks(kase k, int64_t i, int64_t end, double* c, c
 
 template <class V, bool Halves>
 struct xl_contig {
-  static QVN_SIMD_INLINE V load(const double* x, int64_t, int64_t i) {
+  static QVN_SIMD_INLINE V load(const typename V::elem* x, int64_t, int64_t i) {
     return contig<V, Halves>::load(x + i);
   }
 };
 template <class V>
 struct xl_pairs {
-  static QVN_SIMD_INLINE V load(const double* x, int64_t incx, int64_t i) {
+  static QVN_SIMD_INLINE V load(const typename V::elem* x, int64_t incx, int64_t i) {
     return x_pairs<V>::load(x + i * incx, incx);
   }
 };
@@ -221,6 +240,8 @@ template <class V_, int U_, class SV_, int SU_, tail Tail_, bool Fused_, bool Pe
 struct policy {
   using V = V_;
   using SV = SV_;
+  using E = typename real_elem<typename V_::elem>::type;
+  static_assert(!E::complex, "the rank-1 template serves the real precisions");
   static constexpr int U = U_, SU = SU_;
   static constexpr tail Tail = Tail_;
   static constexpr bool Fused = Fused_, Peel = Peel_, Halves = Halves_, Gather = Gather_;
@@ -228,15 +249,18 @@ struct policy {
 
 // The rows of one column by the policy's blocking.
 template <class P>
-QVN_SIMD_INLINE void column(kase k, int64_t m, double* c, const double* x, int64_t incx,
-                            double ts, double bs) {
+QVN_SIMD_INLINE void column(kase k, int64_t m, typename P::E::real* c,
+                            const typename P::E::real* x, int64_t incx, typename P::E::real ts,
+                            typename P::E::real bs) {
   using V = typename P::V;
   const V t = broadcast<V>(ts), beta = broadcast<V>(bs);
   int64_t i = 0;
   if constexpr (P::Peel) {
     const uintptr_t a = reinterpret_cast<uintptr_t>(c);
-    const int64_t p = (a & 15) == 8 ? 1 : 0;
-    if ((a & 7) != 0 || m < p + 8) return rows_scalar<P::Fused>(k, 0, m, c, x, incx, ts, bs);
+    using R = typename P::E::real;
+    // Leading rows up to a 16-byte boundary of C.
+    const int64_t p = static_cast<int64_t>((16 - (a & 15)) & 15) / static_cast<int64_t>(sizeof(R));
+    if ((a & (sizeof(R) - 1)) != 0 || m < p + 8) return rows_scalar<P::Fused>(k, 0, m, c, x, incx, ts, bs);
     rows_scalar<P::Fused>(k, 0, p, c, x, incx, ts, bs);
     const int64_t e = m - (m - p) % (V::lanes * P::U);
     if (incx == 1 || !reads_x(k))
@@ -279,40 +303,46 @@ QVN_SIMD_INLINE void column(kase k, int64_t m, double* c, const double* x, int64
 
 // The zero fill of alpha == 0, beta == 0: +0.0 stored, C never read; a long
 // column is one block fill.
-QVN_SIMD_INLINE void zero_column(int64_t m, double* c) {
+template <class R>
+QVN_SIMD_INLINE void zero_column(int64_t m, R* c) {
   if (m > 12) {
-    std::memset(c, 0, static_cast<size_t>(m) * sizeof(double));
+    std::memset(c, 0, static_cast<size_t>(m) * sizeof(R));
     return;
   }
-  for (int64_t i = 0; i < m; ++i) st(c + i, 0.0);
+  for (int64_t i = 0; i < m; ++i) st(c + i, R(0));
 }
 
 // The member: case selection once per call, then the columns in order.
 template <class P>
-QVN_SIMD_INLINE void body(const int64_t* pm, const int64_t* pn, const double* palpha,
-                          const double* x, const int64_t* pincx, const double* y,
-                          const int64_t* pincy, const double* pbeta, double* c,
+QVN_SIMD_INLINE void body(const int64_t* pm, const int64_t* pn, const typename P::E::real* palpha,
+                          const typename P::E::real* x, const int64_t* pincx,
+                          const typename P::E::real* y, const int64_t* pincy,
+                          const typename P::E::real* pbeta, typename P::E::real* c,
                           const int64_t* pldc) {
+  using E = typename P::E;
+  using R = typename E::real;
   const int64_t ldc = *pldc;
   const int64_t m = *pm;
   if (m <= 0) return;
   const int64_t n = *pn;
   if (n <= 0) return;
-  const double alpha = *palpha, beta = *pbeta;
-  if (alpha == 0.0) {
-    if (beta == 1.0) return;
+  const R alpha = *palpha, beta = *pbeta;
+  if (l3::is_zero<E>(palpha)) {
+    if (l3::is_one<E>(pbeta)) return;
     for (int64_t j = 0; j < n; ++j) {
-      if (beta == 0.0)
+      if (l3::is_zero<E>(pbeta))
         zero_column(m, c + j * ldc);
       else
-        column<P>(kase::scale, m, c + j * ldc, nullptr, 1, 0.0, beta);
+        column<P>(kase::scale, m, c + j * ldc, nullptr, 1, R(0), beta);
     }
     return;
   }
   const int64_t incx = *pincx, incy = *pincy;
-  const kase k = beta == 0.0 ? kase::store : beta == 1.0 ? kase::update : kase::general;
+  const kase k = l3::is_zero<E>(pbeta)  ? kase::store
+                 : l3::is_one<E>(pbeta) ? kase::update
+                                        : kase::general;
   for (int64_t j = 0; j < n; ++j) {
-    const double t = ld(y + j * incy) * alpha;
+    const R t = ld(y + j * incy) * alpha;
     column<P>(k, m, c + j * ldc, x, incx, t, beta);
   }
 }
