@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "blas3/d/dgemm.h"
-#include "blas3/framework/classic.h"
-#include "blas3/framework/classic_ref.h"
+#include "blas3/d/classic.h"
+#include "blas3/d/classic_ref.h"
 #include "support/arrays.h"
 #include "support/guard_pages.h"
 #include "support/targets.h"

@@ -17,7 +17,7 @@
 #include <cstdint>
 
 #include "blas3/framework/l3_util.h"
-#include "blas3/framework/classic.h"
+#include "blas3/framework/classic_plan.h"
 #include "blas3/framework/l3_elem.h"
 #include "entry/diag.h"
 #include "runtime/mem.h"

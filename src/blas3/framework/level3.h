@@ -21,9 +21,10 @@ using gemm_sig = void(const char* transa, const char* transb, const int64_t* m, 
                       const int64_t* ldb, const T* beta, T* c, const int64_t* ldc);
 
 // The beta form: C := beta*C on the m by n matrix C (all by address).
+#define QVN_GEMM_BETA_PARAMS(T) \
+  const int64_t *m, const int64_t *n, const T *beta, T *c, const int64_t *ldc
 template <class T>
-using gemm_beta_sig = void(const int64_t* m, const int64_t* n, const T* beta, T* c,
-                           const int64_t* ldc);
+using gemm_beta_sig = void(QVN_GEMM_BETA_PARAMS(T));
 
 // The rank-1 (K = 1) form: C := alpha*x*y^T + beta*C for the m by n matrix
 // C, x holding the m elements of op(A)'s only column (stride incx) and y

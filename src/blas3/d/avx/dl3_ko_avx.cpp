@@ -1,6 +1,6 @@
-// The avx target's double-precision kernel object: its row, the fill and the
-// clear, and the routines of its slots (blocking, work-area sizing and
-// placing, packing, the kernel entry).
+// The routines of the avx target's double-precision kernel-object slots:
+// blocking, work-area sizing and placing, packing, the kernel entry. The
+// row that holds them is in dgemm_variant_avx.cpp.
 #include <cstdarg>
 #include <immintrin.h>
 
@@ -205,22 +205,6 @@ void dl3_ko_kernel_avx(const char*, const char*, const int64_t* m, const int64_t
       {dgemm_kernel_beta0_avx, dgemm_kernel_k64_beta0_avx}}}};
   const int32_t beta_class = *beta == 0.0 ? l3::beta_zero : l3::beta_any;
   l3::kernel_at(kernels, 0, beta_class, *k >= 64)(m, n, k, alpha, a, b, c, *ldc);
-}
-
-// ---- the row, the fill, the clear ----------------------------------------------------------
-
-const l3_kobj_row<double> dl3_kobj_rows_avx[1] = {{
-    8, 4, 1, 4, 2, 2, 2, l3::strategy_mask_packed_nests,
-    dl3_ko_blocking_avx, dl3_ko_block_clip_avx, dl3_ko_work_alloc_avx,
-    dl3_ko_pack_a_n_avx, dl3_ko_pack_a_t_avx, dl3_ko_pack_a_t_avx,
-    dl3_ko_pack_b_n_avx, dl3_ko_pack_b_t_avx, dl3_ko_pack_b_t_avx,
-    dl3_ko_kernel_avx, dl3_ko_pack_a_mixed_avx, dl3_ko_pack_b_mixed_avx,
-}};
-const int32_t dl3_kobj_row_index_avx[1] = {0};
-
-void dl3_kobj_init_avx(l3_kobj<double>* obj) {
-  const int32_t r = dl3_kobj_row_index_avx[0];
-  l3_kobj_fill(obj, dl3_kobj_rows_avx[r], r);
 }
 
 QVN_TARGET_NS_END

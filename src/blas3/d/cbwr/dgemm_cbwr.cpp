@@ -4,8 +4,9 @@
 // whenever this variant is selected).
 #include "blas2/level2.h"
 #include "blas3/d/dgemm.h"
+#include "blas3/d/classic.h"
 #include "blas3/framework/classic_driver.h"
-#include "blas3/framework/classic_packed.h"
+#include "blas3/d/classic_packed.h"
 
 QVN_TARGET_NS_BEGIN
 

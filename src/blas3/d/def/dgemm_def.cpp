@@ -3,8 +3,9 @@
 // directly.
 #include "blas2/dgemv.h"
 #include "blas3/d/dgemm.h"
+#include "blas3/d/classic.h"
 #include "blas3/framework/classic_driver.h"
-#include "blas3/framework/classic_packed.h"
+#include "blas3/d/classic_packed.h"
 
 QVN_TARGET_NS_BEGIN
 

@@ -1,6 +1,6 @@
-// Kernel-object methods of the mc target: the two parameter rows and their
-// fill, the choice of cache blocks, the sizing and allocation of the work
-// areas, and the two kernel entries.
+// Kernel-object methods of the mc target: the choice of cache blocks, the
+// sizing and allocation of the work areas, and the two kernel entries. The
+// two rows that hold them are in dgemm_variant_mc.cpp.
 #include "blas3/framework/l3_kobj.h"
 #include "blas3/framework/ko_block_clip.h"
 #include "blas3/d/mc/dl3_kobj_mc.h"
@@ -98,27 +98,6 @@ void dl3_ko_kernel_alt_mc(const char* transa, const char* transb, const int64_t*
                           int32_t mode) {
   ko_kernel_entry<row1_kernels>(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc, work,
                                 mode);
-}
-
-// Header cells: mr, nr, kr, kern_area_factor, min_m, min_n, min_k, strategy_mask.
-// The _c slots hold the _t packers: a real matrix needs no conjugation.
-const dkobj_row dl3_kobj_rows_mc[2] = {
-    {4, 4, 4, 2, 2, 2, 2, l3::strategy_mask_with_slivers,
-     dl3_ko_blocking_mc, dl3_ko_block_clip_mc, dl3_ko_work_alloc_mc,
-     dl3_ko_pack_a_n_mc, dl3_ko_pack_a_t_mc, dl3_ko_pack_a_t_mc,
-     dl3_ko_pack_b_n_mc, dl3_ko_pack_b_t_mc, dl3_ko_pack_b_t_mc,
-     dl3_ko_kernel_mc, dl3_ko_pack_a_split_mc, dl3_ko_pack_b_split_mc},
-    {4, 4, 4, 1, 4, 4, 4, l3::strategy_mask_through_given,
-     dl3_ko_blocking_alt_mc, dl3_ko_block_clip_mc, dl3_ko_work_alloc_mc,
-     dl3_ko_pack_a_n_alt_mc, dl3_ko_pack_a_t_alt_mc, dl3_ko_pack_a_t_alt_mc,
-     dl3_ko_pack_b_n_alt_mc, dl3_ko_pack_b_t_alt_mc, dl3_ko_pack_b_t_alt_mc,
-     dl3_ko_kernel_alt_mc, dl3_ko_pack_a_mixed_alt_mc, dl3_ko_pack_b_mixed_alt_mc},
-};
-const int32_t dl3_kobj_row_index_mc[2] = {0, 1};
-
-void dl3_kobj_init_mc(dkobj* obj) {
-  const int32_t idx = dl3_kobj_row_index_mc[cpu_sse41_path_allowed() != 0 ? 1 : 0];
-  l3_kobj_fill(obj, dl3_kobj_rows_mc[idx], idx);
 }
 
 QVN_TARGET_NS_END

@@ -1,6 +1,7 @@
 // Kernel-object methods of the mc3 target, double precision: blocking,
 // work-area sizing and allocation, the packers of row-pair A panels and
-// 8-column B panels, the kernel entries and the two rows.
+// 8-column B panels and the kernel entries. The two rows that hold them are
+// in dgemm_variant_mc3.cpp.
 #include <cstdarg>
 #include <cstdint>
 
@@ -257,21 +258,6 @@ void dl3_ko_kernel_alt_mc3(const char* transa, const char* transb, const int64_t
                            const double* beta, double* c, const int64_t* ldc, double* work,
                            int32_t mode) {
   kernel_entry<true>(transa, transb, m, n, k, alpha, a, a_stride, b, ldb, beta, c, ldc, work, mode);
-}
-
-#define QVN_MC3_ROW(kernel_entry_fn)                                                           \
-  {2, 8, 4, 1, 4, 4, 4, l3::strategy_mask_through_given, dl3_ko_blocking_mc3, dl3_ko_block_clip_mc3, dl3_ko_work_alloc_mc3,  \
-   dl3_ko_pack_a_n_mc3, dl3_ko_pack_a_t_mc3, dl3_ko_pack_a_t_mc3, dl3_ko_pack_b_n_mc3,           \
-   dl3_ko_pack_b_t_mc3, dl3_ko_pack_b_t_mc3, kernel_entry_fn, dl3_ko_pack_a_mixed_mc3,           \
-   dl3_ko_pack_b_mixed_mc3}
-const l3_kobj_row<double> dl3_kobj_rows_mc3[2] = {QVN_MC3_ROW(dl3_ko_kernel_mc3),
-                                                  QVN_MC3_ROW(dl3_ko_kernel_alt_mc3)};
-#undef QVN_MC3_ROW
-const int32_t dl3_kobj_row_index_mc3[2] = {0, 1};
-
-void dl3_kobj_init_mc3(l3_kobj<double>* obj) {
-  const int32_t row = dl3_kobj_row_index_mc3[cpu_microarch_code_get() == 66 ? 1 : 0];
-  l3_kobj_fill(obj, dl3_kobj_rows_mc3[row], row);
 }
 
 QVN_TARGET_NS_END
