@@ -15,10 +15,6 @@
 
 namespace qvn {
 
-template <class T>
-using gemm_sig = void(const char* transa, const char* transb, const int64_t* m, const int64_t* n,
-                      const int64_t* k, const T* alpha, const T* a, const int64_t* lda, const T* b,
-                      const int64_t* ldb, const T* beta, T* c, const int64_t* ldc);
 
 // The beta form: C := beta*C on the m by n matrix C (all by address).
 #define QVN_GEMM_BETA_PARAMS(T) \
@@ -44,6 +40,9 @@ using gemm_k1_sig = void(const char* transa, const char* transb, const int64_t* 
       const int64_t *k, const T *alpha, const T *a, const int64_t *lda, const T *b,      \
       const int64_t *ldb, const T *beta, T *c, const int64_t *ldc
 #define QVN_GEMM_FWD transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc
+
+template <class T>
+using gemm_sig = void(QVN_GEMM_PARAMS(T));
 // The double-precision spelling of the same list.
 #define QVN_DGEMM_ARGS QVN_GEMM_PARAMS(double)
 #define QVN_DGEMM_FWD QVN_GEMM_FWD

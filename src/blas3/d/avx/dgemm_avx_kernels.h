@@ -41,10 +41,7 @@ void dl3_ko_pack_b_n_avx(const int64_t* k, const int64_t* n, const double* src, 
                          double* dst, const int64_t* stride, const double* alpha);
 void dl3_ko_pack_b_t_avx(const int64_t* k, const int64_t* n, const double* src, const int64_t* ld,
                          double* dst, const int64_t* stride, const double* alpha);
-void dl3_ko_kernel_avx(const char* transa, const char* transb, const int64_t* m, const int64_t* n,
-                       const int64_t* k, const double* alpha, const double* a, const int64_t* lda,
-                       const double* b, const int64_t* ldb, const double* beta, double* c,
-                       const int64_t* ldc, double* work, int32_t mode);
+void dl3_ko_kernel_avx(QVN_GEMM_PARAMS(double), double* work, int32_t mode);
 int32_t dl3_ko_pack_a_mixed_avx(int32_t op, const char* letter, ...);
 int32_t dl3_ko_pack_b_mixed_avx(int32_t op, const char* letter, ...);
 

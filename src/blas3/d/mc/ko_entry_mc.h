@@ -23,10 +23,7 @@ namespace mc {
 using dkernel4_table = kernel_table<dkernel4_fn, 2, 2, 2>;
 
 template <class K>
-void ko_kernel_entry(const char* transa, const char* transb, const int64_t* m, const int64_t* n,
-                     const int64_t* k, const double* alpha, const double* a, const int64_t* lda,
-                     const double* b, const int64_t* ldb, const double* beta, double* c,
-                     const int64_t* ldc, double* work, int32_t mode) {
+void ko_kernel_entry(QVN_GEMM_PARAMS(double), double* work, int32_t mode) {
   const int64_t mm = *m;
   const int64_t m4 = mm >= 0 ? mm & ~int64_t{3} : -((-mm) & ~int64_t{3});
   const int64_t rest = mm - m4;

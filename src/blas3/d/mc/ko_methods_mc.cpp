@@ -83,10 +83,7 @@ struct row1_kernels {
 };
 }  // namespace
 
-void dl3_ko_kernel_mc(const char* transa, const char* transb, const int64_t* m, const int64_t* n,
-                      const int64_t* k, const double* alpha, const double* a, const int64_t* lda,
-                      const double* b, const int64_t* ldb, const double* beta, double* c,
-                      const int64_t* ldc, double* work, int32_t mode) {
+void dl3_ko_kernel_mc(QVN_GEMM_PARAMS(double), double* work, int32_t mode) {
   ko_kernel_entry<row0_kernels>(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc, work,
                                 mode);
 }

@@ -96,10 +96,7 @@ inline void pack_b(Get get, int64_t k, int64_t n, double* dst, int64_t stride) {
 // ---- kernel entry ------------------------------------------------------------------
 
 template <bool Alt>
-void kernel_entry(const char* transa, const char* transb, const int64_t* m, const int64_t* n,
-                  const int64_t* k, const double* alpha, const double* a, const int64_t* a_stride,
-                  const double* b, const int64_t* ldb, const double* beta, double* c,
-                  const int64_t* ldc, double* work, int32_t mode) {
+void kernel_entry(QVN_GEMM_PARAMS(double), double* work, int32_t mode) {
   const int64_t m2 = *m >= 0 ? *m & ~int64_t{1} : 0;
   const int64_t rest = *m - m2;
   // Ordered: a NaN beta reads C.
@@ -119,9 +116,9 @@ void kernel_entry(const char* transa, const char* transb, const int64_t* m, cons
        {dgemm_kernel_packb_beta0_alt_mc3, dgemm_kernel_packb_beta0_alt_mc3}}}};
   dgemm_pair_kernel_mc3* const pick =
       l3::kernel_at(Alt ? row1 : row0, l3::b_form_of(mode), beta_class, aligned);
-  if (m2 > 0) pick(transa, transb, &m2, n, k, alpha, a, a_stride, b, ldb, beta, c, ldc, work);
+  if (m2 > 0) pick(transa, transb, &m2, n, k, alpha, a, lda, b, ldb, beta, c, ldc, work);
   if (rest > 0)
-    dgemm_kernel_tail_mc3(transa, transb, &rest, n, k, alpha, a + (m2 / 2) * *a_stride, a_stride, b,
+    dgemm_kernel_tail_mc3(transa, transb, &rest, n, k, alpha, a + (m2 / 2) * *lda, lda, b,
                           ldb, beta, c + m2, ldc, mode);
 }
 
@@ -245,19 +242,13 @@ int32_t dl3_ko_pack_b_mixed_mc3(int32_t op, const char* letter, ...) {
 
 // ---- kernel entries and rows ------------------------------------------------------------------
 
-void dl3_ko_kernel_mc3(const char* transa, const char* transb, const int64_t* m, const int64_t* n,
-                       const int64_t* k, const double* alpha, const double* a, const int64_t* a_stride,
-                       const double* b, const int64_t* ldb, const double* beta, double* c,
-                       const int64_t* ldc, double* work, int32_t mode) {
-  kernel_entry<false>(transa, transb, m, n, k, alpha, a, a_stride, b, ldb, beta, c, ldc, work, mode);
+void dl3_ko_kernel_mc3(QVN_GEMM_PARAMS(double), double* work, int32_t mode) {
+  kernel_entry<false>(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc, work, mode);
 }
 
-void dl3_ko_kernel_alt_mc3(const char* transa, const char* transb, const int64_t* m, const int64_t* n,
-                           const int64_t* k, const double* alpha, const double* a,
-                           const int64_t* a_stride, const double* b, const int64_t* ldb,
-                           const double* beta, double* c, const int64_t* ldc, double* work,
+void dl3_ko_kernel_alt_mc3(QVN_GEMM_PARAMS(double), double* work,
                            int32_t mode) {
-  kernel_entry<true>(transa, transb, m, n, k, alpha, a, a_stride, b, ldb, beta, c, ldc, work, mode);
+  kernel_entry<true>(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc, work, mode);
 }
 
 QVN_TARGET_NS_END

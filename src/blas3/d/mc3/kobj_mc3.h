@@ -44,11 +44,10 @@ void dl3_ko_pack_b_t_mc3(QVN_MC3_PACK_ARGS);
 
 // Kernel entries: pair kernels on the even rows, the tail kernel on an odd
 // last row. mode 2: B packed (k the padded depth); any other mode: B read in
-// place with transb and its leading dimension (k the true depth).
-// (The thirteen GEMM parameters: lda is the packed A's sliver stride.)
-#define QVN_MC3_KERNEL_ARGS QVN_GEMM_PARAMS(double)
-void dl3_ko_kernel_mc3(QVN_MC3_KERNEL_ARGS, double* work, int32_t mode);
-void dl3_ko_kernel_alt_mc3(QVN_MC3_KERNEL_ARGS, double* work, int32_t mode);
+// place with transb and its leading dimension (k the true depth). lda is
+// the packed A's sliver stride.
+void dl3_ko_kernel_mc3(QVN_GEMM_PARAMS(double), double* work, int32_t mode);
+void dl3_ko_kernel_alt_mc3(QVN_GEMM_PARAMS(double), double* work, int32_t mode);
 
 // Mixed-operand packers (operation code 4096: a real A with a complex B).
 // A: (op, &letter, -, -, -, &m, &k, a, &lda, double** dst, &stride)
@@ -64,7 +63,7 @@ void dl3_kobj_init_mc3(l3_kobj<double>* obj);
 // read and written only by the kernels that take B in place (rawb).
 // Every member computes, per element, the products in increasing K order
 // summed from +0.0, then adds C (C := sum for beta0 members).
-#define QVN_MC3_PAIR(name) void name(QVN_MC3_KERNEL_ARGS, double* work);
+#define QVN_MC3_PAIR(name) void name(QVN_GEMM_PARAMS(double), double* work);
 QVN_MC3_PAIR(dgemm_kernel_packb_mc3)
 QVN_MC3_PAIR(dgemm_kernel_packb_ua_mc3)
 QVN_MC3_PAIR(dgemm_kernel_packb_beta0_mc3)
@@ -80,16 +79,15 @@ QVN_MC3_PAIR(dgemm_kernel_rawb_beta0_alt_mc3)
 #undef QVN_MC3_PAIR
 // The store-only kernels write C with unaligned stores and never read it,
 // so the aligned and unaligned names are one routine each.
-using dgemm_pair_kernel_mc3 = void(QVN_MC3_KERNEL_ARGS, double* work);
+using dgemm_pair_kernel_mc3 = void(QVN_GEMM_PARAMS(double), double* work);
 extern dgemm_pair_kernel_mc3& dgemm_kernel_packb_beta0_ua_mc3;
 extern dgemm_pair_kernel_mc3& dgemm_kernel_rawb_beta0_ua_mc3;
 extern dgemm_pair_kernel_mc3& dgemm_kernel_packb_beta0_ua_alt_mc3;
 extern dgemm_pair_kernel_mc3& dgemm_kernel_rawb_beta0_ua_alt_mc3;
 
 // The odd last row (m rows of single-row arithmetic; the entries pass 1).
-void dgemm_kernel_tail_mc3(QVN_MC3_KERNEL_ARGS, int32_t mode);
+void dgemm_kernel_tail_mc3(QVN_GEMM_PARAMS(double), int32_t mode);
 
-#undef QVN_MC3_KERNEL_ARGS
 
 }  // namespace mc3
 }  // namespace qvn
