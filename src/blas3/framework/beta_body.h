@@ -5,8 +5,13 @@
 // unaligned, mc f64x2 aligned (leading rows peeled per column to reach a
 // 16-byte boundary).
 //
-// Complex data is scaled by a complex product whose rounding belongs to the
-// complex kernels; this body serves the real precisions only.
+// Complex data: every element x = xr + xi*i becomes (br*xr - bi*xi) +
+// (br*xi + bi*xr)*i, two rounded products per part and one rounded
+// subtraction or addition, never fused; a zero beta (both parts compare
+// equal to 0) stores 0+0i without reading C. No shortcut for 1+0i: an
+// infinite part then meets a zero part of beta (inf+0i becomes inf+NaN i).
+// The complex form goes element by element here; a target that wants
+// vectors for it brings its own body with the same per-element sequence.
 //
 // Every element is scaled on its own (one multiply, or a store of +0.0), so
 // the forms agree bit for bit whatever the order: a zero beta of either sign
@@ -36,6 +41,19 @@ QVN_SIMD_INLINE void scale_one(R* p, R beta, bool zero) {
     v *= beta;
   }
   std::memcpy(p, &v, sizeof v);
+}
+
+// One complex element (real part first).
+template <class R>
+QVN_SIMD_INLINE void scale_complex(R* p, R br, R bi, bool zero) {
+  R v[2] = {0, 0};
+  if (!zero) {
+    R x[2];
+    std::memcpy(x, p, sizeof x);
+    v[0] = br * x[0] - bi * x[1];
+    v[1] = br * x[1] + bi * x[0];
+  }
+  std::memcpy(p, v, sizeof v);
 }
 
 template <class V, bool Aligned, class R>
@@ -87,7 +105,6 @@ inline int64_t peel_to_16(const R* p, int64_t m) {
 template <class E, class V, bool Aligned>
 void gemm_beta_body(const int64_t* m, const int64_t* n, const typename E::real* beta,
                     typename E::real* c, const int64_t* ldc) {
-  static_assert(!E::complex, "complex beta scaling belongs to the complex kernels");
   using namespace beta_detail;
   using R = typename E::real;
   // Elements per 16 bytes: columns whose starts are this many elements
@@ -97,6 +114,12 @@ void gemm_beta_body(const int64_t* m, const int64_t* n, const typename E::real* 
   if (M <= 0 || N <= 0) return;
   const R b = *beta;
   const bool zero = l3::is_zero<E>(beta);  // ordered: -0.0 counts, a NaN does not
+  if constexpr (E::complex) {
+    const R br = beta[0], bi = beta[1];
+    for (int64_t j = 0; j < N; ++j)
+      for (int64_t i = 0; i < M; ++i) scale_complex(c + 2 * (i + j * LDC), br, bi, zero);
+    return;
+  }
   const int64_t groups = N - N % 4;
 
   if constexpr (Aligned) {
