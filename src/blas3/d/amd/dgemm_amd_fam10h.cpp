@@ -272,15 +272,7 @@ void dgemm_amd_fam10h_blocking_cbwr(const int64_t* m, const int64_t* n, const in
   *kr = 4;
   if (*mb == 0) *mb = min64(ceil4(*m), 128);
   if (*nb == 0) *nb = min64(max64(*n, 4), 384);
-  if (*kb == 0) {
-    const int64_t kv = *k;
-    if (kv < 256)
-      *kb = max64(128, ceil4(kv));
-    else if (kv == 256 || kv >= 512)
-      *kb = 256;
-    else
-      *kb = ceil4(kv / 2);
-  }
+  if (*kb == 0) *kb = l3::k_block(*k, 4);
 }
 
 void dgemm_amd_fam10h_work_alloc_cbwr(const int64_t* mb_, const int64_t* nb_, const int64_t* kb_,

@@ -208,17 +208,8 @@ void dgemm_amd_fma4_blocking_cbwr(const int64_t* m, const int64_t* n, const int6
   *mr = k_mr;
   *nr = k_nr;
   *ku = k_ku;
-  if (*kb == 0) {
-    const int64_t kv = *k;
-    if (kv < 128)
-      *kb = 128;
-    else if (kv < 256)
-      *kb = round_even(kv);
-    else if (kv == 256 || kv >= 512)
-      *kb = 256;
-    else  // two blocks of about half the depth (a third of 1 when k = 8j + 1)
-      *kb = round_even(kv / 2);
-  }
+  // K in pairs: two blocks of about half the depth for 257 to 511.
+  if (*kb == 0) *kb = l3::k_block(*k, 2);
   if (*mb == 0) *mb = min64((*m + k_mr - 1) / k_mr * k_mr, 504);
   if (*nb == 0) *nb = min64(max64(*n, k_nr), 5000);
 }
