@@ -58,6 +58,13 @@ enum strategy_mask_code : uint32_t {
 static inline int64_t round_up(int64_t x, int64_t unit) {
   return unit > 1 ? (x + unit - 1) / unit * unit : x;
 }
+// x rounded up to a multiple of a power of two, in two's complement (a
+// negative x rounds towards +infinity as well); pad4 is the K padding of
+// the packed formats.
+static inline int64_t round_up_pow2(int64_t x, int64_t unit) {
+  return (x + unit - 1) & ~(unit - 1);
+}
+static inline int64_t pad4(int64_t k) { return round_up_pow2(k, 4); }
 static inline int64_t min64(int64_t x, int64_t y) { return x < y ? x : y; }
 static inline int64_t max64(int64_t x, int64_t y) { return x > y ? x : y; }
 

@@ -27,10 +27,12 @@ constexpr int64_t k_nr = 4;
 constexpr int64_t k_ku = 2;
 
 using l3::letter_is_n;
-inline int64_t round_even(int64_t k) { return k + (k & 1); }
-inline int64_t min64(int64_t a, int64_t b) { return a < b ? a : b; }
-inline int64_t max64(int64_t a, int64_t b) { return a > b ? a : b; }
-inline uintptr_t up4096(uintptr_t p) { return (p + 4095) & ~uintptr_t{4095}; }
+using l3::max64;
+using l3::min64;
+using l3::pad4;
+// K padded to the pairs of the FMA4 kernels.
+inline int64_t round_even(int64_t k) { return l3::round_up_pow2(k, 2); }
+inline uintptr_t up4096(uintptr_t p) { return l3::align_up(p, 12); }
 
 // A block of op(A) times alpha into strips of 12 rows; Trans reads op(A)(i,
 // k) from A(k, i), along the stored columns.

@@ -28,7 +28,7 @@ namespace {
 
 using v2 = simd::f64x2;
 
-inline int64_t pad4(int64_t k) { return (k + 3) & ~int64_t{3}; }
+using l3::pad4;
 
 template <bool Aligned>
 QVN_SIMD_INLINE v2 ld_c(const double* p) {

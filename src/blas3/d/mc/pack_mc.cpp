@@ -24,7 +24,7 @@ namespace {
 
 using v2 = simd::f64x2;
 
-inline int64_t pad4(int64_t k) { return (k + 3) & ~int64_t{3}; }
+using l3::pad4;
 
 // Writes panels [p0, ceil(m/4)) of the packed-A format from get(i, q).
 template <class Get>

@@ -21,7 +21,7 @@ using simd::f64x2;
 
 using l3::letter_is_n;
 using l3::round_up;
-inline int64_t pad4(int64_t k) { return (k + 3) & ~int64_t{3}; }
+using l3::pad4;
 
 // Units of an object whose row was not loaded count as the mc3 row's: a
 // zero unit must never produce a zero block.
