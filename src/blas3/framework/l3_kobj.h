@@ -51,6 +51,14 @@ enum kernel_mode : int32_t {
   kernel_b_in_place = 3,
 };
 
+// The pack form of the slots. A: (m, k, source, ld, destination,
+// &a_stride, alpha); B: (k, n, source, ld, destination, &b_stride, null).
+#define QVN_L3_PACK_PARAMS(T)                                                       \
+  const int64_t *rows, const int64_t *cols, const T *src, const int64_t *ld, T *dst, \
+      const int64_t *stride, const T *alpha
+template <class T>
+using l3_pack_sig = void(QVN_L3_PACK_PARAMS(T));
+
 template <class T>
 struct l3_kobj_slots {
   using blocking_fn = void (*)(const int64_t* m, const int64_t* n, const int64_t* k,
@@ -58,14 +66,10 @@ struct l3_kobj_slots {
   using block_clip_fn = int32_t (*)(int32_t request, int32_t clip, const int64_t* m,
                                     const int64_t* n, const int64_t* k, l3_kobj<T>* obj);
   using work_alloc_fn = int32_t (*)(int32_t request, void** buffer, l3_kobj<T>* obj);
-  // A: (m, k, source, ld, destination, &a_stride, alpha);
-  // B: (k, n, source, ld, destination, &b_stride, null).
-  using pack_fn = void (*)(const int64_t* rows, const int64_t* cols, const T* src,
-                           const int64_t* ld, T* dst, const int64_t* stride, const T* alpha);
-  using kernel_fn = void (*)(const char* transa, const char* transb, const int64_t* m,
-                             const int64_t* n, const int64_t* k, const T* alpha, const T* a,
-                             const int64_t* lda, const T* b, const int64_t* ldb, const T* beta,
-                             T* c, const int64_t* ldc, T* work, int32_t mode);
+  using pack_fn = l3_pack_sig<T>*;
+  // The thirteen GEMM arguments (lda, ldb: the packed strides where packed),
+  // the kernel work area and the kernel mode.
+  using kernel_fn = void (*)(QVN_GEMM_PARAMS(T), T* work, int32_t mode);
   // (operation code, letter, ...): the remaining arguments belong to each
   // target's routine; 1 for an operation code it does not serve.
   using mixed_fn = int32_t (*)(int32_t op, const char* letter, ...);

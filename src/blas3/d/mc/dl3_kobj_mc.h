@@ -67,8 +67,7 @@ using dkernel_rest_fn = void(QVN_GEMM_PARAMS(double), int32_t mode);
 dkernel_rest_fn dgemm_kernel_mc, dgemm_kernel_alt_mc;
 
 // ---- packers -----------------------------------------------------------------------------------
-using dpack_fn = void(const int64_t* rows, const int64_t* cols, const double* src,
-                      const int64_t* ld, double* dst, const int64_t* stride, const double* alpha);
+using dpack_fn = l3_pack_sig<double>;
 // Whole 4-row panels of A stored N (rows rounded down to a multiple of 4).
 dpack_fn dl3_pack_a_full_mc, dl3_pack_a_full_alt_mc;
 dpack_fn dl3_ko_pack_a_n_mc, dl3_ko_pack_a_t_mc, dl3_ko_pack_a_n_alt_mc, dl3_ko_pack_a_t_alt_mc;

@@ -33,14 +33,8 @@ int32_t dl3_ko_block_clip_mc3(int32_t request, int32_t clip, const int64_t* m, c
                               const int64_t* k, l3_kobj<double>* obj);
 int32_t dl3_ko_work_alloc_mc3(int32_t request, void** buffer, l3_kobj<double>* obj);
 
-#define QVN_MC3_PACK_ARGS                                                                    \
-  const int64_t *rows, const int64_t *cols, const double *src, const int64_t *ld, double *dst, \
-      const int64_t *stride, const double *alpha
-void dl3_ko_pack_a_n_mc3(QVN_MC3_PACK_ARGS);
-void dl3_ko_pack_a_t_mc3(QVN_MC3_PACK_ARGS);
-void dl3_ko_pack_b_n_mc3(QVN_MC3_PACK_ARGS);
-void dl3_ko_pack_b_t_mc3(QVN_MC3_PACK_ARGS);
-#undef QVN_MC3_PACK_ARGS
+l3_pack_sig<double> dl3_ko_pack_a_n_mc3, dl3_ko_pack_a_t_mc3, dl3_ko_pack_b_n_mc3,
+    dl3_ko_pack_b_t_mc3;
 
 // Kernel entries: pair kernels on the even rows, the tail kernel on an odd
 // last row. mode 2: B packed (k the padded depth); any other mode: B read in
