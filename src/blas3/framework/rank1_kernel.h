@@ -9,7 +9,7 @@
 // the AVX-512 masked tails exist for double precision so far; a single-
 // precision member takes the contiguous and row-by-row paths.
 //
-// Every element is computed by the formula of its case (see dgemm_k1_ref.h)
+// Every element is computed by the formula of its case (see rank1_ref.h)
 // whatever path, block or remainder step it falls in, so the layout choices
 // below never change a value: vector lanes round exactly as the scalar
 // operations do. Nothing past row m-1 of a column of C or element m-1 of x

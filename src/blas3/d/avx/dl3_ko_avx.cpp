@@ -54,7 +54,7 @@ int32_t dl3_ko_block_clip_avx(int32_t request, int32_t clip, const int64_t* pm, 
                               const int64_t* pk, l3_kobj<double>* o) {
   // 512 bytes behind every area: room for the read-ahead of any kernel that
   // shares these areas.
-  return dl3_ko_block_clip<512>(request, clip, pm, pn, pk, o);
+  return ko_block_clip<d_elem, 512>(request, clip, pm, pn, pk, o);
 }
 
 int32_t dl3_ko_work_alloc_avx(int32_t request, void** buffer, l3_kobj<double>* o) {

@@ -53,7 +53,7 @@ void dl3_ko_blocking_alt_mc(const int64_t*, const int64_t* n, const int64_t* k, 
 
 int32_t dl3_ko_block_clip_mc(int32_t request, int32_t clip, const int64_t* m, const int64_t* n,
                              const int64_t* k, dkobj* obj) {
-  return dl3_ko_block_clip<4096>(request, clip, m, n, k, obj);
+  return ko_block_clip<d_elem, 4096>(request, clip, m, n, k, obj);
 }
 
 int32_t dl3_ko_work_alloc_mc(int32_t request, void** buffer, dkobj* obj) {

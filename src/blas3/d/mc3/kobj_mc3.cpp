@@ -148,7 +148,7 @@ void dl3_ko_blocking_mc3(const int64_t*, const int64_t* n, const int64_t* k, l3_
 int32_t dl3_ko_block_clip_mc3(int32_t request, int32_t clip, const int64_t* m, const int64_t* n,
                               const int64_t* k, l3_kobj<double>* obj) {
   // 512 bytes behind every area: room for the kernels' read-ahead.
-  return dl3_ko_block_clip<512>(request, clip, m, n, k, obj);
+  return ko_block_clip<d_elem, 512>(request, clip, m, n, k, obj);
 }
 
 // ---- work allocation -----------------------------------------------------------------
