@@ -6,6 +6,7 @@
 // strategy that packs its own operands.
 #define QVN_CPU_TARGET blockelem
 #include "blas3/framework/blocked_driver.h"
+#include "blas3/framework/ko_block_clip.h"
 
 #include <gtest/gtest.h>
 
@@ -192,6 +193,30 @@ TEST(BlockedElem, SingleAndComplexProductsAreExact) {
   run_all<s_elem>("s");
   run_all<z_elem>("z");
   run_all<c_elem>("c");
+}
+
+// The block clip sizes its areas in the element width of the precision.
+template <class E>
+void clip_case(int64_t width) {
+  l3_kobj<typename E::real> o{};
+  o.mr = 4, o.nr = 3, o.kr = 2, o.kern_area_factor = 2;
+  o.mb = 10, o.nb = 7, o.kb = 5;
+  const int64_t m = 9, n = 100, k = 3;
+  ASSERT_EQ((blockelem::ko_block_clip<E, 64>(work_a_b_kern, clip_to_problem, &m, &n, &k, &o)), 0);
+  // Clipped to the problem and raised to the units: 12 x 4 of A, 9 x 4 of B.
+  EXPECT_EQ(o.a_bytes, width * 12 * 4 + 64);
+  EXPECT_EQ(o.b_bytes, width * 9 * 4 + 64);
+  EXPECT_EQ(o.kern_bytes, width * 4 * 3 * 2 + 64);
+  EXPECT_EQ(o.a_stride, 16);
+  EXPECT_EQ(o.b_stride, 12);
+  EXPECT_EQ((blockelem::ko_block_clip<E, 64>(work_a_b, 109, &m, &n, &k, &o)), 1);
+}
+
+TEST(BlockClipElem, AreasInTheElementWidth) {
+  clip_case<s_elem>(4);
+  clip_case<d_elem>(8);
+  clip_case<c_elem>(8);
+  clip_case<z_elem>(16);
 }
 
 }  // namespace
