@@ -70,6 +70,27 @@ using l3::letter_is_n;
 using l3::min64;
 using l3::round_up;
 
+// The packer of an operand's letter: as stored, transposed, or (complex
+// data) conjugate transposed; for real data C reads as T.
+template <class E>
+typename l3_kobj_slots<typename E::real>::pack_fn pack_a_for(const char* letter,
+                                                             l3_kobj<typename E::real>* obj) {
+  switch (l3::op_of(letter, E::complex)) {
+    case l3::op_n: return obj->pack_a_n;
+    case l3::op_c: return obj->pack_a_c;
+    default: return obj->pack_a_t;
+  }
+}
+template <class E>
+typename l3_kobj_slots<typename E::real>::pack_fn pack_b_for(const char* letter,
+                                                             l3_kobj<typename E::real>* obj) {
+  switch (l3::op_of(letter, E::complex)) {
+    case l3::op_n: return obj->pack_b_n;
+    case l3::op_c: return obj->pack_b_c;
+    default: return obj->pack_b_t;
+  }
+}
+
 template <class E, auto Strategy>
 int32_t choose_strategy(QVN_GEMM_BLOCKED_PARAMS(typename E::real)) {
   (void)strategy;
@@ -122,7 +143,7 @@ __attribute__((noinline)) int32_t given_without_buffer(
       // C was scaled where beta is neither 0 nor 1 (8) or not 1 (16).
       const R* bbeta = code == strategy_n_given_a ? first_beta.v : one.v;
       const int64_t stride = nr * kc_r;
-      auto pack_b = bn ? obj->pack_b_n : obj->pack_b_t;
+      auto pack_b = pack_b_for<E>(transb, obj);
       for (int64_t j = 0; j < N; j += nr) {
         const int64_t ns = min64(N - j, nr);
         pack_b(&kc, &ns, l3::op_at<E>(b, bn, 0, j, *ldb), ldb, panel, &stride, nullptr);
@@ -133,7 +154,7 @@ __attribute__((noinline)) int32_t given_without_buffer(
     }
     case strategy_m_given_b: {
       const int64_t stride = mr * kc_r;
-      auto pack_a = an ? obj->pack_a_n : obj->pack_a_t;
+      auto pack_a = pack_a_for<E>(transa, obj);
       for (int64_t i = 0; i < M; i += mr) {
         const int64_t ms = min64(M - i, mr);
         pack_a(&ms, &kc, l3::op_at<E>(a, an, i, 0, *lda), lda, panel, &stride, alpha);
@@ -230,8 +251,8 @@ int32_t gemm_blocked(QVN_GEMM_BLOCKED_PARAMS(typename E::real)) {
 
   const int64_t mb = obj->mb, nb = obj->nb, kb = obj->kb;
   const bool an = letter_is_n(transa), bn = letter_is_n(transb);
-  auto pack_a = an ? obj->pack_a_n : obj->pack_a_t;
-  auto pack_b = bn ? obj->pack_b_n : obj->pack_b_t;
+  auto pack_a = pack_a_for<E>(transa, obj);
+  auto pack_b = pack_b_for<E>(transb, obj);
   auto kernel = obj->kernel;
   R* const a_pack = obj->a_pack;
   R* const b_pack = obj->b_pack;

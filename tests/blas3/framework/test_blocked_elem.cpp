@@ -65,8 +65,8 @@ struct standin {
     return l3::work_place(request, buffer, o, true);
   }
   // Panels of the register unit laid end to end; element (r, q) of a panel
-  // w wide at q*w + r; A scaled by alpha.
-  template <bool IsA, bool AsStored>
+  // w wide at q*w + r; A scaled by alpha; Conj: conjugated copies.
+  template <bool IsA, bool AsStored, bool Conj = false>
   static void pack(const int64_t* ext_p, const int64_t* k_p, const R* src, const int64_t* ld,
                    R* dst, const int64_t*, const R* alpha) {
     const int64_t extent = IsA ? *ext_p : *k_p, k = IsA ? *k_p : *ext_p;
@@ -79,6 +79,7 @@ struct standin {
           const int64_t at = IsA ? (AsStored ? e + q * *ld : q + e * *ld)
                                  : (AsStored ? q + e * *ld : e + q * *ld);
           cplx<E> v = get<E>(src, at);
+          if (Conj) v = std::conj(v);
           if (IsA) v *= get<E>(alpha, 0);
           put<E>(dst, s * unit * k + q * w + r, v);
         }
@@ -90,6 +91,7 @@ struct standin {
     (void)transa, (void)lda;
     EXPECT_NE(work, nullptr);
     const bool bn = l3::letter_is_n(transb);
+    const bool bc = l3::op_of(transb, E::complex) == l3::op_c;
     const int64_t M = *m, N = *n, K = *k;
     for (int64_t j = 0; j < N; ++j)
       for (int64_t i = 0; i < M; ++i) {
@@ -103,6 +105,7 @@ struct standin {
             bv = get<E>(b, sb * kNr * K + q * wb + (j - sb * kNr));
           } else {
             bv = get<E>(b, bn ? q + j * *ldb : j + q * *ldb);
+            if (bc) bv = std::conj(bv);
           }
           s += av * bv;
         }
@@ -130,8 +133,10 @@ struct standin {
     row.mr = kMr, row.nr = kNr, row.kr = 1, row.kern_area_factor = 1;
     row.min_m = row.min_n = row.min_k = 1;
     row.blocking = blocking, row.block_clip = block_clip, row.work_alloc = work_alloc;
-    row.pack_a_n = pack<true, true>, row.pack_a_t = row.pack_a_c = pack<true, false>;
-    row.pack_b_n = pack<false, true>, row.pack_b_t = row.pack_b_c = pack<false, false>;
+    row.pack_a_n = pack<true, true>, row.pack_a_t = pack<true, false>;
+    row.pack_a_c = pack<true, false, E::complex>;
+    row.pack_b_n = pack<false, true>, row.pack_b_t = pack<false, false>;
+    row.pack_b_c = pack<false, false, E::complex>;
     row.kernel = kernel;
     l3_kobj_clear(o);
     l3_kobj_fill(o, row, 0);
@@ -147,7 +152,8 @@ void run_all(const char* name) {
   const int32_t strategies[] = {strategy_nkm_pack_ab, strategy_nkm_pack_a, strategy_mkn_pack_ab,
                                 strategy_nkm_slivers_b};
   const int64_t shapes[][3] = {{1, 1, 1}, {7, 5, 4}, {11, 9, 8}, {4, 13, 7}, {12, 3, 10}};
-  const char* letters[][2] = {{"N", "N"}, {"T", "N"}, {"n", "t"}, {"t", "T"}};
+  const char* letters[][2] = {{"N", "N"}, {"T", "N"}, {"n", "t"}, {"t", "T"},
+                              {"C", "N"}, {"N", "c"}, {"c", "C"}, {"T", "C"}};
   // alpha, beta: real parts, imaginary parts (complex only).
   const R scalars[][4] = {{1, 0, 0, 0}, {2, 1, 1, 0}, {-1, 2, 3, -2}, {1, -1, 0, 0}};
   for (int32_t code : strategies)
@@ -156,6 +162,10 @@ void run_all(const char* name) {
         for (const auto& sc : scalars) {
           const int64_t M = sh[0], N = sh[1], K = sh[2];
           const bool an = l3::letter_is_n(lt[0]), bn = l3::letter_is_n(lt[1]);
+          // C conjugates complex data and reads as T for real data.
+          const bool ac = l3::op_of(lt[0], E::complex) == l3::op_c;
+          const bool bc = l3::op_of(lt[1], E::complex) == l3::op_c;
+          auto cj = [](cplx<E> v, bool on) { return on ? std::conj(v) : v; };
           const int64_t lda = (an ? M : K) + 2, ldb = (bn ? K : N) + 1, ldc = M + 3;
           auto rnd = [&](std::vector<R>& v) { for (R& x : v) x = static_cast<R>(d(rng)); };
           std::vector<R> a(static_cast<size_t>(lda * (an ? K : M) * E::comps));
@@ -168,8 +178,8 @@ void run_all(const char* name) {
             for (int64_t i = 0; i < M; ++i) {
               cplx<E> s = 0;
               for (int64_t q = 0; q < K; ++q)
-                s += get<E>(a.data(), an ? i + q * lda : q + i * lda) *
-                     get<E>(b.data(), bn ? q + j * ldb : j + q * ldb);
+                s += cj(get<E>(a.data(), an ? i + q * lda : q + i * lda), ac) *
+                     cj(get<E>(b.data(), bn ? q + j * ldb : j + q * ldb), bc);
               const cplx<E> cv = get<E>(want.data(), i + j * ldc);
               put<E>(want.data(), i + j * ldc,
                      get<E>(alpha, 0) * s +
