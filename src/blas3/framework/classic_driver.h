@@ -4,8 +4,9 @@
 // dgemm_cbwr. Twin supplies the element policy (`elem`) and the callees that
 // differ between variants and precisions: the plan (`blocks`: block sizes
 // and buffer request of one call; `areas`: the three areas of the buffer),
-// beta routine, packers, kernels, unpacked kernel, the matrix-vector product
-// and the AMD drivers.
+// beta routine, packers (_n, _t and _c: a real twin names its _t packers
+// again as _c), kernels, unpacked kernel, the matrix-vector product and the
+// AMD drivers.
 //
 // Order of the floating-point work, for fixed m, n, k: C is scaled by beta
 // once; then the rows 0..m_main-1 of the columns 0..n_main-1 get one kernel
@@ -54,6 +55,16 @@ void driver(const char* transa, const char* transb, const int64_t* m_p, const in
     return Twin::nopack(transa, transb, m_p, n_p, k_p, alpha, a, lda_p, b, ldb_p, one.v, c, ldc_p);
 
   const bool an = l3::letter_is_n(transa), bn = l3::letter_is_n(transb);
+  // The packers of the letters: as stored, transposed, or (complex data)
+  // conjugate transposed; for real data C reads as T.
+  const l3::op_code opa_code = l3::op_of(transa, E::complex);
+  const l3::op_code opb_code = l3::op_of(transb, E::complex);
+  const auto pack_a = opa_code == l3::op_n   ? Twin::pack_a_n
+                      : opa_code == l3::op_c ? Twin::pack_a_c
+                                             : Twin::pack_a_t;
+  const auto pack_b = opb_code == l3::op_n   ? Twin::pack_b_n
+                      : opb_code == l3::op_c ? Twin::pack_b_c
+                                             : Twin::pack_b_t;
   const classic_blocks bl = Twin::blocks(m, n, k);
   void* buf = mem_buffer_alloc(static_cast<uint64_t>(bl.bytes), 128);
   // No buffer is no error: the unpacked kernel computes the whole product
@@ -76,11 +87,11 @@ void driver(const char* transa, const char* transb, const int64_t* m_p, const in
       const int64_t kbl = (p0 + bl.kb < k ? p0 + bl.kb : k) - p0;
       const int64_t kbl4 = (kbl + 3) & ~int64_t{3};
       // One B panel serves every A block of this K block.
-      (bn ? Twin::pack_b_n : Twin::pack_b_t)(&kbl, &nbj, opb(p0, j0), ldb_p, ar.b, &zero);
+      pack_b(&kbl, &nbj, opb(p0, j0), ldb_p, ar.b, &zero);
       const auto kern = kbl4 == 128 ? Twin::kernel128 : Twin::kernel;
       for (int64_t i0 = 0; i0 < bl.m_main; i0 += bl.mb) {
         const int64_t mbl = (i0 + bl.mb < bl.m_main ? i0 + bl.mb : bl.m_main) - i0;
-        (an ? Twin::pack_a_n : Twin::pack_a_t)(&mbl, &kbl, opa(i0, p0), lda_p, ar.a, alpha);
+        pack_a(&mbl, &kbl, opa(i0, p0), lda_p, ar.a, alpha);
         kern(&mbl, &nbj, &kbl4, ar.a, ar.b, &zero, cat(i0, j0), ldc_p, ar.work, beta2);
       }
       if (m & 1)

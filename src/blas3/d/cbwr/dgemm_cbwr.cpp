@@ -26,8 +26,10 @@ struct cbwr_twin {
   static constexpr auto nopack = &dgemm_nopack_cbwr;
   static constexpr auto pack_a_n = &dgemm_pack_a_n_cbwr;
   static constexpr auto pack_a_t = &dgemm_pack_a_t_cbwr;
+  static constexpr auto pack_a_c = &dgemm_pack_a_t_cbwr;  // real data: C reads as T
   static constexpr auto pack_b_n = &dgemm_pack_b_n_cbwr;
   static constexpr auto pack_b_t = &dgemm_pack_b_t_cbwr;
+  static constexpr auto pack_b_c = &dgemm_pack_b_t_cbwr;
   static constexpr auto kernel = &dgemm_kernel_cbwr;
   static constexpr auto kernel128 = &dgemm_kernel_kb128_cbwr;
   static constexpr auto gemv = &::qvn::dgemv_call;

@@ -25,8 +25,10 @@ struct def_twin {
   static constexpr auto nopack = &dgemm_nopack_def;
   static constexpr auto pack_a_n = &dgemm_pack_a_n_def;
   static constexpr auto pack_a_t = &dgemm_pack_a_t_def;
+  static constexpr auto pack_a_c = &dgemm_pack_a_t_def;  // real data: C reads as T
   static constexpr auto pack_b_n = &dgemm_pack_b_n_def;
   static constexpr auto pack_b_t = &dgemm_pack_b_t_def;
+  static constexpr auto pack_b_c = &dgemm_pack_b_t_def;
   static constexpr auto kernel = &dgemm_kernel_def;
   static constexpr auto kernel128 = &dgemm_kernel_kb128_def;
   static constexpr auto gemv = &dgemv_def;
