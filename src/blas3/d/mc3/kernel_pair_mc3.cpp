@@ -18,7 +18,7 @@ namespace {
 
 using simd::f64x2;
 
-inline bool letter_is_n(const char* t) { return (*t & ~0x20) == 'N'; }
+using l3::letter_is_n;
 
 // Copies one panel of op(B) (cols real columns of `width`) into the work
 // area in the packed layout, zero rows up to kpad.
@@ -121,11 +121,11 @@ void pair_kernel(const char* transb, const int64_t* m_, const int64_t* n_, const
 
 }  // namespace
 
-#define QVN_MC3_PAIR_MEMBER(name, packed, beta0, aligned, alt)                                    \
-  void name(const char*, const char* transb, const int64_t* m, const int64_t* n, const int64_t* k, \
-            const double*, const double* a, const int64_t* a_stride, const double* b,              \
-            const int64_t* ldb, const double*, double* c, const int64_t* ldc, double* work) {      \
-    pair_kernel<packed, beta0, aligned, alt>(transb, m, n, k, a, a_stride, b, ldb, c, ldc, work);  \
+// lda is the packed A's sliver stride.
+#define QVN_MC3_PAIR_MEMBER(name, packed, beta0, aligned, alt)                          \
+  void name(QVN_GEMM_PARAMS(double), double* work) {                                    \
+    (void)transa, (void)alpha, (void)beta;                                              \
+    pair_kernel<packed, beta0, aligned, alt>(transb, m, n, k, a, lda, b, ldb, c, ldc, work); \
   }
 QVN_MC3_PAIR_MEMBER(dgemm_kernel_packb_mc3, true, false, true, false)
 QVN_MC3_PAIR_MEMBER(dgemm_kernel_packb_ua_mc3, true, false, false, false)

@@ -2,7 +2,7 @@
 // step, a strided x by 8-lane gathers with 64-bit lane offsets, masked
 // remainder passes. Fused multiply-add.
 #include "blas3/d/dgemm.h"
-#include "blas3/d/rank1/dgemm_k1_kernel.h"
+#include "blas3/framework/rank1_kernel.h"
 
 QVN_TARGET_NS_BEGIN
 using dgemm_k1_policy =

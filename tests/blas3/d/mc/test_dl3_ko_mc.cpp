@@ -353,18 +353,18 @@ void rest_stub(const char*, const char*, const int64_t* m, const int64_t*, const
 template <bool Row1>
 struct stubs {
   static constexpr bool row1 = Row1;
-  static constexpr dkernel4_fn* four[2][2][2] = {
+  static constexpr dkernel4_table four = {{
       {{four_stub<1>, four_stub<0>}, {four_stub<3>, four_stub<2>}},
-      {{four_stub<5>, four_stub<4>}, {four_stub<7>, four_stub<6>}}};
+      {{four_stub<5>, four_stub<4>}, {four_stub<7>, four_stub<6>}}}};
   static constexpr dkernel_rest_fn* rest = rest_stub;
 };
 // Row 0 has one kernel for both alignments of C (it tests C itself).
 template <>
 struct stubs<false> {
   static constexpr bool row1 = false;
-  static constexpr dkernel4_fn* four[2][2][2] = {
+  static constexpr dkernel4_table four = {{
       {{four_stub<0>, four_stub<0>}, {four_stub<2>, four_stub<2>}},
-      {{four_stub<4>, four_stub<4>}, {four_stub<6>, four_stub<6>}}};
+      {{four_stub<4>, four_stub<4>}, {four_stub<6>, four_stub<6>}}}};
   static constexpr dkernel_rest_fn* rest = rest_stub;
 };
 

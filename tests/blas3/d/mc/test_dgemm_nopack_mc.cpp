@@ -8,7 +8,7 @@
 
 #include "blas3/d/dgemm.h"
 #include "blas3/d/mc3/ref_mc3.h"
-#include "mc3_util.h"
+#include "blas3/mc3_util.h"
 #include "support/targets.h"
 
 namespace {

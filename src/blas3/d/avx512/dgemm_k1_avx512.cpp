@@ -2,7 +2,7 @@
 // masked 8-lane remainder passes on a contiguous x; a strided x in 2-lane
 // pairs, 8 rows per step, then single rows. Fused multiply-add.
 #include "blas3/d/dgemm.h"
-#include "blas3/d/rank1/dgemm_k1_kernel.h"
+#include "blas3/framework/rank1_kernel.h"
 
 QVN_TARGET_NS_BEGIN
 using dgemm_k1_policy = k1::policy<simd::f64x8, 2, simd::f64x2, 4, k1::tail::masked, true>;

@@ -1,7 +1,7 @@
 // Rank-1 member of the avx2 target: 16 rows per step in 4-lane vectors, then
 // 4-row steps, then single rows; fused multiply-add.
 #include "blas3/d/dgemm.h"
-#include "blas3/d/rank1/dgemm_k1_kernel.h"
+#include "blas3/framework/rank1_kernel.h"
 
 QVN_TARGET_NS_BEGIN
 using dgemm_k1_policy =

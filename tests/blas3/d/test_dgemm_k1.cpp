@@ -17,7 +17,7 @@
 
 #include "blas3/framework/level3.h"
 #include "blas3/d/dgemm.h"
-#include "blas3/d/rank1/dgemm_k1_ref.h"
+#include "blas3/framework/rank1_ref.h"
 #include "support/child.h"
 #include "support/guard_pages.h"
 #include "support/targets.h"

@@ -3,7 +3,7 @@
 // code paths (the values would not change anyway: every element has one
 // formula).
 #include "blas3/d/dgemm.h"
-#include "blas3/d/rank1/dgemm_k1_kernel.h"
+#include "blas3/framework/rank1_kernel.h"
 
 QVN_TARGET_NS_BEGIN
 using dgemm_k1_policy = k1::policy<simd::f64x2, 4, simd::f64x2, 4, k1::tail::rows, false>;

@@ -11,7 +11,7 @@
 
 #include "blas3/d/mc3/kobj_mc3.h"
 #include "blas3/d/mc3/ref_mc3.h"
-#include "mc3_util.h"
+#include "blas3/mc3_util.h"
 #include "runtime/mem.h"
 #include "support/fake_cpu.h"
 #include "support/guard_pages.h"
