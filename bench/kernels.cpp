@@ -4,7 +4,7 @@
 // cycles counted by the kernel's performance counters, or the time at a
 // clock measured with a chain of dependent adds).
 //
-//   qvn_bench_kernels [--shapes 256,512,...] [--reps N] [--trans NN]
+//   qvn_bench_kernels [--shapes 256,512,...] [--reps N] [--trans NN] [--only avx]
 //
 // Pin it to one core (taskset -c N); each shape and driver reports the best
 // of N calls. Not a test: it checks only that the drivers agree with the
@@ -111,6 +111,7 @@ int main(int argc, char** argv) {
   std::vector<int64_t> shapes = {256, 512, 1024};
   int reps = 10;
   char ta[2] = "N", tb[2] = "N";
+  std::string only;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--shapes" && i + 1 < argc) {
@@ -119,12 +120,14 @@ int main(int argc, char** argv) {
         shapes.push_back(std::strtoll(p, &p, 10));
         if (*p == ',') ++p;
       }
+    } else if (a == "--only" && i + 1 < argc) {
+      only = argv[++i];
     } else if (a == "--reps" && i + 1 < argc) {
       reps = std::atoi(argv[++i]);
     } else if (a == "--trans" && i + 1 < argc && std::strlen(argv[i + 1]) == 2) {
       ta[0] = argv[i + 1][0], tb[0] = argv[i + 1][1], ++i;
     } else {
-      std::fprintf(stderr, "usage: %s [--shapes N,N,...] [--reps N] [--trans XY]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--shapes N,N,...] [--reps N] [--trans XY] [--only def|mc3|avx]\n", argv[0]);
       return 2;
     }
   }
@@ -145,6 +148,7 @@ int main(int argc, char** argv) {
     for (auto* v : {&a, &b, &c0})
       for (double& e : *v) e = rnd();
     for (const driver& d : drivers) {
+      if (!only.empty() && only != d.name && std::string(d.name) != "def") continue;
       c = c0;
       d.fn(ta, tb, n, n, n, a.data(), ld, b.data(), ld, c.data(), ld);
       if (want.empty()) want = c;

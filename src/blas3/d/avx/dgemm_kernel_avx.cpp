@@ -45,6 +45,15 @@ QVN_SIMD_INLINE void put1(double* c, double s) {
   *c = Beta0 ? s : *c + s;
 }
 
+// An empty statement that takes four sums in registers and passes the two
+// operand pointers through: the loads of the next step depend on it, so an
+// unrolled group keeps only one step's operands live and no sum is spilled.
+QVN_SIMD_INLINE void hold4(__m256d* acc, const double*& pa, const double*& pb) {
+  __m256d t0 = acc[0], t1 = acc[1], t2 = acc[2], t3 = acc[3];
+  __asm__ volatile("" : "+x"(t0), "+x"(t1), "+x"(t2), "+x"(t3), "+r"(pa), "+r"(pb));
+  acc[0] = t0, acc[1] = t1, acc[2] = t2, acc[3] = t3;
+}
+
 // 8 x 4 (H = 2) and 4 x 4 (H = 1): B is loaded once per step and turned
 // three times, so lane i of accumulator (h, q) holds row 4h + i of column
 // i xor t(q), t = (0, 1, 3, 2). Each element still receives its products in
@@ -72,6 +81,7 @@ QVN_SIMD_INLINE void sec_x4(int64_t k, const double* a, const double* b, double*
       acc[h][2] = _mm256_add_pd(acc[h][2], _mm256_mul_pd(x, b2));
       acc[h][3] = _mm256_add_pd(acc[h][3], _mm256_mul_pd(x, b3));
     }
+    for (int h = 0; h < H; ++h) hold4(acc[h], a, b);
   };
   const int64_t u = k / 4 * 4;
   for (int64_t s = 0; s < u; s += 4) {
