@@ -5,10 +5,15 @@
 // clock measured with a chain of dependent adds).
 //
 //   qvn_bench_kernels [--shapes 256,512,...] [--reps N] [--trans NN] [--only avx]
+//                     [--peer libopenblas.so.0]
+//
+// With --peer the peer's cblas_dgemm is timed too (after the drivers, in
+// the same process; set its own environment, e.g. its core type).
 //
 // Pin it to one core (taskset -c N); each shape and driver reports the best
 // of N calls. Not a test: it checks only that the drivers agree with the
 // def driver to a rounding bound, and exits 1 when they do not.
+#include <dlfcn.h>
 #include <linux/perf_event.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
@@ -80,6 +85,18 @@ void run_mc3(const char* ta, const char* tb, int64_t m, int64_t n, int64_t k, co
                               qvn::return_two(), &o);
 }
 
+// The peer's CBLAS entry, when --peer names a library (column major, the
+// same alpha and beta).
+using cblas_dgemm_fn = void (*)(int, int, int, int, int, int, double, const double*, int, const double*, int,
+                                double, double*, int);
+cblas_dgemm_fn g_peer = nullptr;
+void run_peer(const char* ta, const char* tb, int64_t m, int64_t n, int64_t k, const double* a, int64_t lda,
+              const double* b, int64_t ldb, double* c, int64_t ldc) {
+  auto code = [](const char* t) { return (*t & ~0x20) == 'N' ? 111 : 112; };
+  g_peer(102, code(ta), code(tb), static_cast<int>(m), static_cast<int>(n), static_cast<int>(k), kAlpha, a,
+         static_cast<int>(lda), b, static_cast<int>(ldb), kBeta, c, static_cast<int>(ldc));
+}
+
 struct driver {
   const char* name;
   gemm_fn fn;
@@ -120,6 +137,14 @@ int main(int argc, char** argv) {
         shapes.push_back(std::strtoll(p, &p, 10));
         if (*p == ',') ++p;
       }
+    } else if (a == "--peer" && i + 1 < argc) {
+      setenv("OPENBLAS_NUM_THREADS", "1", 0);  // one core, like ours
+      void* h = dlopen(argv[++i], RTLD_NOW | RTLD_LOCAL);
+      g_peer = h ? reinterpret_cast<cblas_dgemm_fn>(dlsym(h, "cblas_dgemm")) : nullptr;
+      if (!g_peer) {
+        std::fprintf(stderr, "no cblas_dgemm in %s\n", argv[i]);
+        return 2;
+      }
     } else if (a == "--only" && i + 1 < argc) {
       only = argv[++i];
     } else if (a == "--reps" && i + 1 < argc) {
@@ -127,11 +152,12 @@ int main(int argc, char** argv) {
     } else if (a == "--trans" && i + 1 < argc && std::strlen(argv[i + 1]) == 2) {
       ta[0] = argv[i + 1][0], tb[0] = argv[i + 1][1], ++i;
     } else {
-      std::fprintf(stderr, "usage: %s [--shapes N,N,...] [--reps N] [--trans XY] [--only def|mc3|avx]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--shapes N,N,...] [--reps N] [--trans XY] [--only def|mc3|avx] [--peer LIB]\n", argv[0]);
       return 2;
     }
   }
-  const driver drivers[] = {{"def", run_def}, {"mc3", run_mc3}, {"avx", run_avx}};
+  std::vector<driver> drivers = {{"def", run_def}, {"mc3", run_mc3}, {"avx", run_avx}};
+  if (g_peer) drivers.push_back({"peer", run_peer});
   cycles_counter cyc;
   const double hz = cyc.fd < 0 ? clock_hz() : 0.0;
   if (cyc.fd < 0) std::printf("(no cycle counter: flop/cycle from a %.2f GHz clock measured by an add chain)\n", hz * 1e-9);
@@ -148,7 +174,8 @@ int main(int argc, char** argv) {
     for (auto* v : {&a, &b, &c0})
       for (double& e : *v) e = rnd();
     for (const driver& d : drivers) {
-      if (!only.empty() && only != d.name && std::string(d.name) != "def") continue;
+      const std::string name = d.name;
+      if (!only.empty() && only != name && name != "def" && name != "peer") continue;
       c = c0;
       d.fn(ta, tb, n, n, n, a.data(), ld, b.data(), ld, c.data(), ld);
       if (want.empty()) want = c;
