@@ -81,9 +81,7 @@ void panel(int64_t m, int64_t k4, const double* a, int64_t a_stride, const doubl
     for (int t = 0; t < W; ++t) acc[t] = simd::zero<f64x2>();
     int64_t q = 0;
     for (; q + 8 <= k4; q += 8) {
-      for (int s = 0; s < 8; ++s) {
-        step<W, Alt>(a + 2 * (q + s), bp + W * (q + s), acc);
-      }
+      for (int s = 0; s < 8; ++s) step<W, Alt>(a + 2 * (q + s), bp + W * (q + s), acc);
     }
     for (; q < k4; ++q) step<W, Alt>(a + 2 * q, bp + W * q, acc);
     // Diagonal form back to columns: column 2c is (lane 0 of acc 2c, lane
