@@ -17,18 +17,31 @@ namespace classic {
 QVN_SIMD_INLINE int64_t round4(int64_t k) { return (k + 3) & ~int64_t{3}; }
 
 // ---- A ------------------------------------------------------------------------------------------
-// A stored as is: a row pair is two neighbours in one column of A.
+// A stored as is: a row pair is two neighbours in one column of A. Four
+// row pairs at a time walk K: each step reads 8 neighbours of a column and
+// writes four sequential streams, instead of one value into every sliver
+// (slivers lie a power of two apart, so those stores would share a few
+// cache sets).
+template <int P>
+QVN_SIMD_INLINE void pack_a_n_pairs(int64_t kbl, int64_t kbl4, const double* src, int64_t lda, v2 al,
+                                    double* d) {
+  const int64_t sl = 2 * kbl4;
+  for (int64_t p = 0; p < kbl; ++p) {
+    const double* col = src + p * lda;
+#pragma GCC unroll 4
+    for (int r = 0; r < P; ++r) simd::store(d + r * sl + 2 * p, simd::mul(simd::loadu<v2>(col + 2 * r), al));
+  }
+  for (int64_t p = kbl; p < kbl4; ++p)
+#pragma GCC unroll 4
+    for (int r = 0; r < P; ++r) simd::store(d + r * sl + 2 * p, simd::zero<v2>());
+}
 inline void pack_a_n(const int64_t* mbl_p, const int64_t* kbl_p, const double* src,
                      const int64_t* lda_p, double* dest, const double* alpha_p) {
   const int64_t pairs = *mbl_p / 2, kbl = *kbl_p, lda = *lda_p, kbl4 = round4(kbl);
   const v2 al = simd::broadcast<v2>(*alpha_p);
-  for (int64_t p = 0; p < kbl; ++p) {
-    const double* col = src + p * lda;
-    double* d = dest + 2 * p;
-    for (int64_t r = 0; r < pairs; ++r) simd::store(d + r * 2 * kbl4, simd::mul(simd::loadu<v2>(col + 2 * r), al));
-  }
-  for (int64_t r = 0; r < pairs; ++r)
-    for (int64_t p = kbl; p < kbl4; ++p) simd::store(dest + r * 2 * kbl4 + 2 * p, simd::zero<v2>());
+  int64_t r = 0;
+  for (; r + 4 <= pairs; r += 4) pack_a_n_pairs<4>(kbl, kbl4, src + 2 * r, lda, al, dest + r * 2 * kbl4);
+  for (; r < pairs; ++r) pack_a_n_pairs<1>(kbl, kbl4, src + 2 * r, lda, al, dest + r * 2 * kbl4);
 }
 
 // A transposed: the two rows of a pair are two columns of the stored A,
@@ -133,6 +146,16 @@ inline void pack_b_t(const int64_t* kbl_p, const int64_t* nbj_p, const double* s
 }
 
 // ---- kernel -------------------------------------------------------------------------------------
+// An empty statement that takes the W sums in registers and may touch
+// memory: the loads of the next K step cannot move above it, so an unrolled
+// group keeps one A value live at a time and no sum is spilled.
+template <int W>
+QVN_SIMD_INLINE void hold(v2* acc) {
+  static_assert(W % 4 == 0, "sums held four at a time");
+  for (int j = 0; j < W; j += 4)
+    __asm__ volatile("" : "+x"(acc[j].v), "+x"(acc[j + 1].v), "+x"(acc[j + 2].v), "+x"(acc[j + 3].v) : : "memory");
+}
+
 // One column block of width W: the sliver is copied into work with every
 // value doubled (so that one aligned load multiplies both rows of a pair),
 // then each row pair keeps W two-lane sums (low lane row 2r, high lane
@@ -159,14 +182,16 @@ QVN_SIMD_INLINE void kernel_block(int64_t m, int64_t kr, const double* pa, const
     const double* wk = work;
     for (int64_t g = 0; g < kgroups; ++g) {
       _mm_prefetch(reinterpret_cast<const char*>(ap) + 128 + 64 * g, _MM_HINT_T0);
-      // One K step at a time: the W independent sums of a step stay next to
-      // each other, which keeps every accumulator in a register.
-#pragma GCC unroll 1
+      // Four K steps per pass, one after the other: each step's W
+      // independent sums stay next to each other and its A pair is loaded
+      // only after the previous step.
+#pragma GCC unroll 4
       for (int s = 0; s < 4; ++s) {
         const v2 av = simd::load<v2>(ap + 8 * g + 2 * s);
 #pragma GCC unroll 16
         for (int j = 0; j < W; ++j) acc[j] = simd::add(acc[j], simd::mul(simd::load<v2>(wk + 2 * j), av));
         wk += 2 * W;
+        hold<W>(acc);
       }
     }
     if ((reinterpret_cast<uintptr_t>(cr) & 15) == 0 && (ldc & 1) == 0) {
