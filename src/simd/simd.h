@@ -57,6 +57,10 @@
 #include "runtime/target_ns.h"
 
 #define QVN_SIMD_INLINE inline __attribute__((always_inline))
+// One unrolled instance per function: families with many fully unrolled
+// sizes keep each size out of line, so no caller becomes one function the
+// compiler takes minutes to schedule. Costs one call per kernel call.
+#define QVN_OUT_OF_LINE __attribute__((noinline))
 
 QVN_TARGET_NS_BEGIN
 namespace simd {

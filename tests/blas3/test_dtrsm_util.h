@@ -1,4 +1,4 @@
-// Shared pieces of the DTRSM tests: the sixteen option cases, a triangular
+// Shared helpers of the DTRSM tests: the sixteen option cases, a triangular
 // A that is well conditioned and holds NaN wherever the solver must not
 // read (the other triangle; the diagonal when it is unit), and the
 // long-double residual check of a solution.

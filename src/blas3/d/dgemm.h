@@ -12,8 +12,7 @@
 
 namespace qvn {
 
-using dgemm_beta_sig = void(const int64_t* m, const int64_t* n, const double* beta, double* c,
-                            const int64_t* ldc);
+using dgemm_beta_sig = gemm_beta_sig<double>;
 
 namespace def {
 gemm_sig<double> dgemm_def;          // classic SSE2 driver

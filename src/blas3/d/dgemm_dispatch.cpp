@@ -8,10 +8,7 @@
 namespace qvn {
 
 QVN_DISPATCHER(dgemm, void,
-               (const char* transa, const char* transb, const int64_t* m, const int64_t* n,
-                const int64_t* k, const double* alpha, const double* a, const int64_t* lda,
-                const double* b, const int64_t* ldb, const double* beta, double* c,
-                const int64_t* ldc),
+               (QVN_GEMM_PARAMS(double)),
                (transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc))
 
 }  // namespace qvn

@@ -30,10 +30,19 @@ enum class dot_form { sum16, sum8, sum8_peel };
 
 // Element access shared by the vector and the single-element steps, so that
 // one loop body serves both: T is a vector type or double.
+// 256-bit vectors move as two 16-byte halves: no alignment is assumed and
+// no access straddles more than the bytes of its half.
 template <class T>
 QVN_SIMD_INLINE T ld(const double* p) {
-  if constexpr (std::is_same_v<T, double>) return *p;
-  else return simd::loadu<T>(p);
+  if constexpr (std::is_same_v<T, double>) {
+    return *p;
+#ifdef __AVX__
+  } else if constexpr (std::is_same_v<T, simd::f64x4>) {
+    return {_mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p)), _mm_loadu_pd(p + 2), 1)};
+#endif
+  } else {
+    return simd::loadu<T>(p);
+  }
 }
 template <class T>
 QVN_SIMD_INLINE T bc(double x) {
@@ -41,8 +50,13 @@ QVN_SIMD_INLINE T bc(double x) {
   else return simd::broadcast<T>(x);
 }
 QVN_SIMD_INLINE void st(double* p, double x) { *p = x; }
-template <class T>
-QVN_SIMD_INLINE void st(double* p, T v) { simd::storeu(p, v); }
+QVN_SIMD_INLINE void st(double* p, simd::f64x2 v) { simd::storeu(p, v); }
+#ifdef __AVX__
+QVN_SIMD_INLINE void st(double* p, simd::f64x4 v) {
+  _mm_storeu_pd(p, _mm256_castpd256_pd128(v.v));
+  _mm_storeu_pd(p + 2, _mm256_extractf128_pd(v.v, 1));
+}
+#endif
 QVN_SIMD_INLINE double vmul(double x, double y) { return x * y; }
 QVN_SIMD_INLINE double vsub(double x, double y) { return x - y; }
 QVN_SIMD_INLINE double vdiv(double x, double y) { return x / y; }

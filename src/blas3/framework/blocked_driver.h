@@ -1,13 +1,16 @@
-// The blocked DGEMM driver over the kernel object, as one template.
+// The blocked GEMM driver over the kernel object, as one template over the
+// element policy (blas3/framework/l3_elem.h).
 //
-// The avx, mc3 and mc drivers are one algorithm; they differ only in the
-// beta scaling routine, the unpacked routine and the strategy function they
-// call by name. A target defines its driver in its own namespace:
+// The drivers of every target and precision are one algorithm; they differ
+// only in the element type and in the beta scaling routine, the unpacked
+// routine and the strategy function they call by name. A target defines its
+// driver in its own namespace:
 //
 //   #include "blas3/framework/blocked_driver.h"
 //   QVN_TARGET_NS_BEGIN
 //   int32_t dgemm_blocked_mc3(QVN_DGEMM_BLOCKED_ARGS) {
-//     return dgemm_blocked<dgemm_beta_mc3, dgemm_nopack_mc3, return_two>(QVN_DGEMM_BLOCKED_FWD);
+//     return gemm_blocked<d_elem, dgemm_beta_mc3, dgemm_nopack_mc3, return_two>(
+//         QVN_GEMM_BLOCKED_FWD);
 //   }
 //   QVN_TARGET_NS_END
 //
@@ -46,32 +49,50 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "blas3/framework/l3_elem.h"
 #include "blas3/framework/l3_kobj.h"
-#include "blas3/d/dgemm.h"
+#include "blas3/framework/l3_util.h"
 #include "entry/diag.h"
 #include "runtime/mem.h"
 #include "runtime/target_ns.h"
 
 QVN_TARGET_NS_BEGIN
 
-// Doubles in the stack area of the no-buffer path of strategies 8, 16, 32
+// Bytes of the stack area of the no-buffer path of strategies 8, 16, 32
 // and 64 (64 KiB): one packed sliver and a kernel work area for K blocks of
 // up to 256 on every double-precision row.
-constexpr int64_t dgemm_blocked_stack_doubles = 8192;
+constexpr int64_t gemm_blocked_stack_bytes = 65536;
+constexpr int64_t dgemm_blocked_stack_doubles = gemm_blocked_stack_bytes / 8;
 
 namespace blocked_detail {
 
-inline bool letter_is_n(const char* t) { return (*t & ~0x20) == 'N'; }
-inline int64_t min64(int64_t x, int64_t y) { return x < y ? x : y; }
-inline int64_t round_up(int64_t x, int64_t unit) { return (x + unit - 1) / unit * unit; }
+using l3::letter_is_n;
+using l3::min64;
+using l3::round_up;
 
-// Column-major addressing of op(X)(r, q) for a letter.
-inline const double* op_at(const double* x, bool as_stored, int64_t r, int64_t q, int64_t ld) {
-  return as_stored ? x + r + q * ld : x + q + r * ld;
+// The packer of an operand's letter: as stored, transposed, or (complex
+// data) conjugate transposed; for real data C reads as T.
+template <class E>
+typename l3_kobj_slots<typename E::real>::pack_fn pack_a_for(const char* letter,
+                                                             l3_kobj<typename E::real>* obj) {
+  switch (l3::op_of(letter, E::complex)) {
+    case l3::op_n: return obj->pack_a_n;
+    case l3::op_c: return obj->pack_a_c;
+    default: return obj->pack_a_t;
+  }
+}
+template <class E>
+typename l3_kobj_slots<typename E::real>::pack_fn pack_b_for(const char* letter,
+                                                             l3_kobj<typename E::real>* obj) {
+  switch (l3::op_of(letter, E::complex)) {
+    case l3::op_n: return obj->pack_b_n;
+    case l3::op_c: return obj->pack_b_c;
+    default: return obj->pack_b_t;
+  }
 }
 
-template <auto Strategy>
-int32_t choose_strategy(QVN_DGEMM_BLOCKED_ARGS) {
+template <class E, auto Strategy>
+int32_t choose_strategy(QVN_GEMM_BLOCKED_PARAMS(typename E::real)) {
   (void)strategy;
   if constexpr (std::is_invocable_r_v<int32_t, decltype(Strategy)>) {
     (void)transa, (void)transb, (void)m, (void)n, (void)k, (void)alpha, (void)a, (void)lda;
@@ -86,12 +107,15 @@ int32_t choose_strategy(QVN_DGEMM_BLOCKED_ARGS) {
 // other operand one register sliver at a time into a stack area and run the
 // kernel over it in mode 2. `first_beta` is the beta of the first (only) K
 // block. Kept out of line so that the main path does not carry the area.
-__attribute__((noinline)) inline int32_t given_without_buffer(
-    int32_t code, const char* transa, const char* transb, const int64_t* m, const int64_t* n,
-    const int64_t* k, const double* alpha, const double* a, const int64_t* lda, const double* b,
-    const int64_t* ldb, const double* beta, double* c, const int64_t* ldc, l3_kobj<double>* obj,
-    double first_beta) {
-  static const double one = 1.0;
+template <class E>
+__attribute__((noinline)) int32_t given_without_buffer(
+    int32_t code, QVN_GEMM_PARAMS(typename E::real), l3_kobj<typename E::real>* obj,
+    const l3::scalar<E>& first_beta) {
+  using R = typename E::real;
+  // Elements of the area, and of 128 bytes and 4 KiB.
+  constexpr int64_t area_elems = gemm_blocked_stack_bytes / E::width;
+  constexpr int64_t line_elems = 128 / E::width, page_elems = 4096 / E::width;
+  static constexpr l3::scalar<E> one = l3::one_scalar<E>();
   const int64_t M = *m, N = *n, K = *k;
   const int64_t mr = obj->mr > 0 ? obj->mr : 1, nr = obj->nr > 0 ? obj->nr : 1;
   const int64_t kr = obj->kr > 0 ? obj->kr : 1;
@@ -99,17 +123,17 @@ __attribute__((noinline)) inline int32_t given_without_buffer(
   const int64_t kc_r = round_up(kc, kr);
   // The kernel work area as the object's block clip sizes it, with the same
   // 4 KiB of slack the targets reserve.
-  const int64_t kern_doubles =
-      (obj->kern_area_factor > 0 ? obj->kern_area_factor : 0) * nr * kc_r + 512;
+  const int64_t kern_elems =
+      (obj->kern_area_factor > 0 ? obj->kern_area_factor : 0) * nr * kc_r + page_elems;
   int64_t sliver = 0;
   if (code == strategy_n_given_a || code == strategy_n_given_a_raw_b) sliver = nr * kc_r;
   if (code == strategy_m_given_b) sliver = mr * kc_r;
-  sliver = round_up(sliver, 16);  // the kernel area on a 128-byte boundary
-  if (sliver + kern_doubles > dgemm_blocked_stack_doubles) return 1;
+  sliver = round_up(sliver, line_elems);  // the kernel area on a 128-byte boundary
+  if (sliver + kern_elems > area_elems) return 1;
 
-  alignas(128) double area[dgemm_blocked_stack_doubles];
-  double* const panel = area;
-  double* const kern = area + sliver;
+  alignas(128) R area[area_elems * E::comps];
+  R* const panel = area;
+  R* const kern = area + sliver * E::comps;
   const bool an = letter_is_n(transa), bn = letter_is_n(transb);
   const int64_t LDC = *ldc;
 
@@ -117,25 +141,25 @@ __attribute__((noinline)) inline int32_t given_without_buffer(
     case strategy_n_given_a:
     case strategy_n_given_a_raw_b: {
       // C was scaled where beta is neither 0 nor 1 (8) or not 1 (16).
-      const double* bbeta = code == strategy_n_given_a ? &first_beta : &one;
+      const R* bbeta = code == strategy_n_given_a ? first_beta.v : one.v;
       const int64_t stride = nr * kc_r;
-      auto pack_b = bn ? obj->pack_b_n : obj->pack_b_t;
+      auto pack_b = pack_b_for<E>(transb, obj);
       for (int64_t j = 0; j < N; j += nr) {
         const int64_t ns = min64(N - j, nr);
-        pack_b(&kc, &ns, op_at(b, bn, 0, j, *ldb), ldb, panel, &stride, nullptr);
+        pack_b(&kc, &ns, l3::op_at<E>(b, bn, 0, j, *ldb), ldb, panel, &stride, nullptr);
         obj->kernel(transa, transb, m, &ns, &kc_r, nullptr, a, lda, panel, &stride, bbeta,
-                    c + j * LDC, ldc, kern, kernel_b_packed);
+                    c + j * LDC * E::comps, ldc, kern, kernel_b_packed);
       }
       return 0;
     }
     case strategy_m_given_b: {
       const int64_t stride = mr * kc_r;
-      auto pack_a = an ? obj->pack_a_n : obj->pack_a_t;
+      auto pack_a = pack_a_for<E>(transa, obj);
       for (int64_t i = 0; i < M; i += mr) {
         const int64_t ms = min64(M - i, mr);
-        pack_a(&ms, &kc, op_at(a, an, i, 0, *lda), lda, panel, &stride, alpha);
-        obj->kernel(transa, transb, &ms, n, &kc_r, nullptr, panel, &stride, b, ldb, &one, c + i,
-                    ldc, kern, kernel_b_packed);
+        pack_a(&ms, &kc, l3::op_at<E>(a, an, i, 0, *lda), lda, panel, &stride, alpha);
+        obj->kernel(transa, transb, &ms, n, &kc_r, nullptr, panel, &stride, b, ldb, one.v,
+                    c + i * E::comps, ldc, kern, kernel_b_packed);
       }
       return 0;
     }
@@ -148,10 +172,13 @@ __attribute__((noinline)) inline int32_t given_without_buffer(
 
 }  // namespace blocked_detail
 
-template <dgemm_beta_sig* Beta, gemm_sig<double>* Nopack, auto Strategy>
-int32_t dgemm_blocked(QVN_DGEMM_BLOCKED_ARGS) {
+template <class E, gemm_beta_sig<typename E::real>* Beta, gemm_sig<typename E::real>* Nopack,
+          auto Strategy>
+int32_t gemm_blocked(QVN_GEMM_BLOCKED_PARAMS(typename E::real)) {
   using namespace blocked_detail;
-  static const double one = 1.0;
+  using R = typename E::real;
+  using S = l3::scalar<E>;
+  static constexpr S one = l3::one_scalar<E>();
   const int64_t M = *m, N = *n, K = *k;
   if (M <= 0 || N <= 0) return 0;
 
@@ -166,7 +193,7 @@ int32_t dgemm_blocked(QVN_DGEMM_BLOCKED_ARGS) {
   if (obj->kb <= 0) obj->kb = kr;
 
   const int32_t code = strategy != 0 ? strategy
-                                     : choose_strategy<Strategy>(QVN_DGEMM_BLOCKED_FWD);
+                                     : choose_strategy<E, Strategy>(QVN_GEMM_BLOCKED_FWD);
   int32_t request;
   switch (code) {
     case strategy_nkm_pack_ab:
@@ -181,21 +208,23 @@ int32_t dgemm_blocked(QVN_DGEMM_BLOCKED_ARGS) {
   }
 
   // Beta and alpha. Ordered compares: a NaN is neither 0 nor 1, -0.0 is 0.
-  double first_beta = *beta;
+  S first_beta = l3::load_scalar<E>(beta);
   if (code != strategy_given_ab) {
     const bool first_block_takes_beta = code == strategy_nkm_pack_ab ||
                                         code == strategy_n_given_a ||
                                         code == strategy_mkn_pack_ab;
-    if (first_block_takes_beta ? !(first_beta == 1.0) && !(first_beta == 0.0)
-                               : !(first_beta == 1.0)) {
+    if (first_block_takes_beta
+            ? !l3::is_one<E>(first_beta.v) && !l3::is_zero<E>(first_beta.v)
+            : !l3::is_one<E>(first_beta.v)) {
       Beta(m, n, beta, c, ldc);
-      first_beta = 1.0;
+      first_beta = one;
     }
-    if (first_beta == 0.0) first_beta = 0.0;  // the kernels see +0.0 only
+    // The kernels see +0.0 only.
+    if (l3::is_zero<E>(first_beta.v)) first_beta = l3::zero_scalar<E>();
     // An empty product (alpha 0, or no K at all) leaves beta*C; where C has
     // not been scaled yet, the first block's beta 0 becomes a zero fill.
-    if (*alpha == 0.0 || K <= 0) {
-      if (first_beta == 0.0) Beta(m, n, &first_beta, c, ldc);
+    if (l3::is_zero<E>(alpha) || K <= 0) {
+      if (l3::is_zero<E>(first_beta.v)) Beta(m, n, first_beta.v, c, ldc);
       return 0;
     }
   }
@@ -205,54 +234,55 @@ int32_t dgemm_blocked(QVN_DGEMM_BLOCKED_ARGS) {
   const bool tests_minimum = code == strategy_nkm_pack_ab || code == strategy_nkm_pack_a ||
                              code == strategy_mkn_pack_ab || code == strategy_nkm_slivers_b;
   if (tests_minimum && (M < obj->min_m || N < obj->min_n || K < obj->min_k)) {
-    Nopack(transa, transb, m, n, k, alpha, a, lda, b, ldb, &first_beta, c, ldc);
+    Nopack(transa, transb, m, n, k, alpha, a, lda, b, ldb, first_beta.v, c, ldc);
     return 0;
   }
 
   obj->block_clip(request, clip_to_problem, m, n, k, obj);
   void* buffer = nullptr;
   obj->work_alloc(request, &buffer, obj);
-  if (alloc_failed(buffer, "DGEMM")) {
+  if (alloc_failed(buffer, E::gemm_name)) {
     if (tests_minimum) {
-      Nopack(transa, transb, m, n, k, alpha, a, lda, b, ldb, &first_beta, c, ldc);
+      Nopack(transa, transb, m, n, k, alpha, a, lda, b, ldb, first_beta.v, c, ldc);
       return 0;
     }
-    return given_without_buffer(code, transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc,
-                                obj, first_beta);
+    return given_without_buffer<E>(code, QVN_GEMM_FWD, obj, first_beta);
   }
 
   const int64_t mb = obj->mb, nb = obj->nb, kb = obj->kb;
   const bool an = letter_is_n(transa), bn = letter_is_n(transb);
-  auto pack_a = an ? obj->pack_a_n : obj->pack_a_t;
-  auto pack_b = bn ? obj->pack_b_n : obj->pack_b_t;
+  auto pack_a = pack_a_for<E>(transa, obj);
+  auto pack_b = pack_b_for<E>(transb, obj);
   auto kernel = obj->kernel;
-  double* const a_pack = obj->a_pack;
-  double* const b_pack = obj->b_pack;
-  double* const kern_buf = obj->kern_buf;
+  R* const a_pack = obj->a_pack;
+  R* const b_pack = obj->b_pack;
+  R* const kern_buf = obj->kern_buf;
   const int64_t* const a_stride = &obj->a_stride;
   const int64_t* const b_stride = &obj->b_stride;
   const int64_t LDC = *ldc;
   // op(A)(i, p) and op(B)(p, j) of the caller's column-major operands.
-  auto opa = [&](int64_t i, int64_t p) { return op_at(a, an, i, p, *lda); };
-  auto opb = [&](int64_t p, int64_t j) { return op_at(b, bn, p, j, *ldb); };
-  auto cat = [&](int64_t i, int64_t j) { return c + i + j * LDC; };
+  auto opa = [&](int64_t i, int64_t p) { return l3::op_at<E>(a, an, i, p, *lda); };
+  auto opb = [&](int64_t p, int64_t j) { return l3::op_at<E>(b, bn, p, j, *ldb); };
+  auto cat = [&](int64_t i, int64_t j) { return c + (i + j * LDC) * E::comps; };
+  // Packed slivers are counted in elements.
+  auto at = [](R* area, int64_t elems) { return area + elems * E::comps; };
 
   switch (code) {
     case strategy_nkm_pack_ab:
       // B packed once per (N, K) block and reused by every M block.
       for (int64_t j = 0; j < N; j += nb) {
         const int64_t nc = min64(N - j, nb);
-        double block_beta = first_beta;
+        S block_beta = first_beta;
         for (int64_t p = 0; p < K; p += kb) {
           const int64_t kc = min64(K - p, kb), kc_r = round_up(kc, kr);
           pack_b(&kc, &nc, opb(p, j), ldb, b_pack, b_stride, nullptr);
           for (int64_t i = 0; i < M; i += mb) {
             const int64_t mc = min64(M - i, mb);
             pack_a(&mc, &kc, opa(i, p), lda, a_pack, a_stride, alpha);
-            kernel(transa, transb, &mc, &nc, &kc_r, &one, a_pack, a_stride, b_pack, b_stride,
-                   &block_beta, cat(i, j), ldc, kern_buf, kernel_b_packed);
+            kernel(transa, transb, &mc, &nc, &kc_r, one.v, a_pack, a_stride, b_pack, b_stride,
+                   block_beta.v, cat(i, j), ldc, kern_buf, kernel_b_packed);
           }
-          block_beta = 1.0;
+          block_beta = one;
         }
       }
       break;
@@ -266,7 +296,7 @@ int32_t dgemm_blocked(QVN_DGEMM_BLOCKED_ARGS) {
           for (int64_t i = 0; i < M; i += mb) {
             const int64_t mc = min64(M - i, mb);
             pack_a(&mc, &kc, opa(i, p), lda, a_pack, a_stride, alpha);
-            kernel(transa, transb, &mc, &nc, &kc, &one, a_pack, a_stride, opb(p, j), ldb, &one,
+            kernel(transa, transb, &mc, &nc, &kc, one.v, a_pack, a_stride, opb(p, j), ldb, one.v,
                    cat(i, j), ldc, kern_buf, kernel_b_in_place);
           }
         }
@@ -279,7 +309,7 @@ int32_t dgemm_blocked(QVN_DGEMM_BLOCKED_ARGS) {
       for (int64_t j = 0; j < N; j += nb) {
         const int64_t nc = min64(N - j, nb);
         pack_b(&kc, &nc, opb(0, j), ldb, b_pack, b_stride, nullptr);
-        kernel(transa, transb, m, &nc, &kc_r, nullptr, a, lda, b_pack, b_stride, &first_beta,
+        kernel(transa, transb, m, &nc, &kc_r, nullptr, a, lda, b_pack, b_stride, first_beta.v,
                cat(0, j), ldc, kern_buf, kernel_b_packed);
       }
       break;
@@ -289,7 +319,7 @@ int32_t dgemm_blocked(QVN_DGEMM_BLOCKED_ARGS) {
       const int64_t kc = min64(K, kb);
       for (int64_t j = 0; j < N; j += nb) {
         const int64_t nc = min64(N - j, nb);
-        kernel(transa, transb, m, &nc, &kc, nullptr, a, lda, opb(0, j), ldb, &one, cat(0, j), ldc,
+        kernel(transa, transb, m, &nc, &kc, nullptr, a, lda, opb(0, j), ldb, one.v, cat(0, j), ldc,
                kern_buf, kernel_b_in_place);
       }
       break;
@@ -301,7 +331,7 @@ int32_t dgemm_blocked(QVN_DGEMM_BLOCKED_ARGS) {
       for (int64_t i = 0; i < M; i += mb) {
         const int64_t mc = min64(M - i, mb);
         pack_a(&mc, &kc, opa(i, 0), lda, a_pack, a_stride, alpha);
-        kernel(transa, transb, &mc, n, &kc_r, nullptr, a_pack, a_stride, b, ldb, &one, cat(i, 0),
+        kernel(transa, transb, &mc, n, &kc_r, nullptr, a_pack, a_stride, b, ldb, one.v, cat(i, 0),
                ldc, kern_buf, kernel_b_packed);
       }
       break;
@@ -320,7 +350,7 @@ int32_t dgemm_blocked(QVN_DGEMM_BLOCKED_ARGS) {
       // kernel calls of the first N block, then reused by the later N blocks.
       for (int64_t i = 0; i < M; i += mb) {
         const int64_t mc = min64(M - i, mb);
-        double block_beta = first_beta;
+        S block_beta = first_beta;
         for (int64_t p = 0; p < K; p += kb) {
           const int64_t kc = min64(K - p, kb), kc_r = round_up(kc, kr);
           const int64_t n_first = min64(N, nb);
@@ -329,23 +359,23 @@ int32_t dgemm_blocked(QVN_DGEMM_BLOCKED_ARGS) {
           if (single_n || kr == 1) {
             for (int64_t ii = i; ii < i + mc; ii += mr) {
               const int64_t ms = min64(i + mc - ii, mr);
-              double* const dst = single_n ? a_pack : a_pack + (ii - i) * kc;
+              R* const dst = single_n ? a_pack : at(a_pack, (ii - i) * kc);
               pack_a(&ms, &kc, opa(ii, p), lda, dst, a_stride, alpha);
-              kernel(transa, transb, &ms, &n_first, &kc_r, &one, dst, a_stride, b_pack, b_stride,
-                     &block_beta, cat(ii, 0), ldc, kern_buf, kernel_b_packed);
+              kernel(transa, transb, &ms, &n_first, &kc_r, one.v, dst, a_stride, b_pack, b_stride,
+                     block_beta.v, cat(ii, 0), ldc, kern_buf, kernel_b_packed);
             }
           } else {
             pack_a(&mc, &kc, opa(i, p), lda, a_pack, a_stride, alpha);
-            kernel(transa, transb, &mc, &n_first, &kc_r, &one, a_pack, a_stride, b_pack, b_stride,
-                   &block_beta, cat(i, 0), ldc, kern_buf, kernel_b_packed);
+            kernel(transa, transb, &mc, &n_first, &kc_r, one.v, a_pack, a_stride, b_pack, b_stride,
+                   block_beta.v, cat(i, 0), ldc, kern_buf, kernel_b_packed);
           }
           for (int64_t j = n_first; j < N; j += nb) {
             const int64_t nc = min64(N - j, nb);
             pack_b(&kc, &nc, opb(p, j), ldb, b_pack, b_stride, nullptr);
-            kernel(transa, transb, &mc, &nc, &kc_r, &one, a_pack, a_stride, b_pack, b_stride,
-                   &block_beta, cat(i, j), ldc, kern_buf, kernel_b_packed);
+            kernel(transa, transb, &mc, &nc, &kc_r, one.v, a_pack, a_stride, b_pack, b_stride,
+                   block_beta.v, cat(i, j), ldc, kern_buf, kernel_b_packed);
           }
-          block_beta = 1.0;
+          block_beta = one;
         }
       }
       break;
@@ -361,21 +391,21 @@ int32_t dgemm_blocked(QVN_DGEMM_BLOCKED_ARGS) {
           if (single_m || kr == 1) {
             for (int64_t jj = 0; jj < nc; jj += nr) {
               const int64_t ns = min64(nc - jj, nr);
-              double* const dst = single_m ? b_pack : b_pack + jj * kc;
+              R* const dst = single_m ? b_pack : at(b_pack, jj * kc);
               pack_b(&kc, &ns, opb(p, j + jj), ldb, dst, b_stride, nullptr);
-              kernel(transa, transb, &m_first, &ns, &kc_r, &one, a_pack, a_stride, dst, b_stride,
-                     &one, cat(0, j + jj), ldc, kern_buf, kernel_b_packed);
+              kernel(transa, transb, &m_first, &ns, &kc_r, one.v, a_pack, a_stride, dst, b_stride,
+                     one.v, cat(0, j + jj), ldc, kern_buf, kernel_b_packed);
             }
           } else {
             pack_b(&kc, &nc, opb(p, j), ldb, b_pack, b_stride, nullptr);
-            kernel(transa, transb, &m_first, &nc, &kc_r, &one, a_pack, a_stride, b_pack, b_stride,
-                   &one, cat(0, j), ldc, kern_buf, kernel_b_packed);
+            kernel(transa, transb, &m_first, &nc, &kc_r, one.v, a_pack, a_stride, b_pack, b_stride,
+                   one.v, cat(0, j), ldc, kern_buf, kernel_b_packed);
           }
           for (int64_t i = m_first; i < M; i += mb) {
             const int64_t mc = min64(M - i, mb);
             pack_a(&mc, &kc, opa(i, p), lda, a_pack, a_stride, alpha);
-            kernel(transa, transb, &mc, &nc, &kc_r, &one, a_pack, a_stride, b_pack, b_stride,
-                   &one, cat(i, j), ldc, kern_buf, kernel_b_packed);
+            kernel(transa, transb, &mc, &nc, &kc_r, one.v, a_pack, a_stride, b_pack, b_stride,
+                   one.v, cat(i, j), ldc, kern_buf, kernel_b_packed);
           }
         }
       }
@@ -384,6 +414,12 @@ int32_t dgemm_blocked(QVN_DGEMM_BLOCKED_ARGS) {
 
   if (buffer) mem_buffer_free_call(buffer);
   return 0;
+}
+
+// The double-precision spelling: the drivers of the avx, mc3 and mc rows.
+template <gemm_beta_sig<double>* Beta, gemm_sig<double>* Nopack, auto Strategy>
+int32_t dgemm_blocked(QVN_DGEMM_BLOCKED_ARGS) {
+  return gemm_blocked<d_elem, Beta, Nopack, Strategy>(QVN_GEMM_BLOCKED_FWD);
 }
 
 QVN_TARGET_NS_END

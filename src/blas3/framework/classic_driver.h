@@ -1,7 +1,12 @@
-// The classic blocked DGEMM driver, one template for dgemm_def and
-// dgemm_cbwr (files compiled for the def or cbwr target). Twin supplies the
-// callees that differ between the two: beta routine, packers, kernels,
-// unpacked kernel, DGEMV and the AMD drivers.
+// The classic blocked GEMM driver, one template over the element policy
+// (blas3/framework/l3_elem.h) for the def and reproducible variants of a
+// precision (files compiled for the def or cbwr target), e.g. dgemm_def and
+// dgemm_cbwr. Twin supplies the element policy (`elem`) and the callees that
+// differ between variants and precisions: the plan (`blocks`: block sizes
+// and buffer request of one call; `areas`: the three areas of the buffer),
+// beta routine, packers (_n, _t and _c: a real twin names its _t packers
+// again as _c), kernels, unpacked kernel, the matrix-vector product and the
+// AMD drivers.
 //
 // Order of the floating-point work, for fixed m, n, k: C is scaled by beta
 // once; then the rows 0..m_main-1 of the columns 0..n_main-1 get one kernel
@@ -12,7 +17,9 @@
 
 #include <cstdint>
 
-#include "blas3/framework/classic.h"
+#include "blas3/framework/l3_util.h"
+#include "blas3/framework/classic_plan.h"
+#include "blas3/framework/l3_elem.h"
 #include "entry/diag.h"
 #include "runtime/mem.h"
 #include "runtime/target_ns.h"
@@ -22,8 +29,14 @@ namespace classic {
 
 template <class Twin>
 void driver(const char* transa, const char* transb, const int64_t* m_p, const int64_t* n_p,
-            const int64_t* k_p, const double* alpha, const double* a, const int64_t* lda_p,
-            const double* b, const int64_t* ldb_p, const double* beta, double* c, const int64_t* ldc_p) {
+            const int64_t* k_p, const typename Twin::elem::real* alpha,
+            const typename Twin::elem::real* a, const int64_t* lda_p,
+            const typename Twin::elem::real* b, const int64_t* ldb_p,
+            const typename Twin::elem::real* beta, typename Twin::elem::real* c,
+            const int64_t* ldc_p) {
+  using E = typename Twin::elem;
+  using R = typename E::real;
+  constexpr int64_t w = E::comps;  // reals per element
   const int64_t m = *m_p, n = *n_p, k = *k_p, lda = *lda_p, ldb = *ldb_p, ldc = *ldc_p;
   if (m <= 0 || n <= 0) return;
 
@@ -35,26 +48,38 @@ void driver(const char* transa, const char* transb, const int64_t* m_p, const in
   if (route == classic_route_fma4)
     return Twin::fma4(transa, transb, m_p, n_p, k_p, alpha, a, lda_p, b, ldb_p, beta, c, ldc_p);
 
-  const double one = 1.0;
-  if (*beta != 1.0) Twin::beta(m_p, n_p, beta, c, ldc_p);
-  if (*alpha == 0.0) return;
+  const l3::scalar<E> one = l3::one_scalar<E>();
+  if (!l3::is_one<E>(beta)) Twin::beta(m_p, n_p, beta, c, ldc_p);
+  if (l3::is_zero<E>(alpha)) return;
   if (m < 2 || n < 2 || k < 2)
-    return Twin::nopack(transa, transb, m_p, n_p, k_p, alpha, a, lda_p, b, ldb_p, &one, c, ldc_p);
+    return Twin::nopack(transa, transb, m_p, n_p, k_p, alpha, a, lda_p, b, ldb_p, one.v, c, ldc_p);
 
-  const bool an = (*transa & ~0x20) == 'N', bn = (*transb & ~0x20) == 'N';
-  const classic_blocks bl = classic_blocks_get(m, n, k);
+  const bool an = l3::letter_is_n(transa), bn = l3::letter_is_n(transb);
+  // The packers of the letters: as stored, transposed, or (complex data)
+  // conjugate transposed; for real data C reads as T.
+  const l3::op_code opa_code = l3::op_of(transa, E::complex);
+  const l3::op_code opb_code = l3::op_of(transb, E::complex);
+  const auto pack_a = opa_code == l3::op_n   ? Twin::pack_a_n
+                      : opa_code == l3::op_c ? Twin::pack_a_c
+                                             : Twin::pack_a_t;
+  const auto pack_b = opb_code == l3::op_n   ? Twin::pack_b_n
+                      : opb_code == l3::op_c ? Twin::pack_b_c
+                                             : Twin::pack_b_t;
+  const classic_blocks bl = Twin::blocks(m, n, k);
   void* buf = mem_buffer_alloc(static_cast<uint64_t>(bl.bytes), 128);
   // No buffer is no error: the unpacked kernel computes the whole product
   // (C already holds beta*C).
-  if (alloc_failed(buf, "DGEMM"))
-    return Twin::nopack(transa, transb, m_p, n_p, k_p, alpha, a, lda_p, b, ldb_p, &one, c, ldc_p);
-  const classic_areas ar = classic_areas_get(buf, bl);
+  if (alloc_failed(buf, E::gemm_name))
+    return Twin::nopack(transa, transb, m_p, n_p, k_p, alpha, a, lda_p, b, ldb_p, one.v, c, ldc_p);
+  const auto ar = Twin::areas(buf, bl);
 
   const int64_t zero = 0, unit = 1, row1 = 1;
-  alignas(16) const double beta2[2] = {*beta, *beta};
+  // Handed to the packed kernels, which do not read it.
+  alignas(16) const R beta2[2] = {*beta, *beta};
   // Element addresses of op(A)(i, p) and op(B)(p, j) in the stored arrays.
-  auto opa = [&](int64_t i, int64_t p) { return an ? a + i + p * lda : a + p + i * lda; };
-  auto opb = [&](int64_t p, int64_t j) { return bn ? b + p + j * ldb : b + j + p * ldb; };
+  auto opa = [&](int64_t i, int64_t p) { return l3::op_at<E>(a, an, i, p, lda); };
+  auto opb = [&](int64_t p, int64_t j) { return l3::op_at<E>(b, bn, p, j, ldb); };
+  auto cat = [&](int64_t i, int64_t j) { return c + (i + j * ldc) * w; };
 
   for (int64_t j0 = 0; j0 < bl.n_main; j0 += bl.nb) {
     const int64_t nbj = (j0 + bl.nb < bl.n_main ? j0 + bl.nb : bl.n_main) - j0;
@@ -62,23 +87,23 @@ void driver(const char* transa, const char* transb, const int64_t* m_p, const in
       const int64_t kbl = (p0 + bl.kb < k ? p0 + bl.kb : k) - p0;
       const int64_t kbl4 = (kbl + 3) & ~int64_t{3};
       // One B panel serves every A block of this K block.
-      (bn ? Twin::pack_b_n : Twin::pack_b_t)(&kbl, &nbj, opb(p0, j0), ldb_p, ar.b, &zero);
+      pack_b(&kbl, &nbj, opb(p0, j0), ldb_p, ar.b, &zero);
       const auto kern = kbl4 == 128 ? Twin::kernel128 : Twin::kernel;
       for (int64_t i0 = 0; i0 < bl.m_main; i0 += bl.mb) {
         const int64_t mbl = (i0 + bl.mb < bl.m_main ? i0 + bl.mb : bl.m_main) - i0;
-        (an ? Twin::pack_a_n : Twin::pack_a_t)(&mbl, &kbl, opa(i0, p0), lda_p, ar.a, alpha);
-        kern(&mbl, &nbj, &kbl4, ar.a, ar.b, &zero, c + i0 + j0 * ldc, ldc_p, ar.work, beta2);
+        pack_a(&mbl, &kbl, opa(i0, p0), lda_p, ar.a, alpha);
+        kern(&mbl, &nbj, &kbl4, ar.a, ar.b, &zero, cat(i0, j0), ldc_p, ar.work, beta2);
       }
       if (m & 1)
         Twin::nopack(transa, transb, &row1, &nbj, &kbl, alpha, opa(m - 1, p0), lda_p, opb(p0, j0), ldb_p,
-                     &one, c + (m - 1) + j0 * ldc, ldc_p);
+                     one.v, cat(m - 1, j0), ldc_p);
     }
   }
   // The last one to three columns: one matrix-vector product each, all rows.
   for (int64_t j = bl.n_main; j < n; ++j) {
     const int64_t r = an ? m : k, s = an ? k : m;
-    Twin::gemv(transa, &r, &s, alpha, a, lda_p, bn ? b + j * ldb : b + j, bn ? &unit : ldb_p, &one,
-               c + j * ldc, &unit);
+    Twin::gemv(transa, &r, &s, alpha, a, lda_p, bn ? b + j * ldb * w : b + j * w,
+               bn ? &unit : ldb_p, one.v, cat(0, j), &unit);
   }
   mem_buffer_free(buf);
 }

@@ -36,17 +36,11 @@ struct dgemm_callees {
 
 }  // namespace
 
-void DGEMM(const char* transa, const char* transb, const int64_t* m, const int64_t* n,
-           const int64_t* k, const double* alpha, const double* a, const int64_t* lda,
-           const double* b, const int64_t* ldb, const double* beta, double* c,
-           const int64_t* ldc) {
+void DGEMM(QVN_GEMM_PARAMS(double)) {
   gemm_front<dgemm_callees>(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
 }
 
-void dgemm_front(const char* transa, const char* transb, const int64_t* m, const int64_t* n,
-                 const int64_t* k, const void* alpha, const void* a, const int64_t* lda,
-                 const void* b, const int64_t* ldb, const void* beta, void* c,
-                 const int64_t* ldc, int64_t, int64_t) {
+void dgemm_front(QVN_GEMM_PARAMS(void), int64_t, int64_t) {
   DGEMM(transa, transb, m, n, k, static_cast<const double*>(alpha),
         static_cast<const double*>(a), lda, static_cast<const double*>(b), ldb,
         static_cast<const double*>(beta), static_cast<double*>(c), ldc);

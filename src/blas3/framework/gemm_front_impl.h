@@ -25,11 +25,12 @@
 
 #include <cstdint>
 
+#include "blas3/framework/l3_util.h"
+
 namespace qvn {
 namespace gemm_front_detail {
 
-// The option letter with bit 0x20 cleared: lower case reads as upper case.
-inline char letter(const char* p) { return static_cast<char>(*p & ~0x20); }
+using l3::letter;
 
 // CPU-type codes the row rules ask for.
 constexpr int32_t cpu_code_avx = 4;

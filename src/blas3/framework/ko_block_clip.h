@@ -1,6 +1,8 @@
-// The block-clip slot of the mc3 and mc kernel objects, as one template:
-// both size the A, B and kernel areas of a work request the same way and
-// differ only in the slack bytes reserved behind every area.
+// The block-clip slot of the kernel objects, as one template over the
+// element policy (blas3/framework/l3_elem.h): every target and precision
+// sizes the A, B and kernel areas of a work request the same way; they
+// differ only in the element width and the slack bytes reserved behind
+// every area.
 //
 // Clip mode clip_to_problem sizes for the blocks clipped to the problem,
 // clip_as_chosen for the blocks as chosen; the extents are rounded up to
@@ -13,14 +15,16 @@
 
 #include <cstdint>
 
+#include "blas3/framework/l3_elem.h"
 #include "blas3/framework/l3_kobj.h"
+#include "blas3/framework/l3_util.h"
 #include "runtime/target_ns.h"
 
 QVN_TARGET_NS_BEGIN
 
-template <int64_t SlackBytes>
-int32_t dl3_ko_block_clip(int32_t request, int32_t clip, const int64_t* m, const int64_t* n,
-                          const int64_t* k, l3_kobj<double>* obj) {
+template <class E, int64_t SlackBytes>
+int32_t ko_block_clip(int32_t request, int32_t clip, const int64_t* m, const int64_t* n,
+                      const int64_t* k, l3_kobj<typename E::real>* obj) {
   int64_t mm, nn, kk;
   if (clip == clip_to_problem) {
     mm = obj->mb < *m ? obj->mb : *m;
@@ -31,33 +35,33 @@ int32_t dl3_ko_block_clip(int32_t request, int32_t clip, const int64_t* m, const
   } else {
     return 1;
   }
-  if (request < work_a_b_kern || request > work_kern) return 1;
-  auto up = [](int64_t v, int64_t unit) {
-    if (v < 0) v = 0;
-    return unit > 1 ? (v + unit - 1) / unit * unit : v;
-  };
+  const int32_t want = l3::areas_of(request);
+  if (want == 0) return 1;
+  auto up = [](int64_t v, int64_t unit) { return l3::round_up(v < 0 ? 0 : v, unit); };
   mm = up(mm, obj->mr), nn = up(nn, obj->nr), kk = up(kk, obj->kr);
-  const bool want_a = request == work_a_b_kern || request == work_a || request == work_a_b ||
-                      request == work_a_kern;
-  const bool want_b = request == work_a_b_kern || request == work_b || request == work_a_b ||
-                      request == work_b_kern;
-  const bool want_k = request == work_a_b_kern || request == work_b_kern ||
-                      request == work_a_kern || request == work_kern;
-  if (want_a) {
-    obj->a_bytes = 8 * mm * kk + SlackBytes;
+  constexpr int64_t w = E::width;
+  if (want & l3::area_a) {
+    obj->a_bytes = w * mm * kk + SlackBytes;
     obj->a_stride = obj->mr * kk;
     obj->a_align_log2 = 12;
   }
-  if (want_b) {
-    obj->b_bytes = 8 * nn * kk + SlackBytes;
+  if (want & l3::area_b) {
+    obj->b_bytes = w * nn * kk + SlackBytes;
     obj->b_stride = obj->nr * kk;
     obj->b_align_log2 = 12;
   }
-  if (want_k) {
-    obj->kern_bytes = 8 * kk * obj->nr * obj->kern_area_factor + SlackBytes;
+  if (want & l3::area_kern) {
+    obj->kern_bytes = w * kk * obj->nr * obj->kern_area_factor + SlackBytes;
     obj->kern_align_log2 = 7;
   }
   return 0;
+}
+
+// The double-precision spelling.
+template <int64_t SlackBytes>
+int32_t dl3_ko_block_clip(int32_t request, int32_t clip, const int64_t* m, const int64_t* n,
+                          const int64_t* k, l3_kobj<double>* obj) {
+  return ko_block_clip<d_elem, SlackBytes>(request, clip, m, n, k, obj);
 }
 
 QVN_TARGET_NS_END

@@ -51,6 +51,14 @@ enum kernel_mode : int32_t {
   kernel_b_in_place = 3,
 };
 
+// The pack form of the slots. A: (m, k, source, ld, destination,
+// &a_stride, alpha); B: (k, n, source, ld, destination, &b_stride, null).
+#define QVN_L3_PACK_PARAMS(T)                                                       \
+  const int64_t *rows, const int64_t *cols, const T *src, const int64_t *ld, T *dst, \
+      const int64_t *stride, const T *alpha
+template <class T>
+using l3_pack_sig = void(QVN_L3_PACK_PARAMS(T));
+
 template <class T>
 struct l3_kobj_slots {
   using blocking_fn = void (*)(const int64_t* m, const int64_t* n, const int64_t* k,
@@ -58,14 +66,10 @@ struct l3_kobj_slots {
   using block_clip_fn = int32_t (*)(int32_t request, int32_t clip, const int64_t* m,
                                     const int64_t* n, const int64_t* k, l3_kobj<T>* obj);
   using work_alloc_fn = int32_t (*)(int32_t request, void** buffer, l3_kobj<T>* obj);
-  // A: (m, k, source, ld, destination, &a_stride, alpha);
-  // B: (k, n, source, ld, destination, &b_stride, null).
-  using pack_fn = void (*)(const int64_t* rows, const int64_t* cols, const T* src,
-                           const int64_t* ld, T* dst, const int64_t* stride, const T* alpha);
-  using kernel_fn = void (*)(const char* transa, const char* transb, const int64_t* m,
-                             const int64_t* n, const int64_t* k, const T* alpha, const T* a,
-                             const int64_t* lda, const T* b, const int64_t* ldb, const T* beta,
-                             T* c, const int64_t* ldc, T* work, int32_t mode);
+  using pack_fn = l3_pack_sig<T>*;
+  // The thirteen GEMM arguments (lda, ldb: the packed strides where packed),
+  // the kernel work area and the kernel mode.
+  using kernel_fn = void (*)(QVN_GEMM_PARAMS(T), T* work, int32_t mode);
   // (operation code, letter, ...): the remaining arguments belong to each
   // target's routine; 1 for an operation code it does not serve.
   using mixed_fn = int32_t (*)(int32_t op, const char* letter, ...);
@@ -142,23 +146,29 @@ extern template void l3_kobj_fill(l3_kobj<double>*, const l3_kobj_row<double>&, 
 extern template void l3_kobj_set_blocks(int64_t, int64_t, int64_t, l3_kobj<float>*);
 extern template void l3_kobj_set_blocks(int64_t, int64_t, int64_t, l3_kobj<double>*);
 
-// Strategy functions of the double-precision drivers (same fourteen
-// arguments: the thirteen GEMM arguments and the object).
-#define QVN_DGEMM_STRATEGY_ARGS QVN_DGEMM_ARGS, l3_kobj<double>* obj
-int32_t dgemm_strategy_avx(QVN_DGEMM_STRATEGY_ARGS);
-int32_t dgemm_strategy_mc(QVN_DGEMM_STRATEGY_ARGS);
-int32_t return_two();
-// The type of a strategy function of the fourteen arguments.
-using dgemm_strategy_sig = int32_t(QVN_DGEMM_STRATEGY_ARGS);
-#undef QVN_DGEMM_STRATEGY_ARGS
+// A strategy function of element type T: the thirteen GEMM arguments and
+// the object; the blocked drivers over the object: the thirteen GEMM
+// arguments, the loop strategy and the object (0, or 1 for a strategy the
+// driver does not know). The _FWD forms pass the same names on, for the
+// one-line definitions of the drivers over blas3/framework/blocked_driver.h.
+#define QVN_GEMM_STRATEGY_PARAMS(T) QVN_GEMM_PARAMS(T), l3_kobj<T>* obj
+#define QVN_GEMM_BLOCKED_PARAMS(T) QVN_GEMM_PARAMS(T), int32_t strategy, l3_kobj<T>* obj
+#define QVN_GEMM_BLOCKED_FWD QVN_GEMM_FWD, strategy, obj
 
-// The double-precision blocked drivers over the object: the thirteen GEMM
-// arguments, the loop strategy and the object; 0, or 1 for a strategy the
-// driver does not know.
-#define QVN_DGEMM_BLOCKED_ARGS QVN_DGEMM_ARGS, int32_t strategy, l3_kobj<double>* obj
-// The same arguments as passed on, for the one-line definitions of the
-// drivers over the template in blas3/framework/blocked_driver.h.
-#define QVN_DGEMM_BLOCKED_FWD QVN_DGEMM_FWD, strategy, obj
+template <class T>
+using gemm_strategy_sig = int32_t(QVN_GEMM_STRATEGY_PARAMS(T));
+template <class T>
+using gemm_blocked_sig = int32_t(QVN_GEMM_BLOCKED_PARAMS(T));
+
+// Strategy functions of the double-precision drivers.
+int32_t dgemm_strategy_avx(QVN_GEMM_STRATEGY_PARAMS(double));
+int32_t dgemm_strategy_mc(QVN_GEMM_STRATEGY_PARAMS(double));
+int32_t return_two();
+using dgemm_strategy_sig = gemm_strategy_sig<double>;
+
+// The double-precision spelling of the blocked drivers' list.
+#define QVN_DGEMM_BLOCKED_ARGS QVN_GEMM_BLOCKED_PARAMS(double)
+#define QVN_DGEMM_BLOCKED_FWD QVN_GEMM_BLOCKED_FWD
 namespace avx { int32_t dgemm_blocked_avx(QVN_DGEMM_BLOCKED_ARGS); }
 namespace mc3 { int32_t dgemm_blocked_mc3(QVN_DGEMM_BLOCKED_ARGS); }
 namespace mc { int32_t dgemm_blocked_mc(QVN_DGEMM_BLOCKED_ARGS); }

@@ -15,10 +15,12 @@
 
 namespace qvn {
 
+
+// The beta form: C := beta*C on the m by n matrix C (all by address).
+#define QVN_GEMM_BETA_PARAMS(T) \
+  const int64_t *m, const int64_t *n, const T *beta, T *c, const int64_t *ldc
 template <class T>
-using gemm_sig = void(const char* transa, const char* transb, const int64_t* m, const int64_t* n,
-                      const int64_t* k, const T* alpha, const T* a, const int64_t* lda, const T* b,
-                      const int64_t* ldb, const T* beta, T* c, const int64_t* ldc);
+using gemm_beta_sig = void(QVN_GEMM_BETA_PARAMS(T));
 
 // The rank-1 (K = 1) form: C := alpha*x*y^T + beta*C for the m by n matrix
 // C, x holding the m elements of op(A)'s only column (stride incx) and y
@@ -30,13 +32,20 @@ using gemm_k1_sig = void(const char* transa, const char* transb, const int64_t* 
                          const T* y, const int64_t* incy, const T* beta, T* c,
                          const int64_t* ldc);
 
-// The thirteen DGEMM parameters as every member names them, and the same
-// names passed on: for the one-line definitions of forwarders and twins.
-#define QVN_DGEMM_ARGS                                                                  \
-  const char *transa, const char *transb, const int64_t *m, const int64_t *n,         \
-      const int64_t *k, const double *alpha, const double *a, const int64_t *lda,     \
-      const double *b, const int64_t *ldb, const double *beta, double *c, const int64_t *ldc
-#define QVN_DGEMM_FWD transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc
+// The thirteen GEMM parameters of element type T as every member names
+// them, and the same names passed on: for the one-line definitions of
+// forwarders, twins, drivers and kernel entries of every precision.
+#define QVN_GEMM_PARAMS(T)                                                                 \
+  const char *transa, const char *transb, const int64_t *m, const int64_t *n,            \
+      const int64_t *k, const T *alpha, const T *a, const int64_t *lda, const T *b,      \
+      const int64_t *ldb, const T *beta, T *c, const int64_t *ldc
+#define QVN_GEMM_FWD transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc
+
+template <class T>
+using gemm_sig = void(QVN_GEMM_PARAMS(T));
+// The double-precision spelling of the same list.
+#define QVN_DGEMM_ARGS QVN_GEMM_PARAMS(double)
+#define QVN_DGEMM_FWD QVN_GEMM_FWD
 
 // The variant of this processor, chosen on the first call.
 gemm_sig<float> sgemm_dispatch;

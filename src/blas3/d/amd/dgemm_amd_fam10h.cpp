@@ -12,6 +12,7 @@
 // differ only where the unpacked product runs.
 #include <immintrin.h>
 
+#include "blas3/framework/l3_util.h"
 #include "blas3/d/amd/dgemm_amd.h"
 #include "blas3/d/dgemm.h"
 #include "entry/diag.h"
@@ -24,12 +25,12 @@ namespace {
 
 using simd::f64x2;
 
-inline bool letter_is_n(const char* t) { return (*t & ~0x20) == 'N'; }
-inline int64_t ceil4(int64_t v) { return (v + 3) & ~int64_t{3}; }
-inline int64_t min64(int64_t a, int64_t b) { return a < b ? a : b; }
-inline int64_t max64(int64_t a, int64_t b) { return a > b ? a : b; }
-inline uintptr_t up128(uintptr_t p) { return (p + 127) & ~uintptr_t{127}; }
-inline uintptr_t up4096(uintptr_t p) { return (p + 4095) & ~uintptr_t{4095}; }
+using l3::letter_is_n;
+using l3::max64;
+using l3::min64;
+using l3::pad4;
+inline uintptr_t up4096(uintptr_t p) { return l3::align_up(p, 12); }
+inline uintptr_t up128(uintptr_t p) { return l3::align_up(p, 7); }
 inline double* as_doubles(uintptr_t p) { return reinterpret_cast<double*>(p); }
 
 QVN_SIMD_INLINE f64x2 loaddup(const double* p) { return {_mm_loaddup_pd(p)}; }
@@ -40,7 +41,7 @@ QVN_SIMD_INLINE f64x2 loaddup(const double* p) { return {_mm_loaddup_pd(p)}; }
 // the next multiple of 4 get zero groups.
 void pack_a_full(int64_t rows, int64_t kb, const double* a, int64_t lda, double* pa,
                  int64_t ldpa, double alpha) {
-  const int64_t kp = ceil4(kb);
+  const int64_t kp = pad4(kb);
   const f64x2 al = simd::broadcast<f64x2>(alpha);
   const f64x2 z = simd::zero<f64x2>();
   for (int64_t q = 0; q < rows / 4; ++q) {
@@ -63,7 +64,7 @@ void pack_a_full(int64_t rows, int64_t kb, const double* a, int64_t lda, double*
 // missing rows and the padding depths +0.
 void pack_a_partial(int64_t rem, int64_t kc, const double* a, int64_t si, int64_t sd,
                     double* dst, double alpha, bool copy) {
-  const int64_t kp = ceil4(kc);
+  const int64_t kp = pad4(kc);
   for (int64_t d = 0; d < kc; ++d)
     for (int64_t r = 0; r < 4; ++r) {
       if (r >= rem) {
@@ -93,7 +94,7 @@ void pack_a_t(int64_t mc, int64_t kc, const double* a, int64_t lda, double* pa, 
               double alpha) {
   if (mc <= 0 || kc <= 0) return;
   const bool copy = alpha == 1.0;
-  const int64_t kp = ceil4(kc);
+  const int64_t kp = pad4(kc);
   const int64_t whole = mc / 4;
   for (int64_t q = 0; q < whole; ++q) {
     double* dst = pa + q * ldpa;
@@ -113,7 +114,7 @@ void pack_a_t(int64_t mc, int64_t kc, const double* a, int64_t lda, double* pa, 
 void pack_b(int64_t kc, int64_t nc, const double* b, int64_t sd, int64_t sj, double* pb,
             int64_t ldpb) {
   if (kc <= 0 || nc <= 0) return;
-  const int64_t kp = ceil4(kc);
+  const int64_t kp = pad4(kc);
   const int64_t whole = nc / 4, w = nc % 4;
   for (int64_t p = 0; p <= whole; ++p) {
     const int64_t width = p < whole ? 4 : w;
@@ -269,17 +270,9 @@ void dgemm_amd_fam10h_blocking_cbwr(const int64_t* m, const int64_t* n, const in
   *mr = 4;
   *nr = 4;
   *kr = 4;
-  if (*mb == 0) *mb = min64(ceil4(*m), 128);
+  if (*mb == 0) *mb = min64(pad4(*m), 128);
   if (*nb == 0) *nb = min64(max64(*n, 4), 384);
-  if (*kb == 0) {
-    const int64_t kv = *k;
-    if (kv < 256)
-      *kb = max64(128, ceil4(kv));
-    else if (kv == 256 || kv >= 512)
-      *kb = 256;
-    else
-      *kb = ceil4(kv / 2);
-  }
+  if (*kb == 0) *kb = l3::k_block(*k, 4);
 }
 
 void dgemm_amd_fam10h_work_alloc_cbwr(const int64_t* mb_, const int64_t* nb_, const int64_t* kb_,

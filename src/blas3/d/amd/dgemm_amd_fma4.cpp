@@ -10,6 +10,7 @@
 // whole.
 #include <immintrin.h>
 
+#include "blas3/framework/l3_util.h"
 #include "blas2/dgemv.h"
 #include "blas3/d/amd/dgemm_amd.h"
 #include "blas3/d/dgemm.h"
@@ -25,11 +26,13 @@ constexpr int64_t k_mr = 12;
 constexpr int64_t k_nr = 4;
 constexpr int64_t k_ku = 2;
 
-inline bool letter_is_n(const char* t) { return (*t & ~0x20) == 'N'; }
-inline int64_t round_even(int64_t k) { return k + (k & 1); }
-inline int64_t min64(int64_t a, int64_t b) { return a < b ? a : b; }
-inline int64_t max64(int64_t a, int64_t b) { return a > b ? a : b; }
-inline uintptr_t up4096(uintptr_t p) { return (p + 4095) & ~uintptr_t{4095}; }
+using l3::letter_is_n;
+using l3::max64;
+using l3::min64;
+using l3::pad4;
+// K padded to the pairs of the FMA4 kernels.
+inline int64_t round_even(int64_t k) { return l3::round_up_pow2(k, 2); }
+inline uintptr_t up4096(uintptr_t p) { return l3::align_up(p, 12); }
 
 // A block of op(A) times alpha into strips of 12 rows; Trans reads op(A)(i,
 // k) from A(k, i), along the stored columns.
@@ -207,17 +210,8 @@ void dgemm_amd_fma4_blocking_cbwr(const int64_t* m, const int64_t* n, const int6
   *mr = k_mr;
   *nr = k_nr;
   *ku = k_ku;
-  if (*kb == 0) {
-    const int64_t kv = *k;
-    if (kv < 128)
-      *kb = 128;
-    else if (kv < 256)
-      *kb = round_even(kv);
-    else if (kv == 256 || kv >= 512)
-      *kb = 256;
-    else  // two blocks of about half the depth (a third of 1 when k = 8j + 1)
-      *kb = round_even(kv / 2);
-  }
+  // K in pairs: two blocks of about half the depth for 257 to 511.
+  if (*kb == 0) *kb = l3::k_block(*k, 2);
   if (*mb == 0) *mb = min64((*m + k_mr - 1) / k_mr * k_mr, 504);
   if (*nb == 0) *nb = min64(max64(*n, k_nr), 5000);
 }

@@ -33,18 +33,9 @@ void dl3_ko_blocking_avx(const int64_t* m, const int64_t* n, const int64_t* k,
 int32_t dl3_ko_block_clip_avx(int32_t request, int32_t clip, const int64_t* m, const int64_t* n,
                               const int64_t* k, l3_kobj<double>* obj);
 int32_t dl3_ko_work_alloc_avx(int32_t request, void** buffer, l3_kobj<double>* obj);
-void dl3_ko_pack_a_n_avx(const int64_t* m, const int64_t* k, const double* src, const int64_t* ld,
-                         double* dst, const int64_t* stride, const double* alpha);
-void dl3_ko_pack_a_t_avx(const int64_t* m, const int64_t* k, const double* src, const int64_t* ld,
-                         double* dst, const int64_t* stride, const double* alpha);
-void dl3_ko_pack_b_n_avx(const int64_t* k, const int64_t* n, const double* src, const int64_t* ld,
-                         double* dst, const int64_t* stride, const double* alpha);
-void dl3_ko_pack_b_t_avx(const int64_t* k, const int64_t* n, const double* src, const int64_t* ld,
-                         double* dst, const int64_t* stride, const double* alpha);
-void dl3_ko_kernel_avx(const char* transa, const char* transb, const int64_t* m, const int64_t* n,
-                       const int64_t* k, const double* alpha, const double* a, const int64_t* lda,
-                       const double* b, const int64_t* ldb, const double* beta, double* c,
-                       const int64_t* ldc, double* work, int32_t mode);
+l3_pack_sig<double> dl3_ko_pack_a_n_avx, dl3_ko_pack_a_t_avx, dl3_ko_pack_b_n_avx,
+    dl3_ko_pack_b_t_avx;
+void dl3_ko_kernel_avx(QVN_GEMM_PARAMS(double), double* work, int32_t mode);
 int32_t dl3_ko_pack_a_mixed_avx(int32_t op, const char* letter, ...);
 int32_t dl3_ko_pack_b_mixed_avx(int32_t op, const char* letter, ...);
 

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "blas3/framework/l3_util.h"
+
 namespace qvn {
 namespace ref {
 
@@ -79,7 +81,7 @@ inline void dgemm_kernel_avx_ref(bool beta0, int64_t m, int64_t n, int64_t k, co
 
 // ---- unpacked kernel -----------------------------------------------------------
 
-inline bool nopack_is_n(const char* t) { return (*t & ~0x20) == 'N'; }
+inline bool nopack_is_n(const char* t) { return l3::letter_is_n(t); }
 
 // The lane sum of a 4-lane register: (V0 + V2) + (V1 + V3).
 inline double nopack_lane_sum(const double v[4]) { return (v[0] + v[2]) + (v[1] + v[3]); }

@@ -13,43 +13,40 @@
 
 #include <cstdint>
 
+#include "blas3/framework/l3_util.h"
 #include "blas3/framework/l3_kobj.h"
+#include "blas3/framework/kernel_table.h"
 #include "blas3/framework/kobj_variant_road.h"
 
 namespace qvn {
-
-#define QVN_DGEMM_ROUTE_ARGS                                                                 \
-  const char *transa, const char *transb, const int64_t *m, const int64_t *n, const int64_t *k, \
-      const double *alpha, const double *a, const int64_t *lda, const double *b,             \
-      const int64_t *ldb, const double *beta, double *c, const int64_t *ldc
 
 // K provides the twelve unpacked kernels as static functions with the
 // thirteen GEMM arguments: nn, nt, tn, tt, nn_m6k6, nn_beta0, nt_beta0,
 // tn_beta0, tt_beta0, nn_m6k6_beta0, nn_m9k9_beta0, nn_m12k12_beta0.
 template <class K>
 struct dgemm_nopack_select_plan {
-  static bool letter_n(const char* t) { return (*t & ~0x20) == 'N'; }
-
-  static void run(QVN_DGEMM_ROUTE_ARGS) {
-    const bool na = letter_n(transa), nb = letter_n(transb);
-    if (*beta == 0.0) {
-      if (na && nb) {
-        if (*m == 12 && *k == 12) return K::nn_m12k12_beta0(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
-        if (*m == 9 && *k == 9) return K::nn_m9k9_beta0(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
-        if (*m == 6 && *k == 6) return K::nn_m6k6_beta0(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
-        return K::nn_beta0(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
-      }
-      if (na) return K::nt_beta0(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
-      if (nb) return K::tn_beta0(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
-      return K::tt_beta0(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
-    }
+  static void run(QVN_GEMM_PARAMS(double)) {
+    const bool na = l3::letter_is_n(transa), nb = l3::letter_is_n(transb);
+    const bool zero = *beta == 0.0;
+    // The square shapes of N, N have kernels of their own.
     if (na && nb) {
-      if (*m == 6 && *k == 6) return K::nn_m6k6(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
-      return K::nn(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
+      if (zero) {
+        if (*m == 12 && *k == 12) return K::nn_m12k12_beta0(QVN_GEMM_FWD);
+        if (*m == 9 && *k == 9) return K::nn_m9k9_beta0(QVN_GEMM_FWD);
+        if (*m == 6 && *k == 6) return K::nn_m6k6_beta0(QVN_GEMM_FWD);
+      } else if (*m == 6 && *k == 6) {
+        return K::nn_m6k6(QVN_GEMM_FWD);
+      }
     }
-    if (na) return K::nt(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
-    if (nb) return K::tn(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
-    return K::tt(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
+    // [transposition pair][beta class (any, zero)]
+    static constexpr kernel_table<gemm_sig<double>, 4, 2> table = {{
+        {{K::nn}, {K::nn_beta0}},
+        {{K::nt}, {K::nt_beta0}},
+        {{K::tn}, {K::tn_beta0}},
+        {{K::tt}, {K::tt_beta0}},
+    }};
+    l3::kernel_at(table, l3::pair_index(transa, transb, false), zero ? l3::beta_zero : l3::beta_any)(
+        QVN_GEMM_FWD);
   }
 };
 
@@ -63,9 +60,7 @@ struct dgemm_nopack_select_plan {
 // The object's blocking slot is called through the object.
 template <class R>
 struct dgemm_avx_plan {
-  static bool letter_n(const char* t) { return (*t & ~0x20) == 'N'; }
-
-  static void run(QVN_DGEMM_ROUTE_ARGS) {
+  static void run(QVN_GEMM_PARAMS(double)) {
     const int64_t mm = *m, nn = *n, kk = *k;
     if (mm <= 0 || nn <= 0) return;
     if (mm == kk && (mm == 9 || mm == 12) && *beta == 0.0)
@@ -80,7 +75,7 @@ struct dgemm_avx_plan {
       if (kk <= 6) {
         if (mm > 40 || nn > 40)
           return object_path(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
-        if (letter_n(transa) || !letter_n(transb))
+        if (l3::letter_is_n(transa) || !l3::letter_is_n(transb))
           return R::nopack_select(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
         // T, N falls through to the small-K test.
       }
@@ -92,7 +87,7 @@ struct dgemm_avx_plan {
 
   // The kernel-object road. The callees below it see a local beta: 1.0 once
   // C has been scaled here, else the caller's 0.0 (or 1.0).
-  static void object_path(QVN_DGEMM_ROUTE_ARGS) {
+  static void object_path(QVN_GEMM_PARAMS(double)) {
     l3_kobj<double> obj{};
     R::clear(&obj);
     R::init(&obj);
@@ -113,6 +108,5 @@ struct dgemm_avx_plan {
   }
 };
 
-#undef QVN_DGEMM_ROUTE_ARGS
 
 }  // namespace qvn

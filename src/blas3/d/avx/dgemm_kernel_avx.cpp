@@ -45,10 +45,19 @@ QVN_SIMD_INLINE void put1(double* c, double s) {
   *c = Beta0 ? s : *c + s;
 }
 
-// 8 x 4 (H = 2) and 4 x 4 (H = 1): B is loaded once per step and turned
-// three times, so lane i of accumulator (h, q) holds row 4h + i of column
-// i xor t(q), t = (0, 1, 3, 2). Each element still receives its products in
-// step order; the turning only decides which register holds it.
+// An empty statement that takes four sums in registers and passes the two
+// operand pointers through: the loads of the next step depend on it, so an
+// unrolled group keeps only one step's operands live and no sum is spilled.
+QVN_SIMD_INLINE void hold4(__m256d* acc, const double*& pa, const double*& pb) {
+  __m256d t0 = acc[0], t1 = acc[1], t2 = acc[2], t3 = acc[3];
+  __asm__ volatile("" : "+x"(t0), "+x"(t1), "+x"(t2), "+x"(t3), "+r"(pa), "+r"(pb));
+  acc[0] = t0, acc[1] = t1, acc[2] = t2, acc[3] = t3;
+}
+
+// 8 x 4 (H = 2) and 4 x 4 (H = 1): rows in 4-lane registers, each of the
+// four B values of a step broadcast from memory (a load, no shuffle), so
+// accumulator (h, j) holds rows 4h..4h+3 of column j. Each element receives
+// its products in step order.
 template <int H, bool Beta0, bool Pf120>
 QVN_SIMD_INLINE void sec_x4(int64_t k, const double* a, const double* b, double* c, int64_t ldc,
                             const double* a_end, int64_t jb) {
@@ -61,17 +70,13 @@ QVN_SIMD_INLINE void sec_x4(int64_t k, const double* a, const double* b, double*
     pf1(a_end, 80 + 256 * jb);
   }
   auto step = [&](int64_t s) {
-    const __m256d b0 = _mm256_loadu_pd(b + 4 * s);
-    const __m256d b1 = _mm256_permute_pd(b0, 5);
-    const __m256d b2 = _mm256_permute2f128_pd(b1, b1, 1);
-    const __m256d b3 = _mm256_permute_pd(b2, 5);
-    for (int h = 0; h < H; ++h) {
-      const __m256d x = _mm256_loadu_pd(a + 4 * H * s + 4 * h);
-      acc[h][0] = _mm256_add_pd(acc[h][0], _mm256_mul_pd(x, b0));
-      acc[h][1] = _mm256_add_pd(acc[h][1], _mm256_mul_pd(x, b1));
-      acc[h][2] = _mm256_add_pd(acc[h][2], _mm256_mul_pd(x, b2));
-      acc[h][3] = _mm256_add_pd(acc[h][3], _mm256_mul_pd(x, b3));
+    __m256d x[H];
+    for (int h = 0; h < H; ++h) x[h] = _mm256_loadu_pd(a + 4 * H * s + 4 * h);
+    for (int j = 0; j < 4; ++j) {
+      const __m256d bj = _mm256_broadcast_sd(b + 4 * s + j);
+      for (int h = 0; h < H; ++h) acc[h][j] = _mm256_add_pd(acc[h][j], _mm256_mul_pd(x[h], bj));
     }
+    for (int h = 0; h < H; ++h) hold4(acc[h], a, b);
   };
   const int64_t u = k / 4 * 4;
   for (int64_t s = 0; s < u; s += 4) {
@@ -86,17 +91,8 @@ QVN_SIMD_INLINE void sec_x4(int64_t k, const double* a, const double* b, double*
     if (Pf120) pf0(c + 2 * ldc, 120), pf0(c + 3 * ldc, 120);
     pf1(a_end, 208 + 256 * jb), pf1(a_end, 272 + 256 * jb);
   }
-  for (int h = 0; h < H; ++h) {
-    const __m256d x = _mm256_blend_pd(acc[h][0], acc[h][1], 0xA);
-    const __m256d y = _mm256_blend_pd(acc[h][1], acc[h][0], 0xA);
-    const __m256d z = _mm256_blend_pd(acc[h][3], acc[h][2], 0xA);
-    const __m256d w = _mm256_blend_pd(acc[h][2], acc[h][3], 0xA);
-    double* ch = c + 4 * h;
-    put4<Beta0>(ch, _mm256_blend_pd(x, z, 0xC));
-    put4<Beta0>(ch + ldc, _mm256_blend_pd(y, w, 0xC));
-    put4<Beta0>(ch + 2 * ldc, _mm256_blend_pd(z, x, 0xC));
-    put4<Beta0>(ch + 3 * ldc, _mm256_blend_pd(w, y, 0xC));
-  }
+  for (int j = 0; j < 4; ++j)
+    for (int h = 0; h < H; ++h) put4<Beta0>(c + j * ldc + 4 * h, acc[h][j]);
 }
 
 // 8 x 2, 8 x 1, 4 x 2: rows in 4-lane registers, each B value broadcast; one

@@ -10,13 +10,14 @@
 // C = beta*C + alpha*s, or alpha*s without reading C when beta is zero.
 #include <immintrin.h>
 
+#include "blas3/framework/l3_util.h"
 #include "blas3/d/avx/dgemm_avx_kernels.h"
 #include "simd/simd.h"
 
 QVN_TARGET_NS_BEGIN
 namespace {
 
-inline bool is_n(const char* t) { return (*t & ~0x20) == 'N'; }
+inline bool is_n(const char* t) { return l3::letter_is_n(t); }
 
 // (V0 + V2) + (V1 + V3).
 QVN_SIMD_INLINE double lane_sum(__m256d v) {

@@ -1,29 +1,28 @@
-// The avx target's double-precision kernel object: its row, the fill and the
-// clear, and the routines of its slots (blocking, work-area sizing and
-// placing, packing, the kernel entry).
+// The routines of the avx target's double-precision kernel-object slots:
+// blocking, work-area sizing and placing, packing, the kernel entry. The
+// row that holds them is in dgemm_variant_avx.cpp.
 #include <cstdarg>
 #include <immintrin.h>
 
 #include <type_traits>
 
 #include "blas3/d/avx/dgemm_avx_kernels.h"
+#include "blas3/framework/kernel_table.h"
 #include "blas3/framework/ko_block_clip.h"
+#include "blas3/framework/l3_util.h"
 #include "runtime/mem.h"
 #include "simd/simd.h"
 
 QVN_TARGET_NS_BEGIN
 namespace {
 
-inline int64_t round_up(int64_t x, int64_t q) { return q > 1 ? (x + q - 1) / q * q : x; }
-inline int64_t min64(int64_t a, int64_t b) { return a < b ? a : b; }
-inline int64_t max64(int64_t a, int64_t b) { return a > b ? a : b; }
+using l3::max64;
+using l3::min64;
+using l3::round_up;
 
 // up(x, s): x rounded up to a multiple of 2^s, on addresses.
-inline uintptr_t up(uintptr_t x, int64_t s) {
-  const uintptr_t q = uintptr_t{1} << s;
-  return (x + q - 1) & ~(q - 1);
-}
-inline uint64_t slack(int64_t s) { return uint64_t{2} << s; }
+inline uintptr_t up(uintptr_t x, int64_t s) { return l3::align_up(x, s); }
+inline uint64_t slack(int64_t s) { return l3::align_slack(s); }
 
 // The packed-B area starts this far past a page, the packed-A area this
 // far: the two then fall on different cache sets from the kernel's point of
@@ -41,11 +40,7 @@ constexpr uintptr_t b_phase = 768, a_phase = 1664;
 void dl3_ko_blocking_avx(const int64_t* pm, const int64_t* pn, const int64_t* pk,
                          l3_kobj<double>* o) {
   const int64_t m = *pm, n = *pn, k = *pk;
-  if (o->kb == 0) {
-    if (k < 256) o->kb = max64(round_up(k, o->kr), 128);
-    else if (k >= 257 && k <= 511) o->kb = round_up(k / 2, o->kr);
-    else o->kb = 256;
-  }
+  if (o->kb == 0) o->kb = l3::k_block(k, o->kr);
   if (o->nb == 0) {
     const int64_t w = max64(n, o->nr), cap = k < 32 ? 16 : 256;
     o->nb = round_up(min64(w, cap), o->nr);
@@ -59,7 +54,7 @@ int32_t dl3_ko_block_clip_avx(int32_t request, int32_t clip, const int64_t* pm, 
                               const int64_t* pk, l3_kobj<double>* o) {
   // 512 bytes behind every area: room for the read-ahead of any kernel that
   // shares these areas.
-  return dl3_ko_block_clip<512>(request, clip, pm, pn, pk, o);
+  return ko_block_clip<d_elem, 512>(request, clip, pm, pn, pk, o);
 }
 
 int32_t dl3_ko_work_alloc_avx(int32_t request, void** buffer, l3_kobj<double>* o) {
@@ -204,30 +199,12 @@ void dl3_ko_kernel_avx(const char*, const char*, const int64_t* m, const int64_t
                        const int64_t* k, const double* alpha, const double* a, const int64_t*,
                        const double* b, const int64_t*, const double* beta, double* c,
                        const int64_t* ldc, double*, int32_t) {
-  const bool zero = *beta == 0.0;
-  if (*k >= 64) {
-    if (zero) dgemm_kernel_k64_beta0_avx(m, n, k, alpha, a, b, c, *ldc);
-    else dgemm_kernel_k64_avx(m, n, k, alpha, a, b, c, *ldc);
-  } else {
-    if (zero) dgemm_kernel_beta0_avx(m, n, k, alpha, a, b, c, *ldc);
-    else dgemm_kernel_avx(m, n, k, alpha, a, b, c, *ldc);
-  }
-}
-
-// ---- the row, the fill, the clear ----------------------------------------------------------
-
-const l3_kobj_row<double> dl3_kobj_rows_avx[1] = {{
-    8, 4, 1, 4, 2, 2, 2, 170,
-    dl3_ko_blocking_avx, dl3_ko_block_clip_avx, dl3_ko_work_alloc_avx,
-    dl3_ko_pack_a_n_avx, dl3_ko_pack_a_t_avx, dl3_ko_pack_a_t_avx,
-    dl3_ko_pack_b_n_avx, dl3_ko_pack_b_t_avx, dl3_ko_pack_b_t_avx,
-    dl3_ko_kernel_avx, dl3_ko_pack_a_mixed_avx, dl3_ko_pack_b_mixed_avx,
-}};
-const int32_t dl3_kobj_row_index_avx[1] = {0};
-
-void dl3_kobj_init_avx(l3_kobj<double>* obj) {
-  const int32_t r = dl3_kobj_row_index_avx[0];
-  l3_kobj_fill(obj, dl3_kobj_rows_avx[r], r);
+  // [B packed][beta class (any, zero)][depth below 64, from 64 on]
+  static constexpr kernel_table<dgemm_inner_sig, 1, 2, 2> kernels = {{{
+      {dgemm_kernel_avx, dgemm_kernel_k64_avx},
+      {dgemm_kernel_beta0_avx, dgemm_kernel_k64_beta0_avx}}}};
+  const int32_t beta_class = *beta == 0.0 ? l3::beta_zero : l3::beta_any;
+  l3::kernel_at(kernels, 0, beta_class, *k >= 64)(m, n, k, alpha, a, b, c, *ldc);
 }
 
 QVN_TARGET_NS_END

@@ -1,7 +1,7 @@
 // The packed kernels of the classic DGEMM; dgemm_def calls the same code
 // under its own names.
-#include "blas3/framework/classic.h"
-#include "blas3/framework/classic_packed.h"
+#include "blas3/d/classic.h"
+#include "blas3/d/classic_packed.h"
 
 QVN_TARGET_NS_BEGIN
 

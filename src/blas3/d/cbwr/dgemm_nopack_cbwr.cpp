@@ -2,7 +2,7 @@
 // address ever decides how a sum is split. The AMD drivers use the same two
 // routines under their own names.
 #include "blas3/d/dgemm.h"
-#include "blas3/framework/classic_nopack.h"
+#include "blas3/d/classic_nopack.h"
 
 QVN_TARGET_NS_BEGIN
 

@@ -3,8 +3,9 @@
 // directly.
 #include "blas2/dgemv.h"
 #include "blas3/d/dgemm.h"
+#include "blas3/d/classic.h"
 #include "blas3/framework/classic_driver.h"
-#include "blas3/framework/classic_packed.h"
+#include "blas3/d/classic_packed.h"
 
 QVN_TARGET_NS_BEGIN
 
@@ -15,14 +16,19 @@ void dgemm_pack_b_t_def(QVN_CLASSIC_PACK_B_ARGS) { classic::pack_b_t(kbl, nbj, s
 
 namespace {
 struct def_twin {
+  using elem = d_elem;
+  static constexpr auto blocks = &classic_blocks_get;
+  static constexpr auto areas = &classic_areas_get;
   static constexpr auto fam10h = &dgemm_amd_fam10h_def;
   static constexpr auto fma4 = &dgemm_amd_fma4_def;
   static constexpr auto beta = &dgemm_beta_def;
   static constexpr auto nopack = &dgemm_nopack_def;
   static constexpr auto pack_a_n = &dgemm_pack_a_n_def;
   static constexpr auto pack_a_t = &dgemm_pack_a_t_def;
+  static constexpr auto pack_a_c = &dgemm_pack_a_t_def;  // real data: C reads as T
   static constexpr auto pack_b_n = &dgemm_pack_b_n_def;
   static constexpr auto pack_b_t = &dgemm_pack_b_t_def;
+  static constexpr auto pack_b_c = &dgemm_pack_b_t_def;
   static constexpr auto kernel = &dgemm_kernel_def;
   static constexpr auto kernel128 = &dgemm_kernel_kb128_def;
   static constexpr auto gemv = &dgemv_def;

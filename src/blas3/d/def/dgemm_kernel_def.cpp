@@ -1,6 +1,6 @@
 // dgemm_def runs the reproducible packed kernels: one routine, a second
 // name for the def driver.
-#include "blas3/framework/classic.h"
+#include "blas3/d/classic.h"
 #include "runtime/target_ns.h"
 
 QVN_TARGET_NS_BEGIN

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "blas3/framework/l3_kobj.h"
+#include "blas3/framework/l3_util.h"
 
 namespace qvn {
 namespace mc {
@@ -41,12 +42,8 @@ int32_t dl3_ko_block_clip_mc(int32_t request, int32_t clip, const int64_t* m, co
                              const int64_t* k, dkobj* obj);
 int32_t dl3_ko_work_alloc_mc(int32_t request, void** buffer, dkobj* obj);
 
-#define QVN_DKO_KERNEL_ARGS                                                                   \
-  const char *transa, const char *transb, const int64_t *m, const int64_t *n, const int64_t *k, \
-      const double *alpha, const double *a, const int64_t *lda, const double *b,                \
-      const int64_t *ldb, const double *beta, double *c, const int64_t *ldc
-void dl3_ko_kernel_mc(QVN_DKO_KERNEL_ARGS, double* work, int32_t mode);
-void dl3_ko_kernel_alt_mc(QVN_DKO_KERNEL_ARGS, double* work, int32_t mode);
+void dl3_ko_kernel_mc(QVN_GEMM_PARAMS(double), double* work, int32_t mode);
+void dl3_ko_kernel_alt_mc(QVN_GEMM_PARAMS(double), double* work, int32_t mode);
 
 // ---- 4-row kernels (m a multiple of 4) ------------------------------------------------------
 // packb: B packed in the row's format (mode 2), k the padded depth.
@@ -54,7 +51,7 @@ void dl3_ko_kernel_alt_mc(QVN_DKO_KERNEL_ARGS, double* work, int32_t mode);
 // beta0: C := P(A)*B without reading C; the others C := C + P(A)*B.
 // Row 1 (alt): the plain forms need c 16-byte aligned and ldc even; the
 // ua forms take any C. Row 0 tests C itself.
-using dkernel4_fn = void(QVN_DKO_KERNEL_ARGS, double* work);
+using dkernel4_fn = void(QVN_GEMM_PARAMS(double), double* work);
 dkernel4_fn dgemm_kernel_packb_mc, dgemm_kernel_packb_beta0_mc, dgemm_kernel_rawb_mc,
     dgemm_kernel_rawb_beta0_mc;
 dkernel4_fn dgemm_kernel_packb_alt_mc, dgemm_kernel_packb_ua_alt_mc,
@@ -66,12 +63,11 @@ dkernel4_fn dgemm_kernel_packb_alt_mc, dgemm_kernel_packb_ua_alt_mc,
 // mode 2: B packed (row 0 format for dgemm_kernel_mc, row 1 for the alt
 // copy); any other mode: B as stored. beta only says overwrite (== 0) or
 // accumulate; alpha is not read.
-using dkernel_rest_fn = void(QVN_DKO_KERNEL_ARGS, int32_t mode);
+using dkernel_rest_fn = void(QVN_GEMM_PARAMS(double), int32_t mode);
 dkernel_rest_fn dgemm_kernel_mc, dgemm_kernel_alt_mc;
 
 // ---- packers -----------------------------------------------------------------------------------
-using dpack_fn = void(const int64_t* rows, const int64_t* cols, const double* src,
-                      const int64_t* ld, double* dst, const int64_t* stride, const double* alpha);
+using dpack_fn = l3_pack_sig<double>;
 // Whole 4-row panels of A stored N (rows rounded down to a multiple of 4).
 dpack_fn dl3_pack_a_full_mc, dl3_pack_a_full_alt_mc;
 dpack_fn dl3_ko_pack_a_n_mc, dl3_ko_pack_a_t_mc, dl3_ko_pack_a_n_alt_mc, dl3_ko_pack_a_t_alt_mc;
@@ -86,7 +82,6 @@ int32_t dl3_ko_pack_b_split_mc(int32_t op, const char* trans, ...);
 int32_t dl3_ko_pack_a_mixed_alt_mc(int32_t op, const char* trans, ...);
 int32_t dl3_ko_pack_b_mixed_alt_mc(int32_t op, const char* trans, ...);
 
-#undef QVN_DKO_KERNEL_ARGS
 
 }  // namespace mc
 }  // namespace qvn

@@ -28,7 +28,7 @@ namespace {
 
 using v2 = simd::f64x2;
 
-inline int64_t pad4(int64_t k) { return (k + 3) & ~int64_t{3}; }
+using l3::pad4;
 
 template <bool Aligned>
 QVN_SIMD_INLINE v2 ld_c(const double* p) {
@@ -89,7 +89,7 @@ void kernel_row0(const char* transb, int64_t m, int64_t n, int64_t k, const doub
                  const double* b, int64_t ldb, double* c, int64_t ldc, double* work) {
   if (n <= 0) return;
   const int64_t kp = Packed ? k : pad4(k);
-  const bool nt = Packed || (*transb & 0xDF) == 'N';
+  const bool nt = Packed || l3::letter_is_n(transb);
   // B(q, j) of the sliver at column j0 of width W (the packed panel's own
   // width for the last one).
   auto run = [&](auto w_tag, int64_t j0) {
@@ -163,7 +163,7 @@ void kernel_row1(const char* transb, int64_t m, int64_t n, int64_t k, const doub
                  const double* b, int64_t ldb, double* c, int64_t ldc, double* work) {
   if (n <= 0) return;
   const int64_t kp = Packed ? k : pad4(k);
-  const bool nt = Packed || (*transb & 0xDF) == 'N';
+  const bool nt = Packed || l3::letter_is_n(transb);
   auto run = [&](auto w_tag, int64_t j0) {
     constexpr int W = decltype(w_tag)::value;
     constexpr int S = W > 2 ? 4 : 2;
@@ -195,15 +195,14 @@ inline bool c_aligned(const double* c, int64_t ldc) {
 
 }  // namespace
 
-#define QVN_K4_PARAMS                                                                         \
-  const char *, const char *transb, const int64_t *m, const int64_t *n, const int64_t *k,     \
-      const double *, const double *a, const int64_t *as, const double *b, const int64_t *bs, \
-      const double *, double *c, const int64_t *ldc, double *work
-#define QVN_K4_PASS transb, *m, *n, *k, a, *as, b, *bs, c, *ldc, work
+// lda is packed A's sliver stride, ldb packed B's panel stride or B's own.
+#define QVN_K4_PARAMS QVN_GEMM_PARAMS(double), double *work
+#define QVN_K4_PASS transb, *m, *n, *k, a, *lda, b, *ldb, c, *ldc, work
 
 // Row 0 tests the alignment of C itself.
 #define QVN_K4_ROW0(name, packed, beta0)                                        \
   void name(QVN_K4_PARAMS) {                                                    \
+    (void)transa, (void)alpha, (void)beta;                                      \
     if (c_aligned(c, *ldc)) kernel_row0<packed, beta0, true>(QVN_K4_PASS);      \
     else kernel_row0<packed, beta0, false>(QVN_K4_PASS);                        \
   }
@@ -214,7 +213,10 @@ QVN_K4_ROW0(dgemm_kernel_rawb_beta0_mc, false, true)
 #undef QVN_K4_ROW0
 
 #define QVN_K4_ROW1(name, packed, beta0, aligned) \
-  void name(QVN_K4_PARAMS) { kernel_row1<packed, beta0, aligned>(QVN_K4_PASS); }
+  void name(QVN_K4_PARAMS) {                      \
+    (void)transa, (void)alpha, (void)beta;        \
+    kernel_row1<packed, beta0, aligned>(QVN_K4_PASS); \
+  }
 QVN_K4_ROW1(dgemm_kernel_packb_alt_mc, true, false, true)
 QVN_K4_ROW1(dgemm_kernel_packb_ua_alt_mc, true, false, false)
 QVN_K4_ROW1(dgemm_kernel_packb_beta0_alt_mc, true, true, true)

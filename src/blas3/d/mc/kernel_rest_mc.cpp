@@ -183,7 +183,7 @@ void rest_kernel(const char* transb, int64_t m, int64_t n, int64_t k, const doub
   if (mode == kernel_b_packed) {
     if (Row1) by_rows<Beta0, bform::packed_row1>(m, n, k, a, b, ldb, c, ldc);
     else by_rows<Beta0, bform::packed_row0>(m, n, k, a, b, ldb, c, ldc);
-  } else if ((*transb & 0xDF) == 'N') {
+  } else if (l3::letter_is_n(transb)) {
     by_rows<Beta0, bform::in_place_n>(m, n, k, a, b, ldb, c, ldc);
   } else {
     by_rows<Beta0, bform::in_place_t>(m, n, k, a, b, ldb, c, ldc);

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "blas3/d/dgemm.h"
+#include "blas3/framework/l3_util.h"
 #include "simd/simd.h"
 
 QVN_TARGET_NS_BEGIN

@@ -14,6 +14,7 @@
 #include <cstdarg>
 
 #include "blas3/d/mc/dl3_kobj_mc.h"
+#include "blas3/framework/l3_util.h"
 #include "runtime/target_ns.h"
 #include "simd/simd.h"
 
@@ -23,7 +24,7 @@ namespace {
 
 using v2 = simd::f64x2;
 
-inline int64_t pad4(int64_t k) { return (k + 3) & ~int64_t{3}; }
+using l3::pad4;
 
 // Writes panels [p0, ceil(m/4)) of the packed-A format from get(i, q).
 template <class Get>
@@ -110,14 +111,15 @@ void pack_b(const int64_t* k, const int64_t* n, const double* b, const int64_t* 
   });
 }
 
-inline bool letter_is(const char* t, char up) { return (*t & 0xDF) == up; }
+inline bool letter_is(const char* t, char up) { return l3::letter(t) == up; }
 
 // Position 10 (A side). Code 256: a complex A split into the planes real,
 // imaginary and real + imaginary (after conjugation for letters other than
 // N and T); code 4096: a real A copied into one plane.
 template <bool Serves256>
 int32_t pack_a_mixed(int32_t op, const char* trans, va_list ap) {
-  if (op != 4096 && !(Serves256 && op == 256)) return 1;
+  if (op != l3::pack_op_real_with_complex && !(Serves256 && op == l3::pack_op_split_complex))
+    return 1;
   (void)va_arg(ap, void*), (void)va_arg(ap, void*), (void)va_arg(ap, void*);
   const int64_t m = *va_arg(ap, const int64_t*), k = *va_arg(ap, const int64_t*);
   const double* a = va_arg(ap, const double*);
@@ -126,7 +128,7 @@ int32_t pack_a_mixed(int32_t op, const char* trans, va_list ap) {
   const int64_t st = *va_arg(ap, const int64_t*);
   if (m <= 0 || k <= 0) return 0;
   const bool n = letter_is(trans, 'N');
-  if (op == 4096) {
+  if (op == l3::pack_op_real_with_complex) {
     write_a_panels(0, m, k, planes[0], st,
                    [&](int64_t i, int64_t q) { return n ? a[i + q * ld] : a[q + i * ld]; });
     return 0;
@@ -146,7 +148,8 @@ int32_t pack_a_mixed(int32_t op, const char* trans, va_list ap) {
 // than N and T conjugate.
 template <bool Serves256, bool Row1>
 int32_t pack_b_mixed(int32_t op, const char* trans, va_list ap) {
-  if (op != 4096 && !(Serves256 && op == 256)) return 1;
+  if (op != l3::pack_op_real_with_complex && !(Serves256 && op == l3::pack_op_split_complex))
+    return 1;
   (void)va_arg(ap, void*), (void)va_arg(ap, void*), (void)va_arg(ap, void*);
   const int64_t k = *va_arg(ap, const int64_t*), n = *va_arg(ap, const int64_t*);
   const double* b = va_arg(ap, const double*);
@@ -158,7 +161,7 @@ int32_t pack_b_mixed(int32_t op, const char* trans, va_list ap) {
   const bool nt = letter_is(trans, 'N');
   const bool conj = !nt && !letter_is(trans, 'T');
   auto at = [&](int64_t q, int64_t j) { return nt ? b + 2 * q + ld * j : b + 2 * j + ld * q; };
-  if (op == 256) {
+  if (op == l3::pack_op_split_complex) {
     auto im = [&](int64_t q, int64_t j) { return conj ? -at(q, j)[1] : at(q, j)[1]; };
     write_b_panels<Row1>(k, n, planes[0], st, [&](int64_t q, int64_t j) { return at(q, j)[0]; });
     write_b_panels<Row1>(k, n, planes[1], st, im);

@@ -18,7 +18,7 @@ namespace {
 
 using simd::f64x2;
 
-inline bool letter_is_n(const char* t) { return (*t & ~0x20) == 'N'; }
+using l3::letter_is_n;
 
 // Copies one panel of op(B) (cols real columns of `width`) into the work
 // area in the packed layout, zero rows up to kpad.
@@ -33,23 +33,34 @@ inline void copy_panel(const double* b, int64_t ldb, bool n_form, int64_t cols, 
     for (int64_t j = 0; j < width; ++j) w[q * width + j] = 0.0;
 }
 
+// acc + x*b, the product rounded, then the sum (what simd::add(acc,
+// simd::mul(x, b)) computes), written so that the sum stays in acc's own
+// register: left to itself the register allocator spills sums over the
+// unrolled steps or lets them wander between registers, paying a copy for
+// most of them. b is a 16-byte aligned pair (the packed panel or the work
+// area).
+QVN_SIMD_INLINE void mul_add(f64x2& acc, __m128d x, const double* b) {
+  __asm__("mulpd {%[b], %[x]|%[x], %[b]}\n\taddpd {%[x], %[acc]|%[acc], %[x]}"
+          : [acc] "+x"(acc.v), [x] "+x"(x)
+          : [b] "m"(*reinterpret_cast<const __m128d*>(b)));
+}
+
 // One K step of a W-column register block. Row 1's members issue the odd
 // accumulators before the even ones; the additions into each accumulator
-// keep their order, so both rows give the same bits.
+// keep their order, so both rows give the same bits. Each B pair is read
+// from memory by the multiply that uses it.
 template <int W, bool Alt>
 QVN_SIMD_INLINE void step(const double* a, const double* brow, f64x2* acc) {
   const f64x2 av = simd::load<f64x2>(a);
   const f64x2 as = simd::swap_pairs(av);
-  f64x2 bv[W / 2];
-  for (int c = 0; c < W / 2; ++c) bv[c] = simd::load<f64x2>(brow + 2 * c);
   if (!Alt) {
     for (int c = 0; c < W / 2; ++c) {
-      acc[2 * c] = simd::add(acc[2 * c], simd::mul(av, bv[c]));
-      acc[2 * c + 1] = simd::add(acc[2 * c + 1], simd::mul(as, bv[c]));
+      mul_add(acc[2 * c], av.v, brow + 2 * c);
+      mul_add(acc[2 * c + 1], as.v, brow + 2 * c);
     }
   } else {
-    for (int c = 0; c < W / 2; ++c) acc[2 * c + 1] = simd::add(acc[2 * c + 1], simd::mul(as, bv[c]));
-    for (int c = 0; c < W / 2; ++c) acc[2 * c] = simd::add(acc[2 * c], simd::mul(av, bv[c]));
+    for (int c = 0; c < W / 2; ++c) mul_add(acc[2 * c + 1], as.v, brow + 2 * c);
+    for (int c = 0; c < W / 2; ++c) mul_add(acc[2 * c], av.v, brow + 2 * c);
   }
 }
 
@@ -121,11 +132,11 @@ void pair_kernel(const char* transb, const int64_t* m_, const int64_t* n_, const
 
 }  // namespace
 
-#define QVN_MC3_PAIR_MEMBER(name, packed, beta0, aligned, alt)                                    \
-  void name(const char*, const char* transb, const int64_t* m, const int64_t* n, const int64_t* k, \
-            const double*, const double* a, const int64_t* a_stride, const double* b,              \
-            const int64_t* ldb, const double*, double* c, const int64_t* ldc, double* work) {      \
-    pair_kernel<packed, beta0, aligned, alt>(transb, m, n, k, a, a_stride, b, ldb, c, ldc, work);  \
+// lda is the packed A's sliver stride.
+#define QVN_MC3_PAIR_MEMBER(name, packed, beta0, aligned, alt)                          \
+  void name(QVN_GEMM_PARAMS(double), double* work) {                                    \
+    (void)transa, (void)alpha, (void)beta;                                              \
+    pair_kernel<packed, beta0, aligned, alt>(transb, m, n, k, a, lda, b, ldb, c, ldc, work); \
   }
 QVN_MC3_PAIR_MEMBER(dgemm_kernel_packb_mc3, true, false, true, false)
 QVN_MC3_PAIR_MEMBER(dgemm_kernel_packb_ua_mc3, true, false, false, false)

@@ -98,7 +98,7 @@ void one_row(const char* transb, int64_t n, int64_t k, const double* s, const do
     for (int64_t p = 0; p < blocks; ++p) column_block<4>(s, shift(bb, 4 * p), k, c + 4 * p * ldc, ldc, zero_beta);
     for (int64_t j = 4 * blocks; j < n; ++j) single_column(s, bb, j, k, c + j * ldc, zero_beta);
   };
-  if ((*transb & ~0x20) == 'N')
+  if (l3::letter_is_n(transb))
     run(in_place_n{b, ldb}, [](const in_place_n& x, int64_t j) { return in_place_n{x.p + j * x.ld, x.ld}; });
   else
     run(in_place_t{b, ldb}, [](const in_place_t& x, int64_t j) { return in_place_t{x.p + j, x.ld}; });

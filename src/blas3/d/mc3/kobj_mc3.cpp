@@ -1,11 +1,14 @@
 // Kernel-object methods of the mc3 target, double precision: blocking,
 // work-area sizing and allocation, the packers of row-pair A panels and
-// 8-column B panels, the kernel entries and the two rows.
+// 8-column B panels and the kernel entries. The two rows that hold them are
+// in dgemm_variant_mc3.cpp.
 #include <cstdarg>
 #include <cstdint>
 
 #include "blas3/d/mc3/kobj_mc3.h"
+#include "blas3/framework/kernel_table.h"
 #include "blas3/framework/ko_block_clip.h"
+#include "blas3/framework/l3_util.h"
 #include "runtime/cpu.h"
 #include "runtime/mem.h"
 #include "simd/simd.h"
@@ -16,9 +19,9 @@ namespace {
 
 using simd::f64x2;
 
-inline int64_t round_up(int64_t v, int64_t unit) { return unit > 1 ? (v + unit - 1) / unit * unit : v; }
-inline int64_t pad4(int64_t k) { return (k + 3) & ~int64_t{3}; }
-inline bool letter_is_n(const char* t) { return (*t & ~0x20) == 'N'; }
+using l3::letter_is_n;
+using l3::round_up;
+using l3::pad4;
 
 // Units of an object whose row was not loaded count as the mc3 row's: a
 // zero unit must never produce a zero block.
@@ -93,36 +96,30 @@ inline void pack_b(Get get, int64_t k, int64_t n, double* dst, int64_t stride) {
 // ---- kernel entry ------------------------------------------------------------------
 
 template <bool Alt>
-void kernel_entry(const char* transa, const char* transb, const int64_t* m, const int64_t* n,
-                  const int64_t* k, const double* alpha, const double* a, const int64_t* a_stride,
-                  const double* b, const int64_t* ldb, const double* beta, double* c,
-                  const int64_t* ldc, double* work, int32_t mode) {
+void kernel_entry(QVN_GEMM_PARAMS(double), double* work, int32_t mode) {
   const int64_t m2 = *m >= 0 ? *m & ~int64_t{1} : 0;
   const int64_t rest = *m - m2;
-  const bool zero_beta = *beta == 0.0;  // ordered: a NaN beta reads C
-  const bool aligned = (reinterpret_cast<uintptr_t>(c) & 15) == 0 && (*ldc & 1) == 0;
-  using K = dgemm_pair_kernel_mc3*;
-  // [mode 2][beta 0][aligned]
-  static constexpr K row0[2][2][2] = {
+  // Ordered: a NaN beta reads C.
+  const int32_t beta_class = *beta == 0.0 ? l3::beta_zero : l3::beta_any;
+  const int32_t aligned = (reinterpret_cast<uintptr_t>(c) & 15) == 0 && (*ldc & 1) == 0;
+  // [B form][beta class][C aligned]
+  using table = kernel_table<dgemm_pair_kernel_mc3, 2, 2, 2>;
+  static constexpr table row0 = {{
       {{dgemm_kernel_rawb_ua_mc3, dgemm_kernel_rawb_mc3},
        {dgemm_kernel_rawb_beta0_mc3, dgemm_kernel_rawb_beta0_mc3}},
       {{dgemm_kernel_packb_ua_mc3, dgemm_kernel_packb_mc3},
-       {dgemm_kernel_packb_beta0_mc3, dgemm_kernel_packb_beta0_mc3}}};
-  static constexpr K row1[2][2][2] = {
+       {dgemm_kernel_packb_beta0_mc3, dgemm_kernel_packb_beta0_mc3}}}};
+  static constexpr table row1 = {{
       {{dgemm_kernel_rawb_ua_alt_mc3, dgemm_kernel_rawb_alt_mc3},
        {dgemm_kernel_rawb_beta0_alt_mc3, dgemm_kernel_rawb_beta0_alt_mc3}},
       {{dgemm_kernel_packb_ua_alt_mc3, dgemm_kernel_packb_alt_mc3},
-       {dgemm_kernel_packb_beta0_alt_mc3, dgemm_kernel_packb_beta0_alt_mc3}}};
-  const K pick = (Alt ? row1 : row0)[mode == kernel_b_packed][zero_beta][aligned];
-  if (m2 > 0) pick(transa, transb, &m2, n, k, alpha, a, a_stride, b, ldb, beta, c, ldc, work);
+       {dgemm_kernel_packb_beta0_alt_mc3, dgemm_kernel_packb_beta0_alt_mc3}}}};
+  dgemm_pair_kernel_mc3* const pick =
+      l3::kernel_at(Alt ? row1 : row0, l3::b_form_of(mode), beta_class, aligned);
+  if (m2 > 0) pick(transa, transb, &m2, n, k, alpha, a, lda, b, ldb, beta, c, ldc, work);
   if (rest > 0)
-    dgemm_kernel_tail_mc3(transa, transb, &rest, n, k, alpha, a + (m2 / 2) * *a_stride, a_stride, b,
+    dgemm_kernel_tail_mc3(transa, transb, &rest, n, k, alpha, a + (m2 / 2) * *lda, lda, b,
                           ldb, beta, c + m2, ldc, mode);
-}
-
-inline char* align_up(char* p, int64_t align_log2) {
-  const uintptr_t a = uintptr_t{1} << align_log2;
-  return reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(p) + a - 1) & ~(a - 1));
 }
 
 }  // namespace
@@ -131,19 +128,7 @@ inline char* align_up(char* p, int64_t align_log2) {
 
 void dl3_ko_blocking_mc3(const int64_t*, const int64_t* n, const int64_t* k, l3_kobj<double>* obj) {
   const int64_t mr = unit_or(obj->mr, 2), nr = unit_or(obj->nr, 8), kr = unit_or(obj->kr, 4);
-  if (obj->kb == 0) {
-    const int64_t kk = *k;
-    int64_t kb;
-    if (kk < 256) {
-      kb = round_up(kk, kr);
-      if (kb < 128) kb = 128;
-    } else if (kk >= 257 && kk <= 511) {
-      kb = round_up(kk / 2, kr);
-    } else {
-      kb = 256;
-    }
-    obj->kb = kb;
-  }
+  if (obj->kb == 0) obj->kb = l3::k_block(*k, kr);
   if (obj->mb == 0) {
     // A large last-level cache keeps a taller A block resident; a table
     // without levels (other vendors, virtual machines) counts as large.
@@ -163,56 +148,14 @@ void dl3_ko_blocking_mc3(const int64_t*, const int64_t* n, const int64_t* k, l3_
 int32_t dl3_ko_block_clip_mc3(int32_t request, int32_t clip, const int64_t* m, const int64_t* n,
                               const int64_t* k, l3_kobj<double>* obj) {
   // 512 bytes behind every area: room for the kernels' read-ahead.
-  return dl3_ko_block_clip<512>(request, clip, m, n, k, obj);
+  return ko_block_clip<d_elem, 512>(request, clip, m, n, k, obj);
 }
 
 // ---- work allocation -----------------------------------------------------------------
 
 int32_t dl3_ko_work_alloc_mc3(int32_t request, void** buffer, l3_kobj<double>* obj) {
-  *buffer = nullptr;
-  if (request < work_a_b_kern || request > work_kern) return 1;
-  const int64_t a = obj->a_bytes + (int64_t{2} << obj->a_align_log2);
-  const int64_t b = obj->b_bytes + (int64_t{2} << obj->b_align_log2);
-  const int64_t w = obj->kern_bytes + (int64_t{2} << obj->kern_align_log2);
-  int64_t size = 0;
-  switch (request) {
-    case work_a_b_kern: size = a + w + b; break;
-    case work_a: size = a; break;
-    case work_b: size = b; break;
-    case work_a_b: size = a + b; break;
-    case work_b_kern: size = w + b; break;
-    case work_a_kern: size = a + w; break;
-    default: size = w; break;
-  }
-  char* buf = static_cast<char*>(mem_buffer_alloc(static_cast<uint64_t>(size), 128));
-  *buffer = buf;
-  if (!buf) return 0;
-  char* at = buf;
-  auto place_a = [&] {
-    at = align_up(at, obj->a_align_log2);
-    obj->a_pack = reinterpret_cast<double*>(at);
-    at += obj->a_bytes;
-  };
-  auto place_b = [&] {
-    at = align_up(at, obj->b_align_log2);
-    obj->b_pack = reinterpret_cast<double*>(at);
-    at += obj->b_bytes;
-  };
-  auto place_k = [&] {
-    at = align_up(at, obj->kern_align_log2);
-    obj->kern_buf = reinterpret_cast<double*>(at);
-    at += obj->kern_bytes;
-  };
-  switch (request) {
-    case work_a_b_kern: place_a(), place_k(), place_b(); break;
-    case work_a: place_a(); break;
-    case work_b: place_b(); break;
-    case work_a_b: place_a(), place_b(); break;
-    case work_b_kern: place_k(), at += 256, place_b(); break;
-    case work_a_kern: place_a(), place_k(); break;
-    default: place_k(); break;
-  }
-  return 0;
+  // Every request, areas A and B alone included.
+  return l3::work_place(request, buffer, obj, true);
 }
 
 // ---- packers ----------------------------------------------------------------------------
@@ -244,7 +187,7 @@ void dl3_ko_pack_b_t_mc3(const int64_t* k, const int64_t* n, const double* b, co
 // ---- mixed-operand packers ----------------------------------------------------------------
 
 int32_t dl3_ko_pack_a_mixed_mc3(int32_t op, const char* letter, ...) {
-  if (op != 4096) return 1;
+  if (op != l3::pack_op_real_with_complex) return 1;
   va_list ap;
   va_start(ap, letter);
   for (int i = 0; i < 3; ++i) (void)va_arg(ap, const void*);
@@ -263,7 +206,7 @@ int32_t dl3_ko_pack_a_mixed_mc3(int32_t op, const char* letter, ...) {
 }
 
 int32_t dl3_ko_pack_b_mixed_mc3(int32_t op, const char* letter, ...) {
-  if (op != 4096) return 1;
+  if (op != l3::pack_op_real_with_complex) return 1;
   va_list ap;
   va_start(ap, letter);
   for (int i = 0; i < 3; ++i) (void)va_arg(ap, const void*);
@@ -274,7 +217,7 @@ int32_t dl3_ko_pack_b_mixed_mc3(int32_t op, const char* letter, ...) {
   const int64_t stride = *va_arg(ap, const int64_t*);
   const double* alpha = va_arg(ap, const double*);
   va_end(ap);
-  const char l = static_cast<char>(*letter & ~0x20);
+  const char l = l3::letter(letter);
   const bool conj = l != 'N' && l != 'T';
   const double ar = alpha[0], ai = alpha[1];
   const bool unit = ar == 1.0 && ai == 0.0;
@@ -299,34 +242,13 @@ int32_t dl3_ko_pack_b_mixed_mc3(int32_t op, const char* letter, ...) {
 
 // ---- kernel entries and rows ------------------------------------------------------------------
 
-void dl3_ko_kernel_mc3(const char* transa, const char* transb, const int64_t* m, const int64_t* n,
-                       const int64_t* k, const double* alpha, const double* a, const int64_t* a_stride,
-                       const double* b, const int64_t* ldb, const double* beta, double* c,
-                       const int64_t* ldc, double* work, int32_t mode) {
-  kernel_entry<false>(transa, transb, m, n, k, alpha, a, a_stride, b, ldb, beta, c, ldc, work, mode);
+void dl3_ko_kernel_mc3(QVN_GEMM_PARAMS(double), double* work, int32_t mode) {
+  kernel_entry<false>(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc, work, mode);
 }
 
-void dl3_ko_kernel_alt_mc3(const char* transa, const char* transb, const int64_t* m, const int64_t* n,
-                           const int64_t* k, const double* alpha, const double* a,
-                           const int64_t* a_stride, const double* b, const int64_t* ldb,
-                           const double* beta, double* c, const int64_t* ldc, double* work,
+void dl3_ko_kernel_alt_mc3(QVN_GEMM_PARAMS(double), double* work,
                            int32_t mode) {
-  kernel_entry<true>(transa, transb, m, n, k, alpha, a, a_stride, b, ldb, beta, c, ldc, work, mode);
-}
-
-#define QVN_MC3_ROW(kernel_entry_fn)                                                           \
-  {2, 8, 4, 1, 4, 4, 4, 126, dl3_ko_blocking_mc3, dl3_ko_block_clip_mc3, dl3_ko_work_alloc_mc3,  \
-   dl3_ko_pack_a_n_mc3, dl3_ko_pack_a_t_mc3, dl3_ko_pack_a_t_mc3, dl3_ko_pack_b_n_mc3,           \
-   dl3_ko_pack_b_t_mc3, dl3_ko_pack_b_t_mc3, kernel_entry_fn, dl3_ko_pack_a_mixed_mc3,           \
-   dl3_ko_pack_b_mixed_mc3}
-const l3_kobj_row<double> dl3_kobj_rows_mc3[2] = {QVN_MC3_ROW(dl3_ko_kernel_mc3),
-                                                  QVN_MC3_ROW(dl3_ko_kernel_alt_mc3)};
-#undef QVN_MC3_ROW
-const int32_t dl3_kobj_row_index_mc3[2] = {0, 1};
-
-void dl3_kobj_init_mc3(l3_kobj<double>* obj) {
-  const int32_t row = dl3_kobj_row_index_mc3[cpu_microarch_code_get() == 66 ? 1 : 0];
-  l3_kobj_fill(obj, dl3_kobj_rows_mc3[row], row);
+  kernel_entry<true>(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc, work, mode);
 }
 
 QVN_TARGET_NS_END

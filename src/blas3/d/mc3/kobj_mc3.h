@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "blas3/framework/l3_kobj.h"
+#include "blas3/framework/l3_util.h"
 
 namespace qvn {
 namespace mc3 {
@@ -32,24 +33,15 @@ int32_t dl3_ko_block_clip_mc3(int32_t request, int32_t clip, const int64_t* m, c
                               const int64_t* k, l3_kobj<double>* obj);
 int32_t dl3_ko_work_alloc_mc3(int32_t request, void** buffer, l3_kobj<double>* obj);
 
-#define QVN_MC3_PACK_ARGS                                                                    \
-  const int64_t *rows, const int64_t *cols, const double *src, const int64_t *ld, double *dst, \
-      const int64_t *stride, const double *alpha
-void dl3_ko_pack_a_n_mc3(QVN_MC3_PACK_ARGS);
-void dl3_ko_pack_a_t_mc3(QVN_MC3_PACK_ARGS);
-void dl3_ko_pack_b_n_mc3(QVN_MC3_PACK_ARGS);
-void dl3_ko_pack_b_t_mc3(QVN_MC3_PACK_ARGS);
-#undef QVN_MC3_PACK_ARGS
+l3_pack_sig<double> dl3_ko_pack_a_n_mc3, dl3_ko_pack_a_t_mc3, dl3_ko_pack_b_n_mc3,
+    dl3_ko_pack_b_t_mc3;
 
 // Kernel entries: pair kernels on the even rows, the tail kernel on an odd
 // last row. mode 2: B packed (k the padded depth); any other mode: B read in
-// place with transb and its leading dimension (k the true depth).
-#define QVN_MC3_KERNEL_ARGS                                                                \
-  const char *transa, const char *transb, const int64_t *m, const int64_t *n,              \
-      const int64_t *k, const double *alpha, const double *a, const int64_t *a_stride,     \
-      const double *b, const int64_t *ldb, const double *beta, double *c, const int64_t *ldc
-void dl3_ko_kernel_mc3(QVN_MC3_KERNEL_ARGS, double* work, int32_t mode);
-void dl3_ko_kernel_alt_mc3(QVN_MC3_KERNEL_ARGS, double* work, int32_t mode);
+// place with transb and its leading dimension (k the true depth). lda is
+// the packed A's sliver stride.
+void dl3_ko_kernel_mc3(QVN_GEMM_PARAMS(double), double* work, int32_t mode);
+void dl3_ko_kernel_alt_mc3(QVN_GEMM_PARAMS(double), double* work, int32_t mode);
 
 // Mixed-operand packers (operation code 4096: a real A with a complex B).
 // A: (op, &letter, -, -, -, &m, &k, a, &lda, double** dst, &stride)
@@ -65,7 +57,7 @@ void dl3_kobj_init_mc3(l3_kobj<double>* obj);
 // read and written only by the kernels that take B in place (rawb).
 // Every member computes, per element, the products in increasing K order
 // summed from +0.0, then adds C (C := sum for beta0 members).
-#define QVN_MC3_PAIR(name) void name(QVN_MC3_KERNEL_ARGS, double* work);
+#define QVN_MC3_PAIR(name) void name(QVN_GEMM_PARAMS(double), double* work);
 QVN_MC3_PAIR(dgemm_kernel_packb_mc3)
 QVN_MC3_PAIR(dgemm_kernel_packb_ua_mc3)
 QVN_MC3_PAIR(dgemm_kernel_packb_beta0_mc3)
@@ -81,16 +73,15 @@ QVN_MC3_PAIR(dgemm_kernel_rawb_beta0_alt_mc3)
 #undef QVN_MC3_PAIR
 // The store-only kernels write C with unaligned stores and never read it,
 // so the aligned and unaligned names are one routine each.
-using dgemm_pair_kernel_mc3 = void(QVN_MC3_KERNEL_ARGS, double* work);
+using dgemm_pair_kernel_mc3 = void(QVN_GEMM_PARAMS(double), double* work);
 extern dgemm_pair_kernel_mc3& dgemm_kernel_packb_beta0_ua_mc3;
 extern dgemm_pair_kernel_mc3& dgemm_kernel_rawb_beta0_ua_mc3;
 extern dgemm_pair_kernel_mc3& dgemm_kernel_packb_beta0_ua_alt_mc3;
 extern dgemm_pair_kernel_mc3& dgemm_kernel_rawb_beta0_ua_alt_mc3;
 
 // The odd last row (m rows of single-row arithmetic; the entries pass 1).
-void dgemm_kernel_tail_mc3(QVN_MC3_KERNEL_ARGS, int32_t mode);
+void dgemm_kernel_tail_mc3(QVN_GEMM_PARAMS(double), int32_t mode);
 
-#undef QVN_MC3_KERNEL_ARGS
 
 }  // namespace mc3
 }  // namespace qvn

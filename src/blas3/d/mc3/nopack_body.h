@@ -171,7 +171,7 @@ void gemm(const char* transa, const char* transb, const int64_t* m_, const int64
   const int64_t m = *m_, n = *n_, k = *k_, lda = *lda_, ldb = *ldb_, ldc = *ldc_;
   if (m <= 0 || n <= 0) return;
   const double alpha = *alpha_, beta = *beta_;
-  const bool an = (*transa & ~0x20) == 'N', bn = (*transb & ~0x20) == 'N';
+  const bool an = l3::letter_is_n(transa), bn = l3::letter_is_n(transb);
   auto opb = [&](int64_t p, int64_t j) { return bn ? b[p + j * ldb] : b[j + p * ldb]; };
 
   if (an) {

@@ -1,6 +1,7 @@
 // Unpacked DGEMM kernel of the mc3 target: unaligned two-lane accesses, so
 // its results depend only on values, sizes and letters.
 #include "blas3/d/dgemm.h"
+#include "blas3/framework/l3_util.h"
 #include "simd/simd.h"
 
 QVN_TARGET_NS_BEGIN

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+
+#include "blas3/framework/l3_util.h"
 #include <vector>
 
 namespace qvn {
@@ -109,7 +111,7 @@ inline void nopack(const nopack_flavour& f, char transa, char transb, int64_t m,
                    double alpha, const double* a, int64_t lda, const double* b, int64_t ldb,
                    double beta, double* c, int64_t ldc) {
   if (m <= 0 || n <= 0) return;
-  const bool an = (transa & ~0x20) == 'N', bn = (transb & ~0x20) == 'N';
+  const bool an = l3::letter_is_n(&transa), bn = l3::letter_is_n(&transb);
   auto opb = [&](int64_t p, int64_t j) { return bn ? b[p + j * ldb] : b[j + p * ldb]; };
   if (an) {
     for (int64_t j = 0; j < n; ++j)

@@ -1,0 +1,14 @@
+// The DTRMM dispatcher: the variant of this processor, chosen on the first
+// call (def and mc take dtrmm_cbwr whenever the reproducibility mode is not
+// OFF), then called directly with all fifteen arguments, the four string
+// lengths included.
+#include "blas3/d/dtrxm.h"
+#include "runtime/dispatch.h"
+
+#if QVN_DTRMM_DEF_BUILT
+namespace qvn {
+
+QVN_DISPATCHER(dtrmm, void, (QVN_DTRXM_ARGS), (QVN_DTRXM_FWD))
+
+}  // namespace qvn
+#endif

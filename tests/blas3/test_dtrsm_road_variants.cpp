@@ -1,0 +1,167 @@
+// dtrsm_avx, dtrsm_mc3 and dtrsm_mc with their real leaf drivers, blocked
+// drivers and unblocked solvers: all sixteen side/uplo/transa/diag cases at
+// orders that cross the level blocks, against a long-double residual;
+// alpha 0 with A unreadable; and the same result, up to rounding, without a
+// work buffer. A variant whose callees are not in the build yet is skipped
+// with that reason.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "blas3/d/dtrxm.h"
+#include "runtime/mem.h"
+#include "support/guard_pages.h"
+#include "support/targets.h"
+
+namespace {
+
+struct variant {
+  const char* name;
+  qvn_test::target needs;
+  qvn::dtrxm_sig* fn;  // null: not in the build yet
+};
+
+const variant k_variants[] = {
+#if QVN_DTRSM_ROAD_BUILT_avx
+    {"dtrsm_avx", qvn_test::target::avx, qvn::avx::dtrsm_avx},
+#else
+    {"dtrsm_avx", qvn_test::target::avx, nullptr},
+#endif
+#if QVN_DTRSM_ROAD_BUILT_mc3
+    {"dtrsm_mc3", qvn_test::target::mc3, qvn::mc3::dtrsm_mc3},
+#else
+    {"dtrsm_mc3", qvn_test::target::mc3, nullptr},
+#endif
+#if QVN_DTRSM_ROAD_BUILT_mc
+    {"dtrsm_mc", qvn_test::target::mc, qvn::mc::dtrsm_mc},
+#else
+    {"dtrsm_mc", qvn_test::target::mc, nullptr},
+#endif
+};
+
+bool usable(const variant& v) {
+  if (v.fn == nullptr) {
+    std::printf("%s left out: its leaf drivers are not in this build yet\n", v.name);
+    return false;
+  }
+  return qvn_test::can_run_case(v.needs, "variant", v.name);
+}
+
+// Max over B of |op(A)X - alpha B0| / (|op(A)||X| + |alpha B0|) (side L), or
+// with X op(A) (side R), in long double.
+double residual(bool left, bool up, bool nt, bool unit, int64_t m, int64_t n, const double* a,
+                int64_t lda, const double* x, const double* b0, int64_t ldb, double alpha) {
+  const int64_t order = left ? m : n;
+  auto opa = [&](int64_t i, int64_t k) -> long double {
+    if (i == k) return unit ? 1.0L : (long double)a[i + i * lda];
+    const bool in_upper = nt ? i < k : k < i;
+    if (in_upper != up) return 0.0L;
+    return nt ? a[i + k * lda] : a[k + i * lda];
+  };
+  double worst = 0;
+  for (int64_t j = 0; j < n; ++j)
+    for (int64_t i = 0; i < m; ++i) {
+      long double s = 0, mag = 0;
+      for (int64_t k = 0; k < order; ++k) {
+        const long double p = left ? opa(i, k) * (long double)x[k + j * ldb]
+                                   : (long double)x[i + k * ldb] * opa(k, j);
+        s += p;
+        mag += fabsl(p);
+      }
+      const long double rhs = (long double)alpha * b0[i + j * ldb];
+      const long double r = fabsl(s - rhs) / (mag + fabsl(rhs) + 1e-300L);
+      if (r > worst) worst = static_cast<double>(r);
+    }
+  return worst;
+}
+
+struct problem {
+  int64_t m, n;
+};
+
+void solve_all(const variant& v, const problem* shapes, size_t count) {
+  std::mt19937_64 rng(3);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  for (size_t si = 0; si < count; ++si) {
+    for (int c = 0; c < 16; ++c) {
+      const bool left = c & 1, up = c & 2, nt = c & 4, unit = c & 8;
+      const int64_t m = shapes[si].m, n = shapes[si].n, order = left ? m : n;
+      const int64_t lda = order + 1, ldb = m + 3;
+      std::vector<double> a(static_cast<size_t>(lda * order)), b(static_cast<size_t>(ldb * n));
+      for (int64_t j = 0; j < order; ++j)
+        for (int64_t i = 0; i < order; ++i)
+          a[i + j * lda] = i == j   ? (unit ? std::nan("") : (u(rng) < 0 ? -1.5 : 1.5) + 0.5 * u(rng))
+                           : (up ? i > j : i < j) ? std::nan("")  // never read
+                                                  : u(rng) / std::sqrt(double(order));
+      for (double& x : b) x = u(rng);
+      const std::vector<double> b0 = b;
+      const double alpha = c & 4 ? 1.0 : -2.5;
+      const char side[2] = {left ? 'l' : 'R', 0}, uplo[2] = {up ? 'U' : 'l', 0},
+                 trans[2] = {nt ? 'n' : (c % 3 ? 'T' : 'c'), 0}, diag[2] = {unit ? 'u' : 'N', 0};
+      v.fn(side, uplo, trans, diag, &m, &n, &alpha, a.data(), &lda, b.data(), &ldb, 1, 1, 1, 1);
+      const std::string what = std::string(v.name) + " " + side + uplo + trans + diag + " m " +
+                               std::to_string(m) + " n " + std::to_string(n);
+      EXPECT_LT(residual(left, up, nt, unit, m, n, a.data(), lda, b.data(), b0.data(), ldb, alpha),
+                64 * 2.2e-16 * order)
+          << what;
+      for (int64_t j = 0; j < n; ++j)
+        for (int64_t i = m; i < ldb; ++i) ASSERT_EQ(b[i + j * ldb], b0[i + j * ldb]) << what;
+    }
+  }
+}
+
+TEST(DtrsmRoadVariants, AllCasesAgainstLongDouble) {
+  // Orders at and across the level blocks: 32-block leaves, 128 and 256
+  // blocks, several panels on the left, several row blocks on the right.
+  const problem shapes[] = {{1, 1}, {7, 3}, {33, 40}, {129, 31}, {40, 257}, {300, 70}, {70, 600}};
+  for (const variant& v : k_variants)
+    if (usable(v)) solve_all(v, shapes, sizeof shapes / sizeof shapes[0]);
+}
+
+TEST(DtrsmRoadVariants, AlphaZeroNeverReadsA) {
+  const void* locked = qvn_test::no_access_page();
+  ASSERT_NE(locked, nullptr);
+  for (const variant& v : k_variants) {
+    if (!usable(v)) continue;
+    const int64_t m = 5, n = 4, ldb = 6;
+    std::vector<double> b(ldb * n, std::nan(""));
+    const double alpha = -0.0;
+    v.fn("L", "U", "N", "N", &m, &n, &alpha, static_cast<const double*>(locked), &m, b.data(),
+         &ldb, 1, 1, 1, 1);
+    for (int64_t j = 0; j < n; ++j)
+      for (int64_t i = 0; i < ldb; ++i) {
+        const double x = b[i + j * ldb];
+        if (i < m)
+          EXPECT_TRUE(x == 0.0 && !std::signbit(x)) << v.name;
+        else
+          EXPECT_TRUE(std::isnan(x)) << v.name;
+      }
+  }
+}
+
+TEST(DtrsmRoadVariants, WithoutBufferTheResultHolds) {
+  std::mt19937_64 rng(9);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  for (const variant& v : k_variants) {
+    if (!usable(v)) continue;
+    const int64_t m = 90, n = 50, ld = 90;
+    std::vector<double> a(ld * m), b(ld * n);
+    for (double& x : a) x = u(rng) / 10;
+    for (int64_t i = 0; i < m; ++i) a[i + i * ld] = 2 + u(rng);
+    for (double& x : b) x = u(rng);
+    std::vector<double> with = b, without = b;
+    const double alpha = 3.0;
+    v.fn("L", "L", "T", "N", &m, &n, &alpha, a.data(), &ld, with.data(), &ld, 1, 1, 1, 1);
+    qvn::mem_test_fail_after(0);
+    v.fn("L", "L", "T", "N", &m, &n, &alpha, a.data(), &ld, without.data(), &ld, 1, 1, 1, 1);
+    qvn::mem_test_fail_after(-1);
+    for (size_t i = 0; i < with.size(); ++i)
+      ASSERT_NEAR(with[i], without[i], 1e-12 * (1 + std::fabs(with[i]))) << v.name << " " << i;
+  }
+}
+
+}  // namespace

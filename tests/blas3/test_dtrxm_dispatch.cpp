@@ -1,0 +1,204 @@
+// The DTRSM and DTRMM dispatchers: which variant each CPU-type code and
+// reproducibility mode puts in the slot, that the slot is filled once and
+// every argument (the four string lengths included) reaches the variant,
+// and that an unsupported code ends the process with its message. Each case
+// runs in a fresh child process, since the choice is made once per process.
+//
+// A dispatcher whose def variant the library does not hold yet is compiled
+// here from its own source, over stand-ins for the variants still missing
+// (each solves or multiplies a 1 by 1 problem and records what it was
+// handed) and the real ones already built.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "blas3/d/dtrxm.h"
+#include "runtime/dispatch.h"
+#include "support/child.h"
+#include "support/targets.h"
+
+namespace {
+struct seen_args {
+  const void* p[11];
+  int32_t len[4];
+  int calls;
+};
+seen_args g_seen_dtrsm, g_seen_dtrmm;
+void record(seen_args* s, QVN_DTRXM_ARGS) {
+  const void* p[11] = {side, uplo, transa, diag, m, n, alpha, a, lda, b, ldb};
+  for (int i = 0; i < 11; ++i) s->p[i] = p[i];
+  s->len[0] = side_len, s->len[1] = uplo_len, s->len[2] = transa_len, s->len[3] = diag_len;
+  ++s->calls;
+}
+}  // namespace
+
+// Stand-ins for the variants the library does not hold yet, so that each
+// target's slot holds a distinct address: the table line is widened to all
+// columns built, real variants where they exist.
+#define DTRXM_STANDIN(ns, fam, body)      \
+  namespace qvn::ns {                     \
+  void fam##_##ns(QVN_DTRXM_ARGS) {       \
+    record(&g_seen_##fam, QVN_DTRXM_FWD); \
+    body;                                 \
+  }                                       \
+  }
+#define DTRSM_BODY b[0] = *alpha * b[0] / a[0]
+#define DTRMM_BODY b[0] = *alpha * a[0] * b[0]
+
+#if !QVN_DTRSM_DEF_BUILT
+DTRXM_STANDIN(avx512, dtrsm, DTRSM_BODY)
+DTRXM_STANDIN(avx512_tkr, dtrsm, DTRSM_BODY)
+DTRXM_STANDIN(avx2, dtrsm, DTRSM_BODY)
+DTRXM_STANDIN(def, dtrsm, DTRSM_BODY)
+DTRXM_STANDIN(cbwr, dtrsm, DTRSM_BODY)
+#if !QVN_DTRSM_ROAD_BUILT_avx
+DTRXM_STANDIN(avx, dtrsm, DTRSM_BODY)
+#endif
+#if !QVN_DTRSM_ROAD_BUILT_mc3
+DTRXM_STANDIN(mc3, dtrsm, DTRSM_BODY)
+#endif
+#if !QVN_DTRSM_ROAD_BUILT_mc
+DTRXM_STANDIN(mc, dtrsm, DTRSM_BODY)
+#endif
+#undef QVN_DTRSM_DEF_BUILT
+#define QVN_DTRSM_DEF_BUILT 1
+#undef QVN_DISPATCH_BUILT_dtrsm
+#define QVN_DISPATCH_BUILT_dtrsm (1, 1, 1, 1, 1, 1, 1)
+#include "blas3/d/dtrsm_dispatch.cpp"
+#endif
+
+#if !QVN_DTRMM_DEF_BUILT
+DTRXM_STANDIN(avx512, dtrmm, DTRMM_BODY)
+DTRXM_STANDIN(avx512_tkr, dtrmm, DTRMM_BODY)
+DTRXM_STANDIN(avx2, dtrmm, DTRMM_BODY)
+DTRXM_STANDIN(def, dtrmm, DTRMM_BODY)
+DTRXM_STANDIN(cbwr, dtrmm, DTRMM_BODY)
+#if !QVN_DTRMM_ROAD_BUILT_avx
+DTRXM_STANDIN(avx, dtrmm, DTRMM_BODY)
+#endif
+#if !QVN_DTRMM_ROAD_BUILT_mc3
+DTRXM_STANDIN(mc3, dtrmm, DTRMM_BODY)
+#endif
+#if !QVN_DTRMM_ROAD_BUILT_mc
+DTRXM_STANDIN(mc, dtrmm, DTRMM_BODY)
+#endif
+#undef QVN_DTRMM_DEF_BUILT
+#define QVN_DTRMM_DEF_BUILT 1
+#undef QVN_DISPATCH_BUILT_dtrmm
+#define QVN_DISPATCH_BUILT_dtrmm (1, 1, 1, 1, 1, 1, 1)
+#include "blas3/d/dtrmm_dispatch.cpp"
+#endif
+
+namespace qvn {
+using dtrsm_slot_fn = decltype(&::qvn::def::dtrsm_def);
+using dtrmm_slot_fn = decltype(&::qvn::def::dtrmm_def);
+extern std::atomic<dtrsm_slot_fn> dtrsm_slot;
+extern std::atomic<dtrmm_slot_fn> dtrmm_slot;
+}  // namespace qvn
+
+namespace {
+
+using slot_fn = qvn::dtrsm_slot_fn;
+constexpr slot_fn k_trsm_variants[qvn::dt_count] = QVN_DISPATCH_VARIANTS(dtrsm);
+constexpr slot_fn k_trmm_variants[qvn::dt_count] = QVN_DISPATCH_VARIANTS(dtrmm);
+
+struct family {
+  const char* name;
+  qvn::dtrxm_sig* dispatch;
+  std::atomic<slot_fn>* slot;
+  const slot_fn* variants;
+  seen_args* seen;
+  double want;  // B after the call on A = 2, B = 6, alpha = 1
+};
+const family k_families[] = {
+    {"dtrsm", qvn::dtrsm_dispatch, &qvn::dtrsm_slot, k_trsm_variants, &g_seen_dtrsm, 3.0},
+    {"dtrmm", qvn::dtrmm_dispatch, &qvn::dtrmm_slot, k_trmm_variants, &g_seen_dtrmm, 12.0},
+};
+
+// One call on the 1 by 1 problem with the lengths of "Left", "Upper",
+// "No transpose" and "Non-unit"; true when B came out right and, when a
+// stand-in took the call, every argument arrived as passed.
+bool call_once(const family& f) {
+  static const int64_t one = 1;
+  static const double a = 2.0, alpha = 1.0;
+  double b = 6.0;
+  const int calls = f.seen->calls;
+  f.dispatch("L", "U", "N", "N", &one, &one, &alpha, &a, &one, &b, &one, 4, 5, 12, 8);
+  if (b != f.want) return false;
+  const seen_args& s = *f.seen;
+  if (s.calls == calls) return true;  // a real variant
+  return s.calls == calls + 1 && *static_cast<const char*>(s.p[0]) == 'L' && s.p[4] == &one &&
+         s.p[5] == &one && s.p[6] == &alpha && s.p[7] == &a && s.p[8] == &one && s.p[9] == &b &&
+         s.p[10] == &one && s.len[0] == 4 && s.len[1] == 5 && s.len[2] == 12 && s.len[3] == 8;
+}
+
+TEST(DtrxmDispatch, SlotTakesTheVariantOfTheCodeAndMode) {
+  using qvn_test::target;
+  struct pick {
+    const char* cpu;
+    const char* cbwr;
+    target needs;
+    qvn::dispatch_target want;
+  };
+  // The reproducibility mode counts only for codes 0 and 2, and every mode
+  // but OFF (AUTO included) takes the reproducible variant there.
+  const pick picks[] = {
+      {"0", nullptr, target::def, qvn::dt_def},      {"0", "AUTO", target::def, qvn::dt_cbwr},
+      {"0", "COMPATIBLE", target::def, qvn::dt_cbwr}, {"2", nullptr, target::mc, qvn::dt_mc},
+      {"2", "AUTO", target::mc, qvn::dt_cbwr},       {"2", "SSE4_1", target::mc, qvn::dt_cbwr},
+      {"3", nullptr, target::mc3, qvn::dt_mc3},      {"3", "AUTO", target::mc3, qvn::dt_mc3},
+      {"4", "COMPATIBLE", target::avx, qvn::dt_avx}, {"5", nullptr, target::avx2, qvn::dt_avx2},
+      {"6", nullptr, target::avx2, qvn::dt_avx2},  // the override counts levels: 6 is avx2
+      {"8", nullptr, target::avx512_tkr, qvn::dt_avx512_tkr},
+      {"7", "AUTO", target::avx512, qvn::dt_avx512},
+  };
+  for (const family& f : k_families) {
+    for (const pick& p : picks) {
+      if (!qvn_test::can_run_case(p.needs, "code", p.cpu)) continue;
+      qvn_test::env_list env = {{"QVN_DEBUG_CPU_TYPE", p.cpu}};
+      if (p.cbwr) env.push_back({"QVN_CBWR", p.cbwr});
+      const auto r = qvn_test::run_in_child(
+          [&] {
+            if (f.slot->load() != nullptr) std::exit(4);
+            const bool right = call_once(f) && f.slot->load() == f.variants[p.want];
+            std::exit(right ? 0 : 3);
+          },
+          env);
+      EXPECT_EQ(r.exit_code, 0) << f.name << " cpu " << p.cpu << " cbwr "
+                                << (p.cbwr ? p.cbwr : "-");
+    }
+  }
+}
+
+TEST(DtrxmDispatch, TheChoiceIsMadeOnce) {
+  for (const family& f : k_families) {
+    const auto r = qvn_test::run_in_child(
+        [&] {
+          if (!call_once(f)) std::exit(3);
+          const slot_fn first = f.slot->load();
+          // A changed environment does not reopen the choice.
+          setenv("QVN_DEBUG_CPU_TYPE", "1", 1);
+          setenv("QVN_CBWR", "COMPATIBLE", 1);
+          const bool right = call_once(f) && call_once(f) && f.slot->load() == first;
+          std::exit(right ? 0 : 5);
+        },
+        {{"QVN_DEBUG_CPU_TYPE", "0"}});
+    EXPECT_EQ(r.exit_code, 0) << f.name;
+  }
+}
+
+TEST(DtrxmDispatch, UnsupportedCodeEndsTheProcess) {
+  for (const family& f : k_families) {
+    for (const char* code : {"1"}) {
+      const auto r = qvn_test::run_in_child([&] { call_once(f); }, {{"QVN_DEBUG_CPU_TYPE", code}});
+      EXPECT_EQ(r.exit_code, 1) << f.name << " code " << code;
+      EXPECT_EQ(r.out, std::string("Orvex QVN ERROR: CPU ") + code + " is not supported.\n")
+          << f.name;
+    }
+  }
+}
+
+}  // namespace
