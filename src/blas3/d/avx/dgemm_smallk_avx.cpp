@@ -103,7 +103,7 @@ QVN_SIMD_INLINE void columns(int64_t m, const double* a, int64_t lda, const doub
 }
 
 template <int K, bool TA, bool TB, bool One>
-QVN_SIMD_INLINE void compute(int64_t m, int64_t n, const double* a, int64_t lda, const double* b,
+QVN_OUT_OF_LINE void compute(int64_t m, int64_t n, const double* a, int64_t lda, const double* b,
                              int64_t ldb, double alpha, double* c, int64_t ldc) {
   int64_t j = 0;
   for (; j + 1 < n; j += 2) columns<K, 2, TA, TB, One>(m, a, lda, b, ldb, j, alpha, c, ldc);
