@@ -191,8 +191,9 @@ TEST(DtrmmLeftKernels, StayInsideTheirOperands) {
                                           a.data, m, want.data(), m);
           // The copy sits at another address: only the reproducible sums
           // are bound to equal it.
-          if (!(mb.peeled && mb.trans))
+          if (!(mb.peeled && mb.trans)) {
             EXPECT_TRUE(qvn_test::same_bits(b.data, want.data(), m * n)) << mb.name << " m=" << m;
+          }
         }
       }
   }

@@ -100,7 +100,9 @@ TEST(DtrmmDefVariants, AllCasesEqualTheirReference) {
         const int64_t pad = order % 2;
         EXPECT_TRUE(run_case(f, level::variant, c, order, other, pad, ++seed));
         EXPECT_TRUE(run_case(f, level::blocked, c, order, other, pad, ++seed));
-        if (order <= 129) EXPECT_TRUE(run_case(f, level::diag, c, order, other, pad, ++seed));
+        if (order <= 129) {
+          EXPECT_TRUE(run_case(f, level::diag, c, order, other, pad, ++seed));
+        }
       }
   }
 }

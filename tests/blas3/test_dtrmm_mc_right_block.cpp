@@ -75,7 +75,9 @@ void run(const driver& dr, int32_t row, char diag, int64_t m, int64_t n, double 
   const std::vector<double> b0 = b;
   {
     fail_buffers* fb = no_buffer ? new fail_buffers : nullptr;
-    if (fb) EXPECT_EQ(qvn::mem_buffer_alloc(4096, 128), nullptr);  // the injection holds
+    if (fb) {
+      EXPECT_EQ(qvn::mem_buffer_alloc(4096, 128), nullptr);  // the injection holds
+    }
     dr.fn(&diag, &m, &n, &alpha, a.data(), &lda, b.data(), &ldb, &p.obj);
     delete fb;
   }

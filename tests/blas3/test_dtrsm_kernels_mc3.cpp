@@ -215,8 +215,9 @@ void run_and_check(const kernel_run& k, uint32_t seed, bool guarded) {
   // Rows or columns past the whole groups of four keep their values.
   for (int64_t j = 0; j < ncol; ++j)
     for (int64_t i = 0; i < m; ++i)
-      if (k.left ? j >= blocks * 4 : i >= blocks * 4)
+      if (k.left ? j >= blocks * 4 : i >= blocks * 4) {
         ASSERT_TRUE(same_bits(B[i + j * ldb], b0[i + j * ldb]));
+      }
   // The solved values satisfy the equations (long double residual).
   if (nonunit) {
     for (int64_t s = 0; s < blocks * 4; ++s)
