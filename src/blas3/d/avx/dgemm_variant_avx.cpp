@@ -1,7 +1,9 @@
 // What the avx target's double-precision GEMM uses, in one place:
-//  - routing: dgemm_avx_plan and dgemm_nopack_select_plan (dgemm_avx_route.h)
-//    choose between the unpacked kernels, the small-K kernels, a beta pass
-//    and the blocked driver over the kernel object;
+//  - routing: dgemm_avx is dgemm_avx_plan, with dgemm_nopack_select_plan
+//    and dgemm_small_k_select as its selectors (dgemm_avx_route.h), choosing
+//    between the unpacked kernels and the small-K kernels (dgemm_small_avx.cpp,
+//    dgemm_smallk_avx.cpp), a beta pass and the blocked driver over the
+//    kernel object;
 //  - beta scaling: 256-bit AVX, unaligned loads and stores;
 //  - the blocked driver: the shared template with the avx beta scaling, the
 //    avx unpacked kernel (small-problem and no-memory fallbacks) and the avx

@@ -1,6 +1,7 @@
 // What the mc target's double-precision GEMM uses, in one place:
-//  - routing: the kernel-object road and small-K selector shared with mc3
-//    (blas3/framework/kobj_variant_road.h);
+//  - routing: dgemm_mc is the kernel-object road and small-K selector shared
+//    with mc3 (blas3/framework/kobj_variant_road.h), over the small-K kernels
+//    of dgemm_smallk_mc.cpp and the routines below;
 //  - beta scaling: 128-bit SSE2, aligned loads and stores after peeling the
 //    leading rows of each column up to a 16-byte boundary;
 //  - the blocked driver: the shared template with the mc beta scaling and
