@@ -1,6 +1,7 @@
 // The ISA-floor program: a compact run of every public entry built so far
 // (and of the GEMV dispatchers, which the GEMM front ends of three
-// precisions will reach once those land), on fixed inputs, printing one
+// precisions will reach once those land, and of the DTRSM and DTRMM
+// dispatchers, which the LAPACK drivers will reach), on fixed inputs, printing one
 // digest line per routine: its name, the number of calls and a hash of every
 // output bit. Lines starting with '@' describe the process: the CPU-type
 // code the library chose, the reproducibility branch in force and the
@@ -32,6 +33,7 @@
 
 #include "blas2/level2.h"
 #include "blas2/level2_complex.h"
+#include "blas3/d/dtrxm.h"
 #include "qvn_custom_lumora.h"
 #include "runtime/cpu.h"
 
@@ -253,6 +255,40 @@ void gemv_dispatchers() {
   gemv_family<double, 1>("dgemv", qvn::dgemv_call, "NT");
   gemv_family<float, 2>("cgemv", qvn::cgemv_call, "NTC");
   gemv_family<double, 2>("zgemv", qvn::zgemv_call, "NTC");
+}
+
+// ---- triangular level 3 -------------------------------------------------------------------
+
+// DTRSM and DTRMM, which the LAPACK drivers reach through their dispatchers:
+// every side, triangle, transposition and diagonal, on orders around the
+// small in-register paths (8), the leaf and recursion blocks (16, 64) and
+// the blocked drivers' first split.
+struct trxm_shape {
+  int64_t m, n;
+};
+const trxm_shape k_trxm_shapes[] = {{1, 3}, {5, 9}, {9, 5}, {17, 33}, {40, 7}, {7, 70}, {70, 20}};
+
+void triangular_family(const char* name, qvn::dtrxm_sig* f) {
+  enter(name);
+  const char* letters[4] = {"LR", "UL", "NT", "NU"};
+  for (const trxm_shape& s : k_trxm_shapes)
+    for (int c = 0; c < 16; ++c) {
+      const char side = letters[0][c & 1], uplo = letters[1][(c >> 1) & 1];
+      const char trans = letters[2][(c >> 2) & 1], diag = letters[3][(c >> 3) & 1];
+      const int64_t order = side == 'L' ? s.m : s.n, lda = order + 1, ldb = s.m + 2;
+      std::vector<double> a = random_vector<double>(static_cast<size_t>(lda * order), 2);
+      // A diagonal that keeps the solves well conditioned.
+      for (int64_t i = 0; i < order; ++i) a[i + i * lda] = 4.0 + std::fabs(a[i + i * lda]);
+      std::vector<double> b = random_vector<double>(static_cast<size_t>(ldb * s.n), 3);
+      const double alpha = (c % 5 == 4) ? 1.0 : random_value(1);
+      f(&side, &uplo, &trans, &diag, &s.m, &s.n, &alpha, a.data(), &lda, b.data(), &ldb, 1, 1, 1, 1);
+      record(name, b.data(), b.size());
+    }
+}
+
+void triangular_dispatchers() {
+  triangular_family("dtrsm", qvn::dtrsm_dispatch);
+  triangular_family("dtrmm", qvn::dtrmm_dispatch);
 }
 
 // ---- GEMM exports -----------------------------------------------------------------------------
@@ -549,6 +585,7 @@ int main() {
   level1();
   vector_math();
   gemv_dispatchers();
+  triangular_dispatchers();
   gemm_exports();
   lapack_exports();
 
