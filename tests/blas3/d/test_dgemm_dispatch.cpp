@@ -1,8 +1,9 @@
 // The DGEMM dispatcher: the slot takes dgemm_def on CPU-type code 0 with
 // the reproducibility mode OFF, dgemm_cbwr on codes 0 and 2 whenever the
-// mode is not OFF, dgemm_mc and dgemm_avx on codes 2 and 4 otherwise; the
-// other codes take the classic driver until their own variants are in the
-// build table. Unsupported codes end the process.
+// mode is not OFF, dgemm_mc, dgemm_mc3 and dgemm_avx on codes 2, 3 and 4
+// otherwise (mc3 and avx whatever the mode); the other codes take the
+// classic driver until their own variants are in the build table.
+// Unsupported codes end the process.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +35,8 @@ TEST(DgemmDispatch, SlotTakesTheClassicTwinOfTheMode) {
                         {"0", "AUTO", target::def, qvn::cbwr::dgemm_cbwr},
                         {"2", nullptr, target::mc, qvn::mc::dgemm_mc},
                         {"2", "AUTO", target::mc, qvn::cbwr::dgemm_cbwr},
-                        {"3", nullptr, target::mc3, qvn::def::dgemm_def},
+                        {"3", nullptr, target::mc3, qvn::mc3::dgemm_mc3},
+                        {"3", "AUTO", target::mc3, qvn::mc3::dgemm_mc3},
                         {"4", nullptr, target::avx, qvn::avx::dgemm_avx},
                         {"4", "AUTO", target::avx, qvn::avx::dgemm_avx},
                         {"5", nullptr, target::avx2, qvn::def::dgemm_def},
