@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -18,6 +19,7 @@
 #include "qvn_custom_lumora.h"
 #include "runtime/mem.h"
 #include "support/child.h"
+#include "support/targets.h"
 
 namespace {
 
@@ -167,6 +169,54 @@ TEST(CblasDgemm, ThresholdShapes) {
           const problem p{l, ta, tb, d.m, d.n, d.k, s[0], s[1]};
           ASSERT_EQ(run(p, rng), 0) << describe(p);
         }
+}
+
+// Each dispatched variant through cblas_dgemm, in a child whose processor
+// type is forced, over shapes that reach each of its roads: the small-K
+// kernels (M, N <= 10, K <= 10, beta 1; alpha 0 on avx, where the unpacked
+// kernels take the rest), the unpacked kernels (skinny shapes, avx's
+// m = k = 6, 9, 12, shapes below the register block), and the blocked
+// driver under each strategy (N = 2049 with K = 256 packs both operands on
+// mc). Every letter pair in both layouts; the scalar pairs cross fully on
+// small shapes and take turns on large ones.
+TEST(CblasDgemm, EachVariantEveryRoad) {
+  struct variant {
+    const char* code;
+    qvn_test::target needs;
+  };
+  const variant variants[] = {
+      {"2", qvn_test::target::mc}, {"3", qvn_test::target::mc3}, {"4", qvn_test::target::avx}};
+  const dims shapes[] = {
+      {10, 10, 10}, {2, 7, 3},     {9, 9, 9},     {12, 12, 12}, {6, 6, 6},   {6, 9, 6},
+      {20, 20, 5},  {50, 5, 100},  {3, 90, 40},   {90, 2, 3},   {7, 200, 200}, {200, 3, 130},
+      {80, 80, 5},  {100, 100, 3}, {63, 65, 64},  {300, 300, 300}, {130, 260, 511},
+      {6, 2049, 256}, {5, 2051, 257}};
+  const double pairs[6][2] = {{1.0, 1.0}, {-1.3, 0.0}, {0.0, 1.0},
+                              {1.0, -1.3}, {-1.3, 1.0}, {0.0, -1.3}};
+  for (const variant& v : variants) {
+    if (!qvn_test::can_run_case(v.needs, "CPU type", v.code)) continue;
+    const auto r = qvn_test::run_in_child(
+        [&] {
+          std::mt19937_64 rng(6);
+          int turn = 0;
+          for (const dims& d : shapes)
+            for (CBLAS_LAYOUT l : kLayouts)
+              for (CBLAS_TRANSPOSE ta : kTrans)
+                for (CBLAS_TRANSPOSE tb : kTrans) {
+                  const bool small = int64_t(d.m) * d.n * d.k <= 20000;
+                  for (int s = 0; s < (small ? 6 : 1); ++s) {
+                    const double* sc = pairs[small ? s : turn++ % 6];
+                    const problem p{l, ta, tb, d.m, d.n, d.k, sc[0], sc[1]};
+                    if (run(p, rng) != 0) {
+                      std::printf("%s", describe(p).c_str());
+                      std::exit(3);
+                    }
+                  }
+                }
+        },
+        {{"QVN_DEBUG_CPU_TYPE", v.code}});
+    EXPECT_EQ(r.exit_code, 0) << "CPU type " << v.code << ": " << r.out;
+  }
 }
 
 // K = 0 leaves beta*C (beta = 0: +0.0 even over NaN), whatever alpha is.

@@ -84,7 +84,7 @@ static_assert(sizeof(dtrsm_level) == 48 && sizeof(dtrmm_level) == 40,
 #define QVN_DTRSM_ROAD_BUILT_mc 1
 #endif
 #ifndef QVN_DTRMM_ROAD_BUILT_avx
-#define QVN_DTRMM_ROAD_BUILT_avx 0
+#define QVN_DTRMM_ROAD_BUILT_avx 1
 #endif
 #ifndef QVN_DTRMM_ROAD_BUILT_mc3
 #define QVN_DTRMM_ROAD_BUILT_mc3 0

@@ -1,7 +1,9 @@
 // The DGEMM dispatcher: the slot takes dgemm_def on CPU-type code 0 with
 // the reproducibility mode OFF, dgemm_cbwr on codes 0 and 2 whenever the
-// mode is not OFF; the other codes take the classic driver until their own
-// variants are in the build table. Unsupported codes end the process.
+// mode is not OFF, dgemm_mc, dgemm_mc3 and dgemm_avx on codes 2, 3 and 4
+// otherwise (mc3 and avx whatever the mode); the other codes take the
+// classic driver until their own variants are in the build table.
+// Unsupported codes end the process.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -25,14 +27,20 @@ TEST(DgemmDispatch, SlotTakesTheClassicTwinOfTheMode) {
     const char* cpu;
     const char* cbwr;
     target needs;
-    bool repro;
+    qvn::dgemm_slot_fn want;
   };
   // Every other code still runs dgemm_def (no variant of its own built).
-  const pick picks[] = {{"0", nullptr, target::def, false},  {"0", "COMPATIBLE", target::def, true},
-                        {"0", "AUTO", target::def, true},    {"2", nullptr, target::mc, false},
-                        {"2", "AUTO", target::mc, true},     {"3", nullptr, target::mc3, false},
-                        {"4", "AUTO", target::avx, false},   {"5", nullptr, target::avx2, false},
-                        {"7", nullptr, target::avx512, false}};
+  const pick picks[] = {{"0", nullptr, target::def, qvn::def::dgemm_def},
+                        {"0", "COMPATIBLE", target::def, qvn::cbwr::dgemm_cbwr},
+                        {"0", "AUTO", target::def, qvn::cbwr::dgemm_cbwr},
+                        {"2", nullptr, target::mc, qvn::mc::dgemm_mc},
+                        {"2", "AUTO", target::mc, qvn::cbwr::dgemm_cbwr},
+                        {"3", nullptr, target::mc3, qvn::mc3::dgemm_mc3},
+                        {"3", "AUTO", target::mc3, qvn::mc3::dgemm_mc3},
+                        {"4", nullptr, target::avx, qvn::avx::dgemm_avx},
+                        {"4", "AUTO", target::avx, qvn::avx::dgemm_avx},
+                        {"5", nullptr, target::avx2, qvn::def::dgemm_def},
+                        {"7", nullptr, target::avx512, qvn::def::dgemm_def}};
   for (const pick& p : picks) {
     if (!qvn_test::can_run_case(p.needs, "code", p.cpu)) continue;
     qvn_test::env_list env = {{"QVN_DEBUG_CPU_TYPE", p.cpu}};
@@ -43,8 +51,7 @@ TEST(DgemmDispatch, SlotTakesTheClassicTwinOfTheMode) {
           const double a[4] = {1, 2, 3, 4}, b[4] = {1, 0, 0, 1}, al = 1, be = 0;
           double c[4] = {9, 9, 9, 9};
           qvn::dgemm_dispatch("N", "N", &m, &n, &k, &al, a, &ld, b, &ld, &be, c, &ld);
-          const qvn::dgemm_slot_fn want = p.repro ? qvn::cbwr::dgemm_cbwr : qvn::def::dgemm_def;
-          const bool right = qvn::dgemm_slot.load() == want && c[0] == 1 && c[1] == 2 && c[2] == 3 && c[3] == 4;
+          const bool right = qvn::dgemm_slot.load() == p.want && c[0] == 1 && c[1] == 2 && c[2] == 3 && c[3] == 4;
           std::exit(right ? 0 : 3);
         },
         env);

@@ -108,14 +108,6 @@ void dgemm_amd_fam10h_pack_a_t_cbwr(const int64_t* mc, const int64_t* kc, const 
 void dgemm_amd_fam10h_pack_a_t_def(const int64_t* mc, const int64_t* kc, const double* a,
                                    const int64_t* lda, double* pa, const int64_t* ldpa,
                                    const double* alpha);
-// The whole 4-row panels (rows rounded down to a multiple of 4) of A stored
-// N, with depth padded by zeros to a multiple of 4.
-void dgemm_amd_fam10h_pack_a_full_cbwr(const int64_t* rows, const int64_t* kb, const double* a,
-                                       const int64_t* lda, double* pa, const int64_t* ldpa,
-                                       const double* alpha);
-void dgemm_amd_fam10h_pack_a_full_def(const int64_t* rows, const int64_t* kb, const double* a,
-                                      const int64_t* lda, double* pa, const int64_t* ldpa,
-                                      const double* alpha);
 // Packed B: floor(nc/4) panels of 4 columns ldpb doubles apart (element
 // (d, c) at 4d + c), then one narrow panel of w = nc mod 4 columns (element
 // at w*d + c); depths kc up to the next multiple of 4 hold +0. Bit copies.

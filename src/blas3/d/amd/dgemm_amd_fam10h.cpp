@@ -15,6 +15,7 @@
 #include "blas3/framework/l3_util.h"
 #include "blas3/d/amd/dgemm_amd.h"
 #include "blas3/d/dgemm.h"
+#include "blas3/d/dgemm_pack_a_alpha.h"
 #include "entry/diag.h"
 #include "runtime/mem.h"
 #include "simd/simd.h"
@@ -36,29 +37,6 @@ inline double* as_doubles(uintptr_t p) { return reinterpret_cast<double*>(p); }
 QVN_SIMD_INLINE f64x2 loaddup(const double* p) { return {_mm_loaddup_pd(p)}; }
 
 // ---- packs ---------------------------------------------------------------------------
-
-// Rows 4q .. 4q+3 of A stored N, scaled, into whole panels; depths kb up to
-// the next multiple of 4 get zero groups.
-void pack_a_full(int64_t rows, int64_t kb, const double* a, int64_t lda, double* pa,
-                 int64_t ldpa, double alpha) {
-  const int64_t kp = pad4(kb);
-  const f64x2 al = simd::broadcast<f64x2>(alpha);
-  const f64x2 z = simd::zero<f64x2>();
-  for (int64_t q = 0; q < rows / 4; ++q) {
-    double* dst = pa + q * ldpa;
-    const double* src = a + 4 * q;
-    for (int64_t k = 0; k < kb; ++k) {
-      const double* col = src + k * lda;
-      _mm_prefetch(reinterpret_cast<const char*>(col + 8), _MM_HINT_NTA);
-      simd::store(dst + 4 * k, simd::mul(simd::loadu<f64x2>(col), al));
-      simd::store(dst + 4 * k + 2, simd::mul(simd::loadu<f64x2>(col + 2), al));
-    }
-    for (int64_t k = kb; k < kp; ++k) {
-      simd::store(dst + 4 * k, z);
-      simd::store(dst + 4 * k + 2, z);
-    }
-  }
-}
 
 // The last 1 to 3 rows of a block (op(A)(i, d) = a[i*si + d*sd]), the
 // missing rows and the padding depths +0.
@@ -317,26 +295,15 @@ void dgemm_amd_fam10h_work_alloc_def(const int64_t* mb, const int64_t* nb, const
   dgemm_amd_fam10h_work_alloc_cbwr(mb, nb, kb, raw, pa, pb, work);
 }
 
-void dgemm_amd_fam10h_pack_a_full_cbwr(const int64_t* rows, const int64_t* kb, const double* a,
-                                       const int64_t* lda, double* pa, const int64_t* ldpa,
-                                       const double* alpha) {
-  pack_a_full(*rows, *kb, a, *lda, pa, *ldpa, *alpha);
-}
-void dgemm_amd_fam10h_pack_a_full_def(const int64_t* rows, const int64_t* kb, const double* a,
-                                      const int64_t* lda, double* pa, const int64_t* ldpa,
-                                      const double* alpha) {
-  dgemm_amd_fam10h_pack_a_full_cbwr(rows, kb, a, lda, pa, ldpa, alpha);
-}
-
 void dgemm_amd_fam10h_pack_a_n_cbwr(const int64_t* mc, const int64_t* kc, const double* a,
                                     const int64_t* lda, double* pa, const int64_t* ldpa,
                                     const double* alpha) {
-  pack_a_n(*mc, *kc, a, lda, pa, ldpa, alpha, &dgemm_amd_fam10h_pack_a_full_cbwr);
+  pack_a_n(*mc, *kc, a, lda, pa, ldpa, alpha, &dgemm_amd_fam10h_pack_a_n_alpha_cbwr);
 }
 void dgemm_amd_fam10h_pack_a_n_def(const int64_t* mc, const int64_t* kc, const double* a,
                                    const int64_t* lda, double* pa, const int64_t* ldpa,
                                    const double* alpha) {
-  pack_a_n(*mc, *kc, a, lda, pa, ldpa, alpha, &dgemm_amd_fam10h_pack_a_full_def);
+  pack_a_n(*mc, *kc, a, lda, pa, ldpa, alpha, &dgemm_amd_fam10h_pack_a_n_alpha_def);
 }
 void dgemm_amd_fam10h_pack_a_t_cbwr(const int64_t* mc, const int64_t* kc, const double* a,
                                     const int64_t* lda, double* pa, const int64_t* ldpa,

@@ -1,7 +1,9 @@
 // What the avx target's double-precision GEMM uses, in one place:
-//  - routing: dgemm_avx_plan and dgemm_nopack_select_plan (dgemm_avx_route.h)
-//    choose between the unpacked kernels, the small-K kernels, a beta pass
-//    and the blocked driver over the kernel object;
+//  - routing: dgemm_avx is dgemm_avx_plan, with dgemm_nopack_select_plan
+//    and dgemm_small_k_select as its selectors (dgemm_avx_route.h), choosing
+//    between the unpacked kernels and the small-K kernels (dgemm_small_avx.cpp,
+//    dgemm_smallk_avx.cpp), a beta pass and the blocked driver over the
+//    kernel object;
 //  - beta scaling: 256-bit AVX, unaligned loads and stores;
 //  - the blocked driver: the shared template with the avx beta scaling, the
 //    avx unpacked kernel (small-problem and no-memory fallbacks) and the avx
@@ -17,6 +19,8 @@
 // instance here is built with this target's instructions and never shares a
 // symbol with another target's.
 #include "blas3/d/avx/dgemm_avx_kernels.h"
+#include "blas3/d/avx/dgemm_avx_route.h"
+#include "blas3/d/avx/dgemm_small_avx.h"
 #include "blas3/d/dgemm.h"
 #include "blas3/framework/beta_body.h"
 #include "blas3/framework/blocked_driver.h"
@@ -48,5 +52,30 @@ void dl3_kobj_init_avx(l3_kobj<double>* obj) {
   const int32_t r = dl3_kobj_row_index_avx[0];
   l3_kobj_fill(obj, dl3_kobj_rows_avx[r], r);
 }
+
+// ---- the variant -------------------------------------------------------------------------------
+
+namespace {
+struct dgemm_road_avx {
+  static void nopack_select(QVN_DGEMM_ARGS) {
+    dgemm_nopack_select_plan<dgemm_nopack_kernels_avx>::run(QVN_DGEMM_FWD);
+  }
+  static void small_k_select(QVN_DGEMM_ARGS) {
+    dgemm_small_k_select<dgemm_small_k_kernels_avx>(QVN_DGEMM_FWD);
+  }
+  static void nopack(QVN_DGEMM_ARGS) { dgemm_nopack_avx(QVN_DGEMM_FWD); }
+  static void beta(QVN_GEMM_BETA_PARAMS(double)) { dgemm_beta_avx(m, n, beta, c, ldc); }
+  static int32_t clear(l3_kobj<double>* obj) { return l3_kobj_clear_avx(obj); }
+  static void init(l3_kobj<double>* obj) { dl3_kobj_init_avx(obj); }
+  static int32_t strategy(QVN_GEMM_STRATEGY_PARAMS(double)) {
+    return dgemm_strategy_avx(QVN_GEMM_FWD, obj);
+  }
+  static int32_t blocked(QVN_DGEMM_BLOCKED_ARGS) {
+    return dgemm_blocked_avx(QVN_GEMM_BLOCKED_FWD);
+  }
+};
+}  // namespace
+
+void dgemm_avx(QVN_DGEMM_ARGS) { dgemm_avx_plan<dgemm_road_avx>::run(QVN_DGEMM_FWD); }
 
 QVN_TARGET_NS_END

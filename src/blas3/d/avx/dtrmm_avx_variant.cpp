@@ -5,23 +5,31 @@
 
 #if QVN_DTRMM_ROAD_BUILT_avx
 #include "blas3/d/avx/dtrmm_avx_kernels.h"
+#include "blas3/d/avx/dtrmm_split_avx.h"
 #include "blas3/d/dgemm.h"
 #include "blas3/d/dtrxm_road_runtime.h"
 #include "blas3/d/dtrxm_road_trmm.h"
 
 QVN_TARGET_NS_BEGIN
 
-// The avx recursions, of the same form as the mc3 ones.
+// The avx recursions: the splitters over the avx DGEMM variant, the left
+// leaf and the right-side selector.
 void dtrmm_recursive_left_avx(const char* upper, const char* notrans, const char* tletter,
                               const char* diag, const int64_t* m, const int64_t* n,
                               const double* alpha, const double* a, const int64_t* lda,
                               double* b, const int64_t* ldb, int64_t level, const int64_t* last,
-                              const dtrmm_level* table);
+                              const dtrmm_level* table) {
+  dtrmm_split_plan<dtrmm_split_calls_avx>::left(upper, notrans, tletter, diag, m, n, alpha, a,
+                                                lda, b, ldb, level, last, table);
+}
 void dtrmm_recursive_right_avx(const char* upper, const char* notrans, const char* tletter,
                                const char* diag, const int64_t* m, const int64_t* n,
                                const double* alpha, const double* a, const int64_t* lda,
                                double* b, const int64_t* ldb, int64_t level, const int64_t* last,
-                               const dtrmm_level* table);
+                               const dtrmm_level* table) {
+  dtrmm_split_plan<dtrmm_split_calls_avx>::right(upper, notrans, tletter, diag, m, n, alpha, a,
+                                                 lda, b, ldb, level, last, table);
+}
 
 namespace {
 

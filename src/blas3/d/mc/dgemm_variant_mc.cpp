@@ -1,6 +1,7 @@
 // What the mc target's double-precision GEMM uses, in one place:
-//  - routing: the kernel-object road and small-K selector shared with mc3
-//    (blas3/framework/kobj_variant_road.h);
+//  - routing: dgemm_mc is the kernel-object road and small-K selector shared
+//    with mc3 (blas3/framework/kobj_variant_road.h), over the small-K kernels
+//    of dgemm_smallk_mc.cpp and the routines below;
 //  - beta scaling: 128-bit SSE2, aligned loads and stores after peeling the
 //    leading rows of each column up to a 16-byte boundary;
 //  - the blocked driver: the shared template with the mc beta scaling and
@@ -15,9 +16,11 @@
 //  - the rank-1 member (dgemm_k1_mc.cpp) and the unpacked kernel
 //    (nopack_mc.cpp) beside them.
 #include "blas3/d/dgemm.h"
+#include "blas3/d/mc/dgemm_smallk_mc.h"
 #include "blas3/d/mc/dl3_kobj_mc.h"
 #include "blas3/framework/beta_body.h"
 #include "blas3/framework/blocked_driver.h"
+#include "blas3/framework/kobj_variant_road.h"
 #include "runtime/cpu.h"
 
 QVN_TARGET_NS_BEGIN
@@ -52,5 +55,25 @@ void dl3_kobj_init_mc(dkobj* obj) {
   const int32_t idx = dl3_kobj_row_index_mc[cpu_sse41_path_allowed() != 0 ? 1 : 0];
   l3_kobj_fill(obj, dl3_kobj_rows_mc[idx], idx);
 }
+
+// ---- the variant -------------------------------------------------------------------------------
+
+namespace {
+struct dgemm_road_mc {
+  static constexpr dgemm_small_k_sig* const* small_k = dgemm_small_k_mc;
+  static void beta(QVN_GEMM_BETA_PARAMS(double)) { dgemm_beta_mc(m, n, beta, c, ldc); }
+  static int32_t clear(dkobj* obj) { return l3_kobj_clear(obj); }
+  static void init(dkobj* obj) { dl3_kobj_init_mc(obj); }
+  static void nopack(QVN_DGEMM_ARGS) { dgemm_nopack_mc(QVN_DGEMM_FWD); }
+  static int32_t strategy(QVN_GEMM_STRATEGY_PARAMS(double)) {
+    return dgemm_strategy_mc(QVN_GEMM_FWD, obj);
+  }
+  static int32_t blocked(QVN_DGEMM_BLOCKED_ARGS) {
+    return dgemm_blocked_mc(QVN_GEMM_BLOCKED_FWD);
+  }
+};
+}  // namespace
+
+void dgemm_mc(QVN_DGEMM_ARGS) { dgemm_kobj_road<dgemm_road_mc>(QVN_DGEMM_FWD); }
 
 QVN_TARGET_NS_END

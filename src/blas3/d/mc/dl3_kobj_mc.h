@@ -68,8 +68,6 @@ dkernel_rest_fn dgemm_kernel_mc, dgemm_kernel_alt_mc;
 
 // ---- packers -----------------------------------------------------------------------------------
 using dpack_fn = l3_pack_sig<double>;
-// Whole 4-row panels of A stored N (rows rounded down to a multiple of 4).
-dpack_fn dl3_pack_a_full_mc, dl3_pack_a_full_alt_mc;
 dpack_fn dl3_ko_pack_a_n_mc, dl3_ko_pack_a_t_mc, dl3_ko_pack_a_n_alt_mc, dl3_ko_pack_a_t_alt_mc;
 dpack_fn dl3_ko_pack_b_n_mc, dl3_ko_pack_b_t_mc, dl3_ko_pack_b_n_alt_mc, dl3_ko_pack_b_t_alt_mc;
 

@@ -20,7 +20,6 @@
 #include <cstdint>
 
 #include "blas3/d/dgemm.h"
-#include "blas3/d/mc/dl3_kobj_mc.h"
 #include "blas3/d/mc/dtrmm_mc.h"
 #include "runtime/target_ns.h"
 
@@ -31,28 +30,15 @@ namespace {
 constexpr int64_t chunk_cols = 1000;
 constexpr int64_t leaf_rows = 64;
 
-// The couplings C := C + op(A)*B with k = 64 or 128 take the kernel-object
-// road of the mc DGEMM variant (its small-K kernels serve k <= 10 only):
-// object filled for this processor, the unpacked kernel below the register
-// units, otherwise the blocked driver with the variant's strategy. Alpha
-// and beta are 1, so there is no beta pass.
+// The couplings C := C + op(A)*B (k = 64 or 128, alpha and beta 1) go
+// through the mc DGEMM variant; at these depths it takes the kernel-object
+// road without a beta pass.
 void coupling_gemm(const char* transa, const int64_t* m, const int64_t* n, const int64_t* k,
                    const double* a, const int64_t* lda, const double* b, double* c,
                    const int64_t* ld) {
   static const double one = 1.0;
   static const char n_letter = 'N';
-  if (*m <= 0 || *n <= 0) return;
-  l3_kobj<double> obj;
-  l3_kobj_clear(&obj);
-  dl3_kobj_init_mc(&obj);
-  if (*m < obj.mr || *n < obj.nr || *k < obj.kr) {
-    dgemm_nopack_mc(transa, &n_letter, m, n, k, &one, a, lda, b, ld, &one, c, ld);
-    return;
-  }
-  obj.blocking(m, n, k, &obj);
-  const int32_t strategy =
-      dgemm_strategy_mc(transa, &n_letter, m, n, k, &one, a, lda, b, ld, &one, c, ld, &obj);
-  dgemm_blocked_mc(transa, &n_letter, m, n, k, &one, a, lda, b, ld, &one, c, ld, strategy, &obj);
+  dgemm_mc(transa, &n_letter, m, n, k, &one, a, lda, b, ld, &one, c, ld);
 }
 
 struct shape {

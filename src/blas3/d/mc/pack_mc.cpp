@@ -9,10 +9,14 @@
 // w = n mod 4 is w wide in row 0; row 1 widens it to an even width (2 for a
 // rest of 1 or 2, 4 for 3) with zero columns, because its kernels read B as
 // pairs. B is copied bit for bit.
-// Destinations are written with unaligned stores; the work areas of the
-// object are 4096-byte aligned anyway.
+// The whole 4-row panels of A stored N are written by the row's
+// whole-sliver packer (dgemm_pack_a_alpha.h) with aligned stores: the
+// destination 16-byte aligned and the stride even, as the object's work
+// areas and A strides always are. Everything else is written with
+// unaligned stores.
 #include <cstdarg>
 
+#include "blas3/d/dgemm_pack_a_alpha.h"
 #include "blas3/d/mc/dl3_kobj_mc.h"
 #include "blas3/framework/l3_util.h"
 #include "runtime/target_ns.h"
@@ -59,35 +63,14 @@ void write_b_panels(int64_t k, int64_t n, double* dst, int64_t stride, Get get) 
   }
 }
 
-// Whole 4-row panels of A stored N: down the columns two panels at a time,
-// so every source column is one sequential stream.
-template <int PrefetchSrc, bool PrefetchDst>
-void pack_a_full(const int64_t* m, const int64_t* k, const double* a, const int64_t* lda,
-                 double* dst, const int64_t* stride, const double* alpha) {
-  const int64_t m4 = *m & ~int64_t{3}, kk = *k, ld = *lda, st = *stride;
-  if (m4 <= 0 || kk <= 0) return;
-  const v2 al = simd::broadcast<v2>(*alpha);
-  for (int64_t q = 0; q < kk; ++q) {
-    const double* col = a + q * ld;
-    for (int64_t i = 0; i < m4; i += 4) {
-      if (PrefetchSrc) simd::prefetch(col + i, PrefetchSrc);
-      double* d = dst + (i / 4) * st + 4 * q;
-      if (PrefetchDst) simd::prefetch(d, 256);
-      simd::storeu(d, simd::mul(simd::loadu<v2>(col + i), al));
-      simd::storeu(d + 2, simd::mul(simd::loadu<v2>(col + i + 2), al));
-    }
-  }
-  const int64_t kp = pad4(kk);
-  for (int64_t i = 0; i < m4; i += 4)
-    for (int64_t q = 4 * kk; q < 4 * kp; ++q) dst[(i / 4) * st + q] = 0.0;
-}
-
-template <int PrefetchSrc, bool PrefetchDst>
+// A stored N: the whole 4-row panels by the row's whole-sliver packer, the
+// last 1 to 3 rows here.
+template <dgemm_pack_a_alpha_sig* Full>
 void pack_a_n(const int64_t* m, const int64_t* k, const double* a, const int64_t* lda, double* dst,
               const int64_t* stride, const double* alpha) {
   const int64_t mm = *m, kk = *k, ld = *lda;
   if (mm <= 0 || kk <= 0) return;
-  if (mm >= 4) pack_a_full<PrefetchSrc, PrefetchDst>(m, k, a, lda, dst, stride, alpha);
+  if (mm >= 4) Full(m, k, a, lda, dst, stride, alpha);
   const double al = *alpha;
   write_a_panels(mm / 4, mm, kk, dst, *stride,
                  [&](int64_t i, int64_t q) { return al * a[i + q * ld]; });
@@ -189,24 +172,14 @@ int32_t pack_b_mixed(int32_t op, const char* trans, va_list ap) {
 
 }  // namespace
 
-void dl3_pack_a_full_mc(const int64_t* m, const int64_t* k, const double* a, const int64_t* lda,
-                        double* dst, const int64_t* stride, const double* alpha) {
-  pack_a_full<256, false>(m, k, a, lda, dst, stride, alpha);
-}
-void dl3_pack_a_full_alt_mc(const int64_t* m, const int64_t* k, const double* a,
-                            const int64_t* lda, double* dst, const int64_t* stride,
-                            const double* alpha) {
-  pack_a_full<128, true>(m, k, a, lda, dst, stride, alpha);
-}
-
 void dl3_ko_pack_a_n_mc(const int64_t* m, const int64_t* k, const double* a, const int64_t* lda,
                         double* dst, const int64_t* stride, const double* alpha) {
-  pack_a_n<256, false>(m, k, a, lda, dst, stride, alpha);
+  pack_a_n<dgemm_pack_a_n_alpha_mc>(m, k, a, lda, dst, stride, alpha);
 }
 void dl3_ko_pack_a_n_alt_mc(const int64_t* m, const int64_t* k, const double* a,
                             const int64_t* lda, double* dst, const int64_t* stride,
                             const double* alpha) {
-  pack_a_n<128, true>(m, k, a, lda, dst, stride, alpha);
+  pack_a_n<dgemm_pack_a_n_alpha_alt_mc>(m, k, a, lda, dst, stride, alpha);
 }
 void dl3_ko_pack_a_t_mc(const int64_t* m, const int64_t* k, const double* a, const int64_t* lda,
                         double* dst, const int64_t* stride, const double* alpha) {

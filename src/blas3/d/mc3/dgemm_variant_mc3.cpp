@@ -1,6 +1,7 @@
 // What the mc3 target's double-precision GEMM uses, in one place:
-//  - routing: the kernel-object road and small-K selector shared with mc
-//    (blas3/framework/kobj_variant_road.h);
+//  - routing: dgemm_mc3 is the kernel-object road and small-K selector
+//    shared with mc (blas3/framework/kobj_variant_road.h), over the small-K
+//    kernels of dgemm_smallk_mc3.cpp and the routines below;
 //  - beta scaling: 128-bit SSE2, unaligned loads and stores;
 //  - the blocked driver: the shared template with the mc3 beta scaling and
 //    unpacked kernel, and strategy 2 (both operands packed) whenever the
@@ -12,9 +13,11 @@
 //  - the rank-1 member (dgemm_k1_mc3.cpp) and the unpacked kernel
 //    (nopack_mc3.cpp) beside them.
 #include "blas3/d/dgemm.h"
+#include "blas3/d/mc3/dgemm_smallk_mc3.h"
 #include "blas3/d/mc3/kobj_mc3.h"
 #include "blas3/framework/beta_body.h"
 #include "blas3/framework/blocked_driver.h"
+#include "blas3/framework/kobj_variant_road.h"
 #include "runtime/cpu.h"
 
 QVN_TARGET_NS_BEGIN
@@ -48,5 +51,31 @@ void dl3_kobj_init_mc3(l3_kobj<double>* obj) {
       dl3_kobj_row_index_mc3[cpu_microarch_code_get() == microarch_mc3_row1 ? 1 : 0];
   l3_kobj_fill(obj, dl3_kobj_rows_mc3[row], row);
 }
+
+// ---- the variant -------------------------------------------------------------------------------
+
+namespace {
+struct dgemm_road_mc3 {
+  static constexpr dgemm_small_k_sig* small_k[10] = {
+      dgemm_small_k1_mc3, dgemm_small_k2_mc3, dgemm_small_k3_mc3, dgemm_small_k4_mc3,
+      dgemm_small_k5_mc3, dgemm_small_k6_mc3, dgemm_small_k7_mc3, dgemm_small_k8_mc3,
+      dgemm_small_k9_mc3, dgemm_small_k10_mc3};
+  static void beta(QVN_GEMM_BETA_PARAMS(double)) { dgemm_beta_mc3(m, n, beta, c, ldc); }
+  static int32_t clear(l3_kobj<double>* obj) { return l3_kobj_clear(obj); }
+  static void init(l3_kobj<double>* obj) { dl3_kobj_init_mc3(obj); }
+  static void nopack(QVN_DGEMM_ARGS) { dgemm_nopack_mc3(QVN_DGEMM_FWD); }
+  // The strategy is fixed: both operands packed.
+  static int32_t strategy(QVN_GEMM_STRATEGY_PARAMS(double)) {
+    (void)transa, (void)transb, (void)m, (void)n, (void)k, (void)alpha, (void)a, (void)lda;
+    (void)b, (void)ldb, (void)beta, (void)c, (void)ldc, (void)obj;
+    return return_two();
+  }
+  static int32_t blocked(QVN_DGEMM_BLOCKED_ARGS) {
+    return dgemm_blocked_mc3(QVN_GEMM_BLOCKED_FWD);
+  }
+};
+}  // namespace
+
+void dgemm_mc3(QVN_DGEMM_ARGS) { dgemm_kobj_road<dgemm_road_mc3>(QVN_DGEMM_FWD); }
 
 QVN_TARGET_NS_END

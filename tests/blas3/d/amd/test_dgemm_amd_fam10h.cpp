@@ -6,6 +6,7 @@
 //
 // All of the path is compiled with SSE3: any processor with the mc target's
 // instruction sets runs it, and every test here is skipped on one without.
+#include "blas3/d/dgemm_pack_a_alpha.h"
 #include "dgemm_amd_util.h"
 
 namespace {
@@ -159,7 +160,7 @@ TEST(DgemmAmdFam10h, PackedA) {
     // The whole-panel packer: the whole panels only.
     const int64_t lda = r.mc + 1;
     buf a(lda * r.kc, 1, 19);
-    for (auto f : {fh::dgemm_amd_fam10h_pack_a_full_cbwr, fh::dgemm_amd_fam10h_pack_a_full_def}) {
+    for (auto f : {fh::dgemm_amd_fam10h_pack_a_n_alpha_cbwr, fh::dgemm_amd_fam10h_pack_a_n_alpha_def}) {
       buf got(len + 4);
       std::fill(got.p, got.p + len + 4, nan_v);
       f(&r.mc, &r.kc, a.p, &lda, got.p, &ldpa, &r.alpha);

@@ -15,6 +15,8 @@
 #include "blas3/d/avx/dgemm_avx_kernels.h"
 #include "blas3/d/avx/dgemm_avx_ref.h"
 #include "blas3/d/avx/dgemm_avx_route.h"
+#include "blas3/d/avx/dgemm_small_ref.h"
+#include "blas3/d/dgemm.h"
 #include "runtime/mem.h"
 #include "test_dgemm_avx_util.h"
 
@@ -385,6 +387,72 @@ TEST(DgemmAvxPath, AlphaZeroLeavesBetaTimesCWithoutReadingAOrB) {
           ASSERT_TRUE(same_or_both_nan(c[e], beta == 0.0 ? kNan : c0[e])) << what;
         }
       }
+}
+
+// ---- the dispatched variant ----------------------------------------------------------
+
+// dgemm_avx is the road over the real kernels: on each road's shapes it
+// gives the bits of that road's reference programs (the object road's
+// composed blocks, the unpacked kernel's, the general and fixed-order
+// unpacked kernels', the small-K kernels').
+TEST(DgemmAvxPath, VariantGivesEachRoadsReferenceBits) {
+  QVN_REQUIRE_TARGET(target::avx);
+  enum class road { composed, unpacked, general, fixed, small_k };
+  struct road_case {
+    int64_t m, n, k;
+    double alpha, beta;
+    road r;  // for N, N; the other pairs take the general kernels where r is fixed
+  };
+  const road_case cases[] = {
+      {300, 300, 300, 0.7, -1.3, road::composed},
+      {65, 63, 63, 1.0, 0.0, road::composed},
+      {80, 80, 5, -0.7, 1.0, road::composed},
+      {12, 500, 12, 1.0, 2.0, road::composed},
+      {7, 50, 200, -0.7, 1.0, road::unpacked},   // k > 128, below the register block
+      {50, 5, 100, 0.7, -1.3, road::general},    // skinny
+      {3, 90, 40, 1.0, 0.0, road::general},
+      {30, 20, 6, 0.7, 1.0, road::general},      // small depth, sides at most 40
+      {6, 10, 6, 0.7, 2.0, road::fixed},
+      {6, 7, 6, -1.0, 0.0, road::fixed},
+      {9, 40, 9, 1.0, 0.0, road::fixed},
+      {12, 30, 12, -0.7, 0.0, road::fixed},
+      {8, 8, 4, 0.0, 1.0, road::small_k},
+  };
+  uint32_t seed = 1300;
+  for (const road_case& rc : cases)
+    for (const auto& pr : kPairs) {
+      const problem p(pr[0], pr[1], rc.m, rc.n, rc.k, seed += 11);
+      const std::string what = describe(p, rc.alpha, rc.beta);
+      const bool ta = p.ta == 'T', tb = p.tb == 'T', beta0 = rc.beta == 0.0;
+      std::vector<double> want = p.c_in(rc.beta);
+      road r = rc.r;
+      // The T, N pair of small depth goes on to the object road.
+      if (r == road::general && rc.k <= 6 && ta && !tb && rc.m * rc.n / (rc.m + rc.n) > 9)
+        r = road::composed;
+      if (r == road::fixed && (ta || tb)) r = road::general;
+      switch (r) {
+        case road::composed: want = composed(p, rc.alpha, rc.beta); break;
+        case road::unpacked: want = unpacked(p, rc.alpha, rc.beta); break;
+        case road::general:
+          qvn::ref::dgemm_nopack_small_avx_ref(ta, tb, beta0, p.m, p.n, p.k, rc.alpha, p.a.data,
+                                               p.lda, p.b.data, p.ldb, rc.beta, want.data(), p.ldc);
+          break;
+        case road::fixed:
+          qvn::ref::dgemm_nopack_fixed_avx_ref(static_cast<int>(p.m), beta0, p.n, rc.alpha,
+                                               p.a.data, p.lda, p.b.data, p.ldb, rc.beta,
+                                               want.data(), p.ldc);
+          break;
+        case road::small_k:
+          qvn::ref::dgemm_small_k_avx_ref(p.k, ta, tb, p.m, p.n, p.k, rc.alpha, p.a.data, p.lda,
+                                          p.b.data, p.ldb, rc.beta, want.data(), p.ldc);
+          break;
+      }
+      std::vector<double> c = p.c_in(rc.beta);
+      const char sa[2] = {p.ta, 0}, sb[2] = {p.tb, 0};
+      avx::dgemm_avx(sa, sb, &p.m, &p.n, &p.k, &rc.alpha, p.a.data, &p.lda, p.b.data, &p.ldb,
+                     &rc.beta, c.data(), &p.ldc);
+      expect_same(c, want, what);
+    }
 }
 
 }  // namespace

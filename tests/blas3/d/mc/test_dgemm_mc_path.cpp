@@ -11,6 +11,7 @@
 
 #include "blas3/d/dgemm.h"
 #include "blas3/framework/kobj_variant_road.h"
+#include "blas3/d/mc/dgemm_smallk_ref_mc.h"
 #include "blas3/d/mc/dl3_kobj_mc.h"
 #include "blas3/kobj_path_check.h"
 #include "blas3/mc3_util.h"
@@ -179,6 +180,43 @@ TEST(DgemmMcPath, NoWorkBufferFallsBackToTheUnpackedKernel) {
     // Both rows end in the same unpacked kernel.
     EXPECT_TRUE(same_bits(c0.p, c1.p, p.c_size()));
     kobj_path_test::expect_long_double(p, c0.p);
+  }
+}
+
+// dgemm_mc is the road over the real callees: the object road's shapes give
+// the bits of the policy above, and the small-K shapes (beta 1, every side
+// at most 10) the bits of the small-K reference program.
+TEST(DgemmMcPath, VariantIsTheRoadOverItsKernels) {
+  QVN_REQUIRE_TARGET(qvn_test::target::mc);
+  auto variant = [](const problem& p, double* c) {
+    const gemm_case& f = p.fc;
+    qvn::mc::dgemm_mc(&f.ta, &f.tb, &f.m, &f.n, &f.k, &f.alpha, p.a.data(), &p.lda, p.b.data(),
+                      &p.ldb, &f.beta, c, &p.ldc);
+  };
+  for (const path_case& pc : k_cases) {
+    SCOPED_TRACE(kobj_path_test::describe(pc.fc));
+    const problem p(pc.fc);
+    abuf c(p.c_size(), pc.fc.c_phase), want(p.c_size(), pc.fc.c_phase);
+    p.reset(c), p.reset(want);
+    run_path<real_mc>(p, want.p);
+    variant(p, c.p);
+    EXPECT_TRUE(same_bits(c.p, want.p, p.c_size()));
+  }
+  const gemm_case small[] = {
+      {'N', 'N', 10, 10, 10, 1.0, 1.0}, {'N', 'T', 3, 7, 1, -0.7, 1.0},
+      {'T', 'N', 9, 2, 5, 1.0, 1.0},    {'T', 'T', 4, 10, 8, 2.5, 1.0, 0},
+      {'N', 'T', 1, 1, 2, 0.5, 1.0},    {'T', 'N', 6, 6, 6, 0.0, 1.0},
+  };
+  for (const gemm_case& f : small) {
+    SCOPED_TRACE(kobj_path_test::describe(f));
+    const problem p(f);
+    abuf c(p.c_size(), f.c_phase), want(p.c_size(), f.c_phase);
+    p.reset(c), p.reset(want);
+    qvn::ref::dgemm_small_k_mc(p.an, p.bn, f.m, f.n, f.k, f.alpha, p.a.data(), p.lda, p.b.data(),
+                               p.ldb, want.p, p.ldc);
+    variant(p, c.p);
+    EXPECT_TRUE(same_bits(c.p, want.p, p.c_size()));
+    kobj_path_test::expect_long_double(p, c.p);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "blas3/d/dgemm_pack_a_alpha.h"
 #include "blas3/d/mc/dl3_kobj_mc.h"
 #include "support/targets.h"
 
@@ -118,7 +119,7 @@ TEST(DpackMc, FullPanelRoutinesPackOnlyWholePanels) {
   const int64_t m = 7, k = 5, lda = 9, stride = 32;
   const double alpha = 1.5;
   std::vector<double> src = random_matrix(lda * k, 3);
-  for (dpack_fn* f : {dl3_pack_a_full_mc, dl3_pack_a_full_alt_mc}) {
+  for (dpack_fn* f : {qvn::mc::dgemm_pack_a_n_alpha_mc, qvn::mc::dgemm_pack_a_n_alpha_alt_mc}) {
     alignas(16) double dst[64];
     std::fill(dst, dst + 64, kSentinel);
     f(&m, &k, src.data() + 1, &lda, dst, &stride, &alpha);

@@ -10,6 +10,7 @@
 #include "blas3/d/dgemm.h"
 #include "blas3/framework/kobj_variant_road.h"
 #include "blas3/d/mc3/kobj_mc3.h"
+#include "blas3/d/mc3/smallk_ref_mc3.h"
 #include "blas3/kobj_path_check.h"
 #include "blas3/mc3_util.h"
 #include "runtime/mem.h"
@@ -177,6 +178,56 @@ TEST(Dgemm_mc3Blocked, NoWorkBufferFallsBackToTheUnpackedKernel) {
   QVN_REQUIRE_TARGET(qvn_test::target::mc3);
   check_full({'N', 'N', 45, 30, 40, 1.5, 1.0}, true);
   check_full({'T', 'N', 20, 17, 9, -1.0, 0.0}, true);
+}
+
+// dgemm_mc3 is the road over the real callees: the object road's shapes give
+// the bits of the policy above, and the small-K shapes (beta 1, every side
+// at most 10) the bits of the small-K reference programs.
+TEST(Dgemm_mc3Variant, IsTheRoadOverItsKernels) {
+  QVN_REQUIRE_TARGET(qvn_test::target::mc3);
+  auto variant = [](const kobj_path_test::problem& p, double* c) {
+    const gemm_case& f = p.fc;
+    qvn::mc3::dgemm_mc3(&f.ta, &f.tb, &f.m, &f.n, &f.k, &f.alpha, p.a.data(), &p.lda, p.b.data(),
+                        &p.ldb, &f.beta, c, &p.ldc);
+  };
+  const gemm_case object_cases[] = {
+      {'N', 'T', 7, 13, 9, 1.3, 0.0},     {'T', 'N', 11, 10, 10, -0.7, 2.0},
+      {'N', 'N', 401, 37, 300, 1.1, 1.0}, {'T', 'T', 3, 30, 258, 2.0, 0.25},
+      {'N', 'N', 5, 5, 11, 1.0, 1.0},
+  };
+  for (const gemm_case& f : object_cases) {
+    SCOPED_TRACE(kobj_path_test::describe(f));
+    const kobj_path_test::problem p(f);
+    abuf c(p.c_size(), f.c_phase), want(p.c_size(), f.c_phase);
+    p.reset(c), p.reset(want);
+    kobj_path_test::run<real_path>(p, want.p);
+    variant(p, c.p);
+    EXPECT_TRUE(same_bits(c.p, want.p, p.c_size()));
+  }
+  const gemm_case small[] = {
+      {'N', 'N', 10, 10, 10, 1.0, 1.0}, {'N', 'T', 3, 7, 1, -0.7, 1.0},
+      {'T', 'N', 9, 2, 5, 1.0, 1.0},    {'T', 'T', 4, 10, 8, 2.5, 1.0, 0},
+      {'N', 'T', 1, 1, 2, 0.5, 1.0},    {'T', 'N', 6, 6, 1, 1.0, 1.0},
+  };
+  for (const gemm_case& f : small) {
+    SCOPED_TRACE(kobj_path_test::describe(f));
+    const kobj_path_test::problem p(f);
+    abuf c(p.c_size(), f.c_phase);
+    p.reset(c);
+    std::vector<double> want = p.c0;
+    auto oa = [&](int64_t i, int64_t l) { return p.an ? p.a[i + l * p.lda] : p.a[l + i * p.lda]; };
+    auto ob = [&](int64_t l, int64_t j) { return p.bn ? p.b[l + j * p.ldb] : p.b[j + l * p.ldb]; };
+    for (int64_t j = 0; j < f.n; ++j)
+      for (int64_t i = 0; i < f.m; ++i) {
+        double& w = want[i + j * p.ldc];
+        w = f.alpha == 1.0 ? qvn::ref::smallk_unit(w, f.k, i, j, oa, ob)
+            : f.k == 1     ? qvn::ref::smallk_general_k1(w, f.alpha, i, j, oa, ob)
+                           : qvn::ref::smallk_general(w, f.alpha, f.k, i, j, oa, ob);
+      }
+    variant(p, c.p);
+    EXPECT_TRUE(same_bits(c.p, want.data(), p.c_size()));
+    kobj_path_test::expect_long_double(p, c.p);
+  }
 }
 
 }  // namespace
