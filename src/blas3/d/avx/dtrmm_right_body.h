@@ -72,6 +72,11 @@ QVN_SIMD_INLINE void lanes_store(double* p, int64_t ls, const run<R>& x) {
 // One step over R lanes starting at b. Operand column j starts at b + j*js;
 // its lanes lie 1 apart (Gather false: rows of B, the right side) or ls
 // apart (Gather true: columns of B, the left side seen transposed).
+// GCC 12 fully unrolls these loops and then warns about a coefficient one
+// past the triangle on a path the unit-column skip makes unreachable
+// (k and j never leave 0 .. N-1); the warning is silenced here only.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
 template <int N, bool OpUpper, bool UnitOne, int R, bool Gather>
 QVN_SIMD_INLINE void step(const coefs<N>& e, double* b, int64_t js, int64_t ls) {
   run<R> x[N];
@@ -98,6 +103,7 @@ QVN_SIMD_INLINE void step(const coefs<N>& e, double* b, int64_t js, int64_t ls) 
     else small_blk::rto(b + j * js, y[j]);
   }
 }
+#pragma GCC diagnostic pop
 
 // Lanes in steps of Big while Big remain, then of Mid while Mid remain,
 // then one at a time (Mid = 0: none). m lanes in all.
