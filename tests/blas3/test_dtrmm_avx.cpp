@@ -660,7 +660,9 @@ TEST(DtrmmSplitAvx, BlockWalk) {
     rec_split::left(&up, &on, &ot, "N", &m, &n, &one, none.data(), &ld, none.data(), &ld, 0,
                     &t.last, t.lv);
     for (const call& c : g_calls) {
-      if (c.who == "gemm") EXPECT_EQ(c.letters, "CN");
+      if (c.who == "gemm") {
+        EXPECT_EQ(c.letters, "CN");
+      }
     }
     ASSERT_FALSE(g_calls.empty());
     EXPECT_EQ(g_calls.back().who, "leaf");
