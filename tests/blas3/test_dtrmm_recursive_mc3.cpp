@@ -2,8 +2,9 @@
 // level table: every case against long double and exactly against the
 // plain loops on small integers, with the real leaves; the blocks the
 // leaves receive and the letters of the general products, recorded.
-// The general product is the mc3 unpacked one, which computes the same
-// C := alpha*op(A)*op(B) + C as the variant.
+// The stand-in general product is the mc3 unpacked one, which computes
+// the same C := alpha*op(A)*op(B) + C as the variant; the named
+// recursions run over the variant itself.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -171,6 +172,27 @@ TEST(DtrmmRecursiveMc3, BlocksReachingTheLeavesAndProductLetters) {
   run({false, true, false, false}, 0, 4, 1.0, t, &b, 1);
   g_record = false;
   EXPECT_EQ(g_log.str(), "");
+}
+
+// The named recursions run the same block loops over the variant's
+// general product.
+TEST(DtrmmRecursiveMc3, NamedRecursionsOverTheVariantProduct) {
+  QVN_REQUIRE_TARGET(target::mc3);
+  uint32_t seed = 900;
+  for (const tri_case& c : all_cases()) {
+    const int64_t m = c.left ? 140 : 9, n = c.left ? 11 : 70, k = c.left ? m : n;
+    const tri t = wild_tri(k, k + 1, c.upper, c.unit, seed++);
+    mat b(m, n, m + 1, seed++);
+    const double alpha = c.left ? 1.0 : 0.5;
+    const product want = trmm_ld(c, m, n, alpha, t, b.p(), b.ld);
+    table tb(c.left, c.trans, m, n);
+    const char up = c.upper, nt = !c.trans, tt = c.trans;
+    const int64_t last = 2;
+    (c.left ? qvn::mc3::dtrmm_recursive_left_mc3 : qvn::mc3::dtrmm_recursive_right_mc3)(
+        &up, &nt, &tt, c.unit ? "U" : "N", &m, &n, &alpha, t.a.data(), &t.lda, b.p(), &b.ld,
+        tb.start, &last, tb.lv);
+    expect_close(want, m, n, k, b.p(), b.ld, name(c));
+  }
 }
 
 }  // namespace

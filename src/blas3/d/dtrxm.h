@@ -87,7 +87,7 @@ static_assert(sizeof(dtrsm_level) == 48 && sizeof(dtrmm_level) == 40,
 #define QVN_DTRMM_ROAD_BUILT_avx 1
 #endif
 #ifndef QVN_DTRMM_ROAD_BUILT_mc3
-#define QVN_DTRMM_ROAD_BUILT_mc3 0
+#define QVN_DTRMM_ROAD_BUILT_mc3 1
 #endif
 #ifndef QVN_DTRMM_ROAD_BUILT_mc
 #define QVN_DTRMM_ROAD_BUILT_mc 1
