@@ -22,34 +22,16 @@ namespace {
 struct variant {
   const char* name;
   qvn_test::target needs;
-  qvn::dtrxm_sig* fn;  // null: not in the build yet
+  qvn::dtrxm_sig* fn;
 };
 
 const variant k_variants[] = {
-#if QVN_DTRMM_ROAD_BUILT_avx
     {"dtrmm_avx", qvn_test::target::avx, qvn::avx::dtrmm_avx},
-#else
-    {"dtrmm_avx", qvn_test::target::avx, nullptr},
-#endif
-#if QVN_DTRMM_ROAD_BUILT_mc3
     {"dtrmm_mc3", qvn_test::target::mc3, qvn::mc3::dtrmm_mc3},
-#else
-    {"dtrmm_mc3", qvn_test::target::mc3, nullptr},
-#endif
-#if QVN_DTRMM_ROAD_BUILT_mc
     {"dtrmm_mc", qvn_test::target::mc, qvn::mc::dtrmm_mc},
-#else
-    {"dtrmm_mc", qvn_test::target::mc, nullptr},
-#endif
 };
 
-bool usable(const variant& v) {
-  if (v.fn == nullptr) {
-    std::printf("%s left out: its kernels are not in this build yet\n", v.name);
-    return false;
-  }
-  return qvn_test::can_run_case(v.needs, "variant", v.name);
-}
+bool usable(const variant& v) { return qvn_test::can_run_case(v.needs, "variant", v.name); }
 
 struct problem {
   int64_t m, n;

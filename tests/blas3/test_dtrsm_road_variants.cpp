@@ -22,34 +22,16 @@ namespace {
 struct variant {
   const char* name;
   qvn_test::target needs;
-  qvn::dtrxm_sig* fn;  // null: not in the build yet
+  qvn::dtrxm_sig* fn;
 };
 
 const variant k_variants[] = {
-#if QVN_DTRSM_ROAD_BUILT_avx
     {"dtrsm_avx", qvn_test::target::avx, qvn::avx::dtrsm_avx},
-#else
-    {"dtrsm_avx", qvn_test::target::avx, nullptr},
-#endif
-#if QVN_DTRSM_ROAD_BUILT_mc3
     {"dtrsm_mc3", qvn_test::target::mc3, qvn::mc3::dtrsm_mc3},
-#else
-    {"dtrsm_mc3", qvn_test::target::mc3, nullptr},
-#endif
-#if QVN_DTRSM_ROAD_BUILT_mc
     {"dtrsm_mc", qvn_test::target::mc, qvn::mc::dtrsm_mc},
-#else
-    {"dtrsm_mc", qvn_test::target::mc, nullptr},
-#endif
 };
 
-bool usable(const variant& v) {
-  if (v.fn == nullptr) {
-    std::printf("%s left out: its leaf drivers are not in this build yet\n", v.name);
-    return false;
-  }
-  return qvn_test::can_run_case(v.needs, "variant", v.name);
-}
+bool usable(const variant& v) { return qvn_test::can_run_case(v.needs, "variant", v.name); }
 
 // Max over B of |op(A)X - alpha B0| / (|op(A)||X| + |alpha B0|) (side L), or
 // with X op(A) (side R), in long double.

@@ -20,77 +20,6 @@
 #include "support/child.h"
 #include "support/targets.h"
 
-namespace {
-struct seen_args {
-  const void* p[11];
-  int32_t len[4];
-  int calls;
-};
-seen_args g_seen_dtrsm, g_seen_dtrmm;
-void record(seen_args* s, QVN_DTRXM_ARGS) {
-  const void* p[11] = {side, uplo, transa, diag, m, n, alpha, a, lda, b, ldb};
-  for (int i = 0; i < 11; ++i) s->p[i] = p[i];
-  s->len[0] = side_len, s->len[1] = uplo_len, s->len[2] = transa_len, s->len[3] = diag_len;
-  ++s->calls;
-}
-}  // namespace
-
-// Stand-ins for the variants the library does not hold yet, so that each
-// target's slot holds a distinct address: the table line is widened to all
-// columns built, real variants where they exist.
-#define DTRXM_STANDIN(ns, fam, body)      \
-  namespace qvn::ns {                     \
-  void fam##_##ns(QVN_DTRXM_ARGS) {       \
-    record(&g_seen_##fam, QVN_DTRXM_FWD); \
-    body;                                 \
-  }                                       \
-  }
-#define DTRSM_BODY b[0] = *alpha * b[0] / a[0]
-#define DTRMM_BODY b[0] = *alpha * a[0] * b[0]
-
-#if !QVN_DTRSM_DEF_BUILT
-DTRXM_STANDIN(avx512, dtrsm, DTRSM_BODY)
-DTRXM_STANDIN(avx512_tkr, dtrsm, DTRSM_BODY)
-DTRXM_STANDIN(avx2, dtrsm, DTRSM_BODY)
-DTRXM_STANDIN(def, dtrsm, DTRSM_BODY)
-DTRXM_STANDIN(cbwr, dtrsm, DTRSM_BODY)
-#if !QVN_DTRSM_ROAD_BUILT_avx
-DTRXM_STANDIN(avx, dtrsm, DTRSM_BODY)
-#endif
-#if !QVN_DTRSM_ROAD_BUILT_mc3
-DTRXM_STANDIN(mc3, dtrsm, DTRSM_BODY)
-#endif
-#if !QVN_DTRSM_ROAD_BUILT_mc
-DTRXM_STANDIN(mc, dtrsm, DTRSM_BODY)
-#endif
-#undef QVN_DTRSM_DEF_BUILT
-#define QVN_DTRSM_DEF_BUILT 1
-#undef QVN_DISPATCH_BUILT_dtrsm
-#define QVN_DISPATCH_BUILT_dtrsm (1, 1, 1, 1, 1, 1, 1)
-#include "blas3/d/dtrsm_dispatch.cpp"
-#endif
-
-#if !QVN_DTRMM_DEF_BUILT
-DTRXM_STANDIN(avx512, dtrmm, DTRMM_BODY)
-DTRXM_STANDIN(avx512_tkr, dtrmm, DTRMM_BODY)
-DTRXM_STANDIN(avx2, dtrmm, DTRMM_BODY)
-DTRXM_STANDIN(def, dtrmm, DTRMM_BODY)
-DTRXM_STANDIN(cbwr, dtrmm, DTRMM_BODY)
-#if !QVN_DTRMM_ROAD_BUILT_avx
-DTRXM_STANDIN(avx, dtrmm, DTRMM_BODY)
-#endif
-#if !QVN_DTRMM_ROAD_BUILT_mc3
-DTRXM_STANDIN(mc3, dtrmm, DTRMM_BODY)
-#endif
-#if !QVN_DTRMM_ROAD_BUILT_mc
-DTRXM_STANDIN(mc, dtrmm, DTRMM_BODY)
-#endif
-#undef QVN_DTRMM_DEF_BUILT
-#define QVN_DTRMM_DEF_BUILT 1
-#undef QVN_DISPATCH_BUILT_dtrmm
-#define QVN_DISPATCH_BUILT_dtrmm (1, 1, 1, 1, 1, 1, 1)
-#include "blas3/d/dtrmm_dispatch.cpp"
-#endif
 
 namespace qvn {
 using dtrsm_slot_fn = decltype(&::qvn::def::dtrsm_def);
@@ -110,29 +39,21 @@ struct family {
   qvn::dtrxm_sig* dispatch;
   std::atomic<slot_fn>* slot;
   const slot_fn* variants;
-  seen_args* seen;
   double want;  // B after the call on A = 2, B = 6, alpha = 1
 };
 const family k_families[] = {
-    {"dtrsm", qvn::dtrsm_dispatch, &qvn::dtrsm_slot, k_trsm_variants, &g_seen_dtrsm, 3.0},
-    {"dtrmm", qvn::dtrmm_dispatch, &qvn::dtrmm_slot, k_trmm_variants, &g_seen_dtrmm, 12.0},
+    {"dtrsm", qvn::dtrsm_dispatch, &qvn::dtrsm_slot, k_trsm_variants, 3.0},
+    {"dtrmm", qvn::dtrmm_dispatch, &qvn::dtrmm_slot, k_trmm_variants, 12.0},
 };
 
 // One call on the 1 by 1 problem with the lengths of "Left", "Upper",
-// "No transpose" and "Non-unit"; true when B came out right and, when a
-// stand-in took the call, every argument arrived as passed.
+// "No transpose" and "Non-unit"; true when B came out right.
 bool call_once(const family& f) {
   static const int64_t one = 1;
   static const double a = 2.0, alpha = 1.0;
   double b = 6.0;
-  const int calls = f.seen->calls;
   f.dispatch("L", "U", "N", "N", &one, &one, &alpha, &a, &one, &b, &one, 4, 5, 12, 8);
-  if (b != f.want) return false;
-  const seen_args& s = *f.seen;
-  if (s.calls == calls) return true;  // a real variant
-  return s.calls == calls + 1 && *static_cast<const char*>(s.p[0]) == 'L' && s.p[4] == &one &&
-         s.p[5] == &one && s.p[6] == &alpha && s.p[7] == &a && s.p[8] == &one && s.p[9] == &b &&
-         s.p[10] == &one && s.len[0] == 4 && s.len[1] == 5 && s.len[2] == 12 && s.len[3] == 8;
+  return b == f.want;
 }
 
 TEST(DtrxmDispatch, SlotTakesTheVariantOfTheCodeAndMode) {

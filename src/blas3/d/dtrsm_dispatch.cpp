@@ -5,10 +5,8 @@
 #include "blas3/d/dtrxm.h"
 #include "runtime/dispatch.h"
 
-#if QVN_DTRSM_DEF_BUILT
 namespace qvn {
 
 QVN_DISPATCHER(dtrsm, void, (QVN_DTRXM_ARGS), (QVN_DTRXM_FWD))
 
 }  // namespace qvn
-#endif

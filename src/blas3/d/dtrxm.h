@@ -62,37 +62,6 @@ struct dtrmm_level {
 static_assert(sizeof(dtrsm_level) == 48 && sizeof(dtrmm_level) == 40,
               "level records: six and five 64-bit fields");
 
-// 1 once the def and reproducible variants of the family are in the build:
-// a dispatcher is compiled only then, since every slot can fall back on def.
-#ifndef QVN_DTRSM_DEF_BUILT
-#define QVN_DTRSM_DEF_BUILT 1
-#endif
-#ifndef QVN_DTRMM_DEF_BUILT
-#define QVN_DTRMM_DEF_BUILT 1
-#endif
-
-// 1 once everything a target's variant calls below it (leaf drivers or
-// kernels, unblocked routine) is in the build: the variant's file compiles
-// only then, and the target's column of the dispatch table can follow.
-#ifndef QVN_DTRSM_ROAD_BUILT_avx
-#define QVN_DTRSM_ROAD_BUILT_avx 1
-#endif
-#ifndef QVN_DTRSM_ROAD_BUILT_mc3
-#define QVN_DTRSM_ROAD_BUILT_mc3 1
-#endif
-#ifndef QVN_DTRSM_ROAD_BUILT_mc
-#define QVN_DTRSM_ROAD_BUILT_mc 1
-#endif
-#ifndef QVN_DTRMM_ROAD_BUILT_avx
-#define QVN_DTRMM_ROAD_BUILT_avx 1
-#endif
-#ifndef QVN_DTRMM_ROAD_BUILT_mc3
-#define QVN_DTRMM_ROAD_BUILT_mc3 1
-#endif
-#ifndef QVN_DTRMM_ROAD_BUILT_mc
-#define QVN_DTRMM_ROAD_BUILT_mc 1
-#endif
-
 // The variant of this processor, chosen on the first call.
 dtrxm_sig dtrsm_dispatch;
 dtrxm_sig dtrmm_dispatch;

@@ -3,7 +3,6 @@
 // are all in the build.
 #include "blas3/d/dtrxm.h"
 
-#if QVN_DTRMM_ROAD_BUILT_avx
 #include "blas3/d/avx/dtrmm_avx_kernels.h"
 #include "blas3/d/avx/dtrmm_split_avx.h"
 #include "blas3/d/dgemm.h"
@@ -56,4 +55,3 @@ struct variant_callees : road_runtime {
 void dtrmm_avx(QVN_DTRXM_ARGS) { dtrmm_road<variant_callees>(QVN_DTRXM_FWD); }
 
 QVN_TARGET_NS_END
-#endif

@@ -3,7 +3,6 @@
 // unblocked solver. Compiled once those callees are all in the build.
 #include "blas3/d/dtrxm.h"
 
-#if QVN_DTRSM_ROAD_BUILT_avx
 #include "blas3/d/avx/dtrsm_avx_kernels.h"
 #include "blas3/d/dgemm.h"
 #include "blas3/d/dtrsm.h"
@@ -47,4 +46,3 @@ void dtrsm_recursive_right_avx(QVN_DTRSM_REC_ARGS) {
 void dtrsm_avx(QVN_DTRXM_ARGS) { dtrsm_road<variant_callees>(QVN_DTRXM_FWD); }
 
 QVN_TARGET_NS_END
-#endif

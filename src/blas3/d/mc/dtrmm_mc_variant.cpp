@@ -5,7 +5,6 @@
 // in the build.
 #include "blas3/d/dtrxm.h"
 
-#if QVN_DTRMM_ROAD_BUILT_mc
 #include "blas3/d/dgemm.h"
 #include "blas3/d/dtrxm_road_runtime.h"
 #include "blas3/d/dtrxm_road_trmm.h"
@@ -52,4 +51,3 @@ struct variant_callees : road_runtime {
 void dtrmm_mc(QVN_DTRXM_ARGS) { dtrmm_road_mc<variant_callees>(QVN_DTRXM_FWD); }
 
 QVN_TARGET_NS_END
-#endif

@@ -3,7 +3,6 @@
 // routine. Compiled once those callees are all in the build.
 #include "blas3/d/dtrxm.h"
 
-#if QVN_DTRMM_ROAD_BUILT_mc3
 #include "blas3/d/dgemm.h"
 #include "blas3/d/dtrxm_road_runtime.h"
 #include "blas3/d/dtrxm_road_trmm.h"
@@ -42,4 +41,3 @@ struct variant_callees : road_runtime {
 void dtrmm_mc3(QVN_DTRXM_ARGS) { dtrmm_road<variant_callees>(QVN_DTRXM_FWD); }
 
 QVN_TARGET_NS_END
-#endif

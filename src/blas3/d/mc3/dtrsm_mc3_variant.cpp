@@ -3,7 +3,6 @@
 // unblocked solver. Compiled once those callees are all in the build.
 #include "blas3/d/dtrxm.h"
 
-#if QVN_DTRSM_ROAD_BUILT_mc3
 #include "blas3/d/dgemm.h"
 #include "blas3/d/dtrsm.h"
 #include "blas3/d/dtrxm_road_runtime.h"
@@ -56,4 +55,3 @@ void dtrsm_recursive_right_mc3(QVN_DTRSM_REC_ARGS) {
 void dtrsm_mc3(QVN_DTRXM_ARGS) { dtrsm_road<variant_callees>(QVN_DTRXM_FWD); }
 
 QVN_TARGET_NS_END
-#endif
