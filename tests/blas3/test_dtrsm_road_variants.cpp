@@ -104,6 +104,17 @@ TEST(DtrsmRoadVariants, AllCasesAgainstLongDouble) {
     if (usable(v)) solve_all(v, shapes, sizeof shapes / sizeof shapes[0]);
 }
 
+TEST(DtrsmRoadVariants, EveryCaseAtTheBlockEdges) {
+  // Orders around every block edge, m != n; the large orders with a narrow
+  // other side, both ways round so that each side meets them.
+  const problem orders[] = {{3, 5},    {5, 3},    {31, 7},    {32, 33},  {33, 31},  {64, 9},
+                            {9, 64},   {127, 129}, {128, 20}, {20, 128}, {129, 127}, {255, 16},
+                            {256, 257}, {257, 30}, {30, 255}, {513, 12}, {12, 513}, {1025, 6},
+                            {6, 1025}};
+  for (const variant& v : k_variants)
+    if (usable(v)) solve_all(v, orders, sizeof orders / sizeof orders[0]);
+}
+
 TEST(DtrsmRoadVariants, AlphaZeroNeverReadsA) {
   const void* locked = qvn_test::no_access_page();
   ASSERT_NE(locked, nullptr);
