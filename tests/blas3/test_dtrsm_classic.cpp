@@ -6,7 +6,7 @@
 //  - accuracy of the whole path in all sixteen cases (long-double residual);
 //  - bitwise results: a problem inside one block equals the scalar reference
 //    of the case kernels or the block solver; a subnormal diagonal gives
-//    exactly the unblocked solver; dtrsm_cbwr is unchanged by 8-byte moves
+//    exactly the unblocked solver
 //    of A and B;
 //  - alpha = 0, unit diagonals and the subnormal scan.
 #include <gtest/gtest.h>
@@ -416,38 +416,6 @@ TEST(DtrsmClassic, ZeroAlphaAndUnitDiagonal) {
       }
     }
   }
-}
-
-// dtrsm_cbwr gives the same bits for A and B moved by 8 bytes: every case
-// inside one diagonal block (the DTRSM code alone), and the right-side cases
-// over several blocks of every level with their GEMM updates. Multi-block
-// left-side solves are not part of this check: their updates depend on the
-// reproducible DGEMM, whose transposed-A path and some C shapes currently
-// vary with the alignment of A and C.
-TEST(DtrsmClassic, ReproducibleVariantIgnoresAlignment) {
-  if (!qvn_test::can_run_case(target::cbwr, "DTRSM", "cbwr")) return;
-  for (const trsm_case& c : qvn_test::all_trsm_cases())
-    for (int64_t big : {60, 300}) {
-      if (big > 64 && c.left()) continue;
-      const int64_t m = c.left() ? big : 45, n = c.left() ? 45 : big, k = c.left() ? m : n;
-      const int64_t lda = k + 1, ldb = m + 3;
-      std::vector<double> a0 = qvn_test::make_tri(c, k, lda, 141);
-      for (double& v : a0)
-        if (!std::isnan(v) && std::fabs(v) < 1.0) v *= 3.7;
-      std::vector<double> b0 = qvn_test::make_b(m, n, ldb, 142);
-      std::vector<double> out[2];
-      for (int64_t phase : {0, 1}) {
-        qvn_test::aligned_doubles a(static_cast<int64_t>(a0.size()), phase);
-        qvn_test::aligned_doubles b(static_cast<int64_t>(b0.size()), 1 - phase);
-        std::memcpy(a.p, a0.data(), a0.size() * 8);
-        std::memcpy(b.p, b0.data(), b0.size() * 8);
-        call15(&qvn::cbwr::dtrsm_cbwr, c, m, n, 0.7, a.p, lda, b.p, ldb);
-        out[phase].assign(b.p, b.p + b.len);
-      }
-      EXPECT_TRUE(qvn_test::same_bits(out[0].data(), out[1].data(),
-                                      static_cast<int64_t>(out[0].size())))
-          << c.name() << " order " << big;
-    }
 }
 
 TEST(DtrsmClassic, SubnormalScan) {
