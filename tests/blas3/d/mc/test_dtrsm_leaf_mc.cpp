@@ -16,7 +16,7 @@
 #include "blas3/d/mc/dtrsm_ref_mc.h"
 #include "support/arrays.h"
 #include "support/targets.h"
-#include "test_dtrsm_util.h"
+#include "blas3/d/test_dtrsm_util.h"
 
 using qvn_test::target;
 
