@@ -2,8 +2,7 @@
 // blocked driver and unblocked routines: all sixteen side/uplo/transa/diag
 // cases on every road (in registers, recursive or blocked, unblocked
 // without a buffer) against a long-double product; alpha 0 with A
-// unreadable. A variant whose callees are not in the build yet is skipped
-// with that reason.
+// unreadable.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,25 +12,21 @@
 #include <vector>
 
 #include "blas3/d/dtrxm.h"
+#include "blas3/d/test_dtrxm_variant.h"
 #include "runtime/mem.h"
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
 namespace {
 
-struct variant {
-  const char* name;
-  qvn_test::target needs;
-  qvn::dtrxm_sig* fn;
-};
+using variant = qvn_test::dtrxm_variant;
+using qvn_test::usable;
 
 const variant k_variants[] = {
     {"dtrmm_avx", qvn_test::target::avx, qvn::avx::dtrmm_avx},
     {"dtrmm_mc3", qvn_test::target::mc3, qvn::mc3::dtrmm_mc3},
     {"dtrmm_mc", qvn_test::target::mc, qvn::mc::dtrmm_mc},
 };
-
-bool usable(const variant& v) { return qvn_test::can_run_case(v.needs, "variant", v.name); }
 
 struct problem {
   int64_t m, n;

@@ -19,6 +19,7 @@
 #include "blas3/d/dgemm.h"
 #include "blas3/d/dtrsm.h"
 #include "blas3/d/dtrxm_road_trsm.h"
+#include "blas3/d/test_dtrsm_util.h"
 #include "blas3/framework/l3_kobj.h"
 #include "runtime/cpu.h"
 #include "runtime/mem.h"
@@ -496,34 +497,6 @@ using mc_real = var_real<qvn::dtrsm_road_kind::mc,
                          rec_real<leaf_plain, qvn::mc::dgemm_blocked_mc>,
                          qvn::mc::dgemm_beta_mc, clear_plain, qvn::mc::dl3_kobj_init_mc>;
 
-// Max over B of |op(A)*X - alpha*B0| / (|op(A)|*|X| + |alpha*B0|) (left) or
-// the same with X*op(A), in long double.
-double residual(bool left, bool up, bool nt, bool unit, int64_t m, int64_t n, const double* a,
-                int64_t lda, const double* x, const double* b0, int64_t ldb, double alpha) {
-  const int64_t order = left ? m : n;
-  auto opa = [&](int64_t i, int64_t k) -> long double {
-    if (i == k && unit) return 1.0L;
-    const bool stored_upper = nt ? i <= k : k <= i;  // op(A)(i, k) comes from A's triangle
-    if (up != stored_upper && i != k) return 0.0L;
-    return nt ? a[i + k * lda] : a[k + i * lda];
-  };
-  double worst = 0;
-  for (int64_t j = 0; j < n; ++j)
-    for (int64_t i = 0; i < m; ++i) {
-      long double s = 0, mag = 0;
-      for (int64_t k = 0; k < order; ++k) {
-        const long double p = left ? opa(i, k) * (long double)x[k + j * ldb]
-                                   : (long double)x[i + k * ldb] * opa(k, j);
-        s += p;
-        mag += fabsl(p);
-      }
-      const long double rhs = (long double)alpha * b0[i + j * ldb];
-      const long double r = fabsl(s - rhs) / (mag + fabsl(rhs) + 1e-300L);
-      if (r > worst) worst = static_cast<double>(r);
-    }
-  return worst;
-}
-
 template <class V>
 void solve_all_cases(const char* who, int64_t ml, int64_t nl, int64_t mr, int64_t nr) {
   std::mt19937_64 rng(42);
@@ -551,7 +524,8 @@ void solve_all_cases(const char* who, int64_t ml, int64_t nl, int64_t mr, int64_
                              std::to_string(m) + " n " + std::to_string(n);
     EXPECT_EQ(g_leaf_faults, 0) << what;
     EXPECT_EQ(g_unblocked_calls, 0) << what;
-    EXPECT_LT(residual(left, up, nt, unit, m, n, a.data(), lda, b.data(), b0.data(), ldb, alpha),
+    EXPECT_LT(qvn_test::trsm_residual_ratio(left, up, nt, unit, m, n, a.data(), lda, b.data(),
+                                              b0.data(), ldb, alpha),
               64 * 2.2e-16 * order)
         << what;
     // Rows below m stay as they were.

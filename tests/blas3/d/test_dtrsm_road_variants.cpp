@@ -2,8 +2,7 @@
 // drivers and unblocked solvers: all sixteen side/uplo/transa/diag cases at
 // orders that cross the level blocks, against a long-double residual;
 // alpha 0 with A unreadable; and the same result, up to rounding, without a
-// work buffer. A variant whose callees are not in the build yet is skipped
-// with that reason.
+// work buffer.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,53 +12,22 @@
 #include <vector>
 
 #include "blas3/d/dtrxm.h"
+#include "blas3/d/test_dtrxm_variant.h"
+#include "blas3/d/test_dtrsm_util.h"
 #include "runtime/mem.h"
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
 namespace {
 
-struct variant {
-  const char* name;
-  qvn_test::target needs;
-  qvn::dtrxm_sig* fn;
-};
+using variant = qvn_test::dtrxm_variant;
+using qvn_test::usable;
 
 const variant k_variants[] = {
     {"dtrsm_avx", qvn_test::target::avx, qvn::avx::dtrsm_avx},
     {"dtrsm_mc3", qvn_test::target::mc3, qvn::mc3::dtrsm_mc3},
     {"dtrsm_mc", qvn_test::target::mc, qvn::mc::dtrsm_mc},
 };
-
-bool usable(const variant& v) { return qvn_test::can_run_case(v.needs, "variant", v.name); }
-
-// Max over B of |op(A)X - alpha B0| / (|op(A)||X| + |alpha B0|) (side L), or
-// with X op(A) (side R), in long double.
-double residual(bool left, bool up, bool nt, bool unit, int64_t m, int64_t n, const double* a,
-                int64_t lda, const double* x, const double* b0, int64_t ldb, double alpha) {
-  const int64_t order = left ? m : n;
-  auto opa = [&](int64_t i, int64_t k) -> long double {
-    if (i == k) return unit ? 1.0L : (long double)a[i + i * lda];
-    const bool in_upper = nt ? i < k : k < i;
-    if (in_upper != up) return 0.0L;
-    return nt ? a[i + k * lda] : a[k + i * lda];
-  };
-  double worst = 0;
-  for (int64_t j = 0; j < n; ++j)
-    for (int64_t i = 0; i < m; ++i) {
-      long double s = 0, mag = 0;
-      for (int64_t k = 0; k < order; ++k) {
-        const long double p = left ? opa(i, k) * (long double)x[k + j * ldb]
-                                   : (long double)x[i + k * ldb] * opa(k, j);
-        s += p;
-        mag += fabsl(p);
-      }
-      const long double rhs = (long double)alpha * b0[i + j * ldb];
-      const long double r = fabsl(s - rhs) / (mag + fabsl(rhs) + 1e-300L);
-      if (r > worst) worst = static_cast<double>(r);
-    }
-  return worst;
-}
 
 struct problem {
   int64_t m, n;
@@ -87,7 +55,8 @@ void solve_all(const variant& v, const problem* shapes, size_t count) {
       v.fn(side, uplo, trans, diag, &m, &n, &alpha, a.data(), &lda, b.data(), &ldb, 1, 1, 1, 1);
       const std::string what = std::string(v.name) + " " + side + uplo + trans + diag + " m " +
                                std::to_string(m) + " n " + std::to_string(n);
-      EXPECT_LT(residual(left, up, nt, unit, m, n, a.data(), lda, b.data(), b0.data(), ldb, alpha),
+      EXPECT_LT(qvn_test::trsm_residual_ratio(left, up, nt, unit, m, n, a.data(), lda, b.data(),
+                                              b0.data(), ldb, alpha),
                 64 * 2.2e-16 * order)
           << what;
       for (int64_t j = 0; j < n; ++j)

@@ -101,4 +101,35 @@ inline void expect_trsm_residual(const trsm_case& c, int64_t m, int64_t n, doubl
     }
 }
 
+// The largest relative residual over B, in long double:
+// |op(A)*X - alpha*B0| / (|op(A)|*|X| + |alpha*B0|) (left), or the same with
+// X*op(A) (right). Triangle and diagonal as the flags say; the other
+// triangle (and a unit diagonal) are never read.
+inline double trsm_residual_ratio(bool left, bool up, bool nt, bool unit, int64_t m, int64_t n,
+                                  const double* a, int64_t lda, const double* x, const double* b0,
+                                  int64_t ldb, double alpha) {
+  const int64_t order = left ? m : n;
+  auto opa = [&](int64_t i, int64_t k) -> long double {
+    if (i == k) return unit ? 1.0L : static_cast<long double>(a[i + i * lda]);
+    const bool in_upper = nt ? i < k : k < i;
+    if (in_upper != up) return 0.0L;
+    return nt ? a[i + k * lda] : a[k + i * lda];
+  };
+  double worst = 0;
+  for (int64_t j = 0; j < n; ++j)
+    for (int64_t i = 0; i < m; ++i) {
+      long double s = 0, mag = 0;
+      for (int64_t k = 0; k < order; ++k) {
+        const long double p = left ? opa(i, k) * static_cast<long double>(x[k + j * ldb])
+                                   : static_cast<long double>(x[i + k * ldb]) * opa(k, j);
+        s += p;
+        mag += std::fabs(p);
+      }
+      const long double rhs = static_cast<long double>(alpha) * b0[i + j * ldb];
+      const long double r = std::fabs(s - rhs) / (mag + std::fabs(rhs) + 1e-300L);
+      if (r > worst) worst = static_cast<double>(r);
+    }
+  return worst;
+}
+
 }  // namespace qvn_test
