@@ -1,6 +1,5 @@
 // dtrmm_avx: the road template bound to the avx in-register, recursive and
-// unblocked routines and the avx beta routine. Compiled once those callees
-// are all in the build.
+// unblocked routines and the avx beta routine.
 #include "blas3/d/dtrxm.h"
 
 #include "blas3/d/avx/dtrmm_avx_kernels.h"

@@ -1,6 +1,6 @@
 // dtrsm_avx and its two recursive solvers: the road templates bound to the
 // avx leaf drivers, blocked driver, beta routine, kernel object and
-// unblocked solver. Compiled once those callees are all in the build.
+// unblocked solver.
 #include "blas3/d/dtrxm.h"
 
 #include "blas3/d/avx/dtrsm_avx_kernels.h"

@@ -1,8 +1,7 @@
 // dtrmm_mc: the mc road template bound to the mc in-register, left
 // splitter, right-side small and diagonal-block and unblocked routines, the
 // mc kernel object (its A-pack slot packs alpha*B for the sweep), the
-// blocked driver and the beta routine. Compiled once those callees are all
-// in the build.
+// blocked driver and the beta routine.
 #include "blas3/d/dtrxm.h"
 
 #include "blas3/d/dgemm.h"

@@ -1,6 +1,6 @@
 // dtrmm_mc3: the road template bound to the mc3 in-register, recursive,
 // right-side small and unblocked routines, the mc3 kernel object and beta
-// routine. Compiled once those callees are all in the build.
+// routine.
 #include "blas3/d/dtrxm.h"
 
 #include "blas3/d/dgemm.h"
