@@ -245,8 +245,10 @@ TEST(SgemmAmdFam10h, KernelMatchesReference) {
     const packed_operands op(r.m, r.n, r.k, seed += 7);
     const int64_t ldc = r.m + 3;
     fbuf c(ldc * r.n, 1, seed + 1);
+    // -0.0 past the block: adding even the zero sums of the missing rows
+    // would turn it into +0.0.
     for (int64_t j = 0; j < r.n; ++j)
-      for (int64_t i = r.m; i < ldc; ++i) c.p[i + j * ldc] = nan_f;
+      for (int64_t i = r.m; i < ldc; ++i) c.p[i + j * ldc] = -0.0f;
     fbuf want(c, 2), c_first(c, 0);
     f10::sgemm_amd_fam10h_kernel_cbwr(nullptr, nullptr, &r.m, &r.n, &r.k, nullptr, op.pa.p, &op.a_stride,
                                       op.pb.p, &op.b_stride, nullptr, c.p, &ldc, op.x.p);
