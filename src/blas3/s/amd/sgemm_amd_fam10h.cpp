@@ -12,6 +12,8 @@
 // differ only where the unpacked product runs.
 #include <immintrin.h>
 
+#include <cstring>
+
 #include "blas3/framework/l3_util.h"
 #include "blas3/s/amd/sgemm_amd.h"
 #include "entry/diag.h"
@@ -32,9 +34,12 @@ inline uintptr_t up4096(uintptr_t p) { return l3::align_up(p, 12); }
 inline uintptr_t up128(uintptr_t p) { return l3::align_up(p, 7); }
 inline float* as_floats(uintptr_t p) { return reinterpret_cast<float*>(p); }
 
-// The value pair (b, b) at p in all four lanes, from one 64-bit load.
+// The value pair (b, b) at p in all four lanes, from one 64-bit
+// load-and-duplicate (the pair needs only a float's alignment).
 QVN_SIMD_INLINE f32x4 loaddup_pair(const float* p) {
-  return {_mm_castpd_ps(_mm_loaddup_pd(reinterpret_cast<const double*>(p)))};
+  double pair;
+  std::memcpy(&pair, p, sizeof pair);
+  return {_mm_castpd_ps(_mm_set1_pd(pair))};
 }
 // Two floats from p into the low lanes, in one 8-byte move (no alignment).
 QVN_SIMD_INLINE __m128 load_half(__m128 v, const float* p, bool high) {

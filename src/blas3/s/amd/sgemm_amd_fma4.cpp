@@ -11,6 +11,7 @@
 // processor with FMA3.
 #include <immintrin.h>
 
+#include <cstring>
 #include <type_traits>
 
 #include "blas3/framework/l3_util.h"
@@ -111,12 +112,19 @@ struct rows {
   static constexpr int R = H >= 8 ? H / 8 : 1;
   static QVN_SIMD_INLINE V load(const float* p) {
     if constexpr (H >= 4) return simd::loadu<V>(p);
-    else if constexpr (H == 2) return {_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)))};
+    else if constexpr (H == 2) {
+      double two;  // one 8-byte move; the rows need only a float's alignment
+      std::memcpy(&two, p, sizeof two);
+      return {_mm_castpd_ps(_mm_set_sd(two))};
+    }
     else return {_mm_load_ss(p)};
   }
   static QVN_SIMD_INLINE void store(float* p, V v) {
     if constexpr (H >= 4) simd::storeu(p, v);
-    else if constexpr (H == 2) _mm_store_sd(reinterpret_cast<double*>(p), _mm_castps_pd(v.v));
+    else if constexpr (H == 2) {
+      const double two = _mm_cvtsd_f64(_mm_castps_pd(v.v));
+      std::memcpy(p, &two, sizeof two);
+    }
     else _mm_store_ss(p, v.v);
   }
 };
