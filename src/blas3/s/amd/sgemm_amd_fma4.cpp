@@ -284,6 +284,8 @@ void sgemm_amd_fma4_kernel_def(const int64_t* mc, const int64_t* nc, const int64
 void sgemm_amd_fma4_def(QVN_GEMM_PARAMS(float)) {
   const float one = 1.0f;
   const int64_t M = *m, N = *n, K = *k;
+  // An empty C: nothing to scale and nothing to add to.
+  if (M <= 0 || N <= 0) return;
   // Beta first, once; everything after adds to the scaled C.
   if (!(*beta == 1.0f)) def::sgemm_amd_fma4_beta_def(m, n, beta, c, ldc);
   if (*alpha == 0.0f) return;

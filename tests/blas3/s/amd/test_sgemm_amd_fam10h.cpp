@@ -437,6 +437,18 @@ TEST_P(SgemmAmdFam10hDriver, BetaAndAlphaShortcuts) {
   EXPECT_TRUE(same_bits(got.data(), want.data(), s.c.len));
   for (int64_t j = 0; j < s.n; ++j)
     for (int64_t i = 0; i < s.m; ++i) ASSERT_FALSE(std::isnan(got[size_t(i + j * s.ldc)]));
+  // An empty C (M or N 0 or below): nothing read, written or called.
+  for (const int64_t mn : {0, -1}) {
+    problem e('N', 'N', 24, 8, 5, 1.0f, 0.0f, 9);
+    got = e.c_copy();
+    const float zero = 0.0f;
+    EXPECT_TRUE(asks_no_buffer([&] {
+      tw.driver("N", "N", &mn, &e.n, &e.k, &e.alpha, e.a.p, &e.lda, e.b.p, &e.ldb, &zero, got.data(), &e.ldc);
+      tw.driver("N", "N", &e.m, &mn, &e.k, &e.alpha, e.a.p, &e.lda, e.b.p, &e.ldb, &zero, got.data(), &e.ldc);
+    }));
+    EXPECT_TRUE(same_bits(got.data(), e.c.p, e.c.len));
+  }
+  EXPECT_EQ(unpacked_calls().def_calls + unpacked_calls().cbwr_calls, 0);
   // A NaN alpha is not 0: the product is computed, and is NaN.
   problem u('T', 'T', 12, 5, 9, nan_f, 0.5f, 8);
   got = u.c_copy();
