@@ -61,6 +61,21 @@ QVN_SIMD_INLINE void for_col_panels(int64_t nc, F f) {
 
 // ---- packs ---------------------------------------------------------------------------
 
+// Four runs of 4 consecutive values (run q at src + q*ld) times the scale,
+// stored turned round: value t of run q to dst[t*ld_dst + q].
+QVN_SIMD_INLINE void transpose4_scaled(const float* src, int64_t ld, float* dst, int64_t ld_dst,
+                                       f32x4 s4) {
+  __m128 r0 = simd::mul(simd::loadu<f32x4>(src), s4).v;
+  __m128 r1 = simd::mul(simd::loadu<f32x4>(src + ld), s4).v;
+  __m128 r2 = simd::mul(simd::loadu<f32x4>(src + 2 * ld), s4).v;
+  __m128 r3 = simd::mul(simd::loadu<f32x4>(src + 3 * ld), s4).v;
+  _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+  _mm_storeu_ps(dst, r0);
+  _mm_storeu_ps(dst + ld_dst, r1);
+  _mm_storeu_ps(dst + 2 * ld_dst, r2);
+  _mm_storeu_ps(dst + 3 * ld_dst, r3);
+}
+
 // Group k of the panel at row i holds scale*op(A)(i + r, k), r < h, read as
 // src[r*sr + k*sk] from op(A)(i, 0). One rounded product per value.
 void pack_panels(int64_t kc, int64_t mc, const float* a, int64_t sr, int64_t sk, float scale,
@@ -69,15 +84,22 @@ void pack_panels(int64_t kc, int64_t mc, const float* a, int64_t sr, int64_t sk,
   for_row_panels(mc, [&](int64_t i, int64_t h) {
     float* dst = pa + i * kc;
     const float* src = a + i * sr;
+    const f32x4 s4 = simd::broadcast<f32x4>(scale);
     if (sr == 1 && h >= 4) {
       // A run of h rows of one stored column per group.
-      const f32x4 s4 = simd::broadcast<f32x4>(scale);
       for (int64_t k = 0; k < kc; ++k)
         for (int64_t r = 0; r < h; r += 4)
           simd::storeu(dst + k * h + r, simd::mul(simd::loadu<f32x4>(src + k * sk + r), s4));
       return;
     }
-    for (int64_t k = 0; k < kc; ++k)
+    int64_t k = 0;
+    if (sk == 1 && h >= 4) {
+      // Each row is a stored column: 4 rows by 4 values of k turned round
+      // in registers into 4 groups.
+      for (; k + 4 <= kc; k += 4)
+        for (int64_t r = 0; r < h; r += 4) transpose4_scaled(src + r * sr + k, sr, dst + k * h + r, h, s4);
+    }
+    for (; k < kc; ++k)
       for (int64_t r = 0; r < h; ++r) dst[k * h + r] = scale * src[r * sr + k * sk];
   });
 }
@@ -90,7 +112,18 @@ void pack_b_panels(int64_t kc, int64_t nc, const float* b, int64_t sk, int64_t s
   for_col_panels(nc, [&](int64_t j, int64_t w) {
     float* dst = pb + j * kc;
     const float* src = b + j * sc;
-    for (int64_t k = 0; k < kc; ++k)
+    int64_t k = 0;
+    if (w == 4) {
+      const f32x4 s4 = simd::broadcast<f32x4>(scale);
+      if (sc == 1) {
+        // Group k is a run of 4 values of stored column k.
+        for (; k < kc; ++k) simd::storeu(dst + 4 * k, simd::mul(simd::loadu<f32x4>(src + k * sk), s4));
+      } else {
+        // 4 stored columns by 4 values of k turned round into 4 groups.
+        for (; k + 4 <= kc; k += 4) transpose4_scaled(src + k, sc, dst + 4 * k, 4, s4);
+      }
+    }
+    for (; k < kc; ++k)
       for (int64_t c = 0; c < w; ++c) dst[k * w + c] = scale * src[k * sk + c * sc];
   });
 }
