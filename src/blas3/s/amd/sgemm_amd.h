@@ -7,7 +7,7 @@
 // Their code needs instructions beyond SSE2, so it lives in files of its own
 // path (namespaces qvn::fam10h and qvn::fma4, see cmake/QvnTargets.cmake);
 // the names the classic drivers call (qvn::def, qvn::cbwr) only forward to
-// it. Where a piece exists under a _cbwr and a _def name and both are the
+// it. Where a routine exists under a _cbwr and a _def name and both are the
 // same routine, the _def name forwards to the _cbwr one.
 //
 // Every driver scales C by beta once, first, and returns when alpha is 0;

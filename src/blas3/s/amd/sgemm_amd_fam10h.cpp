@@ -7,7 +7,7 @@
 // Compiled with SSE3 (load-and-duplicate of the doubled B values) and the
 // prefetch for writing: this file's name gives it the fam10h path flags.
 //
-// The two twins share every piece here; their packs give identical panels,
+// The two twins share every routine here; their packs give identical panels,
 // so on the packed path the _def and _cbwr drivers agree bit for bit and
 // differ only where the unpacked product runs.
 #include <immintrin.h>
