@@ -398,3 +398,22 @@ TEST(SgemmMc, StaysInsideItsOperands) {
                      std::string("guarded ") + ta + tb + " " + std::to_string(m));
     }
 }
+
+// The mc strategy: pack B (2) only when one B block exceeds 4 MiB.
+TEST(SgemmParamsMc, PackBAboveFourMebibytes) {
+  QVN_REQUIRE_TARGET(target::mc);
+  struct pc { int64_t n, k, nb, kb; int32_t strategy; };
+  const pc cases[] = {{1000, 1000, 1000, 256, 4}, {5000, 1000, 5000, 256, 2},
+                      {4096, 300, 4096, 256, 4},  {4097, 300, 5000, 256, 2},
+                      {100, 100000, 100, 256, 4}};
+  for (const pc& c : cases) {
+    skobj o = object_of_row(1);
+    o.nb = c.nb, o.kb = c.kb;
+    const int64_t m = 10;
+    const float one = 1.0f;
+    float x[1] = {};
+    EXPECT_EQ(sgemm_params_mc("N", "N", &m, &c.n, &c.k, &one, x, &m, x, &m, &one, x, &m, &o),
+              c.strategy)
+        << c.n << " " << c.k;
+  }
+}
