@@ -255,6 +255,7 @@ TEST(SgemmBlockedMc, CallerPackedA) {
       alignas(16) static float packed[3 * 8 * 16];
       o.pack_a_n(&x.m, &x.k, x.a.data(), &x.lda, packed, &stride, &x.alpha);
       const std::vector<float> want = blocked_reference(x, 2, 24, 8, 16);
+      const std::vector<float> c_before = x.c;
       const char tb = x.bn ? 'N' : 'T';
       const int32_t rc = sgemm_blocked_mc("N", &tb, &x.m, &x.n, &x.k, &x.alpha, packed, &stride,
                                           x.b.data(), &x.ldb, &x.beta, x.c.data(), &x.ldc, 8, &o);
@@ -265,6 +266,18 @@ TEST(SgemmBlockedMc, CallerPackedA) {
                         << x.c[e] << ", expected " << want[e];
           break;
         }
+      // Without a work buffer the same product (B packed one sliver at a time).
+      gemm y = x;
+      y.c = c_before;
+      auto res = qvn_test::run_in_child([&] {
+        mem_test_fail_after(0);
+        skobj p = object_of_row(row);
+        l3_kobj_set_blocks(24, 8, 16, &p);
+        sgemm_blocked_mc("N", &tb, &y.m, &y.n, &y.k, &y.alpha, packed, &stride, y.b.data(),
+                         &y.ldb, &y.beta, y.c.data(), &y.ldc, 8, &p);
+        std::printf("%s", std::memcmp(y.c.data(), want.data(), 4 * want.size()) == 0 ? "same" : "differs");
+      });
+      EXPECT_EQ(res.out, "same") << "row " << row << " beta " << beta << ", no buffer";
     }
 }
 
