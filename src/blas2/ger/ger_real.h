@@ -93,9 +93,29 @@ QVN_SIMD_INLINE V updv(V a, V x, V t) {
   else return simd::add(a, simd::mul(x, t));
 }
 
+// Rows [i0, i1) (fewer than one vector) of G columns: one masked step, or
+// one row at a time.
+template <class V, bool Fused, bool Masked, int G>
+QVN_SIMD_INLINE void rest(int64_t i0, int64_t i1, const typename V::elem* x, typename V::elem* const* c,
+                          const typename V::elem* t, const V* tv) {
+  using T = typename V::elem;
+  if constexpr (Masked) {
+    const int64_t r = i1 - i0;
+    const V xv = simd::load_partial<V>(x + i0, r);
+    for (int k = 0; k < G; ++k)
+      simd::store_partial(c[k] + i0, updv<Fused>(simd::load_partial<V>(c[k] + i0, r), xv, tv[k]), r);
+  } else {
+    for (int64_t i = i0; i < i1; ++i) {
+      const T xi = simd::ld(x + i);
+      for (int k = 0; k < G; ++k) simd::st(c[k] + i, upd1<Fused>(simd::ld(c[k] + i), xi, t[k]));
+    }
+  }
+}
+
 // Rows 0 .. rows-1 of G columns c[0..G-1] with the scalars t[0..G-1]; x
-// contiguous. U vectors a step, then single vectors, then the last rows by a
-// masked step (Masked) or one at a time.
+// contiguous. A peel to the vector boundary of the last column, U vectors a
+// step, then single vectors, then the last rows by a masked step (Masked) or
+// one at a time.
 template <class V, bool Fused, bool Masked, int G, int U>
 QVN_OUT_OF_LINE void sweep(int64_t rows, const typename V::elem* x, typename V::elem* const* c,
                            const typename V::elem* t) {
@@ -103,7 +123,14 @@ QVN_OUT_OF_LINE void sweep(int64_t rows, const typename V::elem* x, typename V::
   constexpr int W = V::lanes;
   V tv[G];
   for (int k = 0; k < G; ++k) tv[k] = simd::broadcast<V>(t[k]);
-  int64_t i = 0;
+  // A first short step brings the last column to a vector boundary, so that
+  // its loads and stores (and those of every column when lda keeps the
+  // alignment) do not straddle cache lines. Each element still gets its one
+  // update, so the split changes no value.
+  const uintptr_t e = reinterpret_cast<uintptr_t>(c[G - 1]);
+  int64_t i = e % sizeof(T) != 0 ? 0 : static_cast<int64_t>((sizeof(V) - e % sizeof(V)) % sizeof(V) / sizeof(T));
+  if (i > rows) i = rows;
+  if (i > 0) rest<V, Fused, Masked, G>(0, i, x, c, t, tv);
   for (; i + U * W <= rows; i += U * W) {
     V xv[U];
     for (int u = 0; u < U; ++u) xv[u] = simd::loadu<V>(x + i + u * W);
@@ -118,19 +145,7 @@ QVN_OUT_OF_LINE void sweep(int64_t rows, const typename V::elem* x, typename V::
     for (int k = 0; k < G; ++k)
       simd::storeu(c[k] + i, updv<Fused>(simd::loadu<V>(c[k] + i), xv, tv[k]));
   }
-  if (i == rows) return;
-  if constexpr (Masked) {
-    const int64_t r = rows - i;
-    const V xv = simd::load_partial<V>(x + i, r);
-    for (int k = 0; k < G; ++k)
-      simd::store_partial(c[k] + i,
-                          updv<Fused>(simd::load_partial<V>(c[k] + i, r), xv, tv[k]), r);
-  } else {
-    for (; i < rows; ++i) {
-      const T xi = simd::ld(x + i);
-      for (int k = 0; k < G; ++k) simd::st(c[k] + i, upd1<Fused>(simd::ld(c[k] + i), xi, t[k]));
-    }
-  }
+  if (i < rows) rest<V, Fused, Masked, G>(i, rows, x, c, t, tv);
 }
 
 // Columns j .. j+G-1 over `rows` rows from row r.
