@@ -127,6 +127,13 @@ void check_shapes(const member<T>* ms, int count) {
                          x = ger_ref::spread<T>(2 * span(m, incx), rng),
                          y = ger_ref::spread<T>(2 * span(n, incy), rng);
           const std::vector<T> alpha = ger_ref::spread<T>(2, rng);
+          // a zero y element inside a group of four columns, and one in the
+          // columns after the groups
+          if (n >= 5 && m % 2 == 1) {
+            const int64_t j = n == 5 ? 4 : 2;
+            y[2 * ger_ref::pos(j, n, incy)] = T(0);
+            y[2 * ger_ref::pos(j, n, incy) + 1] = -T(0);
+          }
           std::vector<T> want = a;
           expect(mb, m, n, alpha.data(), x.data(), incx, y.data(), incy, want.data(), lda);
           mb.fn(&m, &n, alpha.data(), x.data(), &incx, y.data(), &incy, a.data(), &lda);

@@ -104,10 +104,11 @@ void check_shapes() {
         for (const auto& inc : incs) {
           problem<T> p{m, n, inc[0], inc[1], (m * n) % 3, T(0.75), {}, {}, {}};
           p.fill(rng);
+          // zero y elements: the skipping members leave the column, the others
+          // add zero products
+          if (n >= 3 && m % 2 == 1) p.y[ger_ref::pos(n - 2, n, inc[1])] = T(0);
           const int shift = static_cast<int>((m + n) % 3);
           const std::vector<T> want = p.expect(mb.fused, mb.skips);
-          // the other arithmetic must differ somewhere, or the data could not
-          // tell the forms apart
           const std::vector<T> got = p.run(mb.fn, shift);
           const int64_t d = ger_ref::first_difference(got, want);
           if (d >= 0 && ++bad <= 3)
