@@ -6,7 +6,7 @@
 // length of uplo by value, which nothing reads. Nothing is validated: n of 0
 // or below and alpha = +-0 return at once without reading x or y.
 //
-// Every member fixes the rounding of each element by the piece of work it
+// Every member fixes the rounding of each element by the segment of work it
 // falls in (see syr2_body.h): the pair passes, single columns and separate
 // diagonal elements of the unit-stride road, the columns of the strided
 // road, and A(n,n) of an odd-order lower triangle. The avx2, avx and mc3

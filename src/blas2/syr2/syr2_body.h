@@ -1,6 +1,6 @@
 // The SSYR2 body shared by every member, instantiated per target with a road
-// policy that fixes the vector type, the rounding form of each piece and how
-// the rows of a piece are split between vector steps and single rows.
+// policy that fixes the vector type, the rounding form of each segment and how
+// the rows of a segment are split between vector steps and single rows.
 //
 // The work (0-based; t1 = fl(alpha*y(j)), t2 = fl(alpha*x(j)); column j is
 // active when x(j) or y(j) is not zero, a NaN counting as not zero):
@@ -62,7 +62,7 @@ QVN_SIMD_INLINE float diag(float a, float x, float y, float alpha) {
   else return a + ((2.0f * x) * y) * alpha;
 }
 
-// Rows [head, head + vec) of a piece go in vector steps, the others one by
+// Rows [head, head + vec) of a segment go in vector steps, the others one by
 // one (or, on roads with masked steps, the rows after them by one masked
 // step per vector).
 struct split {
@@ -94,7 +94,7 @@ QVN_SIMD_INLINE V fetch_rows(const float* p, int64_t inc, int64_t k) {
   return simd::load_strided<V>(p, inc, k);
 }
 
-// ---- pieces -------------------------------------------------------------------
+// ---- segments -------------------------------------------------------------------
 
 // The rows [i0, i1) of `count` columns c[k] with their terms, x and y
 // contiguous, in vector steps of form F.
@@ -118,11 +118,11 @@ QVN_SIMD_INLINE void scalar_rows(int64_t i0, int64_t i1, const float* x, const f
   }
 }
 
-// One piece of r rows of G columns (a pair pass or a single column), split
+// One segment of r rows of G columns (a pair pass or a single column), split
 // by sp: vector steps in form FV, single rows in form FS, or a masked last
 // step in form FV when the road has masked steps.
 template <class R, uform FV, uform FS, int G>
-QVN_OUT_OF_LINE void piece(int64_t r, split sp, const float* x, const float* y, float* const* c,
+QVN_OUT_OF_LINE void segment(int64_t r, split sp, const float* x, const float* y, float* const* c,
                            const float* t1, const float* t2) {
   using V = typename R::V;
   V t1v[G], t2v[G];
@@ -176,7 +176,7 @@ QVN_OUT_OF_LINE void strided(int64_t r, const float* x, int64_t ix, const float*
 
 template <class R>
 QVN_SIMD_INLINE void single(int64_t r, const float* x, const float* y, float* c, float t1, float t2) {
-  piece<R, R::single_form, R::single_form, 1>(r, R::single_split(r, c), x, y, &c, &t1, &t2);
+  segment<R, R::single_form, R::single_form, 1>(r, R::single_split(r, c), x, y, &c, &t1, &t2);
 }
 
 // ---- the routine --------------------------------------------------------------
@@ -214,13 +214,13 @@ void run(QVN_SSYR2_PARAMS) {
       if (upper) {
         const int64_t r = q + 1;
         float* c[2] = {c0, c1};
-        piece<R, R::pair_vec, R::pair_scalar, 2>(r, R::pair_split(r, c0), x, y, c, t1, t2);
+        segment<R, R::pair_vec, R::pair_scalar, 2>(r, R::pair_split(r, c0), x, y, c, t1, t2);
         float* e = c1 + q + 1;
         simd::st(e, upd<R::sep_form>(simd::ld(e), x1, y1, t1[1], t2[1]));
       } else {
         const int64_t r = N - q - 1;
         float* c[2] = {c0 + q + 1, c1 + q + 1};
-        piece<R, R::pair_vec, R::pair_scalar, 2>(r, R::pair_split(r, c[1]), x + q + 1, y + q + 1, c, t1,
+        segment<R, R::pair_vec, R::pair_scalar, 2>(r, R::pair_split(r, c[1]), x + q + 1, y + q + 1, c, t1,
                                                  t2);
         float* e = c0 + q;
         simd::st(e, upd<R::sep_form>(simd::ld(e), x0, y0, t1[0], t2[0]));

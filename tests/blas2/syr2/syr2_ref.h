@@ -63,7 +63,7 @@ inline float apply_diag(dform f, float a, float x, float y, float alpha) {
   return a;
 }
 
-// The rows [b, e) of a piece of r rows that take the vector form; addr is the
+// The rows [b, e) of a segment of r rows that take the vector form; addr is the
 // byte address (in the member's own copy of A) of the element that decides a
 // peel.
 inline void vector_rows(grouping g, bool pair, int64_t r, uintptr_t addr, int64_t* b, int64_t* e) {

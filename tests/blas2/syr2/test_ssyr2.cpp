@@ -147,7 +147,7 @@ TEST(Ssyr2, MembersMatchTheReferenceBitwise) {
 
 // Long pair passes (the avx2 normal road peels from 630 shared rows on) and
 // long strided columns, with A at every 4-byte offset of a 32-byte line.
-TEST(Ssyr2, LongPiecesAtEveryAlignment) {
+TEST(Ssyr2, LongSegmentsAtEveryAlignment) {
   std::mt19937_64 rng(22);
   for (const member& mb : members) {
     if (!qvn_test::can_run_case(mb.tg, "member", mb.name)) continue;
