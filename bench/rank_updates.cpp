@@ -2,7 +2,9 @@
 // update SSYR2 of every target this processor can run, straight through the
 // internal library, beside a peer BLAS's CBLAS entries loaded with dlopen.
 //
-//   qvn_bench_rank [--sizes 64,256,1024] [--reps N] [--peer libopenblas.so.0]
+//   qvn_bench_rank [--sizes 64,256,1024] [--reps N] [--incx N] [--peer libopenblas.so.0]
+//
+// --incx times the roads of a strided x (default 1).
 //
 // Pin it to one core (taskset -c N) and keep the peer on one thread
 // (OPENBLAS_NUM_THREADS=1). Each line gives the best time of N calls in
@@ -99,6 +101,7 @@ bool close(const std::vector<T>& p, const std::vector<T>& q) {
 int main(int argc, char** argv) {
   std::vector<int> sizes = {64, 256, 1024, 2048};
   int reps = 20;
+  int incx = 1;
   const char* peer_path = "libopenblas.so.0";
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -107,10 +110,12 @@ int main(int argc, char** argv) {
       for (char* p = std::strtok(argv[++i], ","); p; p = std::strtok(nullptr, ",")) sizes.push_back(std::atoi(p));
     } else if (a == "--reps" && i + 1 < argc) {
       reps = std::atoi(argv[++i]);
+    } else if (a == "--incx" && i + 1 < argc) {
+      incx = std::atoi(argv[++i]);
     } else if (a == "--peer" && i + 1 < argc) {
       peer_path = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s [--sizes 64,256] [--reps N] [--peer lib]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--sizes 64,256] [--reps N] [--incx N] [--peer lib]\n", argv[0]);
       return 2;
     }
   }
@@ -124,9 +129,10 @@ int main(int argc, char** argv) {
   bool ok = true;
   std::printf("%-7s %6s %-11s %12s %12s %7s\n", "routine", "n", "target", "ours us", "peer us", "ratio");
   for (int n : sizes) {
-    const int64_t N = n, inc = 1;
-    const auto x = data<float>(2 * n, 1), y = data<float>(2 * n, 2), a0 = data<float>(2 * size_t(n) * n, 3);
-    const auto dx = data<double>(n, 1), dy = data<double>(n, 2), da0 = data<double>(size_t(n) * n, 3);
+    const int64_t N = n, inc = 1, ix = incx;
+    const size_t sx = size_t(n) * (incx < 0 ? -incx : incx) + 1;
+    const auto x = data<float>(2 * sx, 1), y = data<float>(2 * n, 2), a0 = data<float>(2 * size_t(n) * n, 3);
+    const auto dx = data<double>(sx, 1), dy = data<double>(n, 2), da0 = data<double>(size_t(n) * n, 3);
     const float alpha = 0.75f, calpha[2] = {0.75f, -0.5f};
     const double dalpha = 0.75;
     auto row = [&](const char* r, const char* t, double ours, double theirs) {
@@ -140,32 +146,32 @@ int main(int argc, char** argv) {
       std::vector<float> a = a0, pa = a0;
       std::vector<double> d = da0, pd = da0;
       // SGER
-      double ours = best_us(reps, [&] { t.s(&N, &N, &alpha, x.data(), &inc, y.data(), &inc, a.data(), &N); });
+      double ours = best_us(reps, [&] { t.s(&N, &N, &alpha, x.data(), &ix, y.data(), &inc, a.data(), &N); });
       double theirs = psger ? best_us(reps, [&] {
-        psger(col_major, n, n, alpha, x.data(), 1, y.data(), 1, pa.data(), n);
+        psger(col_major, n, n, alpha, x.data(), incx, y.data(), 1, pa.data(), n);
       }) : 0;
       if (psger) ok = ok && close(a, pa);
       row("sger", t.name, ours, theirs);
       // DGER
-      ours = best_us(reps, [&] { t.d(&N, &N, &dalpha, dx.data(), &inc, dy.data(), &inc, d.data(), &N); });
+      ours = best_us(reps, [&] { t.d(&N, &N, &dalpha, dx.data(), &ix, dy.data(), &inc, d.data(), &N); });
       theirs = pdger ? best_us(reps, [&] {
-        pdger(col_major, n, n, dalpha, dx.data(), 1, dy.data(), 1, pd.data(), n);
+        pdger(col_major, n, n, dalpha, dx.data(), incx, dy.data(), 1, pd.data(), n);
       }) : 0;
       if (pdger) ok = ok && close(d, pd);
       row("dger", t.name, ours, theirs);
       // CGERC
       std::vector<float> c = a0, pc = a0;
-      ours = best_us(reps, [&] { t.c(&N, &N, calpha, x.data(), &inc, y.data(), &inc, c.data(), &N); });
+      ours = best_us(reps, [&] { t.c(&N, &N, calpha, x.data(), &ix, y.data(), &inc, c.data(), &N); });
       theirs = pcgerc ? best_us(reps, [&] {
-        pcgerc(col_major, n, n, calpha, x.data(), 1, y.data(), 1, pc.data(), n);
+        pcgerc(col_major, n, n, calpha, x.data(), incx, y.data(), 1, pc.data(), n);
       }) : 0;
       if (pcgerc) ok = ok && close(c, pc);
       row("cgerc", t.name, ours, theirs);
       // SSYR2, upper triangle
       std::vector<float> s(a0.begin(), a0.begin() + size_t(n) * n), ps = s;
-      ours = best_us(reps, [&] { t.y("U", &N, &alpha, x.data(), &inc, y.data(), &inc, s.data(), &N, 1); });
+      ours = best_us(reps, [&] { t.y("U", &N, &alpha, x.data(), &ix, y.data(), &inc, s.data(), &N, 1); });
       theirs = pssyr2 ? best_us(reps, [&] {
-        pssyr2(col_major, upper, n, alpha, x.data(), 1, y.data(), 1, ps.data(), n);
+        pssyr2(col_major, upper, n, alpha, x.data(), incx, y.data(), 1, ps.data(), n);
       }) : 0;
       if (pssyr2) ok = ok && close(s, ps);
       row("ssyr2", t.name, ours, theirs);

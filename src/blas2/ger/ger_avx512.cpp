@@ -7,7 +7,7 @@
 QVN_TARGET_NS_BEGIN
 
 void sger_avx512(QVN_GER_PARAMS(float)) { ger::axpy_columns<float, &saxpy_avx512>(QVN_GER_ARGS); }
-void dger_avx512(QVN_GER_PARAMS(double)) { ger::blocked<simd::f64x8, true, true, 1>(QVN_GER_ARGS); }
+void dger_avx512(QVN_GER_PARAMS(double)) { ger::blocked<simd::f64x8, true, true, 4>(QVN_GER_ARGS); }
 
 void cgerc_avx512(QVN_GER_PARAMS(float)) {
   ger::cger<simd::f32x16, ger::mult_fused, ger::form_xsplit, true, &caxpy_avx512, false>(QVN_GER_ARGS);

@@ -31,6 +31,10 @@ namespace ger {
 enum cmult { mult_plain, mult_fused, mult_fused_zc };
 enum cform { form_plain, form_xsplit, form_tsplit };
 
+// One fused multiply-add on scalars (FMA targets only).
+QVN_SIMD_INLINE float fmas(float a, float b, float c) { return __builtin_fmaf(a, b, c); }
+QVN_SIMD_INLINE double fmas(double a, double b, double c) { return __builtin_fma(a, b, c); }
+
 template <class T>
 using caxpy_fn = void(const int64_t*, const T*, const T*, const int64_t*, T*, const int64_t*);
 
@@ -43,12 +47,12 @@ QVN_SIMD_INLINE void multiplier(T* t, T ar, T ai, T yr, T yi) {
   } else if constexpr (Mult == mult_fused || !Conj) {
     const T yc = Conj ? -yi : yi;
     const T q_re = yc * ai, q_im = yc * ar;
-    t[0] = simd::sfma(yr, ar, -q_re);
-    t[1] = simd::sfma(yr, ai, q_im);
+    t[0] = fmas(yr, ar, -q_re);
+    t[1] = fmas(yr, ai, q_im);
   } else {
     const T q_im = ai * yr;
-    t[0] = simd::sfma(ar, yr, ai * yi);
-    t[1] = simd::sfma(ar, -yi, q_im);
+    t[0] = fmas(ar, yr, ai * yi);
+    t[1] = fmas(ar, -yi, q_im);
   }
 }
 
@@ -62,11 +66,11 @@ QVN_SIMD_INLINE void elem(T* ap, const T* xp, const T* t) {
     pr = tr * xr - ti * xi;
     pi = tr * xi + ti * xr;
   } else if constexpr (F == form_xsplit) {
-    pr = simd::sfma(xr, tr, -(xi * ti));
-    pi = simd::sfma(xr, ti, xi * tr);
+    pr = fmas(xr, tr, -(xi * ti));
+    pi = fmas(xr, ti, xi * tr);
   } else {
-    pr = simd::sfma(xr, tr, -(ti * xi));
-    pi = simd::sfma(xi, tr, ti * xr);
+    pr = fmas(xr, tr, -(ti * xi));
+    pi = fmas(xi, tr, ti * xr);
   }
   simd::st(ap, simd::ld(ap) + pr);
   simd::st(ap + 1, simd::ld(ap + 1) + pi);
@@ -119,11 +123,58 @@ QVN_OUT_OF_LINE void own_columns(int64_t rows, const typename V::elem* x, typena
     for (int k = 0; k < G; ++k) elem<F>(c[k] + 2 * i, x + 2 * i, t + 2 * k);
 }
 
-// One column over rows of an x with any increment (x0 at logical element 0).
-template <cform F, class T>
-QVN_OUT_OF_LINE void own_strided(int64_t rows, const T* x0, int64_t inc, T* c, const T* t) {
-  const T* xp = x0;
-  for (int64_t i = 0; i < rows; ++i, xp += 2 * inc) elem<F>(c + 2 * i, xp, t);
+// lanes/2 complex elements of x from p with increment inc (in complex
+// elements), read in place: only those elements are touched.
+template <class V>
+QVN_SIMD_INLINE V load_cstrided(const typename V::elem* p, int64_t inc);
+template <>
+QVN_SIMD_INLINE simd::f32x4 load_cstrided<simd::f32x4>(const float* p, int64_t inc) {
+  return simd::load_c2(p, p + 2 * inc);
+}
+template <>
+QVN_SIMD_INLINE simd::f64x2 load_cstrided<simd::f64x2>(const double* p, int64_t) {
+  return simd::loadu<simd::f64x2>(p);
+}
+#ifdef __AVX__
+template <>
+QVN_SIMD_INLINE simd::f32x8 load_cstrided<simd::f32x8>(const float* p, int64_t inc) {
+  return {_mm256_set_m128(simd::load_c2(p + 4 * inc, p + 6 * inc).v, simd::load_c2(p, p + 2 * inc).v)};
+}
+template <>
+QVN_SIMD_INLINE simd::f64x4 load_cstrided<simd::f64x4>(const double* p, int64_t inc) {
+  return {_mm256_set_m128d(_mm_loadu_pd(p + 2 * inc), _mm_loadu_pd(p))};
+}
+#endif
+#ifdef __AVX512F__
+// Element by element rather than by hardware gathers, which are slow on
+// several processors of this target.
+template <>
+QVN_SIMD_INLINE simd::f32x16 load_cstrided<simd::f32x16>(const float* p, int64_t inc) {
+  const __m256d lo = _mm256_castps_pd(load_cstrided<simd::f32x8>(p, inc).v);
+  const __m256d hi = _mm256_castps_pd(load_cstrided<simd::f32x8>(p + 8 * inc, inc).v);
+  return {_mm512_castpd_ps(_mm512_insertf64x4(_mm512_castpd256_pd512(lo), hi, 1))};
+}
+template <>
+QVN_SIMD_INLINE simd::f64x8 load_cstrided<simd::f64x8>(const double* p, int64_t inc) {
+  const __m512d lo = _mm512_castpd256_pd512(_mm256_set_m128d(_mm_loadu_pd(p + 2 * inc), _mm_loadu_pd(p)));
+  return {_mm512_insertf64x4(lo, _mm256_set_m128d(_mm_loadu_pd(p + 6 * inc), _mm_loadu_pd(p + 4 * inc)), 1)};
+}
+#endif
+
+// One column over rows of an x with any increment (x0 at logical element 0):
+// vectors of lanes/2 rows with x fetched in place, then single rows.
+template <class V, cform F>
+QVN_OUT_OF_LINE void own_strided(int64_t rows, const typename V::elem* x0, int64_t inc, typename V::elem* c,
+                                 const typename V::elem* t) {
+  constexpr int W = V::lanes / 2;
+  const V tv = simd::broadcast_pair<V>(t[0], t[1]);
+  const V tr = simd::broadcast<V>(t[0]), ti = simd::broadcast<V>(t[1]);
+  int64_t i = 0;
+  for (; i + W <= rows; i += W) {
+    const V xv = load_cstrided<V>(x0 + 2 * i * inc, inc);
+    simd::storeu(c + 2 * i, simd::add(simd::loadu<V>(c + 2 * i), prod<F>(xv, tv, tr, ti)));
+  }
+  for (; i < rows; ++i) elem<F>(c + 2 * i, x0 + 2 * i * inc, t);
 }
 
 inline constexpr int64_t cunit_inc = 1;
@@ -184,7 +235,7 @@ void cger(QVN_GER_PARAMS(typename V::elem)) {
     mult(j, t);
     T* c = a + 2 * j * ld;
     if (ix == 1) own_columns<V, F, 1>(M, x, &c, t);
-    else own_strided<F>(M, x0, ix, c, t);
+    else own_strided<V, F>(M, x0, ix, c, t);
   }
 }
 
