@@ -82,9 +82,12 @@ void axpy_columns_all(QVN_GER_PARAMS(T)) {
 
 // ---- register-blocked kernels -----------------------------------------------
 
+QVN_SIMD_INLINE float fma1(float a, float b, float c) { return __builtin_fmaf(a, b, c); }
+QVN_SIMD_INLINE double fma1(double a, double b, double c) { return __builtin_fma(a, b, c); }
+
 template <bool Fused, class T>
 QVN_SIMD_INLINE T upd1(T a, T x, T t) {
-  if constexpr (Fused) return simd::sfma(x, t, a);
+  if constexpr (Fused) return fma1(x, t, a);
   else return a + x * t;
 }
 template <bool Fused, class V>

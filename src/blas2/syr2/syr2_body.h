@@ -38,10 +38,13 @@ enum dform { dbl_alpha, dbl_x, dbl_alpha_prod, dbl_x_prod };
 // single), element by element into a vector, or by hardware gathers.
 enum strided_fetch { fetch_none, fetch_lanes, fetch_gather };
 
+// One fused multiply-add on scalars (FMA targets only).
+QVN_SIMD_INLINE float fmas(float a, float b, float c) { return __builtin_fmaf(a, b, c); }
+
 template <uform F>
 QVN_SIMD_INLINE float upd(float a, float x, float y, float t1, float t2) {
-  if constexpr (F == x_first) return simd::sfma(y, t2, simd::sfma(x, t1, a));
-  else if constexpr (F == y_first) return simd::sfma(x, t1, simd::sfma(y, t2, a));
+  if constexpr (F == x_first) return fmas(y, t2, fmas(x, t1, a));
+  else if constexpr (F == y_first) return fmas(x, t1, fmas(y, t2, a));
   else if constexpr (F == prod_first) return a + (x * t1 + y * t2);
   else return (a + x * t1) + y * t2;
 }
@@ -56,8 +59,8 @@ QVN_SIMD_INLINE V updv(V a, V x, V y, V t1, V t2) {
 
 template <dform F>
 QVN_SIMD_INLINE float diag(float a, float x, float y, float alpha) {
-  if constexpr (F == dbl_alpha) return simd::sfma(x * y, 2.0f * alpha, a);
-  else if constexpr (F == dbl_x) return simd::sfma(alpha * y, 2.0f * x, a);
+  if constexpr (F == dbl_alpha) return fmas(x * y, 2.0f * alpha, a);
+  else if constexpr (F == dbl_x) return fmas(alpha * y, 2.0f * x, a);
   else if constexpr (F == dbl_alpha_prod) return a + ((2.0f * alpha) * x) * y;
   else return a + ((2.0f * x) * y) * alpha;
 }
