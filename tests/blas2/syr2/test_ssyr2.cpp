@@ -16,6 +16,10 @@
 #include <random>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/mman.h>
+#endif
+
 #include "blas2/syr2/syr2.h"
 #include "blas2/syr2/syr2_ref.h"
 #include "support/guard_pages.h"
@@ -230,6 +234,38 @@ TEST(Ssyr2, SpecialValues) {
       for (int64_t i = 0; i < n; ++i) EXPECT_EQ(a[i + lda], a0[i + lda]) << mb.name << " column 1";
     }
   }
+}
+
+// The many-core member gathers x with 32-bit byte offsets while fifteen
+// strides fit them (|incx| up to 35,791,394) and with 64-bit ones beyond:
+// both sides of the limit, both signs, against the reference. x lives in a
+// reserved mapping of which only the addressed pages are ever touched.
+TEST(Ssyr2, ManyCoreGathersAroundTheOffsetLimit) {
+  QVN_REQUIRE_TARGET(target::avx512_tkr);
+#ifdef _WIN32
+  GTEST_SKIP() << "the sparse mapping of x is set up for POSIX systems only";
+#else
+  const int64_t n = 20, lda = 21, incy = 1;
+  for (int64_t incx : {35791394, 35791395, -35791394, -35791395}) {
+    const size_t span_x = static_cast<size_t>(1 + (n - 1) * std::abs(incx));
+    void* map = mmap(nullptr, span_x * 4, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    float* x = static_cast<float*>(map);
+    std::mt19937_64 rng(26);
+    const std::vector<float> xv = spread(n, rng), y = spread(n, rng), a0 = spread(lda * n, rng);
+    for (int64_t i = 0; i < n; ++i) x[syr2_ref::pos(i, n, incx)] = xv[i];
+    for (char uplo : {'U', 'L'}) {
+      std::vector<float> a = a0, want = a0;
+      const float alpha = 0.8125f;
+      syr2_ref::ssyr2(avx512_tkr, uplo, n, alpha, x, incx, y.data(), incy, want.data(), lda,
+                      reinterpret_cast<uintptr_t>(a.data()));
+      const char u[2] = {uplo, 0};
+      qvn::avx512_tkr::ssyr2_avx512_tkr(u, &n, &alpha, x, &incx, y.data(), &incy, a.data(), &lda, 1);
+      EXPECT_EQ(first_difference(a.data(), want.data(), a.size()), -1) << "incx=" << incx << " " << uplo;
+    }
+    munmap(map, span_x * 4);
+  }
+#endif
 }
 
 // A and the vectors flush against guard pages, both triangles, unit and
