@@ -49,12 +49,19 @@ double best_us(int reps, const std::function<void()>& f) {
 // Whether this processor has the instruction sets a target is compiled for.
 bool can_run(int code) {
   switch (code) {
-    case 0: return true;
-    case 2: return __builtin_cpu_supports("ssse3");
-    case 3: return __builtin_cpu_supports("sse4.2") && __builtin_cpu_supports("popcnt");
-    case 4: return __builtin_cpu_supports("avx");
-    case 5: return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("bmi2");
-    case 6: return can_run(5) && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512cd");
+    case 0:
+      return true;
+    case 2:
+      return __builtin_cpu_supports("ssse3");
+    case 3:
+      return __builtin_cpu_supports("sse4.2") && __builtin_cpu_supports("popcnt");
+    case 4:
+      return __builtin_cpu_supports("avx");
+    case 5:
+      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
+             __builtin_cpu_supports("bmi2");
+    case 6:
+      return can_run(5) && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512cd");
     default:
       return can_run(5) && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
              __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
@@ -107,7 +114,8 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     if (a == "--sizes" && i + 1 < argc) {
       sizes.clear();
-      for (char* p = std::strtok(argv[++i], ","); p; p = std::strtok(nullptr, ",")) sizes.push_back(std::atoi(p));
+      for (char* p = std::strtok(argv[++i], ","); p; p = std::strtok(nullptr, ","))
+        sizes.push_back(std::atoi(p));
     } else if (a == "--reps" && i + 1 < argc) {
       reps = std::atoi(argv[++i]);
     } else if (a == "--incx" && i + 1 < argc) {
@@ -136,7 +144,8 @@ int main(int argc, char** argv) {
     const float alpha = 0.75f, calpha[2] = {0.75f, -0.5f};
     const double dalpha = 0.75;
     auto row = [&](const char* r, const char* t, double ours, double theirs) {
-      std::printf("%-7s %6d %-11s %12.2f %12.2f %7.2f\n", r, n, t, ours, theirs, theirs > 0 ? theirs / ours : 0.0);
+      std::printf("%-7s %6d %-11s %12.2f %12.2f %7.2f\n", r, n, t, ours, theirs,
+                  theirs > 0 ? theirs / ours : 0.0);
     };
     for (const target& t : targets) {
       if (!can_run(t.code)) {
@@ -147,32 +156,39 @@ int main(int argc, char** argv) {
       std::vector<double> d = da0, pd = da0;
       // SGER
       double ours = best_us(reps, [&] { t.s(&N, &N, &alpha, x.data(), &ix, y.data(), &inc, a.data(), &N); });
-      double theirs = psger ? best_us(reps, [&] {
-        psger(col_major, n, n, alpha, x.data(), incx, y.data(), 1, pa.data(), n);
-      }) : 0;
+      double theirs =
+          psger ? best_us(reps,
+                          [&] { psger(col_major, n, n, alpha, x.data(), incx, y.data(), 1, pa.data(), n); })
+                : 0;
       if (psger) ok = ok && close(a, pa);
       row("sger", t.name, ours, theirs);
       // DGER
       ours = best_us(reps, [&] { t.d(&N, &N, &dalpha, dx.data(), &ix, dy.data(), &inc, d.data(), &N); });
-      theirs = pdger ? best_us(reps, [&] {
-        pdger(col_major, n, n, dalpha, dx.data(), incx, dy.data(), 1, pd.data(), n);
-      }) : 0;
+      theirs =
+          pdger
+              ? best_us(reps,
+                        [&] { pdger(col_major, n, n, dalpha, dx.data(), incx, dy.data(), 1, pd.data(), n); })
+              : 0;
       if (pdger) ok = ok && close(d, pd);
       row("dger", t.name, ours, theirs);
       // CGERC
       std::vector<float> c = a0, pc = a0;
       ours = best_us(reps, [&] { t.c(&N, &N, calpha, x.data(), &ix, y.data(), &inc, c.data(), &N); });
-      theirs = pcgerc ? best_us(reps, [&] {
-        pcgerc(col_major, n, n, calpha, x.data(), incx, y.data(), 1, pc.data(), n);
-      }) : 0;
+      theirs =
+          pcgerc
+              ? best_us(reps,
+                        [&] { pcgerc(col_major, n, n, calpha, x.data(), incx, y.data(), 1, pc.data(), n); })
+              : 0;
       if (pcgerc) ok = ok && close(c, pc);
       row("cgerc", t.name, ours, theirs);
       // SSYR2, upper triangle
       std::vector<float> s(a0.begin(), a0.begin() + size_t(n) * n), ps = s;
       ours = best_us(reps, [&] { t.y("U", &N, &alpha, x.data(), &ix, y.data(), &inc, s.data(), &N, 1); });
-      theirs = pssyr2 ? best_us(reps, [&] {
-        pssyr2(col_major, upper, n, alpha, x.data(), incx, y.data(), 1, ps.data(), n);
-      }) : 0;
+      theirs =
+          pssyr2 ? best_us(
+                       reps,
+                       [&] { pssyr2(col_major, upper, n, alpha, x.data(), incx, y.data(), 1, ps.data(), n); })
+                 : 0;
       if (pssyr2) ok = ok && close(s, ps);
       row("ssyr2", t.name, ours, theirs);
     }

@@ -22,9 +22,9 @@
 
 #include <cstdint>
 
-#define QVN_GER_PARAMS(T)                                                                  \
-  const int64_t *m, const int64_t *n, const T *alpha, const T *x, const int64_t *incx,     \
-      const T *y, const int64_t *incy, T *a, const int64_t *lda
+#define QVN_GER_PARAMS(T)                                                                          \
+  const int64_t *m, const int64_t *n, const T *alpha, const T *x, const int64_t *incx, const T *y, \
+      const int64_t *incy, T *a, const int64_t *lda
 
 #define QVN_GER_ARGS m, n, alpha, x, incx, y, incy, a, lda
 
@@ -35,14 +35,14 @@ using dger_fn = void(QVN_GER_PARAMS(double));
 using cger_fn = sger_fn;  // complex single: alpha one pair, x, y and A interleaved pairs
 using zger_fn = dger_fn;  // complex double
 
-#define QVN_GER_MEMBERS(t)                                                  \
-  namespace t {                                                             \
-  sger_fn sger_##t;                                                         \
-  dger_fn dger_##t;                                                         \
-  cger_fn cgerc_##t;                                                        \
-  cger_fn cgeru_##t;                                                        \
-  zger_fn zgerc_##t;                                                        \
-  zger_fn zgeru_##t;                                                        \
+#define QVN_GER_MEMBERS(t) \
+  namespace t {            \
+  sger_fn sger_##t;        \
+  dger_fn dger_##t;        \
+  cger_fn cgerc_##t;       \
+  cger_fn cgeru_##t;       \
+  zger_fn zgerc_##t;       \
+  zger_fn zgeru_##t;       \
   }
 
 QVN_GER_MEMBERS(def)

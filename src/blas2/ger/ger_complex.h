@@ -108,8 +108,7 @@ QVN_OUT_OF_LINE void own_columns(int64_t rows, const typename V::elem* x, typena
     for (int k = 0; k < G; ++k) {
       T* p = c[k] + 2 * i;
       simd::storeu(p, simd::add(simd::loadu<V>(p), prod<F>(x0, tv[k], tr[k], ti[k])));
-      simd::storeu(p + 2 * W,
-                   simd::add(simd::loadu<V>(p + 2 * W), prod<F>(x1, tv[k], tr[k], ti[k])));
+      simd::storeu(p + 2 * W, simd::add(simd::loadu<V>(p + 2 * W), prod<F>(x1, tv[k], tr[k], ti[k])));
     }
   }
   for (; i + W <= rows; i += W) {
@@ -234,8 +233,10 @@ void cger(QVN_GER_PARAMS(typename V::elem)) {
     if (!nonzero(j)) continue;
     mult(j, t);
     T* c = a + 2 * j * ld;
-    if (ix == 1) own_columns<V, F, 1>(M, x, &c, t);
-    else own_strided<V, F>(M, x0, ix, c, t);
+    if (ix == 1)
+      own_columns<V, F, 1>(M, x, &c, t);
+    else
+      own_strided<V, F>(M, x0, ix, c, t);
   }
 }
 

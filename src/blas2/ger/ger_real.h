@@ -87,13 +87,17 @@ QVN_SIMD_INLINE double fma1(double a, double b, double c) { return __builtin_fma
 
 template <bool Fused, class T>
 QVN_SIMD_INLINE T upd1(T a, T x, T t) {
-  if constexpr (Fused) return fma1(x, t, a);
-  else return a + x * t;
+  if constexpr (Fused)
+    return fma1(x, t, a);
+  else
+    return a + x * t;
 }
 template <bool Fused, class V>
 QVN_SIMD_INLINE V updv(V a, V x, V t) {
-  if constexpr (Fused) return simd::fma(x, t, a);
-  else return simd::add(a, simd::mul(x, t));
+  if constexpr (Fused)
+    return simd::fma(x, t, a);
+  else
+    return simd::add(a, simd::mul(x, t));
 }
 
 // Rows [i0, i1) (fewer than one vector) of G columns: one masked step, or
@@ -131,7 +135,8 @@ QVN_OUT_OF_LINE void sweep(int64_t rows, const typename V::elem* x, typename V::
   // alignment) do not straddle cache lines. Each element still gets its one
   // update, so the split changes no value.
   const uintptr_t e = reinterpret_cast<uintptr_t>(c[G - 1]);
-  int64_t i = e % sizeof(T) != 0 ? 0 : static_cast<int64_t>((sizeof(V) - e % sizeof(V)) % sizeof(V) / sizeof(T));
+  int64_t i =
+      e % sizeof(T) != 0 ? 0 : static_cast<int64_t>((sizeof(V) - e % sizeof(V)) % sizeof(V) / sizeof(T));
   if (i > rows) i = rows;
   if (i > 0) rest<V, Fused, Masked, G>(0, i, x, c, t, tv);
   for (; i + U * W <= rows; i += U * W) {
@@ -145,16 +150,15 @@ QVN_OUT_OF_LINE void sweep(int64_t rows, const typename V::elem* x, typename V::
   }
   for (; i + W <= rows; i += W) {
     const V xv = simd::loadu<V>(x + i);
-    for (int k = 0; k < G; ++k)
-      simd::storeu(c[k] + i, updv<Fused>(simd::loadu<V>(c[k] + i), xv, tv[k]));
+    for (int k = 0; k < G; ++k) simd::storeu(c[k] + i, updv<Fused>(simd::loadu<V>(c[k] + i), xv, tv[k]));
   }
   if (i < rows) rest<V, Fused, Masked, G>(i, rows, x, c, t, tv);
 }
 
 // Columns j .. j+G-1 over `rows` rows from row r.
 template <class V, bool Fused, bool Masked, int G, int U>
-QVN_SIMD_INLINE void columns(int64_t rows, const typename V::elem* x, typename V::elem* a,
-                             int64_t ld, int64_t r, int64_t j, const typename V::elem* t) {
+QVN_SIMD_INLINE void columns(int64_t rows, const typename V::elem* x, typename V::elem* a, int64_t ld,
+                             int64_t r, int64_t j, const typename V::elem* t) {
   typename V::elem* c[G];
   for (int k = 0; k < G; ++k) c[k] = a + r + (j + k) * ld;
   sweep<V, Fused, Masked, G, U>(rows, x, c, t);

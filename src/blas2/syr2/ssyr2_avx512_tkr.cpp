@@ -1,7 +1,7 @@
 // SSYR2 of the avx512_tkr target: sixteen lanes, fused multiply-add, the rows after
 // the vector steps by masked steps; one road in every mode. Pair passes
-// y-first, single columns and separate elements x-first, strided columns 32 rows a step with x and y gathered (y-first), A(n,n) of an odd-order lower triangle
-// doubled-x.
+// y-first, single columns and separate elements x-first, strided columns 32 rows a step with x and y gathered
+// (y-first), A(n,n) of an odd-order lower triangle doubled-x.
 #include "blas2/syr2/syr2_body.h"
 
 QVN_TARGET_NS_BEGIN

@@ -17,19 +17,24 @@
 
 #include <cstdint>
 
-#define QVN_SSYR2_PARAMS                                                                  \
-  const char *uplo, const int64_t *n, const float *alpha, const float *x,                \
-      const int64_t *incx, const float *y, const int64_t *incy, float *a, const int64_t *lda, \
-      int64_t uplo_len
+#define QVN_SSYR2_PARAMS                                                                       \
+  const char *uplo, const int64_t *n, const float *alpha, const float *x, const int64_t *incx, \
+      const float *y, const int64_t *incy, float *a, const int64_t *lda, int64_t uplo_len
 #define QVN_SSYR2_ARGS uplo, n, alpha, x, incx, y, incy, a, lda, uplo_len
 
 namespace qvn {
 
 using ssyr2_fn = void(QVN_SSYR2_PARAMS);
 
-namespace def { ssyr2_fn ssyr2_def; }
-namespace cbwr { ssyr2_fn ssyr2_cbwr; }
-namespace mc { ssyr2_fn ssyr2_mc; }
+namespace def {
+ssyr2_fn ssyr2_def;
+}
+namespace cbwr {
+ssyr2_fn ssyr2_cbwr;
+}
+namespace mc {
+ssyr2_fn ssyr2_mc;
+}
 namespace mc3 {
 ssyr2_fn ssyr2_mc3;
 ssyr2_fn ssyr2_cbwr_path_mc3;
@@ -42,7 +47,11 @@ namespace avx2 {
 ssyr2_fn ssyr2_avx2;
 ssyr2_fn ssyr2_cbwr_path_avx2;
 }  // namespace avx2
-namespace avx512_tkr { ssyr2_fn ssyr2_avx512_tkr; }
-namespace avx512 { ssyr2_fn ssyr2_avx512; }
+namespace avx512_tkr {
+ssyr2_fn ssyr2_avx512_tkr;
+}
+namespace avx512 {
+ssyr2_fn ssyr2_avx512;
+}
 
 }  // namespace qvn

@@ -43,26 +43,38 @@ QVN_SIMD_INLINE float fmas(float a, float b, float c) { return __builtin_fmaf(a,
 
 template <uform F>
 QVN_SIMD_INLINE float upd(float a, float x, float y, float t1, float t2) {
-  if constexpr (F == x_first) return fmas(y, t2, fmas(x, t1, a));
-  else if constexpr (F == y_first) return fmas(x, t1, fmas(y, t2, a));
-  else if constexpr (F == prod_first) return a + (x * t1 + y * t2);
-  else return (a + x * t1) + y * t2;
+  if constexpr (F == x_first)
+    return fmas(y, t2, fmas(x, t1, a));
+  else if constexpr (F == y_first)
+    return fmas(x, t1, fmas(y, t2, a));
+  else if constexpr (F == prod_first)
+    return a + (x * t1 + y * t2);
+  else
+    return (a + x * t1) + y * t2;
 }
 
 template <uform F, class V>
 QVN_SIMD_INLINE V updv(V a, V x, V y, V t1, V t2) {
-  if constexpr (F == x_first) return simd::fma(y, t2, simd::fma(x, t1, a));
-  else if constexpr (F == y_first) return simd::fma(x, t1, simd::fma(y, t2, a));
-  else if constexpr (F == prod_first) return simd::add(a, simd::add(simd::mul(x, t1), simd::mul(y, t2)));
-  else return simd::add(simd::add(a, simd::mul(x, t1)), simd::mul(y, t2));
+  if constexpr (F == x_first)
+    return simd::fma(y, t2, simd::fma(x, t1, a));
+  else if constexpr (F == y_first)
+    return simd::fma(x, t1, simd::fma(y, t2, a));
+  else if constexpr (F == prod_first)
+    return simd::add(a, simd::add(simd::mul(x, t1), simd::mul(y, t2)));
+  else
+    return simd::add(simd::add(a, simd::mul(x, t1)), simd::mul(y, t2));
 }
 
 template <dform F>
 QVN_SIMD_INLINE float diag(float a, float x, float y, float alpha) {
-  if constexpr (F == dbl_alpha) return fmas(x * y, 2.0f * alpha, a);
-  else if constexpr (F == dbl_x) return fmas(alpha * y, 2.0f * x, a);
-  else if constexpr (F == dbl_alpha_prod) return a + ((2.0f * alpha) * x) * y;
-  else return a + ((2.0f * x) * y) * alpha;
+  if constexpr (F == dbl_alpha)
+    return fmas(x * y, 2.0f * alpha, a);
+  else if constexpr (F == dbl_x)
+    return fmas(alpha * y, 2.0f * x, a);
+  else if constexpr (F == dbl_alpha_prod)
+    return a + ((2.0f * alpha) * x) * y;
+  else
+    return a + ((2.0f * x) * y) * alpha;
 }
 
 // Rows [head, head + vec) of a segment go in vector steps, the others one by
@@ -99,7 +111,7 @@ QVN_SIMD_INLINE V fetch_rows(const float* p, int64_t inc, int64_t k) {
 
 // ---- segments -------------------------------------------------------------------
 
-// The rows [i0, i1) of `count` columns c[k] with their terms, x and y
+// The rows [i0, i1) of G columns c[k] with their terms, x and y
 // contiguous, in vector steps of form F.
 template <class V, uform F, int G>
 QVN_SIMD_INLINE void vec_rows(int64_t i0, int64_t i1, const float* x, const float* y, float* const* c,
@@ -126,7 +138,7 @@ QVN_SIMD_INLINE void scalar_rows(int64_t i0, int64_t i1, const float* x, const f
 // step in form FV when the road has masked steps.
 template <class R, uform FV, uform FS, int G>
 QVN_OUT_OF_LINE void segment(int64_t r, split sp, const float* x, const float* y, float* const* c,
-                           const float* t1, const float* t2) {
+                             const float* t1, const float* t2) {
   using V = typename R::V;
   V t1v[G], t2v[G];
   for (int k = 0; k < G; ++k) t1v[k] = simd::broadcast<V>(t1[k]), t2v[k] = simd::broadcast<V>(t2[k]);
@@ -138,7 +150,8 @@ QVN_OUT_OF_LINE void segment(int64_t r, split sp, const float* x, const float* y
       const int64_t k = r - i < V::lanes ? r - i : V::lanes;
       const V xv = simd::load_partial<V>(x + i, k), yv = simd::load_partial<V>(y + i, k);
       for (int g = 0; g < G; ++g)
-        simd::store_partial(c[g] + i, updv<FV>(simd::load_partial<V>(c[g] + i, k), xv, yv, t1v[g], t2v[g]), k);
+        simd::store_partial(c[g] + i, updv<FV>(simd::load_partial<V>(c[g] + i, k), xv, yv, t1v[g], t2v[g]),
+                            k);
     }
   } else {
     scalar_rows<FS, G>(e, r, x, y, c, t1, t2);
@@ -156,7 +169,8 @@ QVN_OUT_OF_LINE void strided(int64_t r, const float* x, int64_t ix, const float*
   const int64_t e = R::fetch == fetch_none ? 0 : sp.head + sp.vec;
   const int64_t h = R::fetch == fetch_none ? r : sp.head;
   for (int64_t i = 0; i < h; ++i)
-    simd::st(c + i, upd<R::strided_scalar>(simd::ld(c + i), simd::ld(x + i * ix), simd::ld(y + i * iy), t1, t2));
+    simd::st(c + i,
+             upd<R::strided_scalar>(simd::ld(c + i), simd::ld(x + i * ix), simd::ld(y + i * iy), t1, t2));
   if constexpr (R::fetch != fetch_none) {
     const V t1v = simd::broadcast<V>(t1), t2v = simd::broadcast<V>(t2);
     constexpr auto fetch = &fetch_rows<R::fetch, V>;
@@ -168,12 +182,14 @@ QVN_OUT_OF_LINE void strided(int64_t r, const float* x, int64_t ix, const float*
       for (int64_t i = e; i < r; i += W) {
         const int64_t k = r - i < W ? r - i : W;
         const V xv = fetch(x + i * ix, ix, k), yv = fetch(y + i * iy, iy, k);
-        simd::store_partial(c + i, updv<R::strided_vec>(simd::load_partial<V>(c + i, k), xv, yv, t1v, t2v), k);
+        simd::store_partial(c + i, updv<R::strided_vec>(simd::load_partial<V>(c + i, k), xv, yv, t1v, t2v),
+                            k);
       }
       return;
     }
     for (int64_t i = e; i < r; ++i)
-      simd::st(c + i, upd<R::strided_scalar>(simd::ld(c + i), simd::ld(x + i * ix), simd::ld(y + i * iy), t1, t2));
+      simd::st(c + i,
+               upd<R::strided_scalar>(simd::ld(c + i), simd::ld(x + i * ix), simd::ld(y + i * iy), t1, t2));
   }
 }
 
@@ -200,8 +216,10 @@ void run(QVN_SSYR2_PARAMS) {
       const float xj = simd::ld(x0 + j * ix), yj = simd::ld(y0 + j * iy);
       if (!(xj != 0.0f || yj != 0.0f)) continue;
       const float t1 = al * yj, t2 = al * xj;
-      if (upper) strided<R>(j + 1, x0, ix, y0, iy, a + j * ld, t1, t2);
-      else strided<R>(N - j, x0 + j * ix, ix, y0 + j * iy, iy, a + j + j * ld, t1, t2);
+      if (upper)
+        strided<R>(j + 1, x0, ix, y0, iy, a + j * ld, t1, t2);
+      else
+        strided<R>(N - j, x0 + j * ix, ix, y0 + j * iy, iy, a + j + j * ld, t1, t2);
     }
     return;
   }
@@ -224,16 +242,20 @@ void run(QVN_SSYR2_PARAMS) {
         const int64_t r = N - q - 1;
         float* c[2] = {c0 + q + 1, c1 + q + 1};
         segment<R, R::pair_vec, R::pair_scalar, 2>(r, R::pair_split(r, c[1]), x + q + 1, y + q + 1, c, t1,
-                                                 t2);
+                                                   t2);
         float* e = c0 + q;
         simd::st(e, upd<R::sep_form>(simd::ld(e), x0, y0, t1[0], t2[0]));
       }
     } else if (act0) {
-      if (upper) single<R>(q + 1, x, y, c0, t1[0], t2[0]);
-      else single<R>(N - q, x + q, y + q, c0 + q, t1[0], t2[0]);
+      if (upper)
+        single<R>(q + 1, x, y, c0, t1[0], t2[0]);
+      else
+        single<R>(N - q, x + q, y + q, c0 + q, t1[0], t2[0]);
     } else if (act1) {
-      if (upper) single<R>(q + 2, x, y, c1, t1[1], t2[1]);
-      else single<R>(N - q - 1, x + q + 1, y + q + 1, c1 + q + 1, t1[1], t2[1]);
+      if (upper)
+        single<R>(q + 2, x, y, c1, t1[1], t2[1]);
+      else
+        single<R>(N - q - 1, x + q + 1, y + q + 1, c1 + q + 1, t1[1], t2[1]);
     }
   }
   if (N % 2 == 1) {

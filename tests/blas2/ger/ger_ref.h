@@ -13,9 +13,7 @@ namespace ger_ref {
 
 // Position of logical element i of a vector of len elements with increment
 // inc (a negative increment starts at the far end).
-inline int64_t pos(int64_t i, int64_t len, int64_t inc) {
-  return (inc < 0 ? (1 - len) * inc : 0) + i * inc;
-}
+inline int64_t pos(int64_t i, int64_t len, int64_t inc) { return (inc < 0 ? (1 - len) * inc : 0) + i * inc; }
 
 // ---- real ------------------------------------------------------------------
 
@@ -124,8 +122,8 @@ void update(form f, bool odd_last, T* e, const T* x, const T* t) {
 // kernel path (kernel_form given and incx == 1) the kernel's form, and a
 // column whose multiplier is zero in both parts is left alone.
 template <class T>
-void cger(mult mf, bool conj, form own_form, const form* kernel_form, int64_t m, int64_t n,
-          const T* alpha, const T* x, int64_t incx, const T* y, int64_t incy, T* a, int64_t lda) {
+void cger(mult mf, bool conj, form own_form, const form* kernel_form, int64_t m, int64_t n, const T* alpha,
+          const T* x, int64_t incx, const T* y, int64_t incy, T* a, int64_t lda) {
   if (m <= 0 || n <= 0 || (alpha[0] == T(0) && alpha[1] == T(0))) return;
   const bool kpath = kernel_form != nullptr && incx == 1;
   for (int64_t j = 0; j < n; ++j) {
@@ -135,8 +133,8 @@ void cger(mult mf, bool conj, form own_form, const form* kernel_form, int64_t m,
     multiplier(mf, conj, alpha[0], alpha[1], yj[0], yj[1], t);
     if (kpath && t[0] == T(0) && t[1] == T(0)) continue;
     for (int64_t i = 0; i < m; ++i)
-      update(kpath ? *kernel_form : own_form, kpath && (m % 2 == 1) && i == m - 1,
-             a + 2 * (i + j * lda), x + 2 * pos(i, m, incx), t);
+      update(kpath ? *kernel_form : own_form, kpath && (m % 2 == 1) && i == m - 1, a + 2 * (i + j * lda),
+             x + 2 * pos(i, m, incx), t);
   }
 }
 

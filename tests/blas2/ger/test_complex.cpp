@@ -37,14 +37,14 @@ struct member {
   mult mf;
   form own;
   bool has_kernel;
-  form kform;             // single complex: the kernel's element form
-  kern_fn<T>* kernel;     // double complex: the kernel member itself
+  form kform;          // single complex: the kernel's element form
+  kern_fn<T>* kernel;  // double complex: the kernel member itself
 };
 
 const form none = form::plain;
 
 #define C_ROW(set, t, conj, mf, own, hk, kf) \
-  {#set "_" #t, target::t, &qvn::t::set##_##t, conj, mult::mf, form::own, hk, form::kf, nullptr}
+  { #set "_" #t, target::t, &qvn::t::set##_##t, conj, mult::mf, form::own, hk, form::kf, nullptr }
 const member<float> cmembers[] = {
     C_ROW(cgerc, def, true, plain, plain, false, plain),
     C_ROW(cgerc, cbwr, true, plain, plain, false, plain),
@@ -66,7 +66,7 @@ const member<float> cmembers[] = {
 #undef C_ROW
 
 #define Z_ROW(set, t, conj, mf, own, kern) \
-  {#set "_" #t, target::t, &qvn::t::set##_##t, conj, mult::mf, form::own, kern != nullptr, none, kern}
+  { #set "_" #t, target::t, &qvn::t::set##_##t, conj, mult::mf, form::own, kern != nullptr, none, kern }
 const member<double> zmembers[] = {
     Z_ROW(zgerc, def, true, plain, plain, nullptr),
     Z_ROW(zgerc, cbwr, true, plain, plain, nullptr),
@@ -91,8 +91,8 @@ int64_t span(int64_t len, int64_t inc) { return len <= 0 ? 1 : 1 + (len - 1) * s
 
 // The expected result of member mb on (m, n, alpha, x, incx, y, incy) in a.
 template <class T>
-void expect(const member<T>& mb, int64_t m, int64_t n, const T* alpha, const T* x, int64_t incx,
-            const T* y, int64_t incy, T* a, int64_t lda) {
+void expect(const member<T>& mb, int64_t m, int64_t n, const T* alpha, const T* x, int64_t incx, const T* y,
+            int64_t incy, T* a, int64_t lda) {
   if (mb.kernel != nullptr && incx == 1) {
     // double complex, kernel path: the reference multiplier, then the kernel
     if (m == 0 || n == 0 || (alpha[0] == T(0) && alpha[1] == T(0))) return;
@@ -139,8 +139,8 @@ void check_shapes(const member<T>* ms, int count) {
           mb.fn(&m, &n, alpha.data(), x.data(), &incx, y.data(), &incy, a.data(), &lda);
           const int64_t d = ger_ref::first_difference(a, want);
           if (d >= 0 && ++bad <= 3)
-            ADD_FAILURE() << mb.name << " m=" << m << " n=" << n << " incx=" << incx
-                          << " incy=" << incy << ": first difference at " << d;
+            ADD_FAILURE() << mb.name << " m=" << m << " n=" << n << " incx=" << incx << " incy=" << incy
+                          << ": first difference at " << d;
         }
     EXPECT_EQ(bad, 0) << mb.name;
   }
@@ -153,11 +153,10 @@ TEST(GerComplex, DoubleMembersMatchTheirReferenceBitwise) { check_shapes(zmember
 TEST(GerComplex, FormsDifferOnTheTestData) {
   std::mt19937_64 rng(5);
   const int64_t m = 33, n = 4;
-  const std::vector<float> a = ger_ref::spread<float>(2 * m * n, rng),
-                           x = ger_ref::spread<float>(2 * m, rng),
+  const std::vector<float> a = ger_ref::spread<float>(2 * m * n, rng), x = ger_ref::spread<float>(2 * m, rng),
                            y = ger_ref::spread<float>(2 * n, rng), al = ger_ref::spread<float>(2, rng);
-  const form forms[] = {form::plain, form::xsplit, form::tsplit, form::chained, form::two_step_mc3,
-                        form::two_step_mc};
+  const form forms[] = {form::plain,   form::xsplit,       form::tsplit,
+                        form::chained, form::two_step_mc3, form::two_step_mc};
   std::vector<std::vector<float>> out;
   for (form f : forms) {
     std::vector<float> r = a;

@@ -36,18 +36,13 @@ struct row {
 };
 
 #define ROW(code, mode, t, m) \
-  {code, mode, target::t, &qvn::m::sger_##m, &qvn::m::dger_##m, &qvn::m::cgerc_##m}
+  { code, mode, target::t, &qvn::m::sger_##m, &qvn::m::dger_##m, &qvn::m::cgerc_##m }
 const row rows[] = {
-    ROW("7", nullptr, avx512, avx512),
-    ROW("8", nullptr, avx512_tkr, avx512_tkr),
-    ROW("5", nullptr, avx2, avx2),
-    ROW("4", nullptr, avx, avx),
-    ROW("3", nullptr, mc3, mc3),
-    ROW("3", "COMPATIBLE", mc3, mc3),
-    ROW("7", "AUTO", avx512, avx512),
-    ROW("2", nullptr, mc, mc),
-    ROW("2", "COMPATIBLE", cbwr, cbwr),
-    ROW("0", nullptr, def, def),
+    ROW("7", nullptr, avx512, avx512),  ROW("8", nullptr, avx512_tkr, avx512_tkr),
+    ROW("5", nullptr, avx2, avx2),      ROW("4", nullptr, avx, avx),
+    ROW("3", nullptr, mc3, mc3),        ROW("3", "COMPATIBLE", mc3, mc3),
+    ROW("7", "AUTO", avx512, avx512),   ROW("2", nullptr, mc, mc),
+    ROW("2", "COMPATIBLE", cbwr, cbwr), ROW("0", nullptr, def, def),
     ROW("0", "SSE2", cbwr, cbwr),
 };
 #undef ROW

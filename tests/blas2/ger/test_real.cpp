@@ -54,9 +54,13 @@ const member<double> dmembers[] = {
 template <class T>
 const member<T>* members_of();
 template <>
-const member<float>* members_of<float>() { return smembers; }
+const member<float>* members_of<float>() {
+  return smembers;
+}
 template <>
-const member<double>* members_of<double>() { return dmembers; }
+const member<double>* members_of<double>() {
+  return dmembers;
+}
 
 int64_t span(int64_t len, int64_t inc) { return len <= 0 ? 1 : 1 + (len - 1) * std::abs(inc); }
 
@@ -112,8 +116,8 @@ void check_shapes() {
           const std::vector<T> got = p.run(mb.fn, shift);
           const int64_t d = ger_ref::first_difference(got, want);
           if (d >= 0 && ++bad <= 3)
-            ADD_FAILURE() << mb.name << " m=" << m << " n=" << n << " incx=" << inc[0]
-                          << " incy=" << inc[1] << ": first difference at element " << d;
+            ADD_FAILURE() << mb.name << " m=" << m << " n=" << n << " incx=" << inc[0] << " incy=" << inc[1]
+                          << ": first difference at element " << d;
         }
     EXPECT_EQ(bad, 0) << mb.name;
   }
@@ -202,8 +206,7 @@ void check_bounds() {
         std::memcpy(x, vx.data(), nx * sizeof(T));
         std::memcpy(y, vy.data(), n * sizeof(T));
         std::vector<T> want = va;
-        ger_ref::ger(mb.fused, mb.skips, m, n, alpha, vx.data(), incx, vy.data(), incy, want.data(),
-                     lda);
+        ger_ref::ger(mb.fused, mb.skips, m, n, alpha, vx.data(), incx, vy.data(), incy, want.data(), lda);
         mb.fn(&m, &n, &alpha, x, &incx, y, &incy, a, &lda);
         EXPECT_EQ(ger_ref::first_difference(std::vector<T>(a, a + na), want), -1)
             << mb.name << " m=" << m << " incx=" << incx;

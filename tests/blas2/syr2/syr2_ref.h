@@ -29,8 +29,10 @@ struct road {
 
 inline float apply(form f, float a, float x, float y, float t1, float t2) {
   switch (f) {
-    case form::x_first: return std::fma(y, t2, std::fma(x, t1, a));
-    case form::y_first: return std::fma(x, t1, std::fma(y, t2, a));
+    case form::x_first:
+      return std::fma(y, t2, std::fma(x, t1, a));
+    case form::y_first:
+      return std::fma(x, t1, std::fma(y, t2, a));
     case form::prod_first: {
       const float p = x * t1, q = y * t2;
       const float s = p + q;
@@ -47,8 +49,10 @@ inline float apply(form f, float a, float x, float y, float t1, float t2) {
 
 inline float apply_diag(dform f, float a, float x, float y, float alpha) {
   switch (f) {
-    case dform::dbl_alpha: return std::fma(x * y, 2.0f * alpha, a);
-    case dform::dbl_x: return std::fma(alpha * y, 2.0f * x, a);
+    case dform::dbl_alpha:
+      return std::fma(x * y, 2.0f * alpha, a);
+    case dform::dbl_x:
+      return std::fma(alpha * y, 2.0f * x, a);
     case dform::dbl_alpha_prod: {
       const float p = (2.0f * alpha) * x;
       const float q = p * y;
@@ -76,8 +80,10 @@ inline void vector_rows(grouping g, bool pair, int64_t r, uintptr_t addr, int64_
     *e = p + (r - p) / w * w;
   };
   if (g == grouping::avx2_cbwr) {
-    if (pair) r < 8 ? none() : from(0, 8);
-    else r < 16 ? none() : from(0, 16);
+    if (pair)
+      r < 8 ? none() : from(0, 8);
+    else
+      r < 16 ? none() : from(0, 16);
     return;
   }
   if (pair) {
@@ -92,9 +98,7 @@ inline void vector_rows(grouping g, bool pair, int64_t r, uintptr_t addr, int64_
   from(p, 8);
 }
 
-inline int64_t pos(int64_t i, int64_t len, int64_t inc) {
-  return (inc < 0 ? (1 - len) * inc : 0) + i * inc;
-}
+inline int64_t pos(int64_t i, int64_t len, int64_t inc) { return (inc < 0 ? (1 - len) * inc : 0) + i * inc; }
 
 // a: the reference copy of A; base: the address of A(0,0) in the member's
 // copy (only its alignment is used).
@@ -149,8 +153,10 @@ inline void ssyr2(const road& rd, char uplo, int64_t n, float alpha, const float
     }
   }
   if (n % 2 == 1 && active(x[n - 1], y[n - 1])) {
-    if (upper) column(n - 1, 0, n);
-    else A(n - 1, n - 1) = apply_diag(rd.diag, A(n - 1, n - 1), x[n - 1], y[n - 1], alpha);
+    if (upper)
+      column(n - 1, 0, n);
+    else
+      A(n - 1, n - 1) = apply_diag(rd.diag, A(n - 1, n - 1), x[n - 1], y[n - 1], alpha);
   }
 }
 

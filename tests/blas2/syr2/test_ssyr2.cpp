@@ -33,18 +33,18 @@ using syr2_ref::form;
 using syr2_ref::grouping;
 using syr2_ref::road;
 
-const road unfused_x = {form::prod_first, form::prod_first, form::a_first, form::a_first,
+const road unfused_x = {form::prod_first, form::prod_first, form::a_first,     form::a_first,
                         form::prod_first, form::prod_first, dform::dbl_x_prod, grouping::same};
-const road unfused_alpha = {form::prod_first, form::prod_first, form::a_first, form::a_first,
+const road unfused_alpha = {form::prod_first, form::prod_first, form::a_first,         form::a_first,
                             form::prod_first, form::prod_first, dform::dbl_alpha_prod, grouping::same};
-const road avx2_normal = {form::y_first, form::x_first, form::x_first, form::x_first,
+const road avx2_normal = {form::y_first, form::x_first, form::x_first,    form::x_first,
                           form::y_first, form::x_first, dform::dbl_alpha, grouping::avx2_normal};
 const road avx2_cbwr = {form::y_first, form::x_first, form::x_first, form::x_first,
-                        form::y_first, form::x_first, dform::dbl_x, grouping::avx2_cbwr};
+                        form::y_first, form::x_first, dform::dbl_x,  grouping::avx2_cbwr};
 const road avx512 = {form::y_first, form::y_first, form::x_first, form::x_first,
-                     form::x_first, form::x_first, dform::dbl_x, grouping::same};
+                     form::x_first, form::x_first, dform::dbl_x,  grouping::same};
 const road avx512_tkr = {form::y_first, form::y_first, form::x_first, form::x_first,
-                         form::y_first, form::y_first, dform::dbl_x, grouping::same};
+                         form::y_first, form::y_first, dform::dbl_x,  grouping::same};
 
 struct member {
   const char* name;
@@ -107,8 +107,8 @@ struct problem {
       float& xj = x[syr2_ref::pos(j, n, incx)];
       float& yj = y[syr2_ref::pos(j, n, incy)];
       if (j % 5 == 3) xj = 0.0f, yj = -0.0f;  // inactive
-      if (j % 7 == 2) xj = 0.0f;               // active through y alone
-      if (j % 11 == 6) yj = 0.0f;              // active through x alone
+      if (j % 7 == 2) xj = 0.0f;              // active through y alone
+      if (j % 11 == 6) yj = 0.0f;             // active through x alone
     }
   }
 
@@ -228,7 +228,8 @@ TEST(Ssyr2, SpecialValues) {
       // infinite
       const float x[4] = {inf, -0.0f, 0.0f, 1.0f}, y[4] = {1.0f, 0.0f, nan, 2.0f};
       std::vector<float> want = a;
-      syr2_ref::ssyr2(*mb.rd, uplo, n, nan, x, 1, y, 1, want.data(), lda, reinterpret_cast<uintptr_t>(a.data()));
+      syr2_ref::ssyr2(*mb.rd, uplo, n, nan, x, 1, y, 1, want.data(), lda,
+                      reinterpret_cast<uintptr_t>(a.data()));
       mb.fn(u, &n, &nan, x, &inc, y, &inc, a.data(), &lda, 1);
       EXPECT_EQ(first_difference(a.data(), want.data(), 16), -1) << mb.name << " uplo " << uplo;
       for (int64_t i = 0; i < n; ++i) EXPECT_EQ(a[i + lda], a0[i + lda]) << mb.name << " column 1";
@@ -248,7 +249,8 @@ TEST(Ssyr2, ManyCoreGathersAroundTheOffsetLimit) {
   const int64_t n = 20, lda = 21, incy = 1;
   for (int64_t incx : {35791394, 35791395, -35791394, -35791395}) {
     const size_t span_x = static_cast<size_t>(1 + (n - 1) * std::abs(incx));
-    void* map = mmap(nullptr, span_x * 4, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void* map =
+        mmap(nullptr, span_x * 4, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     ASSERT_NE(map, MAP_FAILED);
     float* x = static_cast<float*>(map);
     std::mt19937_64 rng(26);
@@ -294,7 +296,8 @@ TEST(Ssyr2, GuardPages) {
                           reinterpret_cast<uintptr_t>(a));
           const char u[2] = {uplo, 0};
           mb.fn(u, &n, &alpha, x, &inc, y, &inc, a, &lda, 1);
-          EXPECT_EQ(first_difference(a, want.data(), na), -1) << mb.name << " n=" << n << " " << uplo << " inc=" << inc;
+          EXPECT_EQ(first_difference(a, want.data(), na), -1)
+              << mb.name << " n=" << n << " " << uplo << " inc=" << inc;
         }
   }
 }
@@ -315,11 +318,15 @@ TEST(Ssyr2, AccurateAgainstLongDouble) {
       for (int64_t j = 0; j < n; ++j)
         for (int64_t i = 0; i < n; ++i) {
           const bool in = uplo == 'U' ? i <= j : i >= j;
-          const long double e = a0[i + j * n] + (long double)alpha * ((long double)x[i] * y[j] + (long double)y[i] * x[j]);
+          const long double e =
+              a0[i + j * n] + (long double)alpha * ((long double)x[i] * y[j] + (long double)y[i] * x[j]);
           const long double scale = std::fabs((long double)a0[i + j * n]) +
-                                    std::fabs((long double)alpha) * (std::fabs((long double)x[i] * y[j]) + std::fabs((long double)y[i] * x[j]));
-          if (in) EXPECT_LE(std::fabs(a[i + j * n] - e), 4 * FLT_EPSILON * scale) << mb.name;
-          else EXPECT_EQ(a[i + j * n], a0[i + j * n]) << mb.name;
+                                    std::fabs((long double)alpha) * (std::fabs((long double)x[i] * y[j]) +
+                                                                     std::fabs((long double)y[i] * x[j]));
+          if (in)
+            EXPECT_LE(std::fabs(a[i + j * n] - e), 4 * FLT_EPSILON * scale) << mb.name;
+          else
+            EXPECT_EQ(a[i + j * n], a0[i + j * n]) << mb.name;
         }
     }
   }
