@@ -36,6 +36,8 @@
 //   fmaddsub(a, b, c)         even lanes a*b - c, odd lanes a*b + c, fused
 //   addsub(a, b)              even lanes a - b, odd lanes a + b
 //   swap_pairs(v)             exchanges lanes 2j and 2j+1 (complex re <-> im)
+//   lanes4(e0, e1, e2, e3)    f32x4 from four scalars, lane 0 first
+//   transpose4(r0, r1, r2, r3) f32x4 4 x 4 transpose in place
 //   dup_even(v), dup_odd(v)   lane 2j (2j+1) copied to lanes 2j and 2j+1
 //   abs(v)                    clears every sign bit (NaN stays NaN)
 //   to_lanes(e*, v)           the lanes into an array
@@ -128,6 +130,15 @@ QVN_SIMD_INLINE void store_partial(float* p, f32x4 a, int64_t k) {
   alignas(16) float t[4];
   _mm_store_ps(t, a.v);
   __builtin_memcpy(p, t, static_cast<size_t>(k) * sizeof(float));
+}
+// Four lanes from four scalars, lane 0 first: a gather of elements that do
+// not lie side by side.
+QVN_SIMD_INLINE f32x4 lanes4(float e0, float e1, float e2, float e3) {
+  return {_mm_setr_ps(e0, e1, e2, e3)};
+}
+// 4 x 4 transpose in registers: lane q of r_p becomes lane p of r_q.
+QVN_SIMD_INLINE void transpose4(f32x4& r0, f32x4& r1, f32x4& r2, f32x4& r3) {
+  _MM_TRANSPOSE4_PS(r0.v, r1.v, r2.v, r3.v);
 }
 QVN_SIMD_INLINE void store_partial(double* p, f64x2 a, int64_t k) {
   if (k >= 2) {
