@@ -5,7 +5,8 @@
 // Columns go in pairs (then a last odd column): the K values of op(B) of
 // each column are read once (for K = 1 on the general form already times
 // alpha), broadcast, and held across the row walk. Rows go four to a
-// vector; the last M mod 4 rows go one by one. With op(A) as stored the
+// vector; the last M mod 4 rows are the top lanes of one more step that ends
+// at row M-1 (below four rows, rows go one by one). With op(A) as stored the
 // four rows of a step are one unaligned load per column of A; transposed,
 // the rows of A are read four values at a time and turned in registers
 // (the last group of a row ends at its K-th value, overlapping the one
@@ -104,17 +105,33 @@ QVN_SIMD_INLINE void columns(int64_t m, int64_t j, float alpha, const a_rows<K, 
     }
   const v4 va = simd::broadcast<v4>(alpha);
   float* cj = c + j * ldc;
-  int64_t i = 0;
-  for (; i + 4 <= m; i += 4) {
+  // Four rows from row i on, from the C values in memory.
+  auto step = [&](int64_t i, v4 (&out)[W]) {
     v4 av[K];
     A.four(i, av);
 #pragma GCC unroll 2
-    for (int w = 0; w < W; ++w) {
-      float* e = cj + i + w * ldc;
-      simd::storeu(e, element<K, One>(av, bv[w], va, simd::loadu<v4>(e)));
+    for (int w = 0; w < W; ++w)
+      out[w] = element<K, One>(av, bv[w], va, simd::loadu<v4>(cj + i + w * ldc));
+  };
+  if (m >= 4) {
+    // The last M mod 4 rows come from the four rows ending at row M-1,
+    // computed before the steps above them change C and stored afterwards,
+    // only their own lanes: each element is still written once.
+    const int64_t r = m & 3;
+    v4 last[W];
+    if (r != 0) step(m - 4, last);
+    for (int64_t i = 0; i + 4 <= m; i += 4) {
+      v4 out[W];
+      step(i, out);
+#pragma GCC unroll 2
+      for (int w = 0; w < W; ++w) simd::storeu(cj + i + w * ldc, out[w]);
     }
+    if (r != 0)
+#pragma GCC unroll 2
+      for (int w = 0; w < W; ++w) simd::store_last(cj + m - 4 + w * ldc, last[w], r);
+    return;
   }
-  for (; i < m; ++i) {
+  for (int64_t i = 0; i < m; ++i) {
     float av[K];
     A.one(i, av);
 #pragma GCC unroll 2
