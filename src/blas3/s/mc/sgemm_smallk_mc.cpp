@@ -212,7 +212,7 @@ QVN_SMALL_K_MEMBER(9)
 QVN_SMALL_K_MEMBER(10)
 #undef QVN_SMALL_K_MEMBER
 
-sgemm_small_k_sig* const sgemm_small_k_mc[10] = {
+gemm_small_k_sig<float>* const sgemm_small_k_mc[10] = {
     sgemm_small_k1_mc, sgemm_small_k2_mc, sgemm_small_k3_mc, sgemm_small_k4_mc,
     sgemm_small_k5_mc, sgemm_small_k6_mc, sgemm_small_k7_mc, sgemm_small_k8_mc,
     sgemm_small_k9_mc, sgemm_small_k10_mc};

@@ -32,14 +32,12 @@
 namespace qvn {
 namespace mc {
 
-using sgemm_small_k_sig = gemm_small_k_sig<float>;
-
-sgemm_small_k_sig sgemm_small_k1_mc, sgemm_small_k2_mc, sgemm_small_k3_mc, sgemm_small_k4_mc,
+gemm_small_k_sig<float> sgemm_small_k1_mc, sgemm_small_k2_mc, sgemm_small_k3_mc, sgemm_small_k4_mc,
     sgemm_small_k5_mc, sgemm_small_k6_mc, sgemm_small_k7_mc, sgemm_small_k8_mc,
     sgemm_small_k9_mc, sgemm_small_k10_mc;
 
 // The ten members by depth (index K - 1), for the selector's table.
-extern sgemm_small_k_sig* const sgemm_small_k_mc[10];
+extern gemm_small_k_sig<float>* const sgemm_small_k_mc[10];
 
 }  // namespace mc
 }  // namespace qvn
