@@ -6,6 +6,11 @@
 //
 //   qvn_bench_kernels [--shapes 256,512,...] [--reps N] [--trans NN] [--only avx]
 //                     [--peer libopenblas.so.0]
+//   qvn_bench_kernels --small-k [--trans NN] [--peer libopenblas.so.0]
+//
+// --small-k times the unrolled small-K SGEMM kernels of the mc target on
+// tiny shapes (M, N <= 10, K <= 10, beta 1), nanoseconds per call, beside
+// the peer's cblas_sgemm at the same shape.
 //
 // With --peer the peer's cblas_dgemm is timed too (after the drivers, in
 // the same process; set its own environment, e.g. its core type).
@@ -29,6 +34,7 @@
 #include <vector>
 
 #include "blas3/d/dgemm.h"
+#include "blas3/s/mc/sgemm_smallk_mc.h"
 #include "blas3/framework/l3_kobj.h"
 
 namespace {
@@ -122,9 +128,93 @@ double clock_hz() {
   return best;
 }
 
+// --small-k: many calls per timing (a call takes tens of nanoseconds), best
+// of five, on one operand set; the results of both are checked against a
+// double-precision product.
+using cblas_sgemm_fn = void (*)(int, int, int, int, int, int, float, const float*, int, const float*, int,
+                                float, float*, int);
+int small_k_bench(int argc, char** argv) {
+  char ta[2] = "N", tb[2] = "N";
+  cblas_sgemm_fn peer = nullptr;
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--trans" && i + 1 < argc && std::strlen(argv[i + 1]) == 2) {
+      ta[0] = argv[i + 1][0], tb[0] = argv[i + 1][1], ++i;
+    } else if (a == "--peer" && i + 1 < argc) {
+      setenv("OPENBLAS_NUM_THREADS", "1", 0);
+      void* h = dlopen(argv[++i], RTLD_NOW | RTLD_LOCAL);
+      peer = h ? reinterpret_cast<cblas_sgemm_fn>(dlsym(h, "cblas_sgemm")) : nullptr;
+      if (!peer) return std::fprintf(stderr, "no cblas_sgemm in %s\n", argv[i]), 2;
+    } else {
+      return std::fprintf(stderr, "usage: %s --small-k [--trans XY] [--peer LIB]\n", argv[0]), 2;
+    }
+  }
+  const bool an = (ta[0] & ~0x20) == 'N', bn = (tb[0] & ~0x20) == 'N';
+  const int64_t ld = 10;
+  std::vector<float> a(100), b(100), c0(100), c(100);
+  uint64_t x = 88172645463325252ull;
+  for (auto* v : {&a, &b, &c0})
+    for (float& e : *v) x ^= x << 13, x ^= x >> 7, x ^= x << 17, e = float(double(x >> 11) * 0x1.0p-53 - 0.5);
+  std::printf("%-9s %-6s %6s %10s %10s %9s\n", "MxNxK", "alpha", "check", "ours ns", "peer ns", "peer/ours");
+  const int64_t mn[][2] = {{4, 4}, {8, 8}, {10, 10}, {5, 7}, {10, 3}};
+  const int reps = 20000;
+  int status = 0;
+  for (int64_t kk : {1, 2, 3, 4, 6, 8, 10})
+    for (auto& s : mn)
+      for (float alpha : {1.0f, 1.5f}) {
+        const int64_t m = s[0], n = s[1], k = kk;
+        const float beta = 1.0f;
+        auto ours = [&] {
+          qvn::mc::sgemm_small_k_mc[k - 1](ta, tb, &m, &n, &k, &alpha, a.data(), &ld, b.data(), &ld,
+                                           &beta, c.data(), &ld, 1, 1);
+        };
+        auto theirs = [&] {
+          peer(102, an ? 111 : 112, bn ? 111 : 112, int(m), int(n), int(k), alpha, a.data(), int(ld), b.data(),
+               int(ld), beta, c.data(), int(ld));
+        };
+        // One call from c0 against a double product.
+        auto check = [&](auto fn) {
+          c = c0;
+          fn();
+          double worst = 0.0;
+          for (int64_t j = 0; j < n; ++j)
+            for (int64_t i = 0; i < m; ++i) {
+              double t = 0.0;
+              for (int64_t l = 0; l < k; ++l)
+                t += double(an ? a[size_t(i + l * ld)] : a[size_t(l + i * ld)]) *
+                     double(bn ? b[size_t(l + j * ld)] : b[size_t(j + l * ld)]);
+              worst = std::fmax(worst, std::fabs(double(alpha) * t + c0[size_t(i + j * ld)] - c[size_t(i + j * ld)]));
+            }
+          return worst <= 1e-5;
+        };
+        auto time = [&](auto fn) {
+          double best = 1e30;
+          for (int t = 0; t < 5; ++t) {
+            c = c0;
+            const auto t0 = std::chrono::steady_clock::now();
+            for (int r = 0; r < reps; ++r) fn();
+            const double sec = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            best = std::fmin(best, sec / reps);
+          }
+          return best * 1e9;
+        };
+        bool ok = check(ours);
+        const double t_ours = time(ours);
+        double t_peer = 0.0;
+        if (peer) ok = check(theirs) && ok, t_peer = time(theirs);
+        if (!ok) status = 1;
+        char shape[32];
+        std::snprintf(shape, sizeof shape, "%lldx%lldx%lld", (long long)m, (long long)n, (long long)k);
+        std::printf("%-9s %-6.1f %6s %10.1f %10.1f %9.2f\n", shape, double(alpha), ok ? "ok" : "FAIL", t_ours,
+                    t_peer, peer ? t_peer / t_ours : 0.0);
+      }
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--small-k") return small_k_bench(argc, argv);
   std::vector<int64_t> shapes = {256, 512, 1024};
   int reps = 10;
   char ta[2] = "N", tb[2] = "N";

@@ -36,6 +36,9 @@
 //   fmaddsub(a, b, c)         even lanes a*b - c, odd lanes a*b + c, fused
 //   addsub(a, b)              even lanes a - b, odd lanes a + b
 //   swap_pairs(v)             exchanges lanes 2j and 2j+1 (complex re <-> im)
+//   lanes4(e0, e1, e2, e3)    f32x4 from four scalars, lane 0 first
+//   transpose4(r0, r1, r2, r3) f32x4 4 x 4 transpose in place
+//   store_last(p, v, k)       f32x4: the last k lanes to p[4-k .. 3] only
 //   dup_even(v), dup_odd(v)   lane 2j (2j+1) copied to lanes 2j and 2j+1
 //   abs(v)                    clears every sign bit (NaN stays NaN)
 //   to_lanes(e*, v)           the lanes into an array
@@ -143,6 +146,34 @@ QVN_SIMD_INLINE void store_partial(float* p, f32x4 a, int64_t k) {
   alignas(16) float t[4];
   _mm_store_ps(t, a.v);
   __builtin_memcpy(p, t, static_cast<size_t>(k) * sizeof(float));
+}
+// Four lanes from four scalars, lane 0 first: a gather of elements that do
+// not lie side by side.
+QVN_SIMD_INLINE f32x4 lanes4(float e0, float e1, float e2, float e3) {
+  return {_mm_setr_ps(e0, e1, e2, e3)};
+}
+// The last k lanes (k = 1 .. 4) to p[4 - k .. 3]; nothing else is written.
+QVN_SIMD_INLINE void store_last(float* p, f32x4 a, int64_t k) {
+  switch (k) {
+    case 1:
+      _mm_store_ss(p + 3, _mm_shuffle_ps(a.v, a.v, 0xFF));
+      break;
+    case 3:
+      _mm_store_ss(p + 1, _mm_shuffle_ps(a.v, a.v, 0x55));
+      [[fallthrough]];
+    case 2:
+      _mm_storeh_pi(reinterpret_cast<__m64*>(p + 2), a.v);
+      break;
+    case 4:
+      _mm_storeu_ps(p, a.v);
+      break;
+    default:
+      break;
+  }
+}
+// 4 x 4 transpose in registers: lane q of r_p becomes lane p of r_q.
+QVN_SIMD_INLINE void transpose4(f32x4& r0, f32x4& r1, f32x4& r2, f32x4& r3) {
+  _MM_TRANSPOSE4_PS(r0.v, r1.v, r2.v, r3.v);
 }
 QVN_SIMD_INLINE void store_partial(double* p, f64x2 a, int64_t k) {
   if (k >= 2) {
