@@ -4,9 +4,8 @@
 //    1 <= k <= 10 and beta exactly 1, else C scaled by any beta but 1, return
 //    on alpha 0, the unpacked kernel below 8 rows, 4 columns or depth 4, the
 //    blocked driver otherwise;
-//  - small-K road: sgemm_small_k_select_mc over small_k_mc below, which the
-//    unrolled K = 1 .. 10 kernels of the target take when they are built;
-//    until then every entry is the unpacked kernel (same product);
+//  - small-K road: sgemm_small_k_select_mc over the unrolled K = 1 .. 10
+//    kernels of the target (sgemm_smallk_mc.cpp);
 //  - beta scaling: 128-bit, aligned after peeling each column to a 16-byte
 //    boundary (sl3_ko_mc.cpp);
 //  - the blocked driver: the shared template with the mc beta scaling and
@@ -20,6 +19,7 @@
 #include "blas3/framework/kernel_table.h"
 #include "blas3/s/kobj/sgemm_blocked.h"
 #include "blas3/s/kobj/sgemm_kobj_road.h"
+#include "blas3/s/mc/sgemm_smallk_mc.h"
 #include "blas3/s/mc/sl3_kobj_mc.h"
 #include "runtime/cpu.h"
 
@@ -104,21 +104,8 @@ void sl3_kobj_init_mc(skobj* obj) {
 // ---- the variant -------------------------------------------------------------------------------
 namespace {
 
-// The product of the small-K road (beta is exactly 1 there; alpha 0 leaves
-// C as it is, as the unrolled kernels do).
-void small_k_unpacked_mc(QVN_GEMM_PARAMS(float), int64_t, int64_t) {
-  if (*alpha == 0.0f) return;
-  sgemm_nopack_mc(QVN_GEMM_FWD);
-}
-
-// k = 1 .. 10 (index k - 1).
-constexpr sgemm_small_k_sig* small_k_mc[10] = {
-    small_k_unpacked_mc, small_k_unpacked_mc, small_k_unpacked_mc, small_k_unpacked_mc,
-    small_k_unpacked_mc, small_k_unpacked_mc, small_k_unpacked_mc, small_k_unpacked_mc,
-    small_k_unpacked_mc, small_k_unpacked_mc};
-
 struct sgemm_road_mc {
-  static constexpr sgemm_small_k_sig* const* small_k = small_k_mc;
+  static constexpr sgemm_small_k_sig* const* small_k = sgemm_small_k_mc;
   static void beta(QVN_GEMM_BETA_PARAMS(float)) { sgemm_beta_mc(m, n, beta, c, ldc); }
   static int32_t clear(skobj* obj) { return l3_kobj_clear(obj); }
   static void init(skobj* obj) { sl3_kobj_init_mc(obj); }
