@@ -1,0 +1,118 @@
+// The packed SGEMM kernels of the avx target: the micro-kernels over whole
+// 8-row panels and the edge-row kernel over a partial panel, both on the
+// packed blocks of sl3_ko_pack_avx.cpp.
+//
+// Micro-kernels: 8 x 8 register tiles (8 x 4 for the 4-wide panels), one
+// accumulator lane per element summing from +0 in ascending depth; the
+// general kernel then adds the old C once. Nothing is read past the packed
+// depth.
+//
+// Edge rows: each element is a dot product along the depth in eight lane
+// chains (lane l: depths congruent to l mod 8) over the first whole groups,
+// reduced by ((s0 + s4) + (s2 + s6)) + ((s1 + s5) + (s3 + s7)), the rest added
+// one at a time. Groups are of 8 depths, except in the last N mod 4 columns
+// when at most 3 rows are left: groups of 16 there, and for the one-row
+// block and row 0 of the two-row block the two halves of each group in
+// chains of their own, added before the tree.
+#include "blas3/framework/l3_kobj.h"
+#include "blas3/s/avx/sgemm_avx_kernels.h"
+#include "simd/simd.h"
+
+QVN_TARGET_NS_BEGIN
+
+namespace {
+
+using simd::f32x8;
+
+template <bool Beta0, int W>
+QVN_SIMD_INLINE void tile(int64_t K, const float* ap, const float* bp, float* c, int64_t ldc,
+                          int64_t cols) {
+  f32x8 acc[W];
+  for (int q = 0; q < W; ++q) acc[q] = simd::zero<f32x8>();
+  for (int64_t t = 0; t < K; ++t) {
+    const f32x8 av = simd::load<f32x8>(ap + 8 * t);
+    for (int q = 0; q < W; ++q)
+      acc[q] = simd::add(acc[q], simd::mul(av, simd::broadcast<f32x8>(bp[W * t + q])));
+  }
+  for (int q = 0; q < W; ++q) {
+    if (q >= cols) break;
+    float* cp = c + q * ldc;
+    simd::storeu(cp, Beta0 ? acc[q] : simd::add(acc[q], simd::loadu<f32x8>(cp)));
+  }
+}
+
+template <bool Beta0>
+void micro(QVN_GEMM_PARAMS(float)) {
+  (void)transa, (void)transb, (void)alpha, (void)beta;
+  const int64_t M = *m, N = *n, K = *k, sa = *lda, sb = *ldb, lc = *ldc;
+  if (M <= 0 || N <= 0) return;
+  const float* bp = b;
+  int64_t j = 0;
+  for (; j + 8 <= N; j += 8, bp += sb)
+    for (int64_t i = 0; i + 8 <= M; i += 8)
+      tile<Beta0, 8>(K, a + (i / 8) * sa, bp, c + i + j * lc, lc, 8);
+  if (N - j >= 4) {
+    for (int64_t i = 0; i + 8 <= M; i += 8)
+      tile<Beta0, 4>(K, a + (i / 8) * sa, bp, c + i + j * lc, lc, 4);
+    bp += sb / 2, j += 4;
+  }
+  if (j < N)
+    for (int64_t i = 0; i + 8 <= M; i += 8)
+      tile<Beta0, 4>(K, a + (i / 8) * sa, bp, c + i + j * lc, lc, N - j);
+}
+
+// ---- edge rows -----------------------------------------------------------------------------------
+// One element: A values at a[8t + r], B values at bp[w*t + q].
+QVN_SIMD_INLINE float edge_dot(int64_t K, const float* ar, const float* bq, int64_t w,
+                               int64_t block, bool split) {
+  const int64_t kv = K <= 0 ? 0 : K / block * block;
+  float s[8];
+  for (int l = 0; l < 8; ++l) {
+    float u = 0.0f, v = 0.0f;
+    for (int64_t t = l; t < kv; t += 8) {
+      const float p = ar[8 * t] * bq[w * t];
+      if (split && ((t >> 3) & 1)) v = v + p;
+      else u = u + p;
+    }
+    s[l] = split ? u + v : u;
+  }
+  float r = ((s[0] + s[4]) + (s[2] + s[6])) + ((s[1] + s[5]) + (s[3] + s[7]));
+  for (int64_t t = kv; t < K; ++t) r = r + ar[8 * t] * bq[w * t];
+  return r;
+}
+
+QVN_SIMD_INLINE void edge_store(float* cp, float s, bool beta0) { *cp = beta0 ? s : s + *cp; }
+
+}  // namespace
+
+void sgemm_kernel_avx(QVN_GEMM_PARAMS(float), int64_t) { micro<false>(QVN_GEMM_FWD); }
+void sgemm_kernel_beta0_avx(QVN_GEMM_PARAMS(float), int64_t) { micro<true>(QVN_GEMM_FWD); }
+
+void sgemm_kernel_tail_avx(QVN_GEMM_PARAMS(float), int32_t mode) {
+  (void)transa, (void)transb, (void)alpha, (void)lda;
+  const int64_t rows = *m, N = *n;
+  if (rows < 1 || N < 1 || rows > 7) return;
+  if (mode != kernel_b_packed) return;
+  const int64_t K = *k, sb = *ldb, lc = *ldc;
+  const bool beta0 = *beta == 0.0f;
+  const float* bp = b;
+  int64_t j = 0;
+  for (; j + 8 <= N; j += 8, bp += sb)
+    for (int64_t q = 0; q < 8; ++q)
+      for (int64_t r = 0; r < rows; ++r)
+        edge_store(c + r + (j + q) * lc, edge_dot(K, a + r, bp + q, 8, 8, false), beta0);
+  if (N - j >= 4) {
+    for (int64_t q = 0; q < 4; ++q)
+      for (int64_t r = 0; r < rows; ++r)
+        edge_store(c + r + (j + q) * lc, edge_dot(K, a + r, bp + q, 4, 8, false), beta0);
+    bp += sb / 2, j += 4;
+  }
+  for (int64_t q = 0; j + q < N; ++q)
+    for (int64_t r = 0; r < rows; ++r) {
+      const int64_t block = rows >= 4 ? 8 : 16;
+      const bool split = rows == 1 || (rows == 2 && r == 0);
+      edge_store(c + r + (j + q) * lc, edge_dot(K, a + r, bp + q, 4, block, split), beta0);
+    }
+}
+
+QVN_TARGET_NS_END
