@@ -34,14 +34,15 @@ gemm_small_k_sig<float> sgemm_small_k1_mc3, sgemm_small_k2_mc3, sgemm_small_k3_m
 // without reading C (beta0). lda = L; the fourteenth argument is the B
 // strip scratch. In place (the first four): B read with transb and ldb, k
 // the true depth. Packed B (the others): ldb = S, k the padded depth.
-void sgemm_kernel_m4_mc3(QVN_GEMM_PARAMS(float), float* scratch);
-void sgemm_kernel_m4_unaligned_mc3(QVN_GEMM_PARAMS(float), float* scratch);
-void sgemm_kernel_m4_beta0_mc3(QVN_GEMM_PARAMS(float), float* scratch);
-void sgemm_kernel_m4_beta0_unaligned_mc3(QVN_GEMM_PARAMS(float), float* scratch);
-void sgemm_kernel_m4_packed_b_mc3(QVN_GEMM_PARAMS(float), float* scratch);
-void sgemm_kernel_m4_packed_b_unaligned_mc3(QVN_GEMM_PARAMS(float), float* scratch);
-void sgemm_kernel_m4_packed_b_beta0_mc3(QVN_GEMM_PARAMS(float), float* scratch);
-void sgemm_kernel_m4_packed_b_beta0_unaligned_mc3(QVN_GEMM_PARAMS(float), float* scratch);
+// The aligned accumulating members need C(0,0) 16-byte aligned and ldc a
+// multiple of 4. The storing members never read C, so their aligned and
+// unaligned names are one routine each.
+using sgemm_m4_kernel_mc3 = void(QVN_GEMM_PARAMS(float), float* scratch);
+sgemm_m4_kernel_mc3 sgemm_kernel_m4_mc3, sgemm_kernel_m4_unaligned_mc3, sgemm_kernel_m4_beta0_mc3;
+extern sgemm_m4_kernel_mc3& sgemm_kernel_m4_beta0_unaligned_mc3;
+sgemm_m4_kernel_mc3 sgemm_kernel_m4_packed_b_mc3, sgemm_kernel_m4_packed_b_unaligned_mc3,
+    sgemm_kernel_m4_packed_b_beta0_mc3;
+extern sgemm_m4_kernel_mc3& sgemm_kernel_m4_packed_b_beta0_unaligned_mc3;
 
 // ---- the 1 to 3 leftover rows -----------------------------------------------------------------
 // Each element a dot product along k: four lane chains, (s0 + s2) + (s1 + s3),
