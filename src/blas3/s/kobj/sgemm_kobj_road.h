@@ -48,7 +48,7 @@ void sgemm_kobj_road(QVN_GEMM_PARAMS(float)) {
 }
 
 // The fixed-shape rule of the avx road (alpha already known non-zero).
-inline bool sgemm_avx_fixed_shape(const char* transa, int64_t m, int64_t n, int64_t k) {
+static inline bool sgemm_avx_fixed_shape(const char* transa, int64_t m, int64_t n, int64_t k) {
   const int64_t l = l3::letter_is_n(transa) ? 50 : 30;
   return (m <= l && n <= l && k <= 128) || (m <= 7 && k <= 7) || (n <= 4 && k <= 4);
 }
