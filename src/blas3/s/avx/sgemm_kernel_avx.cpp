@@ -24,20 +24,62 @@ namespace {
 
 using simd::f32x8;
 
+// One tile of 8 rows by W (8 or 4) columns. Per depth step the 8 A values
+// x and their pair-exchanged copy x' meet the step's B values repeated in
+// both 128-bit halves (y0..3 | y0..3, and y4..7 | y4..7) and those with the
+// two pairs of each half exchanged: lane i of the eight accumulators holds
+// rows i or i^1 against columns h, h^2, 4+h, 4+(h^2) (h = i mod 4), so
+// every element takes one product per step in its own lane. Three loads,
+// three permutes, W multiplies and W adds per step; the layer has none of
+// the in-lane permutes, blends and 128-bit broadcasts this needs, so they
+// are written out here.
 template <bool Beta0, int W>
 QVN_SIMD_INLINE void tile(int64_t K, const float* ap, const float* bp, float* c, int64_t ldc,
                           int64_t cols) {
-  f32x8 acc[W];
-  for (int q = 0; q < W; ++q) acc[q] = simd::zero<f32x8>();
+  constexpr int NA = W == 8 ? 8 : 4;  // accumulators: 0..3 (x) and 4..7 (x'), or 0, 1, 4, 5
+  __m256 acc[8];
+  for (int q = 0; q < 8; ++q) acc[q] = _mm256_setzero_ps();
+  // The C lines this tile will write, and A 16 steps ahead every second step.
+  for (int64_t q = 0; q < W && q < cols; ++q) simd::prefetch(c + q * ldc, 32);
   for (int64_t t = 0; t < K; ++t) {
-    const f32x8 av = simd::load<f32x8>(ap + 8 * t);
-    for (int q = 0; q < W; ++q)
-      acc[q] = simd::add(acc[q], simd::mul(av, simd::broadcast<f32x8>(bp[W * t + q])));
+    if ((t & 1) == 0) simd::prefetch(ap + 8 * t, 512);
+    const __m256 x = _mm256_load_ps(ap + 8 * t);
+    const __m256 xs = _mm256_permute_ps(x, 0xB1);
+    const __m256 y0 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(bp + W * t));
+    const __m256 y0s = _mm256_permute_ps(y0, 0x4E);
+    acc[0] = _mm256_add_ps(acc[0], _mm256_mul_ps(x, y0));
+    acc[1] = _mm256_add_ps(acc[1], _mm256_mul_ps(x, y0s));
+    acc[4] = _mm256_add_ps(acc[4], _mm256_mul_ps(xs, y0));
+    acc[5] = _mm256_add_ps(acc[5], _mm256_mul_ps(xs, y0s));
+    if (W == 8) {
+      const __m256 y4 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(bp + 8 * t + 4));
+      const __m256 y4s = _mm256_permute_ps(y4, 0x4E);
+      acc[2] = _mm256_add_ps(acc[2], _mm256_mul_ps(x, y4));
+      acc[3] = _mm256_add_ps(acc[3], _mm256_mul_ps(x, y4s));
+      acc[6] = _mm256_add_ps(acc[6], _mm256_mul_ps(xs, y4));
+      acc[7] = _mm256_add_ps(acc[7], _mm256_mul_ps(xs, y4s));
+    }
   }
-  for (int q = 0; q < W; ++q) {
-    if (q >= cols) break;
+  (void)NA;
+  // Back to columns: exchange lanes 2, 3, 6, 7 within the pairs (0, 1),
+  // (2, 3), (4, 5), (6, 7); order each half 0, 2, 1, 3; then column 2p is
+  // the low interleave of accumulators p and 4+p, column 2p+1 the high
+  // interleave of 4+p and p.
+  for (int q = 0; q < 8; q += 2) {
+    const __m256 u = _mm256_blend_ps(acc[q], acc[q + 1], 0xCC);
+    const __m256 v = _mm256_blend_ps(acc[q + 1], acc[q], 0xCC);
+    acc[q] = _mm256_permute_ps(u, 0xD8);
+    acc[q + 1] = _mm256_permute_ps(v, 0xD8);
+  }
+  __m256 col[8];
+  for (int p = 0; p < W / 2; ++p) {
+    col[2 * p] = _mm256_unpacklo_ps(acc[p], acc[4 + p]);
+    col[2 * p + 1] = _mm256_unpackhi_ps(acc[4 + p], acc[p]);
+  }
+  for (int q = 0; q < W && q < cols; ++q) {
     float* cp = c + q * ldc;
-    simd::storeu(cp, Beta0 ? acc[q] : simd::add(acc[q], simd::loadu<f32x8>(cp)));
+    const __m256 r = Beta0 ? col[q] : _mm256_add_ps(col[q], _mm256_loadu_ps(cp));
+    _mm256_storeu_ps(cp, r);
   }
 }
 
