@@ -41,8 +41,7 @@ QVN_SIMD_INLINE void tile(int64_t K, const float* ap, const float* bp, float* c,
   for (int q = 0; q < 8; ++q) acc[q] = _mm256_setzero_ps();
   // The C lines this tile will write, and A 16 steps ahead every second step.
   for (int64_t q = 0; q < W && q < cols; ++q) simd::prefetch(c + q * ldc, 32);
-  for (int64_t t = 0; t < K; ++t) {
-    if ((t & 1) == 0) simd::prefetch(ap + 8 * t, 512);
+  auto step = [&](int64_t t) {
     const __m256 x = _mm256_load_ps(ap + 8 * t);
     const __m256 xs = _mm256_permute_ps(x, 0xB1);
     const __m256 y0 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(bp + W * t));
@@ -59,7 +58,15 @@ QVN_SIMD_INLINE void tile(int64_t K, const float* ap, const float* bp, float* c,
       acc[6] = _mm256_add_ps(acc[6], _mm256_mul_ps(xs, y4));
       acc[7] = _mm256_add_ps(acc[7], _mm256_mul_ps(xs, y4s));
     }
+  };
+  // Four steps a pass (the packed depth is a multiple of 4).
+  int64_t t = 0;
+  for (; t + 4 <= K; t += 4) {
+    simd::prefetch(ap + 8 * t, 512);
+    simd::prefetch(ap + 8 * t, 576);
+    step(t), step(t + 1), step(t + 2), step(t + 3);
   }
+  for (; t < K; ++t) step(t);
   (void)NA;
   // Back to columns: exchange lanes 2, 3, 6, 7 within the pairs (0, 1),
   // (2, 3), (4, 5), (6, 7); order each half 0, 2, 1, 3; then column 2p is
