@@ -109,6 +109,7 @@ TEST(SgemmAvx, RoadsBitForBit) {
       {5, 100, 200, true, false, 0.5f, 0.0f, sgemm_nopack_avx, 1.0f, 0.0f},
       {100, 7, 300, true, true, 0.5f, s_nan, sgemm_nopack_avx, s_nan, 1.0f},
       {100, 60, 3, false, false, 0.5f, 1.0f, sgemm_nopack_avx, 1.0f, 1.0f},
+      {8, 1000, 7, false, false, 0.5f, 1.0f, nullptr, 1.0f, 1.0f},
   };
   uint32_t seed = 70;
   for (const road& r : roads) {
@@ -128,6 +129,60 @@ TEST(SgemmAvx, RoadsBitForBit) {
     }
     ASSERT_EQ(first_diff_f(got, want), -1) << r.m << "x" << r.n << "x" << r.k;
     if (!std::isnan(r.beta)) expect_near_exact(p, got, r.alpha, r.beta, "road");
+  }
+}
+
+// The fixed-shape selector by beta class, letters and (N, N only) m = k = 6;
+// the small-K selector by depth, nothing done above 10.
+TEST(SgemmAvx, SelectorsPickTheirKernels) {
+  QVN_REQUIRE_TARGET(target::avx);
+  struct pick {
+    const char *la, *lb;
+    int64_t m, k;
+    float beta;
+    qvn::gemm_sig<float>* kernel;
+  };
+  const pick picks[] = {
+      {"n", "N", 6, 6, 0.5f, sgemm_fixed6_nn_avx},   {"N", "N", 6, 5, 0.5f, sgemm_nopack_nn_avx},
+      {"T", "t", 6, 6, -0.0f, sgemm_nopack_tt_beta0_avx}, {"N", "C", 6, 6, s_nan, sgemm_nopack_nt_avx},
+      {"N", "N", 6, 6, 0.0f, sgemm_fixed6_nn_beta0_avx}, {"c", "n", 9, 3, 2.0f, sgemm_nopack_tn_avx},
+      {"x", "N", 9, 3, 0.0f, sgemm_nopack_tn_beta0_avx}, {"N", "T", 9, 3, 0.0f, sgemm_nopack_nt_beta0_avx},
+      {"N", "N", 9, 3, 0.0f, sgemm_nopack_nn_beta0_avx}, {"T", "T", 9, 3, 1.0f, sgemm_nopack_tt_avx},
+  };
+  uint32_t seed = 300;
+  for (const pick& k : picks) {
+    const bool ta = (k.la[0] & ~0x20) != 'N', tb = (k.lb[0] & ~0x20) != 'N';
+    sproblem p(k.m, 1000, k.k, ta, tb, seed++), q = p;
+    const float alpha = 1.5f;
+    sgemm_fixed6_select_avx(k.la, k.lb, &p.M, &p.N, &p.K, &alpha, p.a.data(), &p.lda, p.b.data(),
+                            &p.ldb, &k.beta, p.c.data(), &p.ldc);
+    k.kernel(k.la, k.lb, &q.M, &q.N, &q.K, &alpha, q.a.data(), &q.lda, q.b.data(), &q.ldb, &k.beta,
+             q.c.data(), &q.ldc);
+    ASSERT_EQ(first_diff_f(p.c, q.c), -1) << k.la << k.lb << " " << k.m << " " << k.k;
+  }
+  // Products all -0.0: the fixed 6 x 6 kernel's sums start at p0 and stay
+  // -0.0, the general kernels' start at +0.0.
+  for (int64_t K : {6, 5}) {
+    const int64_t M = 6, N = 4, ld = 6;
+    std::vector<float> a(36, -1.0f), b(36, 0.0f), c(24, s_nan);
+    const float alpha = 1.5f, beta = 0.0f;
+    sgemm_fixed6_select_avx("N", "N", &M, &N, &K, &alpha, a.data(), &ld, b.data(), &ld, &beta,
+                            c.data(), &ld);
+    for (float x : c) ASSERT_TRUE(same_bits_f(x, K == 6 ? -0.0f : 0.0f)) << K;
+  }
+  for (int64_t K = 1; K <= 11; ++K) {
+    sproblem p(9, 7, K, true, false, seed++), q = p;
+    const float alpha = 0.5f, one = 1.0f;
+    sgemm_small_k_select_avx("T", "N", &p.M, &p.N, &p.K, &alpha, p.a.data(), &p.lda, p.b.data(),
+                             &p.ldb, &one, p.c.data(), &p.ldc);
+    qvn::gemm_small_k_sig<float>* const ks[10] = {
+        sgemm_small_k1_avx, sgemm_small_k2_avx, sgemm_small_k3_avx, sgemm_small_k4_avx,
+        sgemm_small_k5_avx, sgemm_small_k6_avx, sgemm_small_k7_avx, sgemm_small_k8_avx,
+        sgemm_small_k9_avx, sgemm_small_k10_avx};
+    if (K <= 10)
+      ks[K - 1]("T", "N", &q.M, &q.N, &q.K, &alpha, q.a.data(), &q.lda, q.b.data(), &q.ldb, &one,
+                q.c.data(), &q.ldc, 1, 1);
+    ASSERT_EQ(first_diff_f(p.c, q.c), -1) << "K=" << K;
   }
 }
 
