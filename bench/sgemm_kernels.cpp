@@ -1,15 +1,17 @@
-// Times the single-precision kernel-object roads of the avx and mc3
-// targets (sgemm_avx, sgemm_mc3) straight through the internal library,
-// beside a peer's cblas_sgemm, and reports GFLOP/s and flop per core cycle
-// (user-mode cycles from the performance counters, or the time at a clock
-// measured with a chain of dependent adds).
+// Times the mc target's SGEMM (the variant, and its blocked driver on each
+// kernel-object row) straight through the internal library, and reports
+// GFLOP/s and flop per core cycle (user-mode cycles from the kernel's
+// performance counters, else the time at a clock measured with a chain of
+// dependent adds).
 //
 //   qvn_bench_sgemm_kernels [--shapes 256,512,...] [--reps N] [--trans NN]
-//                           [--only avx|mc3] [--peer libopenblas.so.0]
+//                           [--peer libopenblas.so.0]
 //
-// Pin it to one core (taskset -c N); each shape and road reports the best
-// of N calls. Not a test: it checks only that the roads agree with the
-// first one to a rounding bound, and exits 1 when they do not.
+// With --peer the peer's cblas_sgemm is timed too, in the same process (set
+// its own environment, e.g. its core type). Pin it to one core (taskset -c
+// N); each shape and code reports the best of N calls. Not a test: it
+// checks only that the codes agree to a rounding bound, and exits 1 when
+// they do not.
 #include <dlfcn.h>
 #include <linux/perf_event.h>
 #include <sys/ioctl.h>
@@ -25,8 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "blas3/s/avx/sgemm_variant_avx.h"
-#include "blas3/s/mc3/sgemm_variant_mc3.h"
+#include "blas3/s/mc/sl3_kobj_mc.h"
 
 namespace {
 
@@ -61,13 +62,22 @@ using gemm_fn = void (*)(const char*, const char*, int64_t, int64_t, int64_t, co
 
 const float kAlpha = 1.5f, kBeta = 0.5f;
 
-void run_avx(const char* ta, const char* tb, int64_t m, int64_t n, int64_t k, const float* a,
-             int64_t lda, const float* b, int64_t ldb, float* c, int64_t ldc) {
-  qvn::avx::sgemm_avx(ta, tb, &m, &n, &k, &kAlpha, a, &lda, b, &ldb, &kBeta, c, &ldc);
+void run_variant(const char* ta, const char* tb, int64_t m, int64_t n, int64_t k, const float* a,
+                 int64_t lda, const float* b, int64_t ldb, float* c, int64_t ldc) {
+  qvn::mc::sgemm_mc(ta, tb, &m, &n, &k, &kAlpha, a, &lda, b, &ldb, &kBeta, c, &ldc);
 }
-void run_mc3(const char* ta, const char* tb, int64_t m, int64_t n, int64_t k, const float* a,
+template <int Row, int32_t Strategy>
+void run_row(const char* ta, const char* tb, int64_t m, int64_t n, int64_t k, const float* a,
              int64_t lda, const float* b, int64_t ldb, float* c, int64_t ldc) {
-  qvn::mc3::sgemm_mc3(ta, tb, &m, &n, &k, &kAlpha, a, &lda, b, &ldb, &kBeta, c, &ldc);
+  qvn::skobj o{};
+  qvn::l3_kobj_clear(&o);
+  qvn::l3_kobj_fill(&o, qvn::mc::sl3_kobj_rows_mc[Row], Row);
+  qvn::mc::sgemm_blocked_mc(ta, tb, &m, &n, &k, &kAlpha, a, &lda, b, &ldb, &kBeta, c, &ldc,
+                            Strategy, &o);
+}
+void run_nopack(const char* ta, const char* tb, int64_t m, int64_t n, int64_t k, const float* a,
+                int64_t lda, const float* b, int64_t ldb, float* c, int64_t ldc) {
+  qvn::mc::sgemm_nopack_mc(ta, tb, &m, &n, &k, &kAlpha, a, &lda, b, &ldb, &kBeta, c, &ldc);
 }
 
 using cblas_sgemm_fn = void (*)(int, int, int, int, int, int, float, const float*, int, const float*,
@@ -76,11 +86,12 @@ cblas_sgemm_fn g_peer = nullptr;
 void run_peer(const char* ta, const char* tb, int64_t m, int64_t n, int64_t k, const float* a,
               int64_t lda, const float* b, int64_t ldb, float* c, int64_t ldc) {
   auto code = [](const char* t) { return (*t & ~0x20) == 'N' ? 111 : 112; };
-  g_peer(102, code(ta), code(tb), static_cast<int>(m), static_cast<int>(n), static_cast<int>(k), kAlpha,
-         a, static_cast<int>(lda), b, static_cast<int>(ldb), kBeta, c, static_cast<int>(ldc));
+  g_peer(102, code(ta), code(tb), static_cast<int>(m), static_cast<int>(n), static_cast<int>(k),
+         kAlpha, a, static_cast<int>(lda), b, static_cast<int>(ldb), kBeta, c,
+         static_cast<int>(ldc));
 }
 
-struct road {
+struct code {
   const char* name;
   gemm_fn fn;
 };
@@ -91,9 +102,7 @@ double clock_hz() {
     uint64_t x = 0;
     const int64_t iters = 2000000;
     const auto t0 = std::chrono::steady_clock::now();
-    for (int64_t i = 0; i < iters; ++i) {
-      __asm__ volatile(".rept 100\n\tadd $1, %0\n\t.endr" : "+r"(x));
-    }
+    for (int64_t i = 0; i < iters; ++i) __asm__ volatile(".rept 100\n\tadd $1, %0\n\t.endr" : "+r"(x));
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const double hz = 100.0 * static_cast<double>(iters) / s;
     if (hz > best) best = hz;
@@ -107,7 +116,6 @@ int main(int argc, char** argv) {
   std::vector<int64_t> shapes = {256, 512, 1024};
   int reps = 10;
   char ta[2] = "N", tb[2] = "N";
-  std::string only;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--shapes" && i + 1 < argc) {
@@ -124,27 +132,26 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no cblas_sgemm in %s\n", argv[i]);
         return 2;
       }
-    } else if (a == "--only" && i + 1 < argc) {
-      only = argv[++i];
     } else if (a == "--reps" && i + 1 < argc) {
       reps = std::atoi(argv[++i]);
     } else if (a == "--trans" && i + 1 < argc && std::strlen(argv[i + 1]) == 2) {
       ta[0] = argv[i + 1][0], tb[0] = argv[i + 1][1], ++i;
     } else {
-      std::fprintf(stderr, "usage: %s [--shapes N,N,...] [--reps N] [--trans XY] [--only avx|mc3] [--peer LIB]\n",
-                   argv[0]);
+      std::fprintf(stderr, "usage: %s [--shapes N,...] [--reps N] [--trans XY] [--peer LIB]\n", argv[0]);
       return 2;
     }
   }
-  std::vector<road> roads;
-  if (only.empty() || only == "avx") roads.push_back({"avx", run_avx});
-  if (only.empty() || only == "mc3") roads.push_back({"mc3", run_mc3});
-  if (g_peer) roads.push_back({"peer", run_peer});
+  std::vector<code> codes = {{"mc", run_variant},
+                             {"row0/2", run_row<0, 2>},
+                             {"row0/4", run_row<0, 4>},
+                             {"row1/2", run_row<1, 2>},
+                             {"row1/4", run_row<1, 4>},
+                             {"nopack", run_nopack}};
+  if (g_peer) codes.push_back({"peer", run_peer});
   cycles_counter cyc;
   const double hz = cyc.fd < 0 ? clock_hz() : 0.0;
-  if (cyc.fd < 0)
-    std::printf("(no cycle counter: flop/cycle from a %.2f GHz clock measured by an add chain)\n", hz * 1e-9);
-  std::printf("%-6s %-5s %10s %12s %8s\n", "n", "road", "GFLOP/s", "flop/cycle", "check");
+  if (cyc.fd < 0) std::printf("(no cycle counter: flop/cycle at a %.2f GHz clock measured by an add chain)\n", hz * 1e-9);
+  std::printf("%-6s %-7s %10s %12s %8s\n", "n", "code", "GFLOP/s", "flop/cycle", "check");
   int status = 0;
   for (const int64_t n : shapes) {
     const int64_t ld = n;
@@ -156,8 +163,7 @@ int main(int argc, char** argv) {
     };
     for (auto* v : {&a, &b, &c0})
       for (float& e : *v) e = rnd();
-    want.clear();
-    for (const road& d : roads) {
+    for (const code& d : codes) {
       c = c0;
       d.fn(ta, tb, n, n, n, a.data(), ld, b.data(), ld, c.data(), ld);
       if (want.empty()) want = c;
@@ -177,8 +183,9 @@ int main(int argc, char** argv) {
         if (cy > 0 && cy < best_c) best_c = cy;
       }
       const double flops = 2.0 * static_cast<double>(n) * static_cast<double>(n) * static_cast<double>(n);
-      std::printf("%-6lld %-5s %10.2f %12.2f %8s\n", static_cast<long long>(n), d.name, flops / best_s * 1e-9,
-                  cyc.fd >= 0 ? flops / best_c : flops / (best_s * hz), ok ? "ok" : "FAIL");
+      std::printf("%-6lld %-7s %10.2f %12.2f %8s\n", static_cast<long long>(n), d.name,
+                  flops / best_s * 1e-9, cyc.fd >= 0 ? flops / best_c : flops / (best_s * hz),
+                  ok ? "ok" : "FAIL");
     }
   }
   return status;

@@ -201,6 +201,33 @@ inline float dot_tt(const float* x, const float* y, int64_t ldy, int64_t kk, int
   return s;
 }
 
+// TT for four rows at once (lane = row), the same order per lane as
+// dot_tt: a 4 by 4 tile of A (four rows, four steps) transposed so that each
+// vector holds one step of the four rows.
+inline V dot_tt4(const float* x, int64_t ldx, const float* y, int64_t ldy, int64_t kk, int order) {
+  V s = simd::zero<V>();
+  const int64_t k4 = kk > 0 ? kk / 4 * 4 : 0;
+  for (int64_t k = 0; k < k4; k += 4) {
+    __m128 r0 = _mm_loadu_ps(x + k), r1 = _mm_loadu_ps(x + k + ldx);
+    __m128 r2 = _mm_loadu_ps(x + k + 2 * ldx), r3 = _mm_loadu_ps(x + k + 3 * ldx);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    const V q0 = simd::mul(V{r0}, simd::broadcast<V>(y[k * ldy]));
+    const V q1 = simd::mul(V{r1}, simd::broadcast<V>(y[(k + 1) * ldy]));
+    const V q2 = simd::mul(V{r2}, simd::broadcast<V>(y[(k + 2) * ldy]));
+    const V q3 = simd::mul(V{r3}, simd::broadcast<V>(y[(k + 3) * ldy]));
+    V g;
+    if (order == 0) g = simd::add(simd::add(q0, q1), simd::add(q2, q3));
+    else if (order == 1) g = simd::add(simd::add(simd::add(q3, q2), q1), q0);
+    else g = simd::add(simd::add(simd::add(q0, q1), q2), q3);
+    s = simd::add(s, g);
+  }
+  for (int64_t k = k4; k < kk; ++k) {
+    const V a = {_mm_setr_ps(x[k], x[k + ldx], x[k + 2 * ldx], x[k + 3 * ldx])};
+    s = simd::add(s, simd::mul(a, simd::broadcast<V>(y[k * ldy])));
+  }
+  return s;
+}
+
 inline void store_dot(float* e, float s, float alpha, float beta) {
   if (beta == 0.0f) *e = alpha * s;
   else *e = beta * *e + alpha * s;
@@ -248,14 +275,18 @@ void sgemm_nopack_body(QVN_GEMM_PARAMS(float)) {
     return;
   }
 
-  // TT: op(B)(k, j) = b[j + k*ldb].
-  for (int64_t j = 0; j < n2; ++j)
-    for (int64_t i = 0; i < M; ++i)
-      store_dot(c + i + j * LDC, dot_tt(arow + i * LDA, b + j, LDB, K, Mc ? 1 : 0), al, be);
-  if (N % 2)
-    for (int64_t i = 0; i < M; ++i)
-      store_dot(c + i + (N - 1) * LDC, dot_tt(arow + i * LDA, b + N - 1, LDB, K, Mc ? 2 : 0), al,
-                be);
+  // TT: op(B)(k, j) = b[j + k*ldb]; rows four at a time, the rest alone.
+  const int64_t m4 = M > 0 ? M / 4 * 4 : 0;
+  for (int64_t j = 0; j < N; ++j) {
+    const int order = !Mc ? 0 : j < n2 ? 1 : 2;
+    for (int64_t i = 0; i < m4; i += 4) {
+      alignas(16) float s4[4];
+      simd::store(s4, dot_tt4(arow + i * LDA, LDA, b + j, LDB, K, order));
+      for (int r = 0; r < 4; ++r) store_dot(c + i + r + j * LDC, s4[r], al, be);
+    }
+    for (int64_t i = m4; i < M; ++i)
+      store_dot(c + i + j * LDC, dot_tt(arow + i * LDA, b + j, LDB, K, order), al, be);
+  }
 }
 
 QVN_TARGET_NS_END

@@ -6,11 +6,11 @@
 // Columns go in groups of four (an m by 4 block of accumulators) and then
 // one at a time. Every element sums its products from +0 in increasing K
 // and is then stored (beta zero, compared unordered: -0.0 is zero, a NaN is
-// not) or added to C as acc + C. One exception, kept for the results to
-// match the row's earlier builds bit for bit: a single row's leftover
-// columns, on the packed and the as-stored-N roads, sum the first 8*(k/8)
-// products into eight partial sums by k mod 8, add those left to right,
-// and then add the last k mod 8 products from the last one down.
+// not) or added to C as acc + C. One exception: a single row's leftover
+// columns, on the packed and the as-stored-N roads, are dot products with
+// eight independent partial sums (the first 8*(k/8) products by k mod 8),
+// added left to right, and then the last k mod 8 products from the last
+// one down.
 //
 // The two rows differ only in addresses: row 1 keeps a panel's rows in the
 // order 0, 2, 1, 3, 4, 6, 5, 7, and its packed leftover columns in a panel
