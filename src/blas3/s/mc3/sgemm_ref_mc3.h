@@ -53,7 +53,7 @@ inline float smallk_k1(float c, float alpha, float a, float b) { return c + (alp
 // block) the depths of each group of 8 go half to one chain, half to a
 // second, the two added lane by lane. Then (s0 + s2) + (s1 + s3), and the
 // remaining products one at a time. `single` says the element lies in one
-// of the last K mod 4 columns (vector part 8*floor(K/8)), otherwise the
+// of the last N mod 4 columns (vector part 8*floor(K/8)), otherwise the
 // vector part is 4*floor(K/4).
 template <class P>
 float mc3_tail_sum(int64_t K, bool single, bool two_acc, P p) {

@@ -1,4 +1,4 @@
-// Shared pieces of the avx and mc3 SGEMM variant tests: the K-block rule
+// Shared helpers of the avx and mc3 SGEMM variant tests: the K-block rule
 // of the kernel objects, a long-double check of a whole product, and
 // running a variant on a copy of a problem.
 #pragma once
