@@ -15,6 +15,7 @@
 // block and row 0 of the two-row block the two halves of each group in
 // chains of their own, added before the tree.
 #include "blas3/framework/l3_kobj.h"
+#include "blas3/s/avx/avx_transpose.h"
 #include "blas3/s/avx/sgemm_avx_kernels.h"
 #include "simd/simd.h"
 
@@ -111,26 +112,74 @@ void micro(QVN_GEMM_PARAMS(float)) {
 }
 
 // ---- edge rows -----------------------------------------------------------------------------------
-// One element: A values at a[8t + r], B values at bp[w*t + q].
-QVN_SIMD_INLINE float edge_dot(int64_t K, const float* ar, const float* bq, int64_t w,
-                               int64_t block, bool split) {
-  const int64_t kv = K <= 0 ? 0 : K / block * block;
-  float s[8];
-  for (int l = 0; l < 8; ++l) {
-    float u = 0.0f, v = 0.0f;
-    for (int64_t t = l; t < kv; t += 8) {
-      const float p = ar[8 * t] * bq[w * t];
-      if (split && ((t >> 3) & 1)) v = v + p;
-      else u = u + p;
-    }
-    s[l] = split ? u + v : u;
+// The depth runs along the lanes: a group of 8 steps of the partial A panel
+// (8 slots a step) and of the B panel (w = 8 or 4 values a step) is
+// transposed in registers into one vector per row and per column, lane l
+// holding step k0 + l, and each element's vector adds their product. So
+// lane l of an element chains its products of the steps congruent to l
+// mod 8, in ascending depth; groups of 16 (E16) add both halves into one
+// vector, or (split) the second half into a vector of its own. The panel's
+// slots beyond the edge rows are loaded with their step and dropped; their
+// values never reach a result.
+
+// Row vectors of the 8 steps from t0: av[r] lane l = a[8(t0 + l) + r].
+QVN_SIMD_INLINE void edge_rows(const float* a, int64_t t0, __m256* av) {
+  for (int l = 0; l < 8; ++l) av[l] = _mm256_loadu_ps(a + 8 * (t0 + l));
+  avx_tr::transpose8(av);
+}
+// Column vectors of the 8 steps from t0 of a panel of w values a step.
+QVN_SIMD_INLINE void edge_cols(const float* bp, int64_t w, int64_t t0, __m256* bv) {
+  if (w == 8) {
+    for (int l = 0; l < 8; ++l) bv[l] = _mm256_loadu_ps(bp + 8 * (t0 + l));
+    avx_tr::transpose8(bv);
+  } else {
+    for (int l = 0; l < 4; ++l)
+      bv[l] = _mm256_set_m128(_mm_loadu_ps(bp + 4 * (t0 + l + 4)), _mm_loadu_ps(bp + 4 * (t0 + l)));
+    avx_tr::transpose8x4(bv);
+    for (int l = 4; l < 8; ++l) bv[l] = _mm256_setzero_ps();
   }
-  float r = ((s[0] + s[4]) + (s[2] + s[6])) + ((s[1] + s[5]) + (s[3] + s[7]));
-  for (int64_t t = kv; t < K; ++t) r = r + ar[8 * t] * bq[w * t];
-  return r;
 }
 
-QVN_SIMD_INLINE void edge_store(float* cp, float s, bool beta0) { *cp = beta0 ? s : s + *cp; }
+// ((s0 + s4) + (s2 + s6)) + ((s1 + s5) + (s3 + s7)).
+QVN_SIMD_INLINE float edge_tree(__m256 v) {
+  alignas(32) float s[8];
+  _mm256_store_ps(s, v);
+  return ((s[0] + s[4]) + (s[2] + s[6])) + ((s[1] + s[5]) + (s[3] + s[7]));
+}
+
+// `rows` edge rows against the first `cols` columns of one B panel (w
+// values a step). block 8 or 16; split_rows: how many leading
+// rows keep the second half of each 16-step group apart.
+void edge_block(int64_t rows, int64_t K, const float* a, const float* bp, int64_t w,
+                int64_t cols, int64_t block, int64_t split_rows, float* c, int64_t ldc,
+                bool beta0) {
+  __m256 u[7][8], v[7][8];
+  for (int64_t r = 0; r < rows; ++r)
+    for (int64_t q = 0; q < cols; ++q) u[r][q] = v[r][q] = _mm256_setzero_ps();
+  const int64_t kv = K <= 0 ? 0 : K / block * block;
+  for (int64_t k0 = 0; k0 < kv; k0 += 8) {
+    __m256 av[8], bv[8];
+    edge_rows(a, k0, av);
+    edge_cols(bp, w, k0, bv);
+    const bool second = block == 16 && ((k0 >> 3) & 1);
+    for (int64_t r = 0; r < rows; ++r) {
+      const bool apart = second && r < split_rows;
+      for (int64_t q = 0; q < cols; ++q) {
+        const __m256 p = _mm256_mul_ps(av[r], bv[q]);
+        if (apart) v[r][q] = _mm256_add_ps(v[r][q], p);
+        else u[r][q] = _mm256_add_ps(u[r][q], p);
+      }
+    }
+  }
+  for (int64_t q = 0; q < cols; ++q)
+    for (int64_t r = 0; r < rows; ++r) {
+      const __m256 lanes = r < split_rows && block == 16 ? _mm256_add_ps(u[r][q], v[r][q]) : u[r][q];
+      float s = edge_tree(lanes);
+      for (int64_t t = kv; t < K; ++t) s = s + a[8 * t + r] * bp[w * t + q];
+      float* cp = c + r + q * ldc;
+      *cp = beta0 ? s : s + *cp;
+    }
+}
 
 }  // namespace
 
@@ -146,22 +195,16 @@ void sgemm_kernel_tail_avx(QVN_GEMM_PARAMS(float), int32_t mode) {
   const bool beta0 = *beta == 0.0f;
   const float* bp = b;
   int64_t j = 0;
-  for (; j + 8 <= N; j += 8, bp += sb)
-    for (int64_t q = 0; q < 8; ++q)
-      for (int64_t r = 0; r < rows; ++r)
-        edge_store(c + r + (j + q) * lc, edge_dot(K, a + r, bp + q, 8, 8, false), beta0);
+  for (; j + 8 <= N; j += 8, bp += sb) edge_block(rows, K, a, bp, 8, 8, 8, 0, c + j * lc, lc, beta0);
   if (N - j >= 4) {
-    for (int64_t q = 0; q < 4; ++q)
-      for (int64_t r = 0; r < rows; ++r)
-        edge_store(c + r + (j + q) * lc, edge_dot(K, a + r, bp + q, 4, 8, false), beta0);
+    edge_block(rows, K, a, bp, 4, 4, 8, 0, c + j * lc, lc, beta0);
     bp += sb / 2, j += 4;
   }
-  for (int64_t q = 0; j + q < N; ++q)
-    for (int64_t r = 0; r < rows; ++r) {
-      const int64_t block = rows >= 4 ? 8 : 16;
-      const bool split = rows == 1 || (rows == 2 && r == 0);
-      edge_store(c + r + (j + q) * lc, edge_dot(K, a + r, bp + q, 4, block, split), beta0);
-    }
+  // The last N mod 4 columns: up to 3 rows take groups of 16 steps, the
+  // one-row block and row 0 of the two-row block in two chains per lane.
+  if (j < N)
+    edge_block(rows, K, a, bp, 4, N - j, rows >= 4 ? 8 : 16, rows == 1 || rows == 2 ? 1 : 0,
+               c + j * lc, lc, beta0);
 }
 
 QVN_TARGET_NS_END

@@ -5,6 +5,7 @@
 // (A transposed, B as stored) transpose 8 x 8 tiles in registers; the
 // other two copy 8 consecutive source values per step.
 #include "blas3/framework/l3_util.h"
+#include "blas3/s/avx/avx_transpose.h"
 #include "blas3/s/avx/sgemm_avx_kernels.h"
 #include "simd/simd.h"
 
@@ -13,27 +14,6 @@ QVN_TARGET_NS_BEGIN
 namespace {
 
 using simd::f32x8;
-
-// Rows r[0..7] (8 depth steps each) into steps s[0..7] (8 rows each). The
-// layer has no 8 x 8 transpose; it is the one place that needs it.
-QVN_SIMD_INLINE void transpose8(f32x8* r) {
-  const __m256 t0 = _mm256_unpacklo_ps(r[0].v, r[1].v), t1 = _mm256_unpackhi_ps(r[0].v, r[1].v);
-  const __m256 t2 = _mm256_unpacklo_ps(r[2].v, r[3].v), t3 = _mm256_unpackhi_ps(r[2].v, r[3].v);
-  const __m256 t4 = _mm256_unpacklo_ps(r[4].v, r[5].v), t5 = _mm256_unpackhi_ps(r[4].v, r[5].v);
-  const __m256 t6 = _mm256_unpacklo_ps(r[6].v, r[7].v), t7 = _mm256_unpackhi_ps(r[6].v, r[7].v);
-  const __m256 u0 = _mm256_shuffle_ps(t0, t2, 0x44), u1 = _mm256_shuffle_ps(t0, t2, 0xEE);
-  const __m256 u2 = _mm256_shuffle_ps(t1, t3, 0x44), u3 = _mm256_shuffle_ps(t1, t3, 0xEE);
-  const __m256 u4 = _mm256_shuffle_ps(t4, t6, 0x44), u5 = _mm256_shuffle_ps(t4, t6, 0xEE);
-  const __m256 u6 = _mm256_shuffle_ps(t5, t7, 0x44), u7 = _mm256_shuffle_ps(t5, t7, 0xEE);
-  r[0].v = _mm256_permute2f128_ps(u0, u4, 0x20);
-  r[1].v = _mm256_permute2f128_ps(u1, u5, 0x20);
-  r[2].v = _mm256_permute2f128_ps(u2, u6, 0x20);
-  r[3].v = _mm256_permute2f128_ps(u3, u7, 0x20);
-  r[4].v = _mm256_permute2f128_ps(u0, u4, 0x31);
-  r[5].v = _mm256_permute2f128_ps(u1, u5, 0x31);
-  r[6].v = _mm256_permute2f128_ps(u2, u6, 0x31);
-  r[7].v = _mm256_permute2f128_ps(u3, u7, 0x31);
-}
 
 // One panel of W slots per step holding `cnt` (<= W) rows or columns from
 // src, k steps, then the zero steps up to a multiple of 4. AlongK: value
@@ -47,10 +27,13 @@ void panel(int64_t cnt, int64_t k, const float* src, int64_t ld, float* dst, flo
   if (W == 8 && cnt == 8) {
     if (AlongK) {
       for (; p + 8 <= k; p += 8) {
-        f32x8 r[8];
-        for (int i = 0; i < 8; ++i) r[i] = simd::loadu<f32x8>(src + p + i * ld);
-        transpose8(r);
-        for (int i = 0; i < 8; ++i) simd::storeu(dst + 8 * (p + i), Scale ? simd::mul(r[i], va) : r[i]);
+        __m256 r[8];
+        for (int i = 0; i < 8; ++i) r[i] = _mm256_loadu_ps(src + p + i * ld);
+        avx_tr::transpose8(r);
+        for (int i = 0; i < 8; ++i) {
+          const f32x8 v{r[i]};
+          simd::storeu(dst + 8 * (p + i), Scale ? simd::mul(v, va) : v);
+        }
       }
     } else {
       for (; p < k; ++p) {
