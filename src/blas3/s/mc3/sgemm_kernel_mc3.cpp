@@ -10,7 +10,9 @@
 // 8*floor(k/8), and for the one-row block and row 0 of the two-row block
 // each group of 8 depths goes half to one chain, half to a second, added
 // lane by lane before the reduction. Then C := P + C, or P when the beta
-// value is zero (C not read).
+// value is zero (C not read). The groups of 4 columns run in vectors: the
+// sliver's groups of 4 steps transposed into one vector per row (the zero
+// lanes of missing rows loaded and dropped) against one per column.
 #include "blas3/framework/l3_kobj.h"
 #include "blas3/framework/l3_util.h"
 #include "blas3/s/mc3/sgemm_mc3_kernels.h"
@@ -61,6 +63,42 @@ float dot(const float* ar, bcol bc, int64_t K, bool single, bool two) {
   return r;
 }
 
+// The 4 depths from k0 of column j as one vector (lane l: depth k0 + l).
+QVN_SIMD_INLINE __m128 col4(bcol bc, int64_t k0) {
+  const float* p = bc.base + k0 * bc.step;
+  if (bc.step == 1) return _mm_loadu_ps(p);
+  return _mm_setr_ps(p[0], p[bc.step], p[2 * bc.step], p[3 * bc.step]);
+}
+
+// A group of 4 columns (wide order) for all m rows: the leftover sliver's
+// 4 groups of 4 steps transposed into one vector per row, lanes the steps.
+void wide_group(const float* a, const bcol* bc, int64_t m, int64_t K, float* c, int64_t ldc,
+                bool beta0) {
+  __m128 acc[3][4];
+  for (int r = 0; r < 3; ++r)
+    for (int q = 0; q < 4; ++q) acc[r][q] = _mm_setzero_ps();
+  const int64_t kv = K <= 0 ? 0 : K / 4 * 4;
+  for (int64_t k0 = 0; k0 < kv; k0 += 4) {
+    __m128 g0 = _mm_loadu_ps(a + 4 * k0), g1 = _mm_loadu_ps(a + 4 * k0 + 4);
+    __m128 g2 = _mm_loadu_ps(a + 4 * k0 + 8), g3 = _mm_loadu_ps(a + 4 * k0 + 12);
+    _MM_TRANSPOSE4_PS(g0, g1, g2, g3);
+    const __m128 av[3] = {g0, g1, g2};
+    for (int q = 0; q < 4; ++q) {
+      const __m128 bv = col4(bc[q], k0);
+      for (int64_t r = 0; r < m; ++r) acc[r][q] = _mm_add_ps(acc[r][q], _mm_mul_ps(av[r], bv));
+    }
+  }
+  for (int q = 0; q < 4; ++q)
+    for (int64_t r = 0; r < m; ++r) {
+      alignas(16) float s[4];
+      _mm_store_ps(s, acc[r][q]);
+      float x = kv > 0 ? (s[0] + s[2]) + (s[1] + s[3]) : 0.0f;
+      for (int64_t t = kv; t < K; ++t) x = x + a[4 * t + r] * bc[q].base[t * bc[q].step];
+      float* cp = c + r + q * ldc;
+      *cp = beta0 ? x : x + *cp;
+    }
+}
+
 }  // namespace
 
 void sgemm_kernel_mc3(QVN_GEMM_PARAMS(float), int32_t mode) {
@@ -71,12 +109,18 @@ void sgemm_kernel_mc3(QVN_GEMM_PARAMS(float), int32_t mode) {
   const bool as_stored = packed || l3::letter_is_n(transb);
   const bool beta0 = *beta == 0.0f;
   const int64_t wide = N / 4 * 4;
-  for (int64_t j = 0; j < N; ++j) {
-    const bcol bc = packed ? packed_col(b, ld, K, N, j)
-                           : (as_stored ? bcol{b + j * ld, 1} : bcol{b + j, ld});
+  auto col_of = [&](int64_t j) {
+    return packed ? packed_col(b, ld, K, N, j) : (as_stored ? bcol{b + j * ld, 1} : bcol{b + j, ld});
+  };
+  for (int64_t j = 0; j < wide; j += 4) {
+    const bcol bc[4] = {col_of(j), col_of(j + 1), col_of(j + 2), col_of(j + 3)};
+    wide_group(a, bc, M, K, c + j * lc, lc, beta0);
+  }
+  for (int64_t j = wide; j < N; ++j) {
+    const bcol bc = col_of(j);
     for (int64_t r = 0; r < M; ++r) {
-      const bool single = j >= wide, two = M == 1 || (M == 2 && r == 0);
-      const float s = dot(a + r, bc, K, single, two);
+      const bool two = M == 1 || (M == 2 && r == 0);
+      const float s = dot(a + r, bc, K, true, two);
       float* cp = c + r + j * lc;
       *cp = beta0 ? s : s + *cp;
     }
