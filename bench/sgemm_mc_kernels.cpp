@@ -4,8 +4,8 @@
 // performance counters, else the time at a clock measured with a chain of
 // dependent adds).
 //
-//   qvn_bench_sgemm_kernels [--shapes 256,512,...] [--reps N] [--trans NN]
-//                           [--peer libopenblas.so.0]
+//   qvn_bench_sgemm_mc [--shapes 256,512,...] [--reps N] [--trans NN]
+//                      [--peer libopenblas.so.0]
 //
 // With --peer the peer's cblas_sgemm is timed too, in the same process (set
 // its own environment, e.g. its core type). Pin it to one core (taskset -c
