@@ -99,8 +99,11 @@ TEST(SgemmNopackAvx, SpecialValues) {
     run(z, s_inf, 1.0f);
     for (int64_t j = 0; j < 3; ++j)
       for (int64_t i = 0; i < 5; ++i) {
-        if (cs & 1) ASSERT_TRUE(std::isnan(z.cc(i, j)));
-        else ASSERT_TRUE(same_bits_f(z.cc(i, j), c0[i + j * z.ldc]));
+        if (cs & 1) {
+          ASSERT_TRUE(std::isnan(z.cc(i, j)));
+        } else {
+          ASSERT_TRUE(same_bits_f(z.cc(i, j), c0[i + j * z.ldc]));
+        }
       }
     // alpha zero takes no shortcut: an infinite A element still gives NaN.
     sproblem q(6, 2, 3, cs & 1, cs & 2, 9);

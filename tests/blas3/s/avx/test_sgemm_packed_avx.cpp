@@ -67,7 +67,9 @@ TEST(SgemmPackAvx, LayoutsSlotBySlot) {
             ASSERT_TRUE(same_bits_f(d.p[at], want)) << "A " << trans << " " << rows << " " << k;
           }
         for (size_t x = 0; x < seen.size(); ++x)
-          if (!seen[x]) ASSERT_EQ(d.p[x], mark) << "A wrote outside its slots at " << x;
+          if (!seen[x]) {
+            ASSERT_EQ(d.p[x], mark) << "A wrote outside its slots at " << x;
+          }
         // B: the k x rows block of op(B), unscaled, empty slots zero.
         const int64_t n = rows;
         fbuf e(s * (n / 8 + 1) + 64, mark);
@@ -83,7 +85,9 @@ TEST(SgemmPackAvx, LayoutsSlotBySlot) {
             ASSERT_TRUE(same_bits_f(e.p[at], want)) << "B " << trans << " " << n << " " << k << " j " << j;
           }
         for (size_t x = 0; x < seenb.size(); ++x)
-          if (!seenb[x]) ASSERT_EQ(e.p[x], mark) << "B wrote outside its slots at " << x;
+          if (!seenb[x]) {
+            ASSERT_EQ(e.p[x], mark) << "B wrote outside its slots at " << x;
+          }
       }
 }
 

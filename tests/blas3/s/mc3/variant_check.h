@@ -45,7 +45,9 @@ inline void expect_near_exact(const sproblem& p, const std::vector<float>& got, 
     }
   for (size_t x = 0; x < got.size(); ++x) {
     const int64_t j = static_cast<int64_t>(x) / p.ldc, i = static_cast<int64_t>(x) % p.ldc;
-    if (i >= p.M || j >= p.N) ASSERT_EQ(got[x], sproblem::sentinel) << what;
+    if (i >= p.M || j >= p.N) {
+      ASSERT_EQ(got[x], sproblem::sentinel) << what;
+    }
   }
 }
 
