@@ -135,9 +135,12 @@ void tt(int64_t M, int64_t N, int64_t K, float alpha, const float* a, int64_t ld
       const float* x = a + i * lda;
       const float* y = b + j;
       float s = 0.0f;
-      for (int64_t l = 0; l < k4; l += 4)
-        s = s + ((x[l] * y[l * ldb] + x[l + 1] * y[(l + 1) * ldb]) +
-                 (x[l + 2] * y[(l + 2) * ldb] + x[l + 3] * y[(l + 3) * ldb]));
+      // DPPS rounds each product, the two pair sums and their sum:
+      // (p0 + p1) + (p2 + p3).
+      for (int64_t l = 0; l < k4; l += 4) {
+        const __m128 yv = _mm_setr_ps(y[l * ldb], y[(l + 1) * ldb], y[(l + 2) * ldb], y[(l + 3) * ldb]);
+        s = s + _mm_cvtss_f32(_mm_dp_ps(_mm_loadu_ps(x + l), yv, 0xF1));
+      }
       for (int64_t l = k4; l < K; ++l) s = s + x[l] * y[l * ldb];
       store_dot(c + i + j * ldc, s, alpha, beta);
     }
