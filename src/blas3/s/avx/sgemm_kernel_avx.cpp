@@ -23,7 +23,6 @@ QVN_TARGET_NS_BEGIN
 
 namespace {
 
-using simd::f32x8;
 
 // One tile of 8 rows by W (8 or 4) columns. Per depth step the 8 A values
 // x and their pair-exchanged copy x' meet the step's B values repeated in
@@ -37,10 +36,10 @@ using simd::f32x8;
 template <bool Beta0, int W>
 QVN_SIMD_INLINE void tile(int64_t K, const float* ap, const float* bp, float* c, int64_t ldc,
                           int64_t cols) {
-  constexpr int NA = W == 8 ? 8 : 4;  // accumulators: 0..3 (x) and 4..7 (x'), or 0, 1, 4, 5
+  // Accumulators 0..3 meet x, 4..7 meet x' (the 4-wide tile uses 0, 1, 4, 5).
   __m256 acc[8];
   for (int q = 0; q < 8; ++q) acc[q] = _mm256_setzero_ps();
-  // The C lines this tile will write, and A 16 steps ahead every second step.
+  // The C lines this tile will write; A 16 steps ahead, two lines a pass.
   for (int64_t q = 0; q < W && q < cols; ++q) simd::prefetch(c + q * ldc, 32);
   auto step = [&](int64_t t) {
     const __m256 x = _mm256_load_ps(ap + 8 * t);
@@ -68,7 +67,6 @@ QVN_SIMD_INLINE void tile(int64_t K, const float* ap, const float* bp, float* c,
     step(t), step(t + 1), step(t + 2), step(t + 3);
   }
   for (; t < K; ++t) step(t);
-  (void)NA;
   // Back to columns: exchange lanes 2, 3, 6, 7 within the pairs (0, 1),
   // (2, 3), (4, 5), (6, 7); order each half 0, 2, 1, 3; then column 2p is
   // the low interleave of accumulators p and 4+p, column 2p+1 the high
