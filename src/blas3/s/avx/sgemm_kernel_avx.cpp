@@ -1,0 +1,208 @@
+// The packed SGEMM kernels of the avx target: the micro-kernels over whole
+// 8-row panels and the edge-row kernel over a partial panel, both on the
+// packed blocks of sl3_ko_pack_avx.cpp.
+//
+// Micro-kernels: 8 x 8 register tiles (8 x 4 for the 4-wide panels), one
+// accumulator lane per element summing from +0 in ascending depth; the
+// general kernel then adds the old C once. Nothing is read past the packed
+// depth.
+//
+// Edge rows: each element is a dot product along the depth in eight lane
+// chains (lane l: depths congruent to l mod 8) over the first whole groups,
+// reduced by ((s0 + s4) + (s2 + s6)) + ((s1 + s5) + (s3 + s7)), the rest added
+// one at a time. Groups are of 8 depths, except in the last N mod 4 columns
+// when at most 3 rows are left: groups of 16 there, and for the one-row
+// block and row 0 of the two-row block the two halves of each group in
+// chains of their own, added before the tree.
+#include "blas3/framework/l3_kobj.h"
+#include "blas3/s/avx/avx_transpose.h"
+#include "blas3/s/avx/sgemm_avx_kernels.h"
+#include "simd/simd.h"
+
+QVN_TARGET_NS_BEGIN
+
+namespace {
+
+
+// One tile of 8 rows by W (8 or 4) columns. Per depth step the 8 A values
+// x and their pair-exchanged copy x' meet the step's B values repeated in
+// both 128-bit halves (y0..3 | y0..3, and y4..7 | y4..7) and those with the
+// two pairs of each half exchanged: lane i of the eight accumulators holds
+// rows i or i^1 against columns h, h^2, 4+h, 4+(h^2) (h = i mod 4), so
+// every element takes one product per step in its own lane. Three loads,
+// three permutes, W multiplies and W adds per step; the layer has none of
+// the in-lane permutes, blends and 128-bit broadcasts this needs, so they
+// are written out here.
+template <bool Beta0, int W>
+QVN_SIMD_INLINE void tile(int64_t K, const float* ap, const float* bp, float* c, int64_t ldc,
+                          int64_t cols) {
+  // Accumulators 0..3 meet x, 4..7 meet x' (the 4-wide tile uses 0, 1, 4, 5).
+  __m256 acc[8];
+  for (int q = 0; q < 8; ++q) acc[q] = _mm256_setzero_ps();
+  // The C lines this tile will write; A 16 steps ahead, two lines a pass.
+  for (int64_t q = 0; q < W && q < cols; ++q) simd::prefetch(c + q * ldc, 32);
+  auto step = [&](int64_t t) {
+    const __m256 x = _mm256_load_ps(ap + 8 * t);
+    const __m256 xs = _mm256_permute_ps(x, 0xB1);
+    const __m256 y0 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(bp + W * t));
+    const __m256 y0s = _mm256_permute_ps(y0, 0x4E);
+    acc[0] = _mm256_add_ps(acc[0], _mm256_mul_ps(x, y0));
+    acc[1] = _mm256_add_ps(acc[1], _mm256_mul_ps(x, y0s));
+    acc[4] = _mm256_add_ps(acc[4], _mm256_mul_ps(xs, y0));
+    acc[5] = _mm256_add_ps(acc[5], _mm256_mul_ps(xs, y0s));
+    if (W == 8) {
+      const __m256 y4 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(bp + 8 * t + 4));
+      const __m256 y4s = _mm256_permute_ps(y4, 0x4E);
+      acc[2] = _mm256_add_ps(acc[2], _mm256_mul_ps(x, y4));
+      acc[3] = _mm256_add_ps(acc[3], _mm256_mul_ps(x, y4s));
+      acc[6] = _mm256_add_ps(acc[6], _mm256_mul_ps(xs, y4));
+      acc[7] = _mm256_add_ps(acc[7], _mm256_mul_ps(xs, y4s));
+    }
+  };
+  // Four steps a pass (the packed depth is a multiple of 4).
+  int64_t t = 0;
+  for (; t + 4 <= K; t += 4) {
+    simd::prefetch(ap + 8 * t, 512);
+    simd::prefetch(ap + 8 * t, 576);
+    step(t), step(t + 1), step(t + 2), step(t + 3);
+  }
+  for (; t < K; ++t) step(t);
+  // Back to columns: exchange lanes 2, 3, 6, 7 within the pairs (0, 1),
+  // (2, 3), (4, 5), (6, 7); order each half 0, 2, 1, 3; then column 2p is
+  // the low interleave of accumulators p and 4+p, column 2p+1 the high
+  // interleave of 4+p and p.
+  for (int q = 0; q < 8; q += 2) {
+    const __m256 u = _mm256_blend_ps(acc[q], acc[q + 1], 0xCC);
+    const __m256 v = _mm256_blend_ps(acc[q + 1], acc[q], 0xCC);
+    acc[q] = _mm256_permute_ps(u, 0xD8);
+    acc[q + 1] = _mm256_permute_ps(v, 0xD8);
+  }
+  __m256 col[8];
+  for (int p = 0; p < W / 2; ++p) {
+    col[2 * p] = _mm256_unpacklo_ps(acc[p], acc[4 + p]);
+    col[2 * p + 1] = _mm256_unpackhi_ps(acc[4 + p], acc[p]);
+  }
+  for (int q = 0; q < W && q < cols; ++q) {
+    float* cp = c + q * ldc;
+    const __m256 r = Beta0 ? col[q] : _mm256_add_ps(col[q], _mm256_loadu_ps(cp));
+    _mm256_storeu_ps(cp, r);
+  }
+}
+
+template <bool Beta0>
+void micro(QVN_GEMM_PARAMS(float)) {
+  (void)transa, (void)transb, (void)alpha, (void)beta;
+  const int64_t M = *m, N = *n, K = *k, sa = *lda, sb = *ldb, lc = *ldc;
+  if (M <= 0 || N <= 0) return;
+  const float* bp = b;
+  int64_t j = 0;
+  for (; j + 8 <= N; j += 8, bp += sb)
+    for (int64_t i = 0; i + 8 <= M; i += 8)
+      tile<Beta0, 8>(K, a + (i / 8) * sa, bp, c + i + j * lc, lc, 8);
+  if (N - j >= 4) {
+    for (int64_t i = 0; i + 8 <= M; i += 8)
+      tile<Beta0, 4>(K, a + (i / 8) * sa, bp, c + i + j * lc, lc, 4);
+    bp += sb / 2, j += 4;
+  }
+  if (j < N)
+    for (int64_t i = 0; i + 8 <= M; i += 8)
+      tile<Beta0, 4>(K, a + (i / 8) * sa, bp, c + i + j * lc, lc, N - j);
+}
+
+// ---- edge rows -----------------------------------------------------------------------------------
+// The depth runs along the lanes: a group of 8 steps of the partial A panel
+// (8 slots a step) and of the B panel (w = 8 or 4 values a step) is
+// transposed in registers into one vector per row and per column, lane l
+// holding step k0 + l, and each element's vector adds their product. So
+// lane l of an element chains its products of the steps congruent to l
+// mod 8, in ascending depth; groups of 16 (E16) add both halves into one
+// vector, or (split) the second half into a vector of its own. The panel's
+// slots beyond the edge rows are loaded with their step and dropped; their
+// values never reach a result.
+
+// Row vectors of the 8 steps from t0: av[r] lane l = a[8(t0 + l) + r].
+QVN_SIMD_INLINE void edge_rows(const float* a, int64_t t0, __m256* av) {
+  for (int l = 0; l < 8; ++l) av[l] = _mm256_loadu_ps(a + 8 * (t0 + l));
+  avx_tr::transpose8(av);
+}
+// Column vectors of the 8 steps from t0 of a panel of w values a step.
+QVN_SIMD_INLINE void edge_cols(const float* bp, int64_t w, int64_t t0, __m256* bv) {
+  if (w == 8) {
+    for (int l = 0; l < 8; ++l) bv[l] = _mm256_loadu_ps(bp + 8 * (t0 + l));
+    avx_tr::transpose8(bv);
+  } else {
+    for (int l = 0; l < 4; ++l)
+      bv[l] = _mm256_set_m128(_mm_loadu_ps(bp + 4 * (t0 + l + 4)), _mm_loadu_ps(bp + 4 * (t0 + l)));
+    avx_tr::transpose8x4(bv);
+    for (int l = 4; l < 8; ++l) bv[l] = _mm256_setzero_ps();
+  }
+}
+
+// ((s0 + s4) + (s2 + s6)) + ((s1 + s5) + (s3 + s7)).
+QVN_SIMD_INLINE float edge_tree(__m256 v) {
+  alignas(32) float s[8];
+  _mm256_store_ps(s, v);
+  return ((s[0] + s[4]) + (s[2] + s[6])) + ((s[1] + s[5]) + (s[3] + s[7]));
+}
+
+// `rows` edge rows against the first `cols` columns of one B panel (w
+// values a step). block 8 or 16; split_rows: how many leading
+// rows keep the second half of each 16-step group apart.
+void edge_block(int64_t rows, int64_t K, const float* a, const float* bp, int64_t w,
+                int64_t cols, int64_t block, int64_t split_rows, float* c, int64_t ldc,
+                bool beta0) {
+  __m256 u[7][8], v[7][8];
+  for (int64_t r = 0; r < rows; ++r)
+    for (int64_t q = 0; q < cols; ++q) u[r][q] = v[r][q] = _mm256_setzero_ps();
+  const int64_t kv = K <= 0 ? 0 : K / block * block;
+  for (int64_t k0 = 0; k0 < kv; k0 += 8) {
+    __m256 av[8], bv[8];
+    edge_rows(a, k0, av);
+    edge_cols(bp, w, k0, bv);
+    const bool second = block == 16 && ((k0 >> 3) & 1);
+    for (int64_t r = 0; r < rows; ++r) {
+      const bool apart = second && r < split_rows;
+      for (int64_t q = 0; q < cols; ++q) {
+        const __m256 p = _mm256_mul_ps(av[r], bv[q]);
+        if (apart) v[r][q] = _mm256_add_ps(v[r][q], p);
+        else u[r][q] = _mm256_add_ps(u[r][q], p);
+      }
+    }
+  }
+  for (int64_t q = 0; q < cols; ++q)
+    for (int64_t r = 0; r < rows; ++r) {
+      const __m256 lanes = r < split_rows && block == 16 ? _mm256_add_ps(u[r][q], v[r][q]) : u[r][q];
+      float s = edge_tree(lanes);
+      for (int64_t t = kv; t < K; ++t) s = s + a[8 * t + r] * bp[w * t + q];
+      float* cp = c + r + q * ldc;
+      *cp = beta0 ? s : s + *cp;
+    }
+}
+
+}  // namespace
+
+void sgemm_kernel_avx(QVN_GEMM_PARAMS(float), int64_t) { micro<false>(QVN_GEMM_FWD); }
+void sgemm_kernel_beta0_avx(QVN_GEMM_PARAMS(float), int64_t) { micro<true>(QVN_GEMM_FWD); }
+
+void sgemm_kernel_tail_avx(QVN_GEMM_PARAMS(float), int32_t mode) {
+  (void)transa, (void)transb, (void)alpha, (void)lda;
+  const int64_t rows = *m, N = *n;
+  if (rows < 1 || N < 1 || rows > 7) return;
+  if (mode != kernel_b_packed) return;
+  const int64_t K = *k, sb = *ldb, lc = *ldc;
+  const bool beta0 = *beta == 0.0f;
+  const float* bp = b;
+  int64_t j = 0;
+  for (; j + 8 <= N; j += 8, bp += sb) edge_block(rows, K, a, bp, 8, 8, 8, 0, c + j * lc, lc, beta0);
+  if (N - j >= 4) {
+    edge_block(rows, K, a, bp, 4, 4, 8, 0, c + j * lc, lc, beta0);
+    bp += sb / 2, j += 4;
+  }
+  // The last N mod 4 columns: up to 3 rows take groups of 16 steps, the
+  // one-row block and row 0 of the two-row block in two chains per lane.
+  if (j < N)
+    edge_block(rows, K, a, bp, 4, N - j, rows >= 4 ? 8 : 16, rows == 1 || rows == 2 ? 1 : 0,
+               c + j * lc, lc, beta0);
+}
+
+QVN_TARGET_NS_END
