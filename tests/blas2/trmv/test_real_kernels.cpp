@@ -157,12 +157,19 @@ void edges(const member<T>& m) {
               if (!used) clean[i + j * n] = 0, dirty[i + j * n] = nan;
             }
           const auto x0 = values<T>(static_cast<size_t>(span(n, inc)), 22);
-          auto x1 = x0, x2 = x0;
+          // Both at the same alignment: some members split sums at
+          // boundaries of A.
+          std::vector<unsigned char> s1, s2, s3, s4;
+          const T* a1 = place(s1, clean, 0);
+          const T* a2 = place(s2, dirty, 0);
+          T* x1 = place(s3, x0, 0);
+          T* x2 = place(s4, x0, 0);
           const char cu[2] = {u, 0}, ct[2] = {t, 0}, cd[2] = {d, 0};
-          m.fn(cu, ct, cd, &n, clean.data(), &n, x1.data(), &inc, 1, 1, 1);
-          m.fn(cu, ct, cd, &n, dirty.data(), &n, x2.data(), &inc, 1, 1, 1);
+          m.fn(cu, ct, cd, &n, a1, &n, x1, &inc, 1, 1, 1);
+          m.fn(cu, ct, cd, &n, a2, &n, x2, &inc, 1, 1, 1);
           size_t at = 0;
-          EXPECT_TRUE(same_bits(x1, x2, &at)) << m.name << " " << u << t << d << " element " << at;
+          EXPECT_TRUE(same_bits(read(x1, x0.size()), read(x2, x0.size()), &at))
+              << m.name << " " << u << t << d << " element " << at;
         }
   // A(i, j) infinite with x_j = 0 (no transpose) or x_i = 0 (transpose).
   for (char t : kTrans) {
