@@ -18,7 +18,7 @@
 
 #define QVN_TRMV_PARAMS(T)                                                                     \
   const char *uplo, const char *trans, const char *diag, const int64_t *n, const T *a,        \
-      const int64_t *lda, T *x, const int64_t *incx, [[maybe_unused]] int64_t uplo_len,          \
+      const int64_t *lda, T *x, [[maybe_unused]] const int64_t *incx, [[maybe_unused]] int64_t uplo_len, \
       [[maybe_unused]] int64_t trans_len, [[maybe_unused]] int64_t diag_len
 
 namespace qvn {

@@ -1,0 +1,102 @@
+// The TRMV dispatchers choose the driver of the processor type (the
+// reproducible one on def and mc with the mode on), pass every argument
+// through, and end the process on an unsupported type. Each case runs in a
+// fresh child: this program computes nothing in its own process, so no
+// once-per-process state is settled before the children start.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "blas2/level2.h"
+#include "runtime/cpu.h"
+#include "support/child.h"
+#include "trmv_cases.h"
+
+namespace qvn {
+extern std::atomic<strmv_fn> strmv_slot;
+extern std::atomic<dtrmv_fn> dtrmv_slot;
+}  // namespace qvn
+
+namespace {
+
+using namespace trmv_test;
+
+// The dispatchers store the driver of the processor type (the reproducible
+// one on def and mc with the mode on) and pass every argument through.
+TEST(TrmvDispatch, SlotTakesTheDriverOfTheProcessor) {
+  struct by_code {
+    int32_t code;
+    qvn::strmv_fn s;
+    qvn::dtrmv_fn d;
+  };
+  const by_code drivers[] = {
+      {7, qvn::avx512::strmv_avx512, qvn::avx512::dtrmv_avx512},
+      {6, qvn::avx512_tkr::strmv_avx512_tkr, qvn::avx512_tkr::dtrmv_avx512_tkr},
+      {5, qvn::avx2::strmv_avx2, qvn::avx2::dtrmv_avx2},
+      {4, qvn::avx::strmv_avx, qvn::avx::dtrmv_avx},
+      {3, qvn::mc3::strmv_mc3, qvn::mc3::dtrmv_mc3},
+      {2, qvn::mc::strmv_mc, qvn::mc::dtrmv_mc},
+      {0, qvn::def::strmv_def, qvn::def::dtrmv_def},
+  };
+  struct pick {
+    const char* cpu;  // the debugging override's level
+    const char* cbwr;
+    target needs;
+  };
+  const pick picks[] = {{"7", nullptr, target::avx512}, {"8", nullptr, target::avx512_tkr},
+                        {"5", nullptr, target::avx2},   {"4", nullptr, target::avx},
+                        {"3", nullptr, target::mc3},    {"2", nullptr, target::mc},
+                        {"0", nullptr, target::def},    {"0", "AUTO", target::def},
+                        {"2", "COMPATIBLE", target::mc}, {"4", "AUTO", target::avx}};
+  for (const pick& p : picks) {
+    if (!qvn_test::can_run_case(p.needs, "code", p.cpu)) continue;
+    qvn_test::env_list env = {{"QVN_DEBUG_CPU_TYPE", p.cpu}};
+    if (p.cbwr) env.push_back({"QVN_CBWR", p.cbwr});
+    const auto r = qvn_test::run_in_child(
+        [&] {
+          const int64_t n = 37, lda = 37, inc = -1;
+          const auto a = values<float>(37 * 37, 71), x0 = values<float>(37, 72);
+          const auto ad = values<double>(37 * 37, 73), xd0 = values<double>(37, 74);
+          auto x1 = x0, x2 = x0;
+          auto y1 = xd0, y2 = xd0;
+          qvn::strmv_dispatch("Upper", "Transpose", "Non-unit", &n, a.data(), &lda, x1.data(), &inc, 5, 9, 8);
+          qvn::dtrmv_dispatch("L", "N", "U", &n, ad.data(), &lda, y1.data(), &inc, 1, 1, 1);
+          const int32_t code = qvn::cpu_type_get();
+          const bool repro = (code == 0 || code == 2) && p.cbwr != nullptr;
+          qvn::strmv_fn ws = qvn::cbwr::strmv_cbwr;
+          qvn::dtrmv_fn wd = qvn::cbwr::dtrmv_cbwr;
+          if (!repro)
+            for (const by_code& b : drivers)
+              if (b.code == code) ws = b.s, wd = b.d;
+          ws("U", "T", "N", &n, a.data(), &lda, x2.data(), &inc, 1, 1, 1);
+          wd("L", "N", "U", &n, ad.data(), &lda, y2.data(), &inc, 1, 1, 1);
+          size_t at = 0;
+          const int bad = (qvn::strmv_slot.load() != ws) + 2 * (qvn::dtrmv_slot.load() != wd) +
+                          4 * !same_bits(x1, x2, &at) + 8 * !same_bits(y1, y2, &at);
+          std::exit(bad);
+        },
+        env);
+    EXPECT_EQ(r.exit_code, 0) << "level " << p.cpu << " cbwr " << (p.cbwr ? p.cbwr : "-")
+                              << " (1, 2: wrong slot; 4, 8: other bits) " << r.out;
+  }
+}
+
+TEST(TrmvDispatch, UnsupportedCpuEndsTheProcess) {
+  for (auto* which : {"s", "d"}) {
+    const auto r = qvn_test::run_in_child(
+        [&] {
+          const int64_t n = 1, inc = 1;
+          float a = 1, x = 1;
+          double ad = 1, xd = 1;
+          if (*which == 's') qvn::strmv_dispatch("U", "N", "N", &n, &a, &n, &x, &inc, 1, 1, 1);
+          else qvn::dtrmv_dispatch("U", "N", "N", &n, &ad, &n, &xd, &inc, 1, 1, 1);
+        },
+        {{"QVN_DEBUG_CPU_TYPE", "1"}});
+    EXPECT_EQ(r.exit_code, 1) << which;
+    EXPECT_NE(r.out.find("Orvex QVN ERROR: CPU 1 is not supported."), std::string::npos) << r.out;
+  }
+}
+
+}  // namespace
