@@ -1,6 +1,7 @@
 // The TRMV dispatchers: the driver of this processor's target, chosen on the
 // first call, gets all eleven arguments unchanged.
 #include "blas2/level2.h"
+#include "blas2/level2_complex.h"
 #include "blas2/trmv/trmv.h"
 #include "runtime/dispatch.h"
 
@@ -10,5 +11,6 @@ namespace qvn {
 
 QVN_DISPATCHER(strmv, void, (QVN_TRMV_PARAMS(float)), QVN_TRMV_ARGS_PASSED)
 QVN_DISPATCHER(dtrmv, void, (QVN_TRMV_PARAMS(double)), QVN_TRMV_ARGS_PASSED)
+QVN_DISPATCHER(ctrmv, void, (QVN_TRMV_PARAMS(float)), QVN_TRMV_ARGS_PASSED)
 
 }  // namespace qvn

@@ -21,5 +21,13 @@ void strmv_unblocked(trmv_form form, char uplo, char trans, char diag, int64_t n
 void dtrmv_unblocked(trmv_form form, char uplo, char trans, char diag, int64_t n, const double* a,
                      int64_t lda, double* x, int64_t incx);
 
+// The forms of the CTRMV kernels, and the reproducible path of the avx one.
+enum class ctrmv_form { avx512, avx512_tkr, avx2, avx, cbwr_path_avx, mc3, cbwr, mc, def };
+
+// x := op(A)*x on single-complex data (pairs of floats, real part first) as
+// the CTRMV kernel of `form` rounds it.
+void ctrmv_unblocked(ctrmv_form form, char uplo, char trans, char diag, int64_t n, const float* a,
+                     int64_t lda, float* x, int64_t incx);
+
 }  // namespace ref
 }  // namespace qvn

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "blas2/level2.h"
+#include "blas2/level2_complex.h"
 #include "runtime/cpu.h"
 #include "support/child.h"
 #include "trmv_cases.h"
@@ -17,6 +18,7 @@
 namespace qvn {
 extern std::atomic<strmv_fn> strmv_slot;
 extern std::atomic<dtrmv_fn> dtrmv_slot;
+extern std::atomic<ctrmv_fn> ctrmv_slot;
 }  // namespace qvn
 
 namespace {
@@ -30,15 +32,16 @@ TEST(TrmvDispatch, SlotTakesTheDriverOfTheProcessor) {
     int32_t code;
     qvn::strmv_fn s;
     qvn::dtrmv_fn d;
+    qvn::ctrmv_fn c;
   };
   const by_code drivers[] = {
-      {7, qvn::avx512::strmv_avx512, qvn::avx512::dtrmv_avx512},
-      {6, qvn::avx512_tkr::strmv_avx512_tkr, qvn::avx512_tkr::dtrmv_avx512_tkr},
-      {5, qvn::avx2::strmv_avx2, qvn::avx2::dtrmv_avx2},
-      {4, qvn::avx::strmv_avx, qvn::avx::dtrmv_avx},
-      {3, qvn::mc3::strmv_mc3, qvn::mc3::dtrmv_mc3},
-      {2, qvn::mc::strmv_mc, qvn::mc::dtrmv_mc},
-      {0, qvn::def::strmv_def, qvn::def::dtrmv_def},
+      {7, qvn::avx512::strmv_avx512, qvn::avx512::dtrmv_avx512, qvn::avx512::ctrmv_avx512},
+      {6, qvn::avx512_tkr::strmv_avx512_tkr, qvn::avx512_tkr::dtrmv_avx512_tkr, qvn::avx512_tkr::ctrmv_avx512_tkr},
+      {5, qvn::avx2::strmv_avx2, qvn::avx2::dtrmv_avx2, qvn::avx2::ctrmv_avx2},
+      {4, qvn::avx::strmv_avx, qvn::avx::dtrmv_avx, qvn::avx::ctrmv_avx},
+      {3, qvn::mc3::strmv_mc3, qvn::mc3::dtrmv_mc3, qvn::mc3::ctrmv_mc3},
+      {2, qvn::mc::strmv_mc, qvn::mc::dtrmv_mc, qvn::mc::ctrmv_mc},
+      {0, qvn::def::strmv_def, qvn::def::dtrmv_def, qvn::def::ctrmv_def},
   };
   struct pick {
     const char* cpu;  // the debugging override's level
@@ -63,35 +66,43 @@ TEST(TrmvDispatch, SlotTakesTheDriverOfTheProcessor) {
           auto y1 = xd0, y2 = xd0;
           qvn::strmv_dispatch("Upper", "Transpose", "Non-unit", &n, a.data(), &lda, x1.data(), &inc, 5, 9, 8);
           qvn::dtrmv_dispatch("L", "N", "U", &n, ad.data(), &lda, y1.data(), &inc, 1, 1, 1);
+          const auto ac = values<float>(2 * 37 * 37, 75), zc0 = values<float>(2 * 37, 76);
+          auto z1 = zc0, z2 = zc0;
+          qvn::ctrmv_dispatch("L", "Conjugate transpose", "N", &n, ac.data(), &lda, z1.data(), &inc, 1, 19, 1);
           const int32_t code = qvn::cpu_type_get();
           const bool repro = (code == 0 || code == 2) && p.cbwr != nullptr;
           qvn::strmv_fn ws = qvn::cbwr::strmv_cbwr;
           qvn::dtrmv_fn wd = qvn::cbwr::dtrmv_cbwr;
+          qvn::ctrmv_fn wc = qvn::cbwr::ctrmv_cbwr;
           if (!repro)
             for (const by_code& b : drivers)
-              if (b.code == code) ws = b.s, wd = b.d;
+              if (b.code == code) ws = b.s, wd = b.d, wc = b.c;
+          wc("L", "C", "N", &n, ac.data(), &lda, z2.data(), &inc, 1, 1, 1);
           ws("U", "T", "N", &n, a.data(), &lda, x2.data(), &inc, 1, 1, 1);
           wd("L", "N", "U", &n, ad.data(), &lda, y2.data(), &inc, 1, 1, 1);
           size_t at = 0;
           const int bad = (qvn::strmv_slot.load() != ws) + 2 * (qvn::dtrmv_slot.load() != wd) +
-                          4 * !same_bits(x1, x2, &at) + 8 * !same_bits(y1, y2, &at);
+                          4 * !same_bits(x1, x2, &at) + 8 * !same_bits(y1, y2, &at) +
+                          16 * (qvn::ctrmv_slot.load() != wc) + 32 * !same_bits(z1, z2, &at);
           std::exit(bad);
         },
         env);
     EXPECT_EQ(r.exit_code, 0) << "level " << p.cpu << " cbwr " << (p.cbwr ? p.cbwr : "-")
-                              << " (1, 2: wrong slot; 4, 8: other bits) " << r.out;
+                              << " (1, 2, 16: wrong slot; 4, 8, 32: other bits) " << r.out;
   }
 }
 
 TEST(TrmvDispatch, UnsupportedCpuEndsTheProcess) {
-  for (auto* which : {"s", "d"}) {
+  for (auto* which : {"s", "d", "c"}) {
     const auto r = qvn_test::run_in_child(
         [&] {
           const int64_t n = 1, inc = 1;
           float a = 1, x = 1;
           double ad = 1, xd = 1;
+          float ac[2] = {1, 0}, xc[2] = {1, 0};
           if (*which == 's') qvn::strmv_dispatch("U", "N", "N", &n, &a, &n, &x, &inc, 1, 1, 1);
-          else qvn::dtrmv_dispatch("U", "N", "N", &n, &ad, &n, &xd, &inc, 1, 1, 1);
+          else if (*which == 'd') qvn::dtrmv_dispatch("U", "N", "N", &n, &ad, &n, &xd, &inc, 1, 1, 1);
+          else qvn::ctrmv_dispatch("U", "N", "N", &n, ac, &n, xc, &inc, 1, 1, 1);
         },
         {{"QVN_DEBUG_CPU_TYPE", "1"}});
     EXPECT_EQ(r.exit_code, 1) << which;
