@@ -49,6 +49,54 @@ QVN_SIMD_INLINE cf mul_split(cf u, cf v) {
 }
 QVN_SIMD_INLINE cf mul_plain(cf u, cf v) { return {u.re * v.re - u.im * v.im, u.re * v.im + u.im * v.re}; }
 
+// Vectors of W complex elements (2W floats), W = 2, 4, 8 where the target
+// has them.
+template <int W>
+struct cvec;
+template <>
+struct cvec<2> {
+  using type = simd::f32x4;
+};
+#ifdef __AVX__
+template <>
+struct cvec<4> {
+  using type = simd::f32x8;
+};
+#endif
+#ifdef __AVX512F__
+template <>
+struct cvec<8> {
+  using type = simd::f32x16;
+};
+#endif
+// The widest of the target.
+using vnative = simd::native::vf;
+
+// The same two recipes lane by lane: u's real and imaginary parts
+// duplicated, v as it is and with its parts exchanged.
+template <bool Fused, class V>
+QVN_SIMD_INLINE V cmul_v(V u, V v) {
+  const V t = simd::mul(simd::dup_odd(u), simd::swap_pairs(v));
+  if constexpr (Fused) return simd::fmaddsub(simd::dup_even(u), v, t);
+  else return simd::addsub(simd::mul(simd::dup_even(u), v), t);
+}
+
+// Flips the sign of every imaginary part (exact).
+QVN_SIMD_INLINE simd::f32x4 conj_v(simd::f32x4 v) {
+  return {_mm_xor_ps(v.v, _mm_castsi128_ps(_mm_setr_epi32(0, INT32_MIN, 0, INT32_MIN)))};
+}
+#ifdef __AVX__
+QVN_SIMD_INLINE simd::f32x8 conj_v(simd::f32x8 v) {
+  return {_mm256_xor_ps(v.v, _mm256_castsi256_ps(_mm256_setr_epi32(0, INT32_MIN, 0, INT32_MIN, 0, INT32_MIN, 0,
+                                                                   INT32_MIN)))};
+}
+#endif
+#ifdef __AVX512F__
+QVN_SIMD_INLINE simd::f32x16 conj_v(simd::f32x16 v) {
+  return {_mm512_castsi512_ps(_mm512_xor_si512(_mm512_castps_si512(v.v), _mm512_set1_epi64(INT64_MIN)))};
+}
+#endif
+
 // Where a product sits, for the members whose split factor matters.
 enum class at {
   sweep,         // column-form update of a row outside the diagonal
@@ -96,17 +144,35 @@ QVN_SIMD_INLINE cf one_by_one(const ctx& c, at where, cf s, const rows& r, int64
 }
 
 // W lanes (lane 0 starting at s, the others at +0) over whole sets of W rows
-// from `from`; returns the lanes combined by Fold and sets *end.
+// from `from`; returns the lanes combined by Fold and sets *end. One vector
+// of W complex elements per set: the lanes add their rows on their own, so
+// the vector form rounds exactly as the lane-by-lane description.
 template <class P, int W, class Fold>
 QVN_SIMD_INLINE cf lanes(const ctx& c, at where, cf s, const rows& r, int64_t from, int64_t* end, Fold fold) {
-  cf l[W];
-  for (int k = 0; k < W; ++k) l[k] = {0.0f, 0.0f};
-  l[0] = s;
+  using V = typename cvec<W>::type;
+  const bool sx = P::fused && P::split_x(c, where, 0, 0);
+  const float seed[2] = {s.re, s.im};
+  V acc = simd::load_partial<V>(seed, 2);
   int64_t k = from;
-  for (; k + W <= r.count; k += W)
-    for (int o = 0; o < W; ++o) l[o] = l[o] + prod<P>(c, where, r.a(k + o), r.x(k + o));
+  for (; k + W <= r.count; k += W) {
+    V av = simd::loadu<V>(r.col + 2 * k);
+    if (r.conj) av = conj_v(av);
+    V xv;
+    if (r.inc == 1) {
+      xv = simd::loadu<V>(r.xs + 2 * k);
+    } else {
+      alignas(64) float g[2 * W];
+      for (int o = 0; o < W; ++o) __builtin_memcpy(g + 2 * o, r.xs + 2 * (k + o) * r.inc, 8);
+      xv = simd::loadu<V>(g);
+    }
+    acc = simd::add(acc, sx ? cmul_v<P::fused>(xv, av) : cmul_v<P::fused>(av, xv));
+  }
   *end = k;
-  return fold(l);
+  float l[2 * W];
+  simd::storeu(l, acc);
+  cf lc[W];
+  for (int o = 0; o < W; ++o) lc[o] = {l[2 * o], l[2 * o + 1]};
+  return fold(lc);
 }
 
 QVN_SIMD_INLINE cf fold2(const cf* l) { return l[0] + l[1]; }
@@ -152,6 +218,44 @@ cf peeled_lanes(const ctx& c, cf s, const rows& r, int64_t peel, Fold fold) {
   return one_by_one<P>(c, at::partial, s, r, k, r.count);
 }
 
+// ---- the column form's rows outside a group --------------------------------
+
+// Rows [0, m) of x (stride inc) each get t[k]*A(., col k) added for k = 0..3
+// in turn (the sweep order); col[k] points at the range's first row.
+template <class P>
+void sweep_rows(const ctx& c, float* x, int64_t inc, int64_t m, const float* const* col, const cf* t) {
+  int64_t i = 0;
+  if (inc == 1) {
+    using V = vnative;
+    constexpr int64_t w = V::lanes / 2;
+    const bool sx = P::fused && P::split_x(c, at::sweep, 0, 0);
+    V tv[4];
+    for (int k = 0; k < 4; ++k) tv[k] = simd::broadcast_pair<V>(t[k].re, t[k].im);
+    auto update = [&](V v, auto&& load) {
+      for (int k = 0; k < 4; ++k) {
+        const V av = load(col[k]);
+        v = simd::add(v, sx ? cmul_v<P::fused>(tv[k], av) : cmul_v<P::fused>(av, tv[k]));
+      }
+      return v;
+    };
+    for (; i + w <= m; i += w)
+      simd::storeu(x + 2 * i, update(simd::loadu<V>(x + 2 * i), [&](const float* p) { return simd::loadu<V>(p + 2 * i); }));
+    if (i < m) {
+      const int64_t f = 2 * (m - i);
+      simd::store_partial(x + 2 * i,
+                          update(simd::load_partial<V>(x + 2 * i, f),
+                                 [&](const float* p) { return simd::load_partial<V>(p + 2 * i, f); }),
+                          f);
+    }
+    return;
+  }
+  for (; i < m; ++i) {
+    cf v = cld(x + 2 * i * inc);
+    for (int k = 0; k < 4; ++k) v = v + prod<P>(c, at::sweep, cld(col[k] + 2 * i), t[k]);
+    cst(x + 2 * i * inc, v);
+  }
+}
+
 // ---- the kernel ---------------------------------------------------------------
 
 template <class P>
@@ -188,11 +292,8 @@ void kernel(const char* uplo, const char* trans, const char* diag, const int64_t
       auto p = [&](int k, int l) { return prod<P>(c, at::block, A(g + k, g + l), t[l], k, l); };
       cf o[4];
       if (c.upper) {
-        for (int64_t i = 0; i < g; ++i) {
-          cf v = cld(X(i));
-          for (int k = 0; k < 4; ++k) v = v + prod<P>(c, at::sweep, A(i, g + k), t[k]);
-          cst(X(i), v);
-        }
+        const float* col[4] = {Ap(0, g), Ap(0, g + 1), Ap(0, g + 2), Ap(0, g + 3)};
+        sweep_rows<P>(c, X(0), inc, g, col, t);
         if (c.nonunit) {
           o[0] = ((p(0, 0) + p(0, 1)) + p(0, 2)) + p(0, 3);
           o[1] = (p(1, 1) + p(1, 2)) + p(1, 3);
@@ -217,11 +318,9 @@ void kernel(const char* uplo, const char* trans, const char* diag, const int64_t
           o[1] = t[1] + p(1, 0);
           o[0] = t[0];
         }
-        for (int64_t i = g + 4; i < n; ++i) {
-          cf v = cld(X(i));
-          for (int k = 3; k >= 0; --k) v = v + prod<P>(c, at::sweep, A(i, g + k), t[k]);
-          cst(X(i), v);
-        }
+        const float* col[4] = {Ap(g + 4, g + 3), Ap(g + 4, g + 2), Ap(g + 4, g + 1), Ap(g + 4, g)};
+        const cf ts[4] = {t[3], t[2], t[1], t[0]};
+        sweep_rows<P>(c, X(g + 4), inc, n - g - 4, col, ts);
       }
       for (int k = 0; k < 4; ++k) cst(X(g + k), o[k]);
     };
