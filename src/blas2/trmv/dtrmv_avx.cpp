@@ -21,9 +21,9 @@ struct pol_common {
 };
 
 struct pol : pol_common {
-  static T gdot(T s, int64_t L, const T* x, const T* a, uintptr_t ref, uintptr_t base) {
+  static void gdot(T* s, int64_t L, const T* x, const T* const* a, uintptr_t ref, uintptr_t base) {
     const int64_t h = (L <= 3 || base % 8 != 0) ? L : trmv::rows_to_boundary<T>(ref, 32);
-    return trmv::dot_lanes<V, false, simd::hs_halves, false>(s, L, h, x, a);
+    trmv::dot_lanes<V, false, simd::hs_halves, false>(s, L, h, x, a);
   }
   static T sdot(T s, int64_t L, const T* x, int64_t inc, const T* a) {
     return trmv::sdot_quads(s, L, x, inc, a);
@@ -31,8 +31,8 @@ struct pol : pol_common {
 };
 
 struct pol_cbwr : pol_common {
-  static T gdot(T s, int64_t L, const T* x, const T* a, uintptr_t, uintptr_t) {
-    return trmv::dot_lanes<V, false, simd::hs_halves, false>(s, L, 0, x, a);
+  static void gdot(T* s, int64_t L, const T* x, const T* const* a, uintptr_t, uintptr_t) {
+    trmv::dot_lanes<V, false, simd::hs_halves, false>(s, L, 0, x, a);
   }
   static T sdot(T s, int64_t L, const T* x, int64_t inc, const T* a) {
     return trmv::dot_strided<T, 16, false, trmv::trmv_hs_quads16, true, false, false>(s, L, 0, x, inc, a);

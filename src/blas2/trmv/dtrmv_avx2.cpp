@@ -35,11 +35,11 @@ struct pol : pol_common {
   }
   // From 509 rows on, single fused rows up to the 32-byte boundary of the
   // reference entry first (every row singly when A is not 8-byte aligned).
-  static T gdot(T s, int64_t L, const T* x, const T* a, uintptr_t ref, uintptr_t base) {
+  static void gdot(T* s, int64_t L, const T* x, const T* const* a, uintptr_t ref, uintptr_t base) {
     int64_t h = 0;
     if (L <= 3) h = L;
     else if (L >= 509) h = base % 8 != 0 ? L : trmv::rows_to_boundary<T>(ref, 32);
-    return trmv::dot_lanes<V, true, simd::hs_halves, true>(s, L, h, x, a);
+    trmv::dot_lanes<V, true, simd::hs_halves, true>(s, L, h, x, a);
   }
   // One unfused row first when the column is 8 but not 16-byte aligned;
   // short columns, and columns not 8-byte aligned, add every row singly.
@@ -54,8 +54,8 @@ struct pol_cbwr : pol_common {
   static trmv::plan plan_rows(int64_t m, const T*) {
     return {0, m - m % 4, trmv::form::chain, trmv::form::split};
   }
-  static T gdot(T s, int64_t L, const T* x, const T* a, uintptr_t, uintptr_t) {
-    return trmv::dot_lanes<V, true, simd::hs_halves, true>(s, L, 0, x, a);
+  static void gdot(T* s, int64_t L, const T* x, const T* const* a, uintptr_t, uintptr_t) {
+    trmv::dot_lanes<V, true, simd::hs_halves, true>(s, L, 0, x, a);
   }
   static T sdot(T s, int64_t L, const T* x, int64_t inc, const T* a) {
     return trmv::dot_strided<T, 8, true, trmv::trmv_hs_evenodd8, true, false, false>(s, L, 0, x, inc, a);

@@ -14,8 +14,8 @@ struct pol {
   static constexpr trmv::block_kind block = trmv::blk_fma;
   static constexpr trmv::form strided_form = trmv::form::split;
   static trmv::plan plan_rows(int64_t m, const T*) { return {0, m, trmv::form::chain, trmv::form::chain}; }
-  static T gdot(T s, int64_t L, const T* x, const T* a, uintptr_t, uintptr_t) {
-    return trmv::dot_masked_tail<V, simd::hs_halves>(s, L, x, a);
+  static void gdot(T* s, int64_t L, const T* x, const T* const* a, uintptr_t, uintptr_t) {
+    trmv::dot_masked_tail<V, simd::hs_halves>(s, L, x, a);
   }
   static T rdot(T s, int nt, const T* x, const T* a) { return trmv::rdot_products_then_s(s, nt, x, a); }
   // Four pairs of lanes at +0, the sum then added to s; short columns and

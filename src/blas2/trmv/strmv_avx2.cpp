@@ -17,8 +17,8 @@ struct pol {
   static trmv::plan plan_rows(int64_t m, const T*) {
     return {0, m - m % 4, trmv::form::chain, trmv::form::split};
   }
-  static T gdot(T s, int64_t L, const T* x, const T* a, uintptr_t, uintptr_t) {
-    return trmv::dot_lanes<V, true, simd::hs_halves, false>(s, L, 0, x, a);
+  static void gdot(T* s, int64_t L, const T* x, const T* const* a, uintptr_t, uintptr_t) {
+    trmv::dot_lanes<V, true, simd::hs_halves, false>(s, L, 0, x, a);
   }
   static T rdot(T s, int nt, const T* x, const T* a) { return trmv::rdot_seq(s, nt, x, a); }
   static T sdot(T s, int64_t L, const T* x, int64_t inc, const T* a) {

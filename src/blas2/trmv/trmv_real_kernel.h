@@ -8,7 +8,8 @@
 //   plan(m, X)     the row forms of a group's off-block rows, unit stride
 //                  (X the address of the first row's x)
 //   strided_form   the row form of every off-block row with another stride
-//   gdot(...)      a group column's dot over its off-block rows, unit stride
+//   gdot(...)      a group's four column dots over its off-block rows, unit
+//                  stride
 //   rdot(...)      a remainder column's dot (at most two terms), unit stride
 //   sdot(...)      one column's dot with any other stride
 //
@@ -282,73 +283,91 @@ QVN_SIMD_INLINE V seed(typename V::elem s) {
   return simd::load_partial<V>(&s, 1);
 }
 
-// A dot of L contiguous terms x[i]*a[i] onto s: the first h rows one at a
-// time, then whole sets of V::lanes rows into lanes (lane 0 starting at s,
-// the others at +0; fused when FB) combined in Order, then the rest one at a
-// time (fused when FS). Lanes are used only when a whole set remains.
+// The four dots of a group column by column share each load of x: s[k]
+// takes the L contiguous terms x[i]*a[k][i].
+
+// Onto each s[k]: the first h rows one at a time, then whole sets of
+// V::lanes rows into lanes (lane 0 starting at s[k], the others at +0;
+// fused when FB) combined in Order, then the rest one at a time (fused when
+// FS). Lanes are used only when a whole set remains.
 template <class V, bool FB, class Order, bool FS>
-QVN_SIMD_INLINE typename V::elem dot_lanes(typename V::elem s, int64_t L, int64_t h,
-                                           const typename V::elem* x, const typename V::elem* a) {
+QVN_SIMD_INLINE void dot_lanes(typename V::elem* s, int64_t L, int64_t h, const typename V::elem* x,
+                               const typename V::elem* const* a) {
   constexpr int64_t w = V::lanes;
   int64_t i = 0;
   if (h > L) h = L;
-  for (; i < h; ++i) s = step<FS>(s, ld(x + i), ld(a + i));
+  for (; i < h; ++i)
+    for (int k = 0; k < 4; ++k) s[k] = step<FS>(s[k], ld(x + i), ld(a[k] + i));
   if (L - i >= w) {
-    V acc = seed<V>(s);
+    V acc[4];
+    for (int k = 0; k < 4; ++k) acc[k] = seed<V>(s[k]);
     for (; i + w <= L; i += w) {
-      const V xv = simd::loadu<V>(x + i), av = simd::loadu<V>(a + i);
-      if constexpr (FB) acc = simd::fma(xv, av, acc);
-      else acc = simd::add(acc, simd::mul(xv, av));
+      const V xv = simd::loadu<V>(x + i);
+      for (int k = 0; k < 4; ++k) {
+        const V av = simd::loadu<V>(a[k] + i);
+        if constexpr (FB) acc[k] = simd::fma(xv, av, acc[k]);
+        else acc[k] = simd::add(acc[k], simd::mul(xv, av));
+      }
     }
-    s = combine<Order>(acc);
+    for (int k = 0; k < 4; ++k) s[k] = combine<Order>(acc[k]);
   }
-  for (; i < L; ++i) s = step<FS>(s, ld(x + i), ld(a + i));
-  return s;
+  for (; i < L; ++i)
+    for (int k = 0; k < 4; ++k) s[k] = step<FS>(s[k], ld(x + i), ld(a[k] + i));
 }
 
 // Whole sets of V::lanes terms fused into lanes (lane 0 starting at s) and
 // combined in Order; then, when terms are left, a second fused pass in a
-// fresh set whose lane 0 starts at that sum and whose lane k takes leftover
-// term k (the wide single-precision kernels).
+// fresh set whose lane 0 starts at that sum and whose lane j takes leftover
+// term j (the wide single-precision kernels).
 template <class V, class Order>
-QVN_SIMD_INLINE typename V::elem dot_two_pass(typename V::elem s, int64_t L, const typename V::elem* x,
-                                              const typename V::elem* a) {
+QVN_SIMD_INLINE void dot_two_pass(typename V::elem* s, int64_t L, const typename V::elem* x,
+                                  const typename V::elem* const* a) {
   constexpr int64_t w = V::lanes;
   int64_t i = 0;
   if (L >= w) {
-    V acc = seed<V>(s);
-    for (; i + w <= L; i += w) acc = simd::fma(simd::loadu<V>(x + i), simd::loadu<V>(a + i), acc);
-    s = combine<Order>(acc);
+    V acc[4];
+    for (int k = 0; k < 4; ++k) acc[k] = seed<V>(s[k]);
+    for (; i + w <= L; i += w) {
+      const V xv = simd::loadu<V>(x + i);
+      for (int k = 0; k < 4; ++k) acc[k] = simd::fma(xv, simd::loadu<V>(a[k] + i), acc[k]);
+    }
+    for (int k = 0; k < 4; ++k) s[k] = combine<Order>(acc[k]);
   }
   if (i < L) {
     const int64_t r = L - i;
-    const V acc = simd::fma(simd::load_partial<V>(x + i, r), simd::load_partial<V>(a + i, r), seed<V>(s));
-    s = combine<Order>(acc);
+    const V xv = simd::load_partial<V>(x + i, r);
+    for (int k = 0; k < 4; ++k)
+      s[k] = combine<Order>(simd::fma(xv, simd::load_partial<V>(a[k] + i, r), seed<V>(s[k])));
   }
-  return s;
 }
 
 // As dot_two_pass, but the leftover step fuses only its first term onto the
 // sum and keeps the others as rounded products (the wide double kernels).
 template <class V, class Order>
-QVN_SIMD_INLINE typename V::elem dot_masked_tail(typename V::elem s, int64_t L, const typename V::elem* x,
-                                                 const typename V::elem* a) {
+QVN_SIMD_INLINE void dot_masked_tail(typename V::elem* s, int64_t L, const typename V::elem* x,
+                                     const typename V::elem* const* a) {
   using T = typename V::elem;
   constexpr int64_t w = V::lanes;
   int64_t i = 0;
   if (L >= w) {
-    V acc = seed<V>(s);
-    for (; i + w <= L; i += w) acc = simd::fma(simd::loadu<V>(x + i), simd::loadu<V>(a + i), acc);
-    s = combine<Order>(acc);
+    V acc[4];
+    for (int k = 0; k < 4; ++k) acc[k] = seed<V>(s[k]);
+    for (; i + w <= L; i += w) {
+      const V xv = simd::loadu<V>(x + i);
+      for (int k = 0; k < 4; ++k) acc[k] = simd::fma(xv, simd::loadu<V>(a[k] + i), acc[k]);
+    }
+    for (int k = 0; k < 4; ++k) s[k] = combine<Order>(acc[k]);
   }
   if (i < L) {
     const int64_t r = L - i;
-    T l[w];
-    simd::to_lanes(l, simd::mul(simd::load_partial<V>(x + i, r), simd::load_partial<V>(a + i, r)));
-    l[0] = fmadd(ld(x + i), ld(a + i), s);
-    s = Order::template reduce<T, w>(l);
+    const V xv = simd::load_partial<V>(x + i, r);
+    for (int k = 0; k < 4; ++k) {
+      T l[w];
+      simd::to_lanes(l, simd::mul(xv, simd::load_partial<V>(a[k] + i, r)));
+      l[0] = fmadd(ld(x + i), ld(a[k] + i), s[k]);
+      s[k] = Order::template reduce<T, w>(l);
+    }
   }
-  return s;
 }
 
 // A strided dot through NL scalar lanes: h head rows one at a time, then
@@ -459,16 +478,18 @@ void kernel(const char* uplo, const char* trans, const char* diag, const int64_t
     block_values<P>(upper, false, nonunit, true, t, A(g, g), lda, s);
     const int64_t i0 = upper ? 0 : g + 4, L = upper ? g : n - g - 4;
     const uintptr_t ref = reinterpret_cast<uintptr_t>(upper ? A(0, g) : A(g + 4, g + 3));
-    for (int k = 0; k < 4; ++k)
-      s[k] = P::gdot(s[k], L, x0 + i0, A(i0, g + k), ref, reinterpret_cast<uintptr_t>(a));
+    const T* cols[4] = {A(i0, g), A(i0, g + 1), A(i0, g + 2), A(i0, g + 3)};
+    P::gdot(s, L, x0 + i0, cols, ref, reinterpret_cast<uintptr_t>(a));
     for (int k = 0; k < 4; ++k) st(x0 + g + k, s[k]);
   };
   auto remainder = [&](int64_t j) {
-    const int64_t i0 = upper ? 0 : j + 1, L = upper ? j : n - 1 - j;
+    // At most two rows: a remainder column lies in the narrow corner.
+    const int64_t i0 = upper ? 0 : j + 1;
+    const int nt = static_cast<int>(upper ? j : n - 1 - j) & 3;
     const T s = nonunit ? ld(x0 + j) * ld(A(j, j)) : ld(x0 + j);
-    T xv[2] = {T(0), T(0)}, av[2] = {T(0), T(0)};
-    for (int64_t k = 0; k < L; ++k) xv[k] = ld(x0 + i0 + k), av[k] = ld(A(i0 + k, j));
-    st(x0 + j, P::rdot(s, static_cast<int>(L), xv, av));
+    T xv[3] = {T(0), T(0), T(0)}, av[3] = {T(0), T(0), T(0)};
+    for (int k = 0; k < nt && k < 3; ++k) xv[k] = ld(x0 + i0 + k), av[k] = ld(A(i0 + k, j));
+    st(x0 + j, P::rdot(s, nt, xv, av));
   };
   if (upper) {
     for (int64_t g = n - 4; g >= r; g -= 4) group(g);

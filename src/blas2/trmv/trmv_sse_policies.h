@@ -25,12 +25,12 @@ struct sse_single {
   static constexpr block_kind block = B;
   static constexpr form strided_form = form::plain;
   static plan plan_rows(int64_t m, const T*) { return {0, m, form::plain, form::plain}; }
-  static T gdot(T s, int64_t L, const T* x, const T* a, uintptr_t ref, uintptr_t) {
+  static void gdot(T* s, int64_t L, const T* x, const T* const* a, uintptr_t ref, uintptr_t) {
     int64_t h = 0;
     // Rows up to the 16-byte boundary first; an element address that is not
     // even 4-byte aligned never reaches one, so every row goes singly.
     if (S == split16::at_boundary) h = ref % 4 == 0 ? rows_to_boundary<T>(ref, 16) : L;
-    return dot_lanes<V, false, simd::hs_halves, false>(s, L, h, x, a);
+    dot_lanes<V, false, simd::hs_halves, false>(s, L, h, x, a);
   }
   static T rdot(T s, int nt, const T* x, const T* a) { return rdot_seq(s, nt, x, a); }
   static T sdot(T s, int64_t L, const T* x, int64_t inc, const T* a) {
@@ -52,8 +52,8 @@ struct sse_double {
     if (S == split16::never) return 0;
     return ref % 16 == 0 ? 0 : ref % 16 == 8 ? 1 : L;
   }
-  static T gdot(T s, int64_t L, const T* x, const T* a, uintptr_t ref, uintptr_t) {
-    return dot_lanes<V, false, simd::hs_halves, false>(s, L, head(ref, L), x, a);
+  static void gdot(T* s, int64_t L, const T* x, const T* const* a, uintptr_t ref, uintptr_t) {
+    dot_lanes<V, false, simd::hs_halves, false>(s, L, head(ref, L), x, a);
   }
   static T rdot(T s, int nt, const T* x, const T* a) { return rdot_seq(s, nt, x, a); }
   static T sdot(T s, int64_t L, const T* x, int64_t inc, const T* a) {
