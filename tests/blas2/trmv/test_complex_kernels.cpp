@@ -1,7 +1,8 @@
 // The unblocked CTRMV kernels of every target and the complex drivers:
 // bit-for-bit agreement with the reference programs over every case, op,
 // stride and placement; accuracy against long double; unread elements;
-// guard pages; the worked examples; one-block drivers against their kernel.
+// guard pages; results written out term by term; one-block drivers against
+// their kernel.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -193,10 +194,10 @@ TEST(CtrmvKernels, ConjugateTransposeLetters) {
   }
 }
 
-// Worked examples written out: avx2, upper, transpose, non-unit, n = 9,
+// Results written out: avx2, upper, transpose, non-unit, n = 9,
 // column 5 (five rows above its group): (((d + q0) + q2) + (q1 + q3)) + q4;
 // the mc3/reproducible pair rule for n = 3, column 2.
-TEST(CtrmvKernels, WorkedExamples) {
+TEST(CtrmvKernels, ResultsWrittenOut) {
   using c = std::complex<float>;
   auto mulA = [](c a, c x) {  // the fused product with A as the split factor
     const float t0 = a.imag() * x.imag(), t1 = a.imag() * x.real();

@@ -1,6 +1,8 @@
 // The TRMV dispatchers choose the driver of the processor type (the
 // reproducible one on def and mc with the mode on), pass every argument
-// through, and end the process on an unsupported type. Each case runs in a
+// through, and end the process on an unsupported type; the avx2 and avx
+// kernels that read the reproducibility mode themselves hand the whole call
+// to their reproducible path when it is on. Each case runs in a
 // fresh child: this program computes nothing in its own process, so no
 // once-per-process state is settled before the children start.
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 
 #include "blas2/level2.h"
 #include "blas2/level2_complex.h"
+#include "blas2/trmv/trmv.h"
 #include "runtime/cpu.h"
 #include "support/child.h"
 #include "trmv_cases.h"
@@ -107,6 +110,60 @@ TEST(TrmvDispatch, UnsupportedCpuEndsTheProcess) {
         {{"QVN_DEBUG_CPU_TYPE", "1"}});
     EXPECT_EQ(r.exit_code, 1) << which;
     EXPECT_NE(r.out.find("Orvex QVN ERROR: CPU 1 is not supported."), std::string::npos) << r.out;
+  }
+}
+
+// Problems on which the ordinary and the reproducible paths round apart:
+// x 8 bytes past a 32-byte boundary (the avx2 column-sweep peel) and A 8
+// bytes past one (the avx dot peels). Returns 0 when the kernel gave the
+// path's bits, 1 when it gave other bits.
+template <class T, class K>
+int differs_from_path(K kernel, K path, char trans, int64_t n) {
+  const int64_t inc = 1, e = trans == 'N' ? 1 : 2;  // scalars per element
+  const auto a = values<T>(static_cast<size_t>(e * n * n), 81);
+  const auto x0 = values<T>(static_cast<size_t>(e * n), 82);
+  std::vector<unsigned char> sa, s1, s2;
+  const T* pa = place(sa, a, 8);
+  T* x1 = place(s1, x0, 8);
+  T* x2 = place(s2, x0, 8);
+  const char t[2] = {trans, 0};
+  kernel("U", t, "N", &n, pa, &n, x1, &inc, 1, 1, 1);
+  path("U", t, "N", &n, pa, &n, x2, &inc, 1, 1, 1);
+  size_t at = 0;
+  return same_bits(read(x1, x0.size()), read(x2, x0.size()), &at) ? 0 : 1;
+}
+
+TEST(TrmvDispatch, KernelsHandTheirCallToTheReproduciblePath) {
+  struct row {
+    const char* name;
+    target t;
+    int (*check)();
+  };
+  const row rows[] = {
+      {"dtrmv_unblocked_avx2", target::avx2,
+       [] {
+         return differs_from_path<double>(&qvn::avx2::dtrmv_unblocked_avx2,
+                                          &qvn::avx2::dtrmv_unblocked_cbwr_path_avx2, 'N', 41);
+       }},
+      {"dtrmv_unblocked_avx", target::avx,
+       [] {
+         return differs_from_path<double>(&qvn::avx::dtrmv_unblocked_avx, &qvn::avx::dtrmv_unblocked_cbwr_path_avx,
+                                          'T', 41);
+       }},
+      {"ctrmv_unblocked_avx", target::avx,
+       [] {
+         // Complex elements: T here stands for the transposed row form.
+         return differs_from_path<float>(&qvn::avx::ctrmv_unblocked_avx, &qvn::avx::ctrmv_unblocked_cbwr_path_avx,
+                                         'T', 41);
+       }},
+  };
+  for (const row& r : rows) {
+    if (!qvn_test::can_run_case(r.t, "kernel", r.name)) continue;
+    // Mode on: the path's bits. Mode off: the kernel's own, which differ here.
+    const auto on = qvn_test::run_in_child([&] { std::exit(r.check()); }, {{"QVN_CBWR", "AUTO"}});
+    const auto off = qvn_test::run_in_child([&] { std::exit(r.check()); });
+    EXPECT_EQ(on.exit_code, 0) << r.name << " with the mode on";
+    EXPECT_EQ(off.exit_code, 1) << r.name << " with the mode off";
   }
 }
 

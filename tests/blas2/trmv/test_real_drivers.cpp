@@ -23,7 +23,7 @@ namespace {
 using namespace trmv_test;
 
 // Calls seen by the stand-ins: "K nb A(i,j) x(k)" and
-// "G m nb A(i,j) in x(k) out x(k) trans", 1-based as the design writes them.
+// "G m nb A(i,j) in x(k) out x(k) trans", all 1-based.
 std::vector<std::string> calls;
 const double* rec_a;
 double* rec_x;
@@ -60,8 +60,8 @@ std::vector<std::string> record(char u, char t, int64_t n, int64_t inc) {
   return calls;
 }
 
-// The design's worked example: n = 130, w = 64, incx = 1.
-TEST(TrmvDrivers, CallsOfTheWorkedExample) {
+// Three block columns, the last one narrow: n = 130, w = 64, incx = 1.
+TEST(TrmvDrivers, CallsOfThreeBlockColumns) {
   struct want {
     char u, t;
     std::vector<std::string> calls;

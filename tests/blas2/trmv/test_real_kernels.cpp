@@ -229,8 +229,8 @@ TEST(TrmvRealKernels, SignOfZeroThroughZeroLanes) {
   }
 }
 
-// Worked examples written out term by term.
-TEST(TrmvRealKernels, WorkedExamples) {
+// Single results written out term by term.
+TEST(TrmvRealKernels, ResultsWrittenOut) {
   // DTRMV SSE kernels, upper, transposed, non-unit, incx = 1, n = 9: the
   // column-8 sum with two partial sums, and with the def/mc split when
   // A(0, 5) lies 8 bytes past a 16-byte boundary.
