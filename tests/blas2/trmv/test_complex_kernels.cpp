@@ -233,6 +233,78 @@ TEST(CtrmvKernels, ResultsWrittenOut) {
   }
 }
 
+// Lane splits written out. avx512, upper, transpose, non-unit, n = 23,
+// column 22: two full chunks and a partial one of three rows at unit stride,
+// ((S + p16) + p18) + p17; four lanes with incx = 2, ((S' + p16) + p17) + p18.
+// avx, upper, transpose, n = lda = 13, column 9: a peel of three rows when
+// A(0, 9) lies 8 bytes past a 32-byte boundary, none when it lies on one.
+TEST(CtrmvKernels, LaneSplitsWrittenOut) {
+  using c = std::complex<float>;
+  auto add = [](c u, c v) { return c(u.real() + v.real(), u.imag() + v.imag()); };
+  auto mulA = [](c a, c x) {
+    const float t0 = a.imag() * x.imag(), t1 = a.imag() * x.real();
+    return c(std::fma(a.real(), x.real(), -t0), std::fma(a.real(), x.imag(), t1));
+  };
+  auto mulP = [](c a, c x) {
+    return c(a.real() * x.real() - a.imag() * x.imag(), a.real() * x.imag() + a.imag() * x.real());
+  };
+  for (const cmember& m : members) {
+    if (m.form != ctrmv_form::avx512 || !qvn_test::can_run_case(m.t, "member", m.name)) continue;
+    const int64_t n = 23;
+    for (int64_t inc : {1, 2}) {
+      const auto av = values<float>(2 * n * n, 31), xv = values<float>(static_cast<size_t>(2 * span(n, inc)), 32);
+      auto x = xv;
+      m.fn("U", "T", "N", &n, av.data(), &n, x.data(), &inc, 1, 1, 1);
+      auto A = [&](int i, int j) { return c(av[2 * (i + n * j)], av[2 * (i + n * j) + 1]); };
+      auto X = [&](int i) { return c(xv[2 * i * inc], xv[2 * i * inc + 1]); };
+      auto p = [&](int i) { return mulA(A(i, 22), X(i)); };
+      // The seed: the column's triangle part from its diagonal upward (a
+      // transposed upper block at unit stride splits A throughout; at
+      // stride 2 a19,22 .. a21,22 split x).
+      auto q = [&](int i) { return inc == 1 ? mulA(A(i, 22), X(i)) : mulA(X(i), A(i, 22)); };
+      const c s = add(add(add(mulA(A(22, 22), X(22)), q(21)), q(20)), q(19));
+      c want;
+      if (inc == 1) {
+        c l[8];
+        for (int k = 0; k < 8; ++k) l[k] = add(add(k == 0 ? s : c(0, 0), p(k)), p(k + 8));
+        const c S = add(add(add(l[0], l[4]), add(l[2], l[6])), add(add(l[1], l[5]), add(l[3], l[7])));
+        want = add(add(add(S, p(16)), p(18)), p(17));
+      } else {
+        c l[4];
+        for (int k = 0; k < 4; ++k) l[k] = add(add(add(add(k == 0 ? s : c(0, 0), p(k)), p(k + 4)), p(k + 8)), p(k + 12));
+        const c S = add(add(l[0], l[2]), add(l[1], l[3]));
+        want = add(add(add(S, p(16)), p(17)), p(18));
+      }
+      EXPECT_EQ(c(x[2 * 22 * inc], x[2 * 22 * inc + 1]), want) << m.name << " incx " << inc;
+    }
+  }
+  for (const cmember& m : members) {
+    if (m.form != ctrmv_form::avx || !qvn_test::can_run_case(m.t, "member", m.name)) continue;
+    const int64_t n = 13, inc = 1;
+    const auto av = values<float>(2 * n * n, 33), xv = values<float>(2 * n, 34);
+    for (size_t off : {8, 0}) {
+      // A(0, 9) is 9*13 elements = 936 bytes past A: 936 = 8 (mod 32).
+      std::vector<unsigned char> sa;
+      const float* pa = place(sa, av, off == 8 ? 0 : 24);
+      auto x = xv;
+      m.fn("U", "T", "N", &n, pa, &n, x.data(), &inc, 1, 1, 1);
+      auto A = [&](int i, int j) { return c(av[2 * (i + n * j)], av[2 * (i + n * j) + 1]); };
+      auto X = [&](int i) { return c(xv[2 * i], xv[2 * i + 1]); };
+      auto t = [&](int i) { return mulP(A(i, 9), X(i)); };
+      const c s = mulP(A(9, 9), X(9));
+      c want;
+      if (off == 8) {
+        const c l0 = add(add(add(add(s, t(0)), t(1)), t(2)), t(3));
+        want = add(add(add(add(l0, t(5)), add(t(4), t(6))), t(7)), t(8));
+      } else {
+        const c l0 = add(add(s, t(0)), t(4)), l1 = add(t(1), t(5)), l2 = add(t(2), t(6)), l3 = add(t(3), t(7));
+        want = add(add(add(l0, l2), add(l1, l3)), t(8));
+      }
+      EXPECT_EQ(c(x[18], x[19]), want) << m.name << " A(0,9) " << off << " bytes past a 32-byte boundary";
+    }
+  }
+}
+
 TEST(CtrmvKernels, OperandsAgainstGuardPages) {
   for (const cmember& m : members) {
     if (!qvn_test::can_run_case(m.t, "member", m.name)) continue;
