@@ -9,7 +9,7 @@
 //                    factor leads)
 //   split_x(...)     for the fused recipe, whether a product's split factor
 //                    is the x value (else the element of A)
-//   gdot(...)        a group column's dot over the rows outside the group
+//   gdot(...)        a group's four column dots over the rows outside it
 //   rdot(...)        a remainder column's dot (at most two rows)
 //   last_unit_x3_last(...)  whether the last row of a lower, unit,
 //                    no-transpose group adds its own x term last
@@ -143,36 +143,49 @@ QVN_SIMD_INLINE cf one_by_one(const ctx& c, at where, cf s, const rows& r, int64
   return s;
 }
 
-// W lanes (lane 0 starting at s, the others at +0) over whole sets of W rows
-// from `from`; returns the lanes combined by Fold and sets *end. One vector
-// of W complex elements per set: the lanes add their rows on their own, so
-// the vector form rounds exactly as the lane-by-lane description.
-template <class P, int W, class Fold>
-QVN_SIMD_INLINE cf lanes(const ctx& c, at where, cf s, const rows& r, int64_t from, int64_t* end, Fold fold) {
+// The reductions take NC columns at once (the four of a group share each
+// load of x; a remainder column comes alone): s[q] and r[q] are column q's
+// running sum and rows, all with the same row count, x and stride.
+
+// W lanes per column (lane 0 starting at s[q], the others at +0) over whole
+// sets of W rows from `from`; each column's lanes are then combined by Fold
+// into s[q], and *end is set. One vector of W complex elements per set and
+// column: the lanes add their rows on their own, so the vector form rounds
+// exactly as the lane-by-lane description.
+template <class P, int W, int NC, class Fold>
+QVN_SIMD_INLINE void lanes(const ctx& c, at where, cf* s, const rows* r, int64_t from, int64_t* end, Fold fold) {
   using V = typename cvec<W>::type;
   const bool sx = P::fused && P::split_x(c, where, 0, 0);
-  const float seed[2] = {s.re, s.im};
-  V acc = simd::load_partial<V>(seed, 2);
+  V acc[NC];
+  for (int q = 0; q < NC; ++q) {
+    const float seed[2] = {s[q].re, s[q].im};
+    acc[q] = simd::load_partial<V>(seed, 2);
+  }
+  const rows& r0 = r[0];
   int64_t k = from;
-  for (; k + W <= r.count; k += W) {
-    V av = simd::loadu<V>(r.col + 2 * k);
-    if (r.conj) av = conj_v(av);
+  for (; k + W <= r0.count; k += W) {
     V xv;
-    if (r.inc == 1) {
-      xv = simd::loadu<V>(r.xs + 2 * k);
+    if (r0.inc == 1) {
+      xv = simd::loadu<V>(r0.xs + 2 * k);
     } else {
       alignas(64) float g[2 * W];
-      for (int o = 0; o < W; ++o) __builtin_memcpy(g + 2 * o, r.xs + 2 * (k + o) * r.inc, 8);
+      for (int o = 0; o < W; ++o) __builtin_memcpy(g + 2 * o, r0.xs + 2 * (k + o) * r0.inc, 8);
       xv = simd::loadu<V>(g);
     }
-    acc = simd::add(acc, sx ? cmul_v<P::fused>(xv, av) : cmul_v<P::fused>(av, xv));
+    for (int q = 0; q < NC; ++q) {
+      V av = simd::loadu<V>(r[q].col + 2 * k);
+      if (r0.conj) av = conj_v(av);
+      acc[q] = simd::add(acc[q], sx ? cmul_v<P::fused>(xv, av) : cmul_v<P::fused>(av, xv));
+    }
   }
   *end = k;
-  float l[2 * W];
-  simd::storeu(l, acc);
-  cf lc[W];
-  for (int o = 0; o < W; ++o) lc[o] = {l[2 * o], l[2 * o + 1]};
-  return fold(lc);
+  for (int q = 0; q < NC; ++q) {
+    float l[2 * W];
+    simd::storeu(l, acc[q]);
+    cf lc[W];
+    for (int o = 0; o < W; ++o) lc[o] = {l[2 * o], l[2 * o + 1]};
+    s[q] = fold(lc);
+  }
 }
 
 QVN_SIMD_INLINE cf fold2(const cf* l) { return l[0] + l[1]; }
@@ -181,41 +194,48 @@ QVN_SIMD_INLINE cf fold8(const cf* l) {
   return ((l[0] + l[4]) + (l[2] + l[6])) + ((l[1] + l[5]) + (l[3] + l[7]));
 }
 
+// Rows [from, to) one at a time onto every s[q].
+template <class P, int NC>
+QVN_SIMD_INLINE void singly(const ctx& c, at where, cf* s, const rows* r, int64_t from, int64_t to) {
+  for (int q = 0; q < NC; ++q) s[q] = one_by_one<P>(c, where, s[q], r[q], from, to);
+}
+
 // Eight lanes in chunks of eight rows, halving after the full chunks; a
 // partial chunk restarts lane 0 at that sum with fresh +0 lanes.
-template <class P>
-cf chunked8(const ctx& c, cf s, const rows& r) {
+template <class P, int NC>
+void chunked8(const ctx& c, cf* s, const rows* r) {
   int64_t k = 0;
-  if (r.count >= 8) s = lanes<P, 8>(c, at::chunk, s, r, 0, &k, fold8);
-  if (k < r.count) {
-    cf l[8];
-    for (int o = 0; o < 8; ++o) l[o] = {0.0f, 0.0f};
-    l[0] = s;
-    for (int o = 0; k + o < r.count; ++o) l[o] = l[o] + prod<P>(c, at::partial, r.a(k + o), r.x(k + o));
-    s = fold8(l);
-  }
-  return s;
+  if (r[0].count >= 8) lanes<P, 8, NC>(c, at::chunk, s, r, 0, &k, fold8);
+  if (k < r[0].count)
+    for (int q = 0; q < NC; ++q) {
+      cf l[8];
+      for (int o = 0; o < 8; ++o) l[o] = {0.0f, 0.0f};
+      l[0] = s[q];
+      for (int o = 0; k + o < r[q].count; ++o) l[o] = l[o] + prod<P>(c, at::partial, r[q].a(k + o), r[q].x(k + o));
+      s[q] = fold8(l);
+    }
 }
 
 // Four lanes over whole sets of four rows from the first row on (lane 0
 // from s), (l0 + l2) + (l1 + l3), the rest one at a time; under four rows
 // every row one at a time.
-template <class P>
-cf four_lanes(const ctx& c, cf s, const rows& r) {
+template <class P, int NC>
+void four_lanes(const ctx& c, cf* s, const rows* r) {
   int64_t k = 0;
-  if (r.count >= 4) s = lanes<P, 4>(c, at::chunk, s, r, 0, &k, fold4);
-  return one_by_one<P>(c, at::partial, s, r, k, r.count);
+  if (r[0].count >= 4) lanes<P, 4, NC>(c, at::chunk, s, r, 0, &k, fold4);
+  singly<P, NC>(c, at::partial, s, r, k, r[0].count);
 }
 
 // The aligning members: `peel` rows on their own (onto s), then lanes of W
 // rows folded by Fold, then the rest; `peel` < 0 sends every row singly.
-template <class P, int W, class Fold>
-cf peeled_lanes(const ctx& c, cf s, const rows& r, int64_t peel, Fold fold) {
-  if (peel < 0 || r.count < peel + W) return one_by_one<P>(c, at::partial, s, r, 0, r.count);
-  s = one_by_one<P>(c, at::partial, s, r, 0, peel);
+template <class P, int W, int NC, class Fold>
+void peeled_lanes(const ctx& c, cf* s, const rows* r, int64_t peel, Fold fold) {
+  const int64_t m = r[0].count;
+  if (peel < 0 || m < peel + W) return singly<P, NC>(c, at::partial, s, r, 0, m);
+  singly<P, NC>(c, at::partial, s, r, 0, peel);
   int64_t k = 0;
-  s = lanes<P, W>(c, at::chunk, s, r, peel, &k, fold);
-  return one_by_one<P>(c, at::partial, s, r, k, r.count);
+  lanes<P, W, NC>(c, at::chunk, s, r, peel, &k, fold);
+  singly<P, NC>(c, at::partial, s, r, k, m);
 }
 
 // ---- the column form's rows outside a group --------------------------------
@@ -367,10 +387,11 @@ void kernel(const char* uplo, const char* trans, const char* diag, const int64_t
     }
     const int64_t i0 = c.upper ? 0 : g + 4, L = c.upper ? g : n - g - 4;
     const uintptr_t ref = reinterpret_cast<uintptr_t>(c.upper ? Ap(0, g) : Ap(g + 4, g + 3));
-    for (int k = 0; k < 4; ++k) {
-      const rows rw{X(i0), inc, Ap(i0, g + k), L, c.conj};
-      s[k] = P::gdot(c, s[k], rw, ref);
-    }
+    const rows rw[4] = {{X(i0), inc, Ap(i0, g), L, c.conj},
+                        {X(i0), inc, Ap(i0, g + 1), L, c.conj},
+                        {X(i0), inc, Ap(i0, g + 2), L, c.conj},
+                        {X(i0), inc, Ap(i0, g + 3), L, c.conj}};
+    P::gdot(c, s, rw, ref);
     for (int k = 0; k < 4; ++k) cst(X(g + k), s[k]);
   };
   auto remainder = [&](int64_t j) {

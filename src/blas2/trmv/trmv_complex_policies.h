@@ -51,8 +51,9 @@ struct pol_avx512 {
     return false;
   }
   template <class P = pol_avx512>
-  static cf gdot(const ctx& c, cf s, const rows& r, uintptr_t) {
-    return (c.unit || c.conj) ? chunked8<P>(c, s, r) : four_lanes<P>(c, s, r);
+  static void gdot(const ctx& c, cf* s, const rows* r, uintptr_t) {
+    if (c.unit || c.conj) chunked8<P, 4>(c, s, r);
+    else four_lanes<P, 4>(c, s, r);
   }
   template <class P = pol_avx512>
   static cf rdot(const ctx& c, cf d, const rows& r) {
@@ -79,8 +80,8 @@ struct pol_avx512_tkr {
     }
   }
   template <class P = pol_avx512_tkr>
-  static cf gdot(const ctx& c, cf s, const rows& r, uintptr_t) {
-    return chunked8<P>(c, s, r);
+  static void gdot(const ctx& c, cf* s, const rows* r, uintptr_t) {
+    chunked8<P, 4>(c, s, r);
   }
   template <class P = pol_avx512_tkr>
   static cf rdot(const ctx& c, cf d, const rows& r) {
@@ -108,8 +109,8 @@ struct pol_avx2 {
     return false;
   }
   template <class P = pol_avx2>
-  static cf gdot(const ctx& c, cf s, const rows& r, uintptr_t) {
-    return four_lanes<P>(c, s, r);
+  static void gdot(const ctx& c, cf* s, const rows* r, uintptr_t) {
+    four_lanes<P, 4>(c, s, r);
   }
   template <class P = pol_avx2>
   static cf rdot(const ctx& c, cf d, const rows& r) {
@@ -128,19 +129,23 @@ struct pol_plain {
   static constexpr bool fused = false;
   static bool split_x(const ctx&, at, int, int) { return false; }
   template <class P = pol_plain>
-  static cf gdot(const ctx& c, cf s, const rows& r, uintptr_t ref) {
+  static void gdot(const ctx& c, cf* s, const rows* r, uintptr_t ref) {
     int64_t peel = 0;
     if (Peel) {
       const uintptr_t span = 8 * W;
-      peel = (r.count < W || ref % 8 != 0) ? -1 : static_cast<int64_t>(((span - ref % span) % span) / 8);
+      peel = (r[0].count < W || ref % 8 != 0) ? -1 : static_cast<int64_t>(((span - ref % span) % span) / 8);
     }
-    if constexpr (W == 4) return peeled_lanes<P, 4>(c, s, r, peel, fold4);
-    else return peeled_lanes<P, 2>(c, s, r, peel, fold2);
+    if constexpr (W == 4) peeled_lanes<P, 4, 4>(c, s, r, peel, fold4);
+    else peeled_lanes<P, 2, 4>(c, s, r, peel, fold2);
   }
   template <class P = pol_plain>
   static cf rdot(const ctx& c, cf d, const rows& r) {
-    if constexpr (Pair) return peeled_lanes<P, 2>(c, d, r, 0, fold2);
-    else return one_by_one<P>(c, at::rem_off, d, r, 0, r.count);
+    if constexpr (Pair) {
+      peeled_lanes<P, 2, 1>(c, &d, &r, 0, fold2);
+      return d;
+    } else {
+      return one_by_one<P>(c, at::rem_off, d, r, 0, r.count);
+    }
   }
   static bool last_unit_x3_last(const ctx& c) { return X3Last && !c.unit; }
 };
