@@ -29,6 +29,20 @@ void dgemv_call(const char* trans, const int64_t* m, const int64_t* n, const dou
                 const double* a, const int64_t* lda, const double* x, const int64_t* incx,
                 const double* beta, double* y, const int64_t* incy);
 
+// ---- triangular matrix-vector product ---------------------------------------
+// x := op(A)*x for an n-by-n triangle, through the blocked driver of this
+// processor (chosen on the first call like the GEMV dispatchers). Arguments:
+// uplo, trans, diag (option characters by address, first character read),
+// n, a, lda, x, incx (64-bit integers by address; the address x is the
+// lowest-addressed element), then the three option lengths by value, which
+// are passed on and never read. Nothing is checked; n <= 0 does nothing.
+void strmv_dispatch(const char* uplo, const char* trans, const char* diag, const int64_t* n,
+                    const float* a, const int64_t* lda, float* x, const int64_t* incx,
+                    int64_t uplo_len, int64_t trans_len, int64_t diag_len);
+void dtrmv_dispatch(const char* uplo, const char* trans, const char* diag, const int64_t* n,
+                    const double* a, const int64_t* lda, double* x, const int64_t* incx,
+                    int64_t uplo_len, int64_t trans_len, int64_t diag_len);
+
 }  // namespace qvn
 
 // ---- rank-1 and rank-2 updates ------------------------------------------------

@@ -39,6 +39,14 @@ zgemv_sig zgemv_dispatch;
 cgemv_sig cgemv_call;
 zgemv_sig zgemv_call;
 
+// x := op(A)*x for an n-by-n single-complex triangle through the blocked
+// CTRMV driver of this processor (chosen on the first call): uplo, trans
+// (N/n, T/t, anything else the conjugate transpose), diag, n, a, lda, x,
+// incx by address, then the three option lengths by value, never read.
+void ctrmv_dispatch(const char* uplo, const char* trans, const char* diag, const int64_t* n,
+                    const float* a, const int64_t* lda, float* x, const int64_t* incx,
+                    int64_t uplo_len, int64_t trans_len, int64_t diag_len);
+
 }  // namespace qvn
 
 namespace qvn {

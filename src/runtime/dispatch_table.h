@@ -54,6 +54,9 @@
 #define QVN_DISPATCH_BUILT_dger (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_cgerc (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_ssyr2 (1, 1, 1, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_strmv (1, 1, 1, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_dtrmv (1, 1, 1, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_ctrmv (1, 1, 1, 1, 1, 1, 1)
 
 // Level-3 families.
 #define QVN_DISPATCH_BUILT_dgemm (0, 0, 0, 1, 1, 1, 1)
