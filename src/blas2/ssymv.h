@@ -119,9 +119,17 @@ void ssymv_k16_lower(k16_sum sum, int64_t n, float alpha, const float* a, int64_
 // (peeling by the address of y) or reproducible.
 void ssymv_sweep(int lanes, bool aligned, QVN_SSYMV_ARGS);
 
-// The AVX2 variant and its in-place fallback.
+// The AVX2 variant (its buffered roads) and its block kernels: a diagonal
+// block of order n at offset off, writing (beta0) or accumulating; an
+// off-diagonal m x cn block at rows r and columns c, whose first group of
+// columns writes the row half (write_rows) or whose column half is written
+// (write_cols).
 void ssymv_avx2(QVN_SSYMV_ARGS);
-void ssymv_unbuffered_avx2(QVN_SSYMV_UNBUF_ARGS);
+void ssymv_diag_avx2(bool upper, bool beta0, int64_t n, float alpha, const float* a, int64_t lda,
+                     const float* x, float* y, int64_t off);
+void ssymv_offdiag_avx2(bool write_rows, bool write_cols, int64_t m, int64_t cn, float alpha,
+                        const float* b, int64_t lda, const float* x, float* y, int64_t r,
+                        int64_t c);
 
 }  // namespace ref
 }  // namespace qvn

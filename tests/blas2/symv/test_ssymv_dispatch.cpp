@@ -29,7 +29,7 @@ struct row {
 const row rows[] = {
     {"7", nullptr, target::avx512, &qvn::avx512::ssymv_avx512},
     {"8", nullptr, target::avx512_tkr, &qvn::avx512_tkr::ssymv_avx512_tkr},
-    {"6", nullptr, target::avx2, &qvn::def::ssymv_def},
+    {"6", nullptr, target::avx2, &qvn::avx2::ssymv_avx2},
     {"4", nullptr, target::avx, &qvn::avx::ssymv_avx},
     {"3", nullptr, target::mc3, &qvn::mc3::ssymv_mc3},
     {"3", "COMPATIBLE", target::mc3, &qvn::mc3::ssymv_cbwr_path_mc3},
