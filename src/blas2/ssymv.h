@@ -8,6 +8,7 @@
 // which none of them reads. Only the first byte of uplo is read.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace qvn {
@@ -32,6 +33,9 @@ using ssymv_k16_upper_fn = void (*)(int64_t m, int64_t n, float alpha, const flo
                                     int64_t lda, const float* x, float* y, int64_t k0);
 using ssymv_k16_lower_fn = void (*)(int64_t m, int64_t n, float alpha, const float* a,
                                     int64_t lda, const float* x, float* y);
+
+// The dispatcher's slot (the variant chosen on the first call of SSYMV).
+extern std::atomic<ssymv_fn> ssymv_slot;
 
 namespace avx512 {
 void ssymv_avx512(QVN_SSYMV_ARGS);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "blas2/level2.h"
@@ -88,6 +89,45 @@ TEST(SsymvDispatch, UnsupportedCpuEndsTheProcess) {
       {{"QVN_DEBUG_CPU_TYPE", "1"}});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "Orvex QVN ERROR: CPU 1 is not supported.\n");
+}
+
+// Once filled, the slot is used as it stands, and every argument (the
+// trailing length included) reaches the variant unchanged.
+struct recorded {
+  const void* p[10];
+  int32_t len;
+  int calls;
+} g_rec;
+void recorder(QVN_SSYMV_ARGS) {
+  const void* p[10] = {uplo, n, alpha, a, lda, x, incx, beta, y, incy};
+  std::memcpy(g_rec.p, p, sizeof p);
+  g_rec.len = uplo_len;
+  ++g_rec.calls;
+}
+
+TEST(SsymvDispatch, SlotIsFilledOnceAndArgumentsPassThrough) {
+  if (!qvn_test::can_run(target::avx512)) {
+    std::printf("left out: this processor cannot run the avx512 target\n");
+    return;
+  }
+  const qvn_test::child_result r = qvn_test::run_in_child(
+      [] {
+        int bad = 0;
+        bad += qvn::ssymv_slot.load() != nullptr;
+        const int64_t n = 3, lda = 3, inc = 1;
+        const float al = 1, be = 0, a[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9}, x[3] = {1, 1, 1};
+        float y[3];
+        qvn::SSYMV("U", &n, &al, a, &lda, x, &inc, &be, y, &inc, 1);
+        bad += 2 * (qvn::ssymv_slot.load() != &qvn::avx512::ssymv_avx512);
+        qvn::ssymv_slot.store(&recorder);
+        qvn::SSYMV("L", &n, &al, a, &lda, x, &inc, &be, y, &inc, 7);
+        const void* want[10] = {nullptr, &n, &al, a, &lda, x, &inc, &be, y, &inc};
+        for (int k = 1; k < 10; ++k) bad += 4 * (g_rec.p[k] != want[k]);
+        bad += 8 * (g_rec.len != 7 || g_rec.calls != 1);
+        std::exit(bad);
+      },
+      {{"QVN_DEBUG_CPU_TYPE", "7"}});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
 }
 
 struct sweep_member {
