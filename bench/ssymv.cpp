@@ -9,6 +9,8 @@
 // (OPENBLAS_NUM_THREADS=1). Each figure is the best of N calls. Not a test:
 // it only checks that every variant agrees with the first to a rounding
 // bound and exits 1 when one does not.
+#include "blas2/ssymv.h"
+
 #include <dlfcn.h>
 
 #include <chrono>
@@ -19,8 +21,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include "blas2/ssymv.h"
 
 namespace {
 
@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
   const variant variants[] = {
       {"avx512", a512, &qvn::avx512::ssymv_avx512},
       {"avx512_tkr", __builtin_cpu_supports("avx512f"), &qvn::avx512_tkr::ssymv_avx512_tkr},
-      {"avx2", __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"), &qvn::avx2::ssymv_avx2},
+      {"avx2", __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"),
+       &qvn::avx2::ssymv_avx2},
       {"avx", __builtin_cpu_supports("avx"), &qvn::avx::ssymv_avx},
       {"mc3", __builtin_cpu_supports("sse4.2"), &qvn::mc3::ssymv_mc3},
       {"def", true, &qvn::def::ssymv_def},
@@ -90,7 +91,8 @@ int main(int argc, char** argv) {
           y = y0;
           const auto t0 = std::chrono::steady_clock::now();
           call();
-          t = std::min(t, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+          t = std::min(
+              t, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         }
         return t;
       };
@@ -105,9 +107,8 @@ int main(int argc, char** argv) {
       if (peer) std::printf("  peer %6.2f", flop / tp * 1e-9);
       for (const variant& v : variants) {
         if (!v.runs) continue;
-        const double t = best([&] {
-          v.fn(ul, &n, &alpha, a.data(), &n, x.data(), &one, &beta, y.data(), &one, 1);
-        });
+        const double t = best(
+            [&] { v.fn(ul, &n, &alpha, a.data(), &n, x.data(), &one, &beta, y.data(), &one, 1); });
         if (first.empty()) {
           first = y;
         } else {

@@ -8,14 +8,14 @@
 QVN_TARGET_NS_BEGIN
 
 void ssymv_cbwr_path_avx(const char* uplo, const int64_t* n, const float* alpha, const float* a,
-                         const int64_t* lda, const float* x, const int64_t* incx,
-                         const float* beta, float* y, const int64_t* incy, int32_t) {
+                         const int64_t* lda, const float* x, const int64_t* incx, const float* beta,
+                         float* y, const int64_t* incy, int32_t) {
   sweep::run<simd::f32x8, false>(uplo, n, alpha, a, lda, x, incx, beta, y, incy);
 }
 
 void ssymv_avx(const char* uplo, const int64_t* n, const float* alpha, const float* a,
-               const int64_t* lda, const float* x, const int64_t* incx, const float* beta,
-               float* y, const int64_t* incy, int32_t) {
+               const int64_t* lda, const float* x, const int64_t* incx, const float* beta, float* y,
+               const int64_t* incy, int32_t) {
   if (*n == 0 || (*alpha == 0.0f && *beta == 1.0f)) return;
   if (cbwr_mode_get(1) != cbwr_off) {
     ssymv_cbwr_path_avx(uplo, n, alpha, a, lda, x, incx, beta, y, incy, 1);

@@ -43,7 +43,9 @@ inline __m256i lanes_below(int64_t k) {
 inline __m256i lanes_between(int64_t lo, int64_t hi) {
   return _mm256_andnot_si256(lanes_below(lo), lanes_below(hi));
 }
-inline v8 keep(__m256i m, v8 v) { return _mm256_and_ps(_mm256_castsi256_ps(_mm256_srai_epi32(m, 31)), v); }
+inline v8 keep(__m256i m, v8 v) {
+  return _mm256_and_ps(_mm256_castsi256_ps(_mm256_srai_epi32(m, 31)), v);
+}
 inline v8 ld(const float* p) { return _mm256_loadu_ps(p); }
 inline v8 ldm(__m256i m, const float* p) { return _mm256_maskload_ps(p, m); }
 inline void stm(float* p, __m256i m, v8 v) { _mm256_maskstore_ps(p, m, v); }
@@ -74,8 +76,8 @@ inline void row_group(const float* const* col, const v8* xb, int64_t i, const fl
   for (int k = 1; k < P; ++k) t = fma(xb[k], av[k], t);
   _mm256_storeu_ps(y + i, write ? mul(va, t) : fma(va, t, ld(y + i)));
 }
-inline void row_group_masked(const float* const* col, const v8* xb, int p, int64_t i,
-                             __m256i m, const float* x, float* y, v8 va, v8* acc, bool write) {
+inline void row_group_masked(const float* const* col, const v8* xb, int p, int64_t i, __m256i m,
+                             const float* x, float* y, v8 va, v8* acc, bool write) {
   const v8 xv = ldm(m, x + i);
   v8 av[4];
   for (int k = 0; k < p; ++k) av[k] = ldm(m, col[k] + i), acc[k] = fma(xv, av[k], acc[k]);
@@ -298,16 +300,16 @@ void ssymv_lower_offdiag_avx2(int64_t m, int64_t n, float alpha, const float* b,
                               const float* x, float* y, int64_t r, int64_t c) {
   offdiag<false, false>(m, n, alpha, b, lda, x, y, r, c);
 }
-void ssymv_lower_offdiag_beta0_avx2(int64_t m, int64_t n, float alpha, const float* b,
-                                    int64_t lda, const float* x, float* y, int64_t r, int64_t c) {
+void ssymv_lower_offdiag_beta0_avx2(int64_t m, int64_t n, float alpha, const float* b, int64_t lda,
+                                    const float* x, float* y, int64_t r, int64_t c) {
   offdiag<true, false>(m, n, alpha, b, lda, x, y, r, c);
 }
 void ssymv_upper_offdiag_avx2(int64_t m, int64_t n, float alpha, const float* b, int64_t lda,
                               const float* x, float* y, int64_t r, int64_t c) {
   offdiag<false, false>(m, n, alpha, b, lda, x, y, r, c);
 }
-void ssymv_upper_offdiag_beta0_avx2(int64_t m, int64_t n, float alpha, const float* b,
-                                    int64_t lda, const float* x, float* y, int64_t r, int64_t c) {
+void ssymv_upper_offdiag_beta0_avx2(int64_t m, int64_t n, float alpha, const float* b, int64_t lda,
+                                    const float* x, float* y, int64_t r, int64_t c) {
   offdiag<false, true>(m, n, alpha, b, lda, x, y, r, c);
 }
 

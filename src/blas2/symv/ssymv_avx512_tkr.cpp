@@ -17,9 +17,9 @@ void ssymv_lower_avx512_tkr(int64_t m, int64_t n, float alpha, const float* a, i
                             const float* x, float* y) {
   k16::lower<k16::manycore, false>(m, n, alpha, a, lda, x, y);
 }
-void ssymv_unbuffered_avx512_tkr(const char* uplo, int64_t, int64_t n, float alpha,
-                                 const float* a, int64_t lda, const float* x, int64_t incx,
-                                 float beta, float* y, int64_t incy) {
+void ssymv_unbuffered_avx512_tkr(const char* uplo, int64_t, int64_t n, float alpha, const float* a,
+                                 int64_t lda, const float* x, int64_t incx, float beta, float* y,
+                                 int64_t incy) {
   k16::unbuffered<k16::manycore, true>(uplo, n, alpha, a, lda, x, incx, beta, y, incy);
 }
 

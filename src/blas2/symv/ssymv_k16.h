@@ -501,8 +501,8 @@ void unbuffered(const char* uplo, int64_t n, float alpha, const float* a, int64_
 // schemes) and K::align (of the work buffers).
 template <class K>
 void driver(const char* uplo, const int64_t* pn, const float* palpha, const float* a,
-            const int64_t* plda, const float* x, const int64_t* pincx, const float* pbeta,
-            float* y, const int64_t* pincy) {
+            const int64_t* plda, const float* x, const int64_t* pincx, const float* pbeta, float* y,
+            const int64_t* pincy) {
   const int64_t n = *pn, lda = *plda, incx = *pincx, incy = *pincy;
   const float alpha = *palpha, beta = *pbeta;
   if (n <= 0) return;

@@ -6,8 +6,8 @@
 QVN_TARGET_NS_BEGIN
 
 void ssymv_mc(const char* uplo, const int64_t* n, const float* alpha, const float* a,
-               const int64_t* lda, const float* x, const int64_t* incx, const float* beta,
-               float* y, const int64_t* incy, int32_t) {
+              const int64_t* lda, const float* x, const int64_t* incx, const float* beta, float* y,
+              const int64_t* incy, int32_t) {
   sweep::run<simd::f32x4, true>(uplo, n, alpha, a, lda, x, incx, beta, y, incy);
 }
 

@@ -42,8 +42,8 @@ std::vector<step> steps_of(int64_t n) {
 
 }  // namespace
 
-void ssymv_diag_avx2(bool upper, bool beta0, int64_t n, float alpha, const float* a,
-                     int64_t lda, const float* xg, float* yg, int64_t off) {
+void ssymv_diag_avx2(bool upper, bool beta0, int64_t n, float alpha, const float* a, int64_t lda,
+                     const float* xg, float* yg, int64_t off) {
   if (n <= 0) return;
   const float* x = xg + off;
   float* y = yg + off;
@@ -163,14 +163,14 @@ void ssymv_avx2(const char* uplo, const int64_t* pn, const float* palpha, const 
     for (int64_t j = 0; j < nb; ++j) {
       if (upper)
         for (int64_t i = 0; i < j; ++i)
-          ssymv_offdiag_avx2(false, b0 && i == 0, bs, ord(j), alpha, a + bs * i + bs * j * lda,
-                             lda, xw.data(), yw.data(), bs * i, bs * j);
+          ssymv_offdiag_avx2(false, b0 && i == 0, bs, ord(j), alpha, a + bs * i + bs * j * lda, lda,
+                             xw.data(), yw.data(), bs * i, bs * j);
       ssymv_diag_avx2(upper, b0 && j == 0, ord(j), alpha, a + bs * j * (1 + lda), lda, xw.data(),
                       yw.data(), bs * j);
       if (lower)
         for (int64_t i = j + 1; i < nb; ++i)
-          ssymv_offdiag_avx2(b0 && j == 0, false, ord(i), bs, alpha, a + bs * i + bs * j * lda,
-                             lda, xw.data(), yw.data(), bs * i, bs * j);
+          ssymv_offdiag_avx2(b0 && j == 0, false, ord(i), bs, alpha, a + bs * i + bs * j * lda, lda,
+                             xw.data(), yw.data(), bs * i, bs * j);
     }
   for (int64_t i = 0; i < n; ++i) y[ky + i * incy] = yw[i];
 }

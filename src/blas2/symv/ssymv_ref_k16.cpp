@@ -48,8 +48,8 @@ void row_block(const mat& A, const float* x, float* y, float alpha, int64_t b, i
 
 }  // namespace
 
-void ssymv_k16_upper(k16_sum sum, bool beta0, int64_t n, float alpha, const float* a,
-                     int64_t lda, const float* x, float* y) {
+void ssymv_k16_upper(k16_sum sum, bool beta0, int64_t n, float alpha, const float* a, int64_t lda,
+                     const float* x, float* y) {
   if (n <= 0) return;
   const mat A{a, lda};
   const int64_t nm = n / 16 * 16, r = n - nm;
@@ -108,8 +108,8 @@ namespace {
 
 // The lower kernel, or (first_touch) the driver's lower beta-zero panel
 // scheme, whose first two panels write y.
-void lower_ref(k16_sum sum, bool first_touch, int64_t n, float alpha, const float* a,
-               int64_t lda, const float* x, float* y) {
+void lower_ref(k16_sum sum, bool first_touch, int64_t n, float alpha, const float* a, int64_t lda,
+               const float* x, float* y) {
   if (n <= 0) return;
   const mat A{a, lda};
   const int64_t nm = n / 16 * 16, r = n - nm;
@@ -164,15 +164,15 @@ void lower_ref(k16_sum sum, bool first_touch, int64_t n, float alpha, const floa
   }
 }
 
-void lower_four_ref(k16_sum sum, int64_t n, float alpha, const mat& A, const float* x,
-                    float* y) {
+void lower_four_ref(k16_sum sum, int64_t n, float alpha, const mat& A, const float* x, float* y) {
   const int64_t n4 = n / 4 * 4;
   for (int64_t j = 0; j < n4; j += 4) {
     float ax[4], t[4];
     for (int c = 0; c < 4; ++c) ax[c] = alpha * x[j + c];
     y[j] = f(A(j, j), ax[0], y[j]);
     y[j + 1] = f(ax[0], A(j + 1, j), f(A(j + 1, j + 1), ax[1], y[j + 1]));
-    y[j + 2] = f(ax[0], A(j + 2, j), f(ax[1], A(j + 2, j + 1), f(A(j + 2, j + 2), ax[2], y[j + 2])));
+    y[j + 2] =
+        f(ax[0], A(j + 2, j), f(ax[1], A(j + 2, j + 1), f(A(j + 2, j + 2), ax[2], y[j + 2])));
     y[j + 3] = f(ax[0], A(j + 3, j), f(A(j + 3, j + 2), ax[2], y[j + 3])) +
                f(ax[1], A(j + 3, j + 1), ax[3] * A(j + 3, j + 3));
     t[0] = f(A(j + 3, j), x[j + 3], f(A(j + 1, j), x[j + 1], x[j + 2] * A(j + 2, j)));
@@ -226,8 +226,7 @@ void lower_four_ref(k16_sum sum, int64_t n, float alpha, const mat& A, const flo
   }
 }
 
-void upper_four_ref(k16_sum sum, int64_t n, float alpha, const mat& A, const float* x,
-                    float* y) {
+void upper_four_ref(k16_sum sum, int64_t n, float alpha, const mat& A, const float* x, float* y) {
   const int64_t n4 = n / 4 * 4;
   for (int64_t j = 0; j < n4; j += 4) {
     const float* xc = x + j;
@@ -298,10 +297,9 @@ void ssymv_k16_lower(k16_sum sum, int64_t n, float alpha, const float* a, int64_
   lower_ref(sum, false, n, alpha, a, lda, x, y);
 }
 
-void ssymv_k16(k16_sum sum, bool four_col, const char* uplo, const int64_t* pn,
-               const float* palpha, const float* a, const int64_t* plda, const float* x,
-               const int64_t* pincx, const float* pbeta, float* y, const int64_t* pincy,
-               int32_t) {
+void ssymv_k16(k16_sum sum, bool four_col, const char* uplo, const int64_t* pn, const float* palpha,
+               const float* a, const int64_t* plda, const float* x, const int64_t* pincx,
+               const float* pbeta, float* y, const int64_t* pincy, int32_t) {
   const int64_t n = *pn, lda = *plda, incx = *pincx, incy = *pincy;
   const float alpha = *palpha, beta = *pbeta;
   if (n <= 0) return;

@@ -66,10 +66,9 @@ float dot(const rules& r, int accs, float start, int64_t i0, int64_t i1, uintptr
 
 }  // namespace
 
-void ssymv_sweep(int lanes, bool aligned, const char* uplo, const int64_t* pn,
-                 const float* palpha, const float* a, const int64_t* plda, const float* x,
-                 const int64_t* pincx, const float* pbeta, float* y, const int64_t* pincy,
-                 int32_t) {
+void ssymv_sweep(int lanes, bool aligned, const char* uplo, const int64_t* pn, const float* palpha,
+                 const float* a, const int64_t* plda, const float* x, const int64_t* pincx,
+                 const float* pbeta, float* y, const int64_t* pincy, int32_t) {
   const int64_t n = *pn, lda = *plda, incx = *pincx, incy = *pincy;
   const float alpha = *palpha, beta = *pbeta;
   if (n == 0 || (alpha == 0.0f && beta == 1.0f)) return;
@@ -112,9 +111,11 @@ void ssymv_sweep(int lanes, bool aligned, const char* uplo, const int64_t* pn,
     if (!upper) {
       Y(j) = t[0] * A(j, j) + Y(j);
       Y(j + 1) = (t[0] * A(j + 1, j) + Y(j + 1)) + t[1] * A(j + 1, j + 1);
-      Y(j + 2) = ((t[0] * A(j + 2, j) + Y(j + 2)) + t[1] * A(j + 2, j + 1)) + t[2] * A(j + 2, j + 2);
-      Y(j + 3) = (((t[0] * A(j + 3, j) + Y(j + 3)) + t[1] * A(j + 3, j + 1)) + t[2] * A(j + 3, j + 2)) +
-                 t[3] * A(j + 3, j + 3);
+      Y(j + 2) =
+          ((t[0] * A(j + 2, j) + Y(j + 2)) + t[1] * A(j + 2, j + 1)) + t[2] * A(j + 2, j + 2);
+      Y(j + 3) =
+          (((t[0] * A(j + 3, j) + Y(j + 3)) + t[1] * A(j + 3, j + 1)) + t[2] * A(j + 3, j + 2)) +
+          t[3] * A(j + 3, j + 3);
       d[0] = (X(j + 1) * A(j + 1, j) + X(j + 2) * A(j + 2, j)) + X(j + 3) * A(j + 3, j);
       d[1] = X(j + 2) * A(j + 2, j + 1) + X(j + 3) * A(j + 3, j + 1);
       d[2] = X(j + 3) * A(j + 3, j + 2);
@@ -136,18 +137,23 @@ void ssymv_sweep(int lanes, bool aligned, const char* uplo, const int64_t* pn,
     }
     for (int64_t i = i0; i < i1; ++i) {
       if (unit)
-        Y(i) = (((t[0] * A(i, j) + Y(i)) + t[1] * A(i, j + 1)) + t[2] * A(i, j + 2)) + t[3] * A(i, j + 3);
+        Y(i) = (((t[0] * A(i, j) + Y(i)) + t[1] * A(i, j + 1)) + t[2] * A(i, j + 2)) +
+               t[3] * A(i, j + 3);
       else
-        Y(i) = (((t[3] * A(i, j + 3) + Y(i)) + t[2] * A(i, j + 2)) + t[1] * A(i, j + 1)) + t[0] * A(i, j);
+        Y(i) = (((t[3] * A(i, j + 3) + Y(i)) + t[2] * A(i, j + 2)) + t[1] * A(i, j + 1)) +
+               t[0] * A(i, j);
     }
     if (upper) {
       if (unit)
-        Y(j) = ((((t[1] * A(j, j + 1) + Y(j)) + t[2] * A(j, j + 2)) + t[3] * A(j, j + 3)) + t[0] * A(j, j)) +
+        Y(j) = ((((t[1] * A(j, j + 1) + Y(j)) + t[2] * A(j, j + 2)) + t[3] * A(j, j + 3)) +
+                t[0] * A(j, j)) +
                d[0] * alpha;
       else
-        Y(j) = ((((t[0] * A(j, j) + Y(j)) + t[1] * A(j, j + 1)) + t[2] * A(j, j + 2)) + t[3] * A(j, j + 3)) +
+        Y(j) = ((((t[0] * A(j, j) + Y(j)) + t[1] * A(j, j + 1)) + t[2] * A(j, j + 2)) +
+                t[3] * A(j, j + 3)) +
                d[0] * alpha;
-      Y(j + 1) = (((t[1] * A(j + 1, j + 1) + Y(j + 1)) + t[2] * A(j + 1, j + 2)) + t[3] * A(j + 1, j + 3)) +
+      Y(j + 1) = (((t[1] * A(j + 1, j + 1) + Y(j + 1)) + t[2] * A(j + 1, j + 2)) +
+                  t[3] * A(j + 1, j + 3)) +
                  d[1] * alpha;
       Y(j + 2) = ((t[2] * A(j + 2, j + 2) + Y(j + 2)) + t[3] * A(j + 2, j + 3)) + d[2] * alpha;
       Y(j + 3) = (t[3] * A(j + 3, j + 3) + Y(j + 3)) + d[3] * alpha;

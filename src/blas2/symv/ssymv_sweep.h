@@ -41,8 +41,7 @@ struct build {
   static void block_rows(int64_t i0, int64_t i1, const float* const* col, const float* t,
                          const float* x, float* y, float* d) {
     auto row = [&](int64_t i) {
-      y[i] = (((t[0] * col[0][i] + y[i]) + t[1] * col[1][i]) + t[2] * col[2][i]) +
-             t[3] * col[3][i];
+      y[i] = (((t[0] * col[0][i] + y[i]) + t[1] * col[1][i]) + t[2] * col[2][i]) + t[3] * col[3][i];
       for (int c = 0; c < 4; ++c) d[c] = d[c] + x[i] * col[c][i];
     };
     const int64_t rows = i1 - i0, p = peel(y + i0);
@@ -142,10 +141,11 @@ struct build {
       for (int c = 0; c < 4; ++c) t[c] = alpha * x[j + c];
       y[j] = t[0] * A(j, j) + y[j];
       y[j + 1] = (t[0] * A(j + 1, j) + y[j + 1]) + t[1] * A(j + 1, j + 1);
-      y[j + 2] = ((t[0] * A(j + 2, j) + y[j + 2]) + t[1] * A(j + 2, j + 1)) + t[2] * A(j + 2, j + 2);
-      y[j + 3] = (((t[0] * A(j + 3, j) + y[j + 3]) + t[1] * A(j + 3, j + 1)) +
-                  t[2] * A(j + 3, j + 2)) +
-                 t[3] * A(j + 3, j + 3);
+      y[j + 2] =
+          ((t[0] * A(j + 2, j) + y[j + 2]) + t[1] * A(j + 2, j + 1)) + t[2] * A(j + 2, j + 2);
+      y[j + 3] =
+          (((t[0] * A(j + 3, j) + y[j + 3]) + t[1] * A(j + 3, j + 1)) + t[2] * A(j + 3, j + 2)) +
+          t[3] * A(j + 3, j + 3);
       d[0] = (x[j + 1] * A(j + 1, j) + x[j + 2] * A(j + 2, j)) + x[j + 3] * A(j + 3, j);
       d[1] = x[j + 2] * A(j + 2, j + 1) + x[j + 3] * A(j + 3, j + 1);
       d[2] = x[j + 3] * A(j + 3, j + 2);
@@ -167,8 +167,8 @@ struct build {
 };
 
 // Any increments but both 1: one row at a time, the same in every build.
-inline void strided(bool upper, int64_t n, float alpha, const float* a, int64_t lda,
-                    const float* x, int64_t incx, float* y, int64_t incy) {
+inline void strided(bool upper, int64_t n, float alpha, const float* a, int64_t lda, const float* x,
+                    int64_t incx, float* y, int64_t incy) {
   const float* xs = x + (incx < 0 ? (1 - n) * incx : 0);
   float* ys = y + (incy < 0 ? (1 - n) * incy : 0);
   auto X = [=](int64_t i) { return xs[i * incx]; };
@@ -216,10 +216,11 @@ inline void strided(bool upper, int64_t n, float alpha, const float* a, int64_t 
     } else {
       Y(j) = t[0] * A(j, j) + Y(j);
       Y(j + 1) = (t[0] * A(j + 1, j) + Y(j + 1)) + t[1] * A(j + 1, j + 1);
-      Y(j + 2) = ((t[0] * A(j + 2, j) + Y(j + 2)) + t[1] * A(j + 2, j + 1)) + t[2] * A(j + 2, j + 2);
-      Y(j + 3) = (((t[0] * A(j + 3, j) + Y(j + 3)) + t[1] * A(j + 3, j + 1)) +
-                  t[2] * A(j + 3, j + 2)) +
-                 t[3] * A(j + 3, j + 3);
+      Y(j + 2) =
+          ((t[0] * A(j + 2, j) + Y(j + 2)) + t[1] * A(j + 2, j + 1)) + t[2] * A(j + 2, j + 2);
+      Y(j + 3) =
+          (((t[0] * A(j + 3, j) + Y(j + 3)) + t[1] * A(j + 3, j + 1)) + t[2] * A(j + 3, j + 2)) +
+          t[3] * A(j + 3, j + 3);
       d[0] = (X(j + 1) * A(j + 1, j) + X(j + 2) * A(j + 2, j)) + X(j + 3) * A(j + 3, j);
       d[1] = X(j + 2) * A(j + 2, j + 1) + X(j + 3) * A(j + 3, j + 1);
       d[2] = X(j + 3) * A(j + 3, j + 2);
@@ -278,8 +279,7 @@ void run(const char* uplo, const int64_t* pn, const float* palpha, const float* 
     }
   } else if (beta != 1.0f) {
     float* ys = y + (incy < 0 ? (1 - n) * incy : 0);
-    for (int64_t i = 0; i < n; ++i)
-      ys[i * incy] = beta == 0.0f ? 0.0f : beta * ys[i * incy];
+    for (int64_t i = 0; i < n; ++i) ys[i * incy] = beta == 0.0f ? 0.0f : beta * ys[i * incy];
   }
   if (alpha == 0.0f) return;
   const bool upper = u == 'U' || u == 'u';

@@ -76,11 +76,10 @@ struct problem {
   }
 
   std::string name() const {
-    return std::string("uplo ") + uplo + " n " + std::to_string(n) + " lda " +
-           std::to_string(lda) + " incx " + std::to_string(incx) + " incy " +
-           std::to_string(incy) + " alpha " + std::to_string(alpha) + " beta " +
-           std::to_string(beta) + " shifts " + std::to_string(ash) + "/" + std::to_string(xsh) +
-           "/" + std::to_string(ysh);
+    return std::string("uplo ") + uplo + " n " + std::to_string(n) + " lda " + std::to_string(lda) +
+           " incx " + std::to_string(incx) + " incy " + std::to_string(incy) + " alpha " +
+           std::to_string(alpha) + " beta " + std::to_string(beta) + " shifts " +
+           std::to_string(ash) + "/" + std::to_string(xsh) + "/" + std::to_string(ysh);
   }
 
   // The exact product in long double, with the bound of a float sum of n

@@ -45,8 +45,8 @@ TEST(SsymvAvx2, DiagonalBlockKernelsMatchTheirReference) {
           diag_member(upper, beta0, n, p.alpha, p.a.data(), p.lda, x.data(), y.data(), off);
           qvn::ref::ssymv_diag_avx2(upper, beta0, n, p.alpha, p.a.data(), p.lda, x.data(),
                                     y2.data(), off);
-          EXPECT_TRUE(same_bits(y, y2)) << (upper ? "upper" : "lower")
-                                        << (beta0 ? " writing" : "") << " n " << n << " off " << off;
+          EXPECT_TRUE(same_bits(y, y2)) << (upper ? "upper" : "lower") << (beta0 ? " writing" : "")
+                                        << " n " << n << " off " << off;
         }
 }
 
@@ -56,7 +56,7 @@ TEST(SsymvAvx2, OffDiagonalBlockKernelsMatchTheirReference) {
     int64_t m, cn;
     bool lower;
   };
-  const shape shapes[] = {{1, 1024, true},   {7, 1024, true},   {13, 1024, true},
+  const shape shapes[] = {{1, 1024, true},    {7, 1024, true},   {13, 1024, true},
                           {1024, 1024, true}, {1024, 1, false},  {1024, 3, false},
                           {1024, 5, false},   {1024, 12, false}, {1024, 15, false}};
   const std::vector<float> a = values(1030 * 1024, 3);
@@ -92,8 +92,8 @@ TEST(SsymvAvx2, VariantMatchesItsReferenceAndIsAccurate) {
   struct shape {
     int64_t n, incx, incy;
   };
-  const shape shapes[] = {{1, 1, 1}, {6, -1, 2}, {9, 2, 1}, {18, 1, -1}, {33, 1, 1},
-                          {100, 3, 1}, {131, 1, 0}};
+  const shape shapes[] = {{1, 1, 1},  {6, -1, 2},  {9, 2, 1},  {18, 1, -1},
+                          {33, 1, 1}, {100, 3, 1}, {131, 1, 0}};
   for (const shape& s : shapes)
     for (char u : {'U', 'L', 'u', 'l'})
       for (float beta : {0.0f, 1.0f, -0.75f}) {
@@ -128,8 +128,8 @@ TEST(SsymvAvx2, BlockedOrders) {
         const char ul[2] = {u, 0};
         qvn::avx2::ssymv_avx2(ul, &n, &p.alpha, p.a.data(), &p.lda, p.x.data(), &one, &p.beta,
                               got.data(), &one, 1);
-        ref_avx2(ul, &n, &p.alpha, p.a.data(), &p.lda, p.x.data(), &one, &p.beta, want.data(),
-                 &one, 1);
+        ref_avx2(ul, &n, &p.alpha, p.a.data(), &p.lda, p.x.data(), &one, &p.beta, want.data(), &one,
+                 1);
         EXPECT_TRUE(same_bits(got, want)) << p.name();
         if (n == 2400 && beta == 0.0f) EXPECT_TRUE(p.accurate(got));
       }
@@ -185,8 +185,7 @@ TEST(SsymvAvx2, FallbackWhenNoBuffer) {
         }
   std::vector<float> a(17 * 17, 0.0f), x(17, 1.0f), y(17, qnan);
   a[0] = 1e8f, a[5] = 1.0f, a[9] = -1e8f;
-  qvn::avx2::ssymv_unbuffered_avx2("L", 17, 17, 1.0f, a.data(), 17, x.data(), 1, 0.0f, y.data(),
-                                   1);
+  qvn::avx2::ssymv_unbuffered_avx2("L", 17, 17, 1.0f, a.data(), 17, x.data(), 1, 0.0f, y.data(), 1);
   EXPECT_EQ(y[0], 1.0f);  // one at a time, 1e8 + 1 would have rounded the 1 away
   EXPECT_EQ(y[5], 1.0f);
   EXPECT_EQ(y[9], -1e8f);
@@ -200,15 +199,17 @@ TEST(SsymvAvx2, GuardPages) {
         problem p;
         p.uplo = u, p.n = n, p.lda = n, p.beta = beta;
         p.fill(static_cast<uint32_t>(n));
-        qvn_test::guarded_array<float> ga(n * n, true), gx(n, true), gy(n, true);
-        std::memcpy(ga.data, p.a.data(), n * n * sizeof(float));
-        std::memcpy(gx.data, p.x.data(), n * sizeof(float));
-        std::memcpy(gy.data, p.y.data(), n * sizeof(float));
-        const int64_t one = 1;
-        const char ul[2] = {u, 0};
-        qvn::avx2::ssymv_avx2(ul, &n, &p.alpha, ga.data, &n, gx.data, &one, &p.beta, gy.data,
-                              &one, 1);
-        EXPECT_TRUE(p.accurate(std::vector<float>(gy.data, gy.data + n)));
+        for (bool at_end : {true, false}) {
+          qvn_test::guarded_array<float> ga(n * n, at_end), gx(n, !at_end), gy(n, at_end);
+          std::memcpy(ga.data, p.a.data(), n * n * sizeof(float));
+          std::memcpy(gx.data, p.x.data(), n * sizeof(float));
+          std::memcpy(gy.data, p.y.data(), n * sizeof(float));
+          const int64_t one = 1;
+          const char ul[2] = {u, 0};
+          qvn::avx2::ssymv_avx2(ul, &n, &p.alpha, ga.data, &n, gx.data, &one, &p.beta, gy.data,
+                                &one, 1);
+          EXPECT_TRUE(p.accurate(std::vector<float>(gy.data, gy.data + n)));
+        }
       }
 }
 

@@ -72,8 +72,8 @@ TEST(SsymvDispatch, EachCpuTypeReachesItsVariant) {
     if (r.cbwr) env.push_back({"QVN_CBWR", r.cbwr});
     const qvn_test::child_result res =
         qvn_test::run_in_child([&] { std::exit(disagreements(r.fn)); }, env);
-    EXPECT_EQ(res.exit_code, 0) << "code " << r.code << (r.cbwr ? " with the mode on" : "")
-                                << ": " << res.out;
+    EXPECT_EQ(res.exit_code, 0) << "code " << r.code << (r.cbwr ? " with the mode on" : "") << ": "
+                                << res.out;
   }
 }
 

@@ -34,10 +34,9 @@ const member members[] = {
     {"avx512", target::avx512, k16_sum::halving, true, &qvn::avx512::ssymv_avx512,
      &qvn::avx512::ssymv_unbuffered_avx512, &qvn::avx512::ssymv_upper_beta0_avx512,
      &qvn::avx512::ssymv_upper_avx512, &qvn::avx512::ssymv_lower_avx512},
-    {"avx512_tkr", target::avx512_tkr, k16_sum::manycore, false,
-     &qvn::avx512_tkr::ssymv_avx512_tkr, &qvn::avx512_tkr::ssymv_unbuffered_avx512_tkr,
-     &qvn::avx512_tkr::ssymv_upper_beta0_avx512_tkr, &qvn::avx512_tkr::ssymv_upper_avx512_tkr,
-     &qvn::avx512_tkr::ssymv_lower_avx512_tkr},
+    {"avx512_tkr", target::avx512_tkr, k16_sum::manycore, false, &qvn::avx512_tkr::ssymv_avx512_tkr,
+     &qvn::avx512_tkr::ssymv_unbuffered_avx512_tkr, &qvn::avx512_tkr::ssymv_upper_beta0_avx512_tkr,
+     &qvn::avx512_tkr::ssymv_upper_avx512_tkr, &qvn::avx512_tkr::ssymv_lower_avx512_tkr},
 };
 
 bool runs(const member& m) { return qvn_test::can_run_case(m.isa, "SSYMV member", m.name); }
@@ -91,9 +90,9 @@ TEST(Ssymv16, VariantsMatchTheirReferenceAndAreAccurate) {
     int64_t n, incx, incy;
     int ysh;
   };
-  const shape shapes[] = {{1, 1, 1, 0},   {7, -1, 1, 3},  {15, 2, -2, 1}, {16, 1, 1, 5},
-                          {17, 1, 3, 0},  {31, -3, 1, 2}, {32, 1, 1, 0},  {33, 1, -1, 7},
-                          {48, 2, 1, 0},  {95, 1, 1, 9},  {160, -1, 2, 0}};
+  const shape shapes[] = {{1, 1, 1, 0},  {7, -1, 1, 3},  {15, 2, -2, 1}, {16, 1, 1, 5},
+                          {17, 1, 3, 0}, {31, -3, 1, 2}, {32, 1, 1, 0},  {33, 1, -1, 7},
+                          {48, 2, 1, 0}, {95, 1, 1, 9},  {160, -1, 2, 0}};
   for (const member& m : members) {
     if (!runs(m)) continue;
     for (const shape& s : shapes)
@@ -316,7 +315,8 @@ TEST(Ssymv16, FallbackColumnZeroSums) {
       p.fill(9);
       for (size_t i = 0; i < p.a.size(); ++i)
         if (!std::isnan(p.a[i])) p.a[i] = static_cast<float>(static_cast<int>(i * 7 % 9) - 4);
-      for (size_t i = 0; i < p.x.size(); ++i) p.x[i] = static_cast<float>(static_cast<int>(i % 5) - 2);
+      for (size_t i = 0; i < p.x.size(); ++i)
+        p.x[i] = static_cast<float>(static_cast<int>(i % 5) - 2);
       p.y = {qnan};
       const std::vector<float> got = p.run([&](QVN_SSYMV_ARGS) {
         (void)uplo_len;
@@ -348,14 +348,16 @@ TEST(Ssymv16, GuardPages) {
           problem p;
           p.uplo = u, p.n = n, p.lda = n, p.beta = beta;
           p.fill(static_cast<uint32_t>(n));
-          qvn_test::guarded_array<float> ga(n * n, true), gx(n, true), gy(n, true);
-          std::memcpy(ga.data, p.a.data(), n * n * sizeof(float));
-          std::memcpy(gx.data, p.x.data(), n * sizeof(float));
-          std::memcpy(gy.data, p.y.data(), n * sizeof(float));
-          const int64_t one = 1;
-          const char ul[2] = {u, 0};
-          m.fn(ul, &n, &p.alpha, ga.data, &n, gx.data, &one, &p.beta, gy.data, &one, 1);
-          EXPECT_TRUE(p.accurate(std::vector<float>(gy.data, gy.data + n))) << m.name;
+          for (bool at_end : {true, false}) {
+            qvn_test::guarded_array<float> ga(n * n, at_end), gx(n, !at_end), gy(n, at_end);
+            std::memcpy(ga.data, p.a.data(), n * n * sizeof(float));
+            std::memcpy(gx.data, p.x.data(), n * sizeof(float));
+            std::memcpy(gy.data, p.y.data(), n * sizeof(float));
+            const int64_t one = 1;
+            const char ul[2] = {u, 0};
+            m.fn(ul, &n, &p.alpha, ga.data, &n, gx.data, &one, &p.beta, gy.data, &one, 1);
+            EXPECT_TRUE(p.accurate(std::vector<float>(gy.data, gy.data + n))) << m.name;
+          }
         }
   }
 }

@@ -50,7 +50,7 @@ TEST(SsymvSweep, MembersMatchTheirReferenceAndAreAccurate) {
   struct incs {
     int64_t x, y;
   };
-  const incs strides[] = {{1, 1}, {2, 1}, {1, -1}, {-2, 3}, {0, 1}};
+  const incs strides[] = {{1, 1}, {2, 1}, {1, -1}, {-2, 3}, {0, 1}, {1, 0}};
   std::vector<int64_t> orders;
   for (int64_t n = 1; n <= 20; ++n) orders.push_back(n);
   for (int64_t n : {27, 33, 40, 64, 67, 131}) orders.push_back(n);
@@ -69,7 +69,7 @@ TEST(SsymvSweep, MembersMatchTheirReferenceAndAreAccurate) {
               if (beta == 0.0f) p.y[0] = qnan;
               const std::vector<float> got = p.run(m.fn);
               ASSERT_TRUE(same_bits(got, p.run(ref_of(m)))) << m.name << " " << p.name();
-              ASSERT_TRUE(p.accurate(got)) << m.name;
+              if (s.y != 0) ASSERT_TRUE(p.accurate(got)) << m.name;
             }
   }
 }
@@ -110,7 +110,8 @@ TEST(SsymvSweep, WorkedSumsOfPeelAndLanes) {
     std::vector<float> pk(8);
     for (int k = 0; k < 8; ++k) pk[k] = x[k] * a[k + 8 * n];
     const float tree4 = ((pk[0] + pk[4]) + (pk[2] + pk[6])) + ((pk[1] + pk[5]) + (pk[3] + pk[7]));
-    const float peeled = ((((((pk[0] + pk[1]) + pk[2]) + pk[3]) + pk[5]) + (pk[4] + pk[6])) + pk[7]);
+    const float peeled =
+        ((((((pk[0] + pk[1]) + pk[2]) + pk[3]) + pk[5]) + (pk[4] + pk[6])) + pk[7]);
     float seq = pk[0];
     for (int k = 1; k < 8; ++k) seq = seq + pk[k];
     for (const member& m : members) {
@@ -175,14 +176,16 @@ TEST(SsymvSweep, GuardPages) {
         problem p;
         p.uplo = u, p.n = n, p.lda = n;
         p.fill(static_cast<uint32_t>(n));
-        qvn_test::guarded_array<float> ga(n * n, true), gx(n, true), gy(n, true);
-        std::memcpy(ga.data, p.a.data(), n * n * sizeof(float));
-        std::memcpy(gx.data, p.x.data(), n * sizeof(float));
-        std::memcpy(gy.data, p.y.data(), n * sizeof(float));
-        const int64_t one = 1;
-        const char ul[2] = {u, 0};
-        m.fn(ul, &n, &p.alpha, ga.data, &n, gx.data, &one, &p.beta, gy.data, &one, 1);
-        EXPECT_TRUE(p.accurate(std::vector<float>(gy.data, gy.data + n))) << m.name;
+        for (bool at_end : {true, false}) {
+          qvn_test::guarded_array<float> ga(n * n, at_end), gx(n, !at_end), gy(n, at_end);
+          std::memcpy(ga.data, p.a.data(), n * n * sizeof(float));
+          std::memcpy(gx.data, p.x.data(), n * sizeof(float));
+          std::memcpy(gy.data, p.y.data(), n * sizeof(float));
+          const int64_t one = 1;
+          const char ul[2] = {u, 0};
+          m.fn(ul, &n, &p.alpha, ga.data, &n, gx.data, &one, &p.beta, gy.data, &one, 1);
+          EXPECT_TRUE(p.accurate(std::vector<float>(gy.data, gy.data + n))) << m.name;
+        }
       }
   }
 }
