@@ -1,4 +1,4 @@
-// Shared pieces of the SSYMV tests: problems with data spread over many
+// Helpers shared by the SSYMV tests: problems with data spread over many
 // binades (so that a different order of sums rounds differently), placement
 // at chosen offsets from a 64-byte boundary, the unreferenced triangle and
 // the rows past n poisoned with NaN, and an accuracy check in long double.
