@@ -50,6 +50,22 @@ TEST(SsymvAvx2, DiagonalBlockKernelsMatchTheirReference) {
         }
 }
 
+// Corner rows written out: upper n = 11, row 8 fuses columns 10 then 9 into
+// its dot sum; lower n = 10, row 9 fuses its one direct product into it.
+TEST(SsymvAvx2, WorkedCornerRows) {
+  if (!runs()) return;
+  const std::vector<float> v = values(121, 31), x = values(11, 32);
+  std::vector<float> a(121, 0.0f);
+  a[8 + 8 * 11] = v[0], a[8 + 9 * 11] = v[1], a[8 + 10 * 11] = v[2];
+  std::vector<float> y(11, qnan);
+  qvn::avx2::ssymv_upper_diag_beta0_avx2(11, 11, 1.5f, a.data(), 11, x.data(), y.data(), 0, 0);
+  EXPECT_EQ(y[8], 1.5f * std::fma(x[9], v[1], std::fma(x[10], v[2], x[8] * v[0])));
+  std::vector<float> b(100, 0.0f), z(10, 0.25f);
+  b[9 + 9 * 10] = v[3], b[9 + 8 * 10] = v[4];
+  qvn::avx2::ssymv_lower_diag_avx2(10, 10, 1.5f, b.data(), 10, x.data(), z.data(), 0);
+  EXPECT_EQ(z[9], std::fma(1.5f, std::fma(x[8], v[4], x[9] * v[3]), 0.25f));
+}
+
 TEST(SsymvAvx2, OffDiagonalBlockKernelsMatchTheirReference) {
   if (!runs()) return;
   struct shape {

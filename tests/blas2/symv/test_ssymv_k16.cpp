@@ -173,6 +173,23 @@ TEST(Ssymv16, WorkedCasesOfTheTwoSumTrees) {
   }
 }
 
+// The lower kernel's trailing case of three columns, written out.
+TEST(Ssymv16, WorkedLowerOrderThree) {
+  const std::vector<float> v = values(9, 17), x = values(3, 18), y0 = values(3, 19);
+  auto A = [&](int i, int k) { return v[i + 3 * k]; };
+  const float al = 0.375f;
+  const float want[3] = {
+      std::fma(al, (A(0, 0) * x[0] + A(2, 0) * x[2]) + A(1, 0) * x[1], y0[0]),
+      std::fma(al, A(1, 0) * x[0] + (A(2, 1) * x[2] + A(1, 1) * x[1]), y0[1]),
+      std::fma(al, std::fma(x[1], A(2, 1), x[0] * A(2, 0)) + A(2, 2) * x[2], y0[2])};
+  for (const member& m : members) {
+    if (!runs(m)) continue;
+    std::vector<float> y = y0;
+    m.lower(3, 3, al, v.data(), 3, x.data(), y.data());
+    EXPECT_TRUE(same_bits(y, {want[0], want[1], want[2]})) << m.name;
+  }
+}
+
 // An infinite x(k) makes NaN of the rows whose zero lanes it meets: the
 // whole 16-row diagonal block, or the trailing block but its first row.
 TEST(Ssymv16, InfiniteXSpreadsAsTheLanesSay) {

@@ -128,6 +128,32 @@ TEST(SsymvSweep, WorkedSumsOfPeelAndLanes) {
   }
 }
 
+// Lower n = 13 with y 12 bytes past a 16-byte boundary: row 0 of the block
+// of column 0 takes its partial sum, then row 4 peeled, then rows 5..12 in
+// two vector steps (aligned builds); the reproducible four-lane build takes
+// rows 4..11 in vectors and row 12 alone.
+TEST(SsymvSweep, WorkedLowerPeel) {
+  const int64_t n = 13;
+  const std::vector<float> v = values(n, 9);
+  std::vector<float> a(n * n, 0.0f), x(n, 1.0f);
+  for (int64_t i = 1; i < n; ++i) a[i] = v[i];
+  const float* q = a.data();  // q[i] = x(i) * A(i, 0)
+  const float d = (q[1] + q[2]) + q[3];
+  const float u0 = ((d + q[4]) + q[5]) + q[9], u1 = q[6] + q[10], u2 = q[7] + q[11],
+              u3 = q[8] + q[12];
+  const float aligned4 = (u0 + u2) + (u1 + u3);
+  const float w0 = (d + q[4]) + q[8], w1 = q[5] + q[9], w2 = q[6] + q[10], w3 = q[7] + q[11];
+  const float repro4 = ((w0 + w2) + (w1 + w3)) + q[12];
+  for (const member& m : members) {
+    if (!runs(m) || m.lanes != 4) continue;
+    problem p;
+    p.uplo = 'L', p.n = n, p.lda = n, p.alpha = 1.0f, p.beta = 0.0f, p.a = a, p.x = x;
+    p.y.assign(n, 0.0f);
+    p.ysh = 3;
+    EXPECT_EQ(p.run(m.fn)[0], m.aligned ? aligned4 : repro4) << m.name;
+  }
+}
+
 // alpha = 0 and beta = 1 touch nothing; alpha = 0 only applies beta (zero
 // stores +0 over NaN); incy = 0 takes n factors of beta in lanes.
 TEST(SsymvSweep, QuickRoadsAndTheBetaStep) {
