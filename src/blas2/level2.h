@@ -39,3 +39,35 @@ void SSYMV(const char* uplo, const int64_t* n, const float* alpha, const float* 
            const int64_t* incy, int32_t uplo_len);
 
 }  // namespace qvn
+
+// ---- rank-1 and rank-2 updates ------------------------------------------------
+// Arguments all by address except the trailing length of uplo (by value,
+// never read); integers 64-bit; vectors with increments (negative ones start
+// at the far end, zero repeats the first element). Nothing is validated.
+namespace qvn {
+
+// A := alpha*x*y^T + A on the m x n matrix A, through the variant of this
+// processor (chosen on the first call from the CPU type and, on def and mc,
+// the reproducibility mode).
+void sger_dispatch(const int64_t* m, const int64_t* n, const float* alpha, const float* x,
+                   const int64_t* incx, const float* y, const int64_t* incy, float* a,
+                   const int64_t* lda);
+void dger_dispatch(const int64_t* m, const int64_t* n, const double* alpha, const double* x,
+                   const int64_t* incx, const double* y, const int64_t* incy, double* a,
+                   const int64_t* lda);
+// The internal SGER and DGER entries of the LAPACK code: straight to the
+// dispatchers.
+void sger_entry(const int64_t* m, const int64_t* n, const float* alpha, const float* x,
+                const int64_t* incx, const float* y, const int64_t* incy, float* a,
+                const int64_t* lda);
+void dger_entry(const int64_t* m, const int64_t* n, const double* alpha, const double* x,
+                const int64_t* incx, const double* y, const int64_t* incy, double* a,
+                const int64_t* lda);
+
+// A := alpha*x*y^T + alpha*y*x^T + A on the triangle of the n x n symmetric A
+// that uplo names ("U"/"u" upper, any other letter lower).
+void ssyr2_dispatch(const char* uplo, const int64_t* n, const float* alpha, const float* x,
+                    const int64_t* incx, const float* y, const int64_t* incy, float* a,
+                    const int64_t* lda, int64_t uplo_len);
+
+}  // namespace qvn

@@ -40,3 +40,18 @@ cgemv_sig cgemv_call;
 zgemv_sig zgemv_call;
 
 }  // namespace qvn
+
+namespace qvn {
+
+// A := alpha*x*y^H + A on the m x n single-complex matrix A (m, n, alpha, x,
+// incx, y, incy, a, lda, all by address), through the variant of this
+// processor; cgerc_entry is the internal entry of the LAPACK code, straight
+// to the dispatcher.
+void cgerc_dispatch(const int64_t* m, const int64_t* n, const float* alpha, const float* x,
+                    const int64_t* incx, const float* y, const int64_t* incy, float* a,
+                    const int64_t* lda);
+void cgerc_entry(const int64_t* m, const int64_t* n, const float* alpha, const float* x,
+                 const int64_t* incx, const float* y, const int64_t* incy, float* a,
+                 const int64_t* lda);
+
+}  // namespace qvn

@@ -50,6 +50,10 @@
 #define QVN_DISPATCH_BUILT_dgemv (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_cgemv (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_zgemv (1, 1, 1, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_sger (1, 1, 1, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_dger (1, 1, 1, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_cgerc (1, 1, 1, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_ssyr2 (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_ssymv (1, 1, 1, 1, 1, 1, 1)
 
 // Level-3 families.

@@ -44,6 +44,21 @@
 //   hsum<Order>(v)            horizontal sum in the bracketing of Order (see
 //                             shared.inc: hs_seq, hs_halves, hs_pairs, ...)
 //
+// Scheduling barriers, for hand-scheduled unrolled loops where the compiler
+// would otherwise hoist later steps' loads above the current step (and then
+// spill sums to make room) or move sums between registers. They compute
+// nothing and change no bits (128- and 256-bit vectors):
+//   keep(a, b, c, d)          an empty statement that needs the four vectors
+//                             in registers
+//   keep_fenced(a, b, c, d)   the same, and it may touch memory: no load or
+//                             store moves across it
+//   keep(a, b, c, d, p, q)    keep(a, b, c, d), passing the pointers p and q
+//                             through it: loads through them come after it
+//   add_mul_mem(acc, x, p)    acc := acc + x * (16-byte aligned pair at p),
+//                             the product rounded, then the sum (the bits of
+//                             add(acc, mul(x, load(p)))), with the pair read by
+//                             the multiply and the sum left in acc's register
+//
 // Adding an operation: write it for every vector type whose target can
 // provide it, guarded by the compiler's ISA macro (__AVX__, __FMA__,
 // __AVX512F__, ...), never by the target name, so that no file can compile an
@@ -397,6 +412,26 @@ QVN_SIMD_INLINE typename V::elem hsum(V a) {
   typename V::elem l[V::lanes];
   storeu(l, a);
   return Order::template reduce<typename V::elem, V::lanes>(l);
+}
+
+// ---- scheduling barriers -------------------------------------------------
+
+template <class V>
+QVN_SIMD_INLINE void keep(V& a, V& b, V& c, V& d) {
+  __asm__ volatile("" : "+x"(a.v), "+x"(b.v), "+x"(c.v), "+x"(d.v));
+}
+template <class V>
+QVN_SIMD_INLINE void keep_fenced(V& a, V& b, V& c, V& d) {
+  __asm__ volatile("" : "+x"(a.v), "+x"(b.v), "+x"(c.v), "+x"(d.v) : : "memory");
+}
+template <class V, class P, class Q>
+QVN_SIMD_INLINE void keep(V& a, V& b, V& c, V& d, P*& p, Q*& q) {
+  __asm__ volatile("" : "+x"(a.v), "+x"(b.v), "+x"(c.v), "+x"(d.v), "+r"(p), "+r"(q));
+}
+QVN_SIMD_INLINE void add_mul_mem(f64x2& acc, f64x2 x, const double* p) {
+  __asm__("mulpd {%[p], %[x]|%[x], %[p]}\n\taddpd {%[x], %[acc]|%[acc], %[x]}"
+          : [acc] "+x"(acc.v), [x] "+x"(x.v)
+          : [p] "m"(*reinterpret_cast<const __m128d*>(p)));
 }
 
 // ---- ISA tags -------------------------------------------------------------

@@ -257,6 +257,48 @@ void gemv_dispatchers() {
   gemv_family<double, 2>("zgemv", qvn::zgemv_call, "NTC");
 }
 
+// ---- rank-1 and rank-2 updates --------------------------------------------------------------
+
+// SGER, DGER and CGERC through the entries the LAPACK code calls, and SSYR2
+// through its dispatcher (both triangles), on shapes around the vector steps,
+// the masked and single rows and the 512-row copy of a strided x.
+struct rank_case {
+  int64_t m, n, incx, incy;
+};
+const rank_case k_rank_cases[] = {{1, 1, 1, 1},  {7, 3, 1, 1},    {3, 9, 2, -1}, {17, 33, 1, 1},
+                                  {33, 17, -2, 3}, {64, 5, 1, 1}, {5, 64, 1, 2}, {530, 6, 3, 1}};
+
+template <class T, int EW, class F>
+void rank1_family(const char* name, F f) {
+  enter(name);
+  for (const rank_case& c : k_rank_cases) {
+    const int64_t lda = c.m + 1;
+    std::vector<T> a = random_vector<T>(static_cast<size_t>(EW * lda * c.n));
+    const std::vector<T> x = random_vector<T>(static_cast<size_t>(EW * span(static_cast<int>(c.m), static_cast<int>(c.incx))));
+    const std::vector<T> y = random_vector<T>(static_cast<size_t>(EW * span(static_cast<int>(c.n), static_cast<int>(c.incy))));
+    const T alpha[2] = {static_cast<T>(random_value(2)), static_cast<T>(random_value(2))};
+    f(&c.m, &c.n, alpha, x.data(), &c.incx, y.data(), &c.incy, a.data(), &lda);
+    record(name, a.data(), a.size());
+  }
+}
+
+void rank_updates() {
+  rank1_family<float, 1>("sger", qvn::sger_entry);
+  rank1_family<double, 1>("dger", qvn::dger_entry);
+  rank1_family<float, 2>("cgerc", qvn::cgerc_entry);
+  enter("ssyr2");
+  for (const rank_case& c : k_rank_cases)
+    for (const char* uplo : {"U", "L"}) {
+      const int64_t n = c.m, lda = n + 2;
+      std::vector<float> a = random_vector<float>(static_cast<size_t>(lda * n));
+      const std::vector<float> x = random_vector<float>(static_cast<size_t>(span(static_cast<int>(n), static_cast<int>(c.incx))));
+      const std::vector<float> y = random_vector<float>(static_cast<size_t>(span(static_cast<int>(n), static_cast<int>(c.incy))));
+      const float alpha = static_cast<float>(random_value(2));
+      qvn::ssyr2_dispatch(uplo, &n, &alpha, x.data(), &c.incx, y.data(), &c.incy, a.data(), &lda, 1);
+      record("ssyr2", a.data(), a.size());
+    }
+}
+
 // ---- triangular level 3 -------------------------------------------------------------------
 
 // DTRSM and DTRMM, which the LAPACK drivers reach through their dispatchers:
@@ -585,6 +627,7 @@ int main() {
   level1();
   vector_math();
   gemv_dispatchers();
+  rank_updates();
   triangular_dispatchers();
   gemm_exports();
   lapack_exports();

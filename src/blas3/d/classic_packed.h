@@ -146,14 +146,13 @@ inline void pack_b_t(const int64_t* kbl_p, const int64_t* nbj_p, const double* s
 }
 
 // ---- kernel -------------------------------------------------------------------------------------
-// An empty statement that takes the W sums in registers and may touch
-// memory: the loads of the next K step cannot move above it, so an unrolled
-// group keeps one A value live at a time and no sum is spilled.
+// The W sums held in registers behind a fence: the loads of the next K step
+// cannot move above it, so an unrolled group keeps one A value live at a
+// time and no sum is spilled.
 template <int W>
 QVN_SIMD_INLINE void hold(v2* acc) {
   static_assert(W % 4 == 0, "sums held four at a time");
-  for (int j = 0; j < W; j += 4)
-    __asm__ volatile("" : "+x"(acc[j].v), "+x"(acc[j + 1].v), "+x"(acc[j + 2].v), "+x"(acc[j + 3].v) : : "memory");
+  for (int j = 0; j < W; j += 4) simd::keep_fenced(acc[j], acc[j + 1], acc[j + 2], acc[j + 3]);
 }
 
 // One column block of width W: the sliver is copied into work with every

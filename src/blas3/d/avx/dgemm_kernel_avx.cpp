@@ -45,13 +45,13 @@ QVN_SIMD_INLINE void put1(double* c, double s) {
   *c = Beta0 ? s : *c + s;
 }
 
-// An empty statement that takes four sums in registers and passes the two
-// operand pointers through: the loads of the next step depend on it, so an
-// unrolled group keeps only one step's operands live and no sum is spilled.
+// Four sums held in registers with the two operand pointers passed through:
+// the loads of the next step depend on it, so an unrolled group keeps only
+// one step's operands live and no sum is spilled.
 QVN_SIMD_INLINE void hold4(__m256d* acc, const double*& pa, const double*& pb) {
-  __m256d t0 = acc[0], t1 = acc[1], t2 = acc[2], t3 = acc[3];
-  __asm__ volatile("" : "+x"(t0), "+x"(t1), "+x"(t2), "+x"(t3), "+r"(pa), "+r"(pb));
-  acc[0] = t0, acc[1] = t1, acc[2] = t2, acc[3] = t3;
+  simd::f64x4 t0{acc[0]}, t1{acc[1]}, t2{acc[2]}, t3{acc[3]};
+  simd::keep(t0, t1, t2, t3, pa, pb);
+  acc[0] = t0.v, acc[1] = t1.v, acc[2] = t2.v, acc[3] = t3.v;
 }
 
 // 8 x 4 (H = 2) and 4 x 4 (H = 1): rows in 4-lane registers, each of the

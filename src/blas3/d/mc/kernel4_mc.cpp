@@ -7,15 +7,19 @@
 // Mode, alignment of C and panel width never change this order, so every
 // member agrees bit for bit with every other.
 //
-// Row 0 copies each 4-column sliver of B into the kernel work area with
-// every value doubled into a 16-byte pair (64 bytes per K index), then
-// multiplies each pair by the two A pairs of a step: eight accumulators.
-// Row 1 keeps B undoubled and multiplies each B pair and its swapped pair by
-// the A pairs; the accumulators then hold the block on its diagonals, and
-// they are sorted into column pairs once per block. With B as stored (rawb)
-// row 1 still copies one sliver at a time into the work area, in its packed
-// layout (32 bytes per K index).
+// Both rows keep one two-lane sum per column and row pair (eight for a
+// 4 x 4 block) and multiply each A pair of a step by a B value present in
+// both lanes. Row 0 copies each 4-column sliver of B into the kernel work
+// area with every value doubled into a 16-byte pair (64 bytes per K index)
+// and loads those pairs. Row 1 (processors with SSE4.1, where the broadcast
+// load costs no shuffle unit) reads each B value straight from its packed
+// sliver with a broadcast load; with B as stored (rawb) it copies one sliver
+// at a time into the work area in the packed layout (32 bytes per K index).
+// A swap-based schedule (each B pair and its swapped pair times the A
+// pairs) gives the same bits but spends two shuffles per step on the ports
+// the multiplies and adds need.
 // Only the kpad steps of data are read: nothing past a panel or sliver.
+#include <algorithm>
 #include <type_traits>
 
 #include "blas3/d/mc/dl3_kobj_mc.h"
@@ -65,23 +69,32 @@ void fill_doubled(double* work, int64_t k, int64_t kp, Get get) {
     for (int c = 0; c < W; ++c) simd::store(work + 2 * (W * q + c), simd::zero<v2>());
 }
 
-template <int W, bool Beta0, bool Aligned>
-void blocks_doubled(int64_t m, int64_t kp, const double* a, int64_t as, const double* work,
-                    double* c, int64_t ldc) {
+// The 4-row blocks of one sliver; bval(q, j) gives B(q, j0 + j) in both lanes.
+template <int W, bool Beta0, bool Aligned, class BVal>
+QVN_SIMD_INLINE void blocks(int64_t m, int64_t kp, const double* a, int64_t as, double* c, int64_t ldc,
+                            BVal bval) {
   for (int64_t i = 0; i + 4 <= m; i += 4) {
     const double* ap = a + (i / 4) * as;
     v2 acc[W][2];
     for (int j = 0; j < W; ++j) acc[j][0] = acc[j][1] = simd::zero<v2>();
+#pragma GCC unroll 4
     for (int64_t q = 0; q < kp; ++q) {
       const v2 a01 = simd::load<v2>(ap + 4 * q), a23 = simd::load<v2>(ap + 4 * q + 2);
       for (int j = 0; j < W; ++j) {
-        const v2 bb = simd::load<v2>(work + 2 * (W * q + j));
+        const v2 bb = bval(q, j);
         acc[j][0] = simd::add(acc[j][0], simd::mul(a01, bb));
         acc[j][1] = simd::add(acc[j][1], simd::mul(a23, bb));
       }
     }
     update_c<W, Beta0, Aligned>(c + i, ldc, acc);
   }
+}
+
+template <int W, bool Beta0, bool Aligned>
+void blocks_doubled(int64_t m, int64_t kp, const double* a, int64_t as, const double* work,
+                    double* c, int64_t ldc) {
+  blocks<W, Beta0, Aligned>(m, kp, a, as, c, ldc,
+                            [&](int64_t q, int j) { return simd::load<v2>(work + 2 * (W * q + j)); });
 }
 
 template <bool Packed, bool Beta0, bool Aligned>
@@ -114,48 +127,17 @@ void kernel_row0(const char* transb, int64_t m, int64_t n, int64_t k, const doub
   }
 }
 
-// ---- row 1: B pairs and swapped pairs --------------------------------------------------------
+// ---- row 1: B broadcast from the packed sliver ----------------------------------------------
 
-// Lane 0 of lo, lane 1 of hi.
-QVN_SIMD_INLINE v2 merge(v2 lo, v2 hi) { return {_mm_move_sd(hi.v, lo.v)}; }
+constexpr int64_t row1_chunk_bytes = 256 * 1024;
 
 // W columns (1..4) from a panel of S = 2 or 4 values per step.
 template <int W, bool Beta0, bool Aligned>
-void blocks_pairs(int64_t m, int64_t kp, const double* a, int64_t as, const double* bp,
+void blocks_bcast(int64_t m, int64_t kp, const double* a, int64_t as, const double* bp,
                   double* c, int64_t ldc) {
   constexpr int S = W > 2 ? 4 : 2;
-  constexpr int P = S / 2;  // B pairs per step
-  for (int64_t i = 0; i + 4 <= m; i += 4) {
-    const double* ap = a + (i / 4) * as;
-    // acc[p][0..3]: (a01*b, a01*swap b, a23*b, a23*swap b) for B pair p.
-    v2 acc[P][4];
-    for (int p = 0; p < P; ++p)
-      for (int t = 0; t < 4; ++t) acc[p][t] = simd::zero<v2>();
-    for (int64_t q = 0; q < kp; ++q) {
-      const v2 a01 = simd::load<v2>(ap + 4 * q), a23 = simd::load<v2>(ap + 4 * q + 2);
-      for (int p = 0; p < P; ++p) {
-        const v2 bb = simd::loadu<v2>(bp + S * q + 2 * p);
-        const v2 bs = simd::swap_pairs(bb);
-        acc[p][0] = simd::add(acc[p][0], simd::mul(a01, bb));
-        acc[p][1] = simd::add(acc[p][1], simd::mul(a01, bs));
-        acc[p][2] = simd::add(acc[p][2], simd::mul(a23, bb));
-        acc[p][3] = simd::add(acc[p][3], simd::mul(a23, bs));
-      }
-    }
-    // acc[p][0] = (C(0,2p), C(1,2p+1)), acc[p][1] = (C(0,2p+1), C(1,2p)), rows 2-3 alike.
-    v2 col[W][2];
-    for (int j = 0; j < W; ++j) {
-      const int p = j / 2;
-      if (j % 2 == 0) {
-        col[j][0] = merge(acc[p][0], acc[p][1]);
-        col[j][1] = merge(acc[p][2], acc[p][3]);
-      } else {
-        col[j][0] = merge(acc[p][1], acc[p][0]);
-        col[j][1] = merge(acc[p][3], acc[p][2]);
-      }
-    }
-    update_c<W, Beta0, Aligned>(c + i, ldc, col);
-  }
+  blocks<W, Beta0, Aligned>(m, kp, a, as, c, ldc,
+                            [&](int64_t q, int j) { return simd::broadcast<v2>(bp[S * q + j]); });
 }
 
 template <bool Packed, bool Beta0, bool Aligned>
@@ -164,28 +146,38 @@ void kernel_row1(const char* transb, int64_t m, int64_t n, int64_t k, const doub
   if (n <= 0) return;
   const int64_t kp = Packed ? k : pad4(k);
   const bool nt = Packed || l3::letter_is_n(transb);
-  auto run = [&](auto w_tag, int64_t j0) {
-    constexpr int W = decltype(w_tag)::value;
-    constexpr int S = W > 2 ? 4 : 2;
-    const double* panel;
-    if constexpr (Packed) {
-      panel = b + (j0 / 4) * ldb;
-    } else {
-      for (int64_t q = 0; q < k; ++q)
-        for (int cc = 0; cc < S; ++cc)
-          work[S * q + cc] = cc >= W ? 0.0 : nt ? b[q + (j0 + cc) * ldb] : b[(j0 + cc) + q * ldb];
-      for (int64_t q = S * k; q < S * kp; ++q) work[q] = 0.0;
-      panel = work;
+  // Packed B: the rows go in chunks whose A slivers stay in the L2 cache
+  // while every sliver of B passes over them (the order of one element's
+  // sums does not depend on it). With B as stored, one pass: each sliver is
+  // copied once.
+  const int64_t chunk = Packed ? std::max<int64_t>(4, row1_chunk_bytes / (8 * std::max<int64_t>(kp, 1)) / 4 * 4) : m;
+  for (int64_t i0 = 0; i0 < m; i0 += chunk) {
+    const int64_t mi = std::min(chunk, m - i0);
+    const double* ai = a + (i0 / 4) * as;
+    double* ci = c + i0;
+    auto run = [&](auto w_tag, int64_t j0) {
+      constexpr int W = decltype(w_tag)::value;
+      constexpr int S = W > 2 ? 4 : 2;
+      const double* panel;
+      if constexpr (Packed) {
+        panel = b + (j0 / 4) * ldb;
+      } else {
+        for (int64_t q = 0; q < k; ++q)
+          for (int cc = 0; cc < S; ++cc)
+            work[S * q + cc] = cc >= W ? 0.0 : nt ? b[q + (j0 + cc) * ldb] : b[(j0 + cc) + q * ldb];
+        for (int64_t q = S * k; q < S * kp; ++q) work[q] = 0.0;
+        panel = work;
+      }
+      blocks_bcast<W, Beta0, Aligned>(mi, kp, ai, as, panel, ci + j0 * ldc, ldc);
+    };
+    int64_t j0 = 0;
+    for (; j0 + 4 <= n; j0 += 4) run(std::integral_constant<int, 4>{}, j0);
+    switch (n - j0) {
+      case 3: run(std::integral_constant<int, 3>{}, j0); break;
+      case 2: run(std::integral_constant<int, 2>{}, j0); break;
+      case 1: run(std::integral_constant<int, 1>{}, j0); break;
+      default: break;
     }
-    blocks_pairs<W, Beta0, Aligned>(m, kp, a, as, panel, c + j0 * ldc, ldc);
-  };
-  int64_t j0 = 0;
-  for (; j0 + 4 <= n; j0 += 4) run(std::integral_constant<int, 4>{}, j0);
-  switch (n - j0) {
-    case 3: run(std::integral_constant<int, 3>{}, j0); break;
-    case 2: run(std::integral_constant<int, 2>{}, j0); break;
-    case 1: run(std::integral_constant<int, 1>{}, j0); break;
-    default: break;
   }
 }
 

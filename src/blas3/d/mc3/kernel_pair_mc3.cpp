@@ -33,17 +33,11 @@ inline void copy_panel(const double* b, int64_t ldb, bool n_form, int64_t cols, 
     for (int64_t j = 0; j < width; ++j) w[q * width + j] = 0.0;
 }
 
-// acc + x*b, the product rounded, then the sum (what simd::add(acc,
-// simd::mul(x, b)) computes), written so that the sum stays in acc's own
-// register: left to itself the register allocator spills sums over the
-// unrolled steps or lets them wander between registers, paying a copy for
-// most of them. b is a 16-byte aligned pair (the packed panel or the work
-// area).
-QVN_SIMD_INLINE void mul_add(f64x2& acc, __m128d x, const double* b) {
-  __asm__("mulpd {%[b], %[x]|%[x], %[b]}\n\taddpd {%[x], %[acc]|%[acc], %[x]}"
-          : [acc] "+x"(acc.v), [x] "+x"(x)
-          : [b] "m"(*reinterpret_cast<const __m128d*>(b)));
-}
+// acc + x*b with the sum kept in acc's own register: left to itself the
+// register allocator spills sums over the unrolled steps or lets them wander
+// between registers, paying a copy for most of them. b is a 16-byte aligned
+// pair (the packed panel or the work area).
+QVN_SIMD_INLINE void mul_add(f64x2& acc, __m128d x, const double* b) { simd::add_mul_mem(acc, f64x2{x}, b); }
 
 // One K step of a W-column register block. Row 1's members issue the odd
 // accumulators before the even ones; the additions into each accumulator

@@ -1,0 +1,11 @@
+// SSYR2 of the reproducible mode on the def and mc types: SSE2, nothing
+// fused, no step that depends on an address; the same bits as ssyr2_def.
+#include "blas2/syr2/syr2_body.h"
+
+QVN_TARGET_NS_BEGIN
+
+void ssyr2_cbwr(QVN_SSYR2_PARAMS) {
+  syr2::run<syr2::unfused_road<simd::f32x4, syr2::dbl_x_prod, syr2::fetch_none>>(QVN_SSYR2_ARGS);
+}
+
+QVN_TARGET_NS_END

@@ -1,0 +1,10 @@
+// SSYR2 of the mc target: the def arithmetic and grouping.
+#include "blas2/syr2/syr2_body.h"
+
+QVN_TARGET_NS_BEGIN
+
+void ssyr2_mc(QVN_SSYR2_PARAMS) {
+  syr2::run<syr2::unfused_road<simd::f32x4, syr2::dbl_x_prod, syr2::fetch_none>>(QVN_SSYR2_ARGS);
+}
+
+QVN_TARGET_NS_END

@@ -1,2 +1,0 @@
-// Moved to blas3/d: the classic double-precision GEMM pieces.
-#include "blas3/d/classic_ref.h"

@@ -1,0 +1,10 @@
+// Where the AMD SGEMM paths find the unpacked SGEMM of their road (see
+// sgemm_amd.h). Constant-initialised: no code runs before main.
+#include "blas3/s/amd/sgemm_amd.h"
+
+namespace qvn {
+
+std::atomic<gemm_sig<float>*> sgemm_amd_unpacked_def{nullptr};
+std::atomic<gemm_sig<float>*> sgemm_amd_unpacked_cbwr{nullptr};
+
+}  // namespace qvn

@@ -1,0 +1,277 @@
+// The 8-row kernels behind the two mc kernel entries.
+//
+// Both rows compute an 8 by 4 block of C in eight 4-lane accumulators, one
+// column group at a time: the group's values of B are first laid out in the
+// scratch area for all K steps (once per group, shared by every 8-row panel
+// of A), then each panel runs its K loop. Every lane holds one element of C
+// and adds its products in increasing K from +0, zero padding steps
+// included (they add +0 and change nothing), so the sum does not depend on
+// the row, the layout or the member; the adding members then store C + S,
+// the beta-zero members S without reading C.
+//
+// Row 0: A panels in natural row order; every B value broadcast to four
+// lanes (16 bytes per value); edge groups of 1 to 3 columns compute just
+// their columns.
+// Row 1: A panels in the order 0, 2, 1, 3 | 4, 6, 5, 7; B values in
+// duplicated pairs (b0, b1, b0, b1), (b2, b3, b2, b3), multiplied against
+// the pairs and their swapped forms; at the end of a block one shuffle per
+// column pair puts the lanes back in row order. Edge groups of 3 and 1
+// columns compute a zero fourth or second column and drop it.
+//
+// B arrives packed (4-column panels ldb apart, K a multiple of 4, a last
+// narrower panel for the leftover columns in the row's width) or as stored
+// (transb N: B[k + j*ldb], otherwise B[j + k*ldb]; exactly K steps read,
+// the scratch padded with zero steps up to a multiple of 4).
+#include <emmintrin.h>
+#include <pmmintrin.h>
+#include <xmmintrin.h>
+
+#include <cstdint>
+
+#include "blas3/framework/l3_util.h"
+#include "blas3/s/mc/sl3_kobj_mc.h"
+#include "runtime/target_ns.h"
+
+QVN_TARGET_NS_BEGIN
+
+namespace {
+
+using l3::pad4;
+
+inline void prefetch_t0(const void* p) { _mm_prefetch(static_cast<const char*>(p), _MM_HINT_T0); }
+inline void prefetch_nta(const void* p) {
+  _mm_prefetch(static_cast<const char*>(p), _MM_HINT_NTA);
+}
+
+// Element (kk, j) of B as stored, for the as-stored members.
+struct b_stored {
+  const float* b;
+  int64_t ldb;
+  bool n;
+  float at(int64_t kk, int64_t j) const { return n ? b[kk + j * ldb] : b[j + kk * ldb]; }
+};
+
+template <bool Aligned>
+inline __m128 load_c(const float* p) {
+  return Aligned ? _mm_load_ps(p) : _mm_loadu_ps(p);
+}
+template <bool Aligned>
+inline void store_c(float* p, __m128 v) {
+  if (Aligned) _mm_store_ps(p, v);
+  else _mm_storeu_ps(p, v);
+}
+// Rows 0-3 and 4-7 of one column of the block.
+template <bool Aligned, bool Beta0>
+inline void put_column(float* col, __m128 lo, __m128 hi) {
+  if (!Beta0) {
+    lo = _mm_add_ps(load_c<Aligned>(col), lo);
+    hi = _mm_add_ps(load_c<Aligned>(col + 4), hi);
+  }
+  store_c<Aligned>(col, lo);
+  store_c<Aligned>(col + 4, hi);
+}
+
+// ==== row 0 ================================================================================
+
+// Lays out e columns of B (from column j) for `steps` steps: per step e
+// vectors, each one value in all four lanes.
+template <int E, bool PackedB>
+inline void expand_row0(float* work, const float* panel, int64_t width, const b_stored& src,
+                        int64_t j, int64_t k, int64_t steps) {
+  for (int64_t s = 0; s < steps; ++s) {
+    for (int c = 0; c < E; ++c) {
+      float v;
+      if (PackedB) v = panel[width * s + c];
+      else v = s < k ? src.at(s, j + c) : 0.0f;
+      _mm_store_ps(work + 4 * (E * s + c), _mm_set1_ps(v));
+    }
+  }
+}
+
+template <int E, bool Aligned, bool Beta0>
+inline void panels_row0(int64_t m, const float* a, int64_t lda, const float* work, int64_t steps,
+                        float* c, int64_t ldc) {
+  for (int64_t p = 0; p < m / 8; ++p) {
+    const float* ap = a + p * lda;
+    float* cp = c + 8 * p;
+    for (int t = 0; t < E; ++t) prefetch_t0(cp + t * ldc + 10);
+    __m128 lo[E], hi[E];
+    for (int t = 0; t < E; ++t) lo[t] = hi[t] = _mm_setzero_ps();
+    for (int64_t s = 0; s < steps; ++s) {
+      if ((s & 3) == 0) prefetch_t0(ap + 8 * s + 384), prefetch_t0(ap + 8 * s + 400);
+      const __m128 alo = _mm_load_ps(ap + 8 * s), ahi = _mm_load_ps(ap + 8 * s + 4);
+      const float* ws = work + 4 * E * s;
+      for (int t = 0; t < E; ++t) {
+        const __m128 bv = _mm_load_ps(ws + 4 * t);
+        lo[t] = _mm_add_ps(lo[t], _mm_mul_ps(alo, bv));
+        hi[t] = _mm_add_ps(hi[t], _mm_mul_ps(ahi, bv));
+      }
+    }
+    for (int t = 0; t < E; ++t) put_column<Aligned, Beta0>(cp + t * ldc, lo[t], hi[t]);
+  }
+}
+
+template <int E, bool PackedB, bool Aligned, bool Beta0>
+inline void group_row0(int64_t m, const float* a, int64_t lda, const float* panel, int64_t width,
+                       const b_stored& src, int64_t j, int64_t k, int64_t steps, float* c,
+                       int64_t ldc, float* work) {
+  expand_row0<E, PackedB>(work, panel, width, src, j, k, steps);
+  panels_row0<E, Aligned, Beta0>(m, a, lda, work, steps, c + j * ldc, ldc);
+}
+
+template <bool PackedB, bool Aligned, bool Beta0>
+void body_row0(QVN_GEMM_PARAMS(float), float* work) {
+  (void)transa, (void)alpha, (void)beta;
+  const int64_t M = *m, N = *n, K = *k, LDA = *lda, LDB = *ldb, LDC = *ldc;
+  const int64_t steps = PackedB ? K : pad4(K);
+  const b_stored src{b, LDB, l3::letter_is_n(transb)};
+  int64_t j = 0;
+  for (; j + 4 <= N; j += 4)
+    group_row0<4, PackedB, Aligned, Beta0>(M, a, LDA, b + (j / 4) * LDB, 4, src, j, K, steps, c,
+                                           LDC, work);
+  const int64_t e = N - j;
+  const float* last = b + (j / 4) * LDB;
+  switch (e) {
+    case 3: group_row0<3, PackedB, Aligned, Beta0>(M, a, LDA, last, 3, src, j, K, steps, c, LDC, work); break;
+    case 2: group_row0<2, PackedB, Aligned, Beta0>(M, a, LDA, last, 2, src, j, K, steps, c, LDC, work); break;
+    case 1: group_row0<1, PackedB, Aligned, Beta0>(M, a, LDA, last, 1, src, j, K, steps, c, LDC, work); break;
+    default: break;
+  }
+}
+
+template <bool PackedB, bool Beta0>
+void kernel_row0(QVN_GEMM_PARAMS(float), float* work) {
+  if (*n <= 0) return;
+  const bool aligned = (reinterpret_cast<uintptr_t>(c) & 15) == 0 && (*ldc & 3) == 0;
+  if (aligned) body_row0<PackedB, true, Beta0>(QVN_GEMM_FWD, work);
+  else body_row0<PackedB, false, Beta0>(QVN_GEMM_FWD, work);
+}
+
+// ==== row 1 ================================================================================
+
+// Columns j, j+1 of rows 0-3 from the accumulators X = sum a*u and
+// Y = sum a*u' (u' the pair-swapped u): (X0, X2, Y1, Y3) and (Y0, Y2, X1, X3).
+inline __m128 unscramble(__m128 x, __m128 y) {
+  return _mm_shuffle_ps(x, y, _MM_SHUFFLE(3, 1, 2, 0));
+}
+inline __m128 swap_pairs(__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)); }
+inline __m128 dup_pair(const float* p) {
+  return _mm_castpd_ps(_mm_loaddup_pd(reinterpret_cast<const double*>(p)));
+}
+
+// Lays out one column group for `steps` steps: V = 2 vectors (u, w) per step
+// for groups of 3 or 4 columns, V = 1 (u) for 1 or 2; absent columns zero.
+template <int V, bool PackedB>
+inline void expand_row1(float* work, const float* panel, int64_t width, int cols,
+                        const b_stored& src, int64_t j, int64_t k, int64_t steps) {
+  for (int64_t s = 0; s < steps; ++s) {
+    float* ws = work + 4 * V * s;
+    if (PackedB) {
+      // width 4: two pairs; width 2: one pair (its second value the
+      // packer's zero for a single column).
+      prefetch_t0(panel + width * s + 128);
+      _mm_store_ps(ws, dup_pair(panel + width * s));
+      if (V == 2) _mm_store_ps(ws + 4, dup_pair(panel + width * s + 2));
+    } else {
+      float v[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+      if (s < k)
+        for (int t = 0; t < cols; ++t) v[t] = src.at(s, j + t);
+      _mm_store_ps(ws, _mm_setr_ps(v[0], v[1], v[0], v[1]));
+      if (V == 2) _mm_store_ps(ws + 4, _mm_setr_ps(v[2], v[3], v[2], v[3]));
+    }
+  }
+}
+
+template <int V, int Cols, bool Aligned, bool Beta0>
+inline void panels_row1(int64_t m, const float* a, int64_t lda, const float* work, int64_t steps,
+                        float* c, int64_t ldc) {
+  for (int64_t p = 0; p < m / 8; ++p) {
+    const float* ap = a + p * lda;
+    float* cp = c + 8 * p;
+    for (int t = 0; t < Cols; ++t) prefetch_nta(cp + t * ldc + 8);
+    // [0]: a_lo*u, [1]: a_lo*u', [2]: a_lo*w, [3]: a_lo*w', [4..7] the same for a_hi.
+    __m128 acc[8];
+    for (int i = 0; i < 8; ++i) acc[i] = _mm_setzero_ps();
+    for (int64_t s = 0; s < steps; ++s) {
+      if ((s & 3) == 0) prefetch_t0(ap + 8 * s + 384), prefetch_t0(ap + 8 * s + 400);
+      const __m128 alo = _mm_load_ps(ap + 8 * s), ahi = _mm_load_ps(ap + 8 * s + 4);
+      const float* ws = work + 4 * V * s;
+      const __m128 u = _mm_load_ps(ws), us = swap_pairs(u);
+      acc[0] = _mm_add_ps(acc[0], _mm_mul_ps(alo, u));
+      acc[1] = _mm_add_ps(acc[1], _mm_mul_ps(alo, us));
+      acc[4] = _mm_add_ps(acc[4], _mm_mul_ps(ahi, u));
+      acc[5] = _mm_add_ps(acc[5], _mm_mul_ps(ahi, us));
+      if (V == 2) {
+        const __m128 w = _mm_load_ps(ws + 4), wsw = swap_pairs(w);
+        acc[2] = _mm_add_ps(acc[2], _mm_mul_ps(alo, w));
+        acc[3] = _mm_add_ps(acc[3], _mm_mul_ps(alo, wsw));
+        acc[6] = _mm_add_ps(acc[6], _mm_mul_ps(ahi, w));
+        acc[7] = _mm_add_ps(acc[7], _mm_mul_ps(ahi, wsw));
+      }
+    }
+    put_column<Aligned, Beta0>(cp, unscramble(acc[0], acc[1]), unscramble(acc[4], acc[5]));
+    if (Cols > 1)
+      put_column<Aligned, Beta0>(cp + ldc, unscramble(acc[1], acc[0]), unscramble(acc[5], acc[4]));
+    if (Cols > 2)
+      put_column<Aligned, Beta0>(cp + 2 * ldc, unscramble(acc[2], acc[3]),
+                                 unscramble(acc[6], acc[7]));
+    if (Cols > 3)
+      put_column<Aligned, Beta0>(cp + 3 * ldc, unscramble(acc[3], acc[2]),
+                                 unscramble(acc[7], acc[6]));
+  }
+}
+
+template <int Cols, bool PackedB, bool Aligned, bool Beta0>
+inline void group_row1(int64_t m, const float* a, int64_t lda, const float* panel,
+                       const b_stored& src, int64_t j, int64_t k, int64_t steps, float* c,
+                       int64_t ldc, float* work) {
+  constexpr int V = Cols >= 3 ? 2 : 1;
+  constexpr int64_t width = Cols >= 3 ? 4 : 2;
+  expand_row1<V, PackedB>(work, panel, width, Cols, src, j, k, steps);
+  prefetch_t0(a + 1024);
+  prefetch_t0(work + 1024);
+  panels_row1<V, Cols, Aligned, Beta0>(m, a, lda, work, steps, c + j * ldc, ldc);
+}
+
+template <bool PackedB, bool Aligned, bool Beta0>
+void kernel_row1(QVN_GEMM_PARAMS(float), float* work) {
+  (void)transa, (void)alpha, (void)beta;
+  const int64_t M = *m, N = *n, K = *k, LDA = *lda, LDB = *ldb, LDC = *ldc;
+  if (N <= 0) return;
+  const int64_t steps = PackedB ? K : pad4(K);
+  const b_stored src{b, LDB, l3::letter_is_n(transb)};
+  int64_t j = 0;
+  for (; j + 4 <= N; j += 4)
+    group_row1<4, PackedB, Aligned, Beta0>(M, a, LDA, b + (j / 4) * LDB, src, j, K, steps, c,
+                                           LDC, work);
+  const float* last = b + (j / 4) * LDB;
+  switch (N - j) {
+    case 3: group_row1<3, PackedB, Aligned, Beta0>(M, a, LDA, last, src, j, K, steps, c, LDC, work); break;
+    case 2: group_row1<2, PackedB, Aligned, Beta0>(M, a, LDA, last, src, j, K, steps, c, LDC, work); break;
+    case 1: group_row1<1, PackedB, Aligned, Beta0>(M, a, LDA, last, src, j, K, steps, c, LDC, work); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+#define QVN_SK8(name, impl) \
+  void name(QVN_GEMM_PARAMS(float), float* work) { impl(QVN_GEMM_FWD, work); }
+
+QVN_SK8(sgemm_kernel_nopackb_mc, (kernel_row0<false, false>))
+QVN_SK8(sgemm_kernel_beta0_nopackb_mc, (kernel_row0<false, true>))
+QVN_SK8(sgemm_kernel_packedb_mc, (kernel_row0<true, false>))
+QVN_SK8(sgemm_kernel_beta0_packedb_mc, (kernel_row0<true, true>))
+
+QVN_SK8(sgemm_kernel_nopackb_sse41_mc, (kernel_row1<false, true, false>))
+QVN_SK8(sgemm_kernel_nopackb_sse41_unaligned_mc, (kernel_row1<false, false, false>))
+QVN_SK8(sgemm_kernel_beta0_nopackb_sse41_mc, (kernel_row1<false, true, true>))
+QVN_SK8(sgemm_kernel_beta0_nopackb_sse41_unaligned_mc, (kernel_row1<false, false, true>))
+QVN_SK8(sgemm_kernel_packedb_sse41_mc, (kernel_row1<true, true, false>))
+QVN_SK8(sgemm_kernel_packedb_sse41_unaligned_mc, (kernel_row1<true, false, false>))
+QVN_SK8(sgemm_kernel_beta0_packedb_sse41_mc, (kernel_row1<true, true, true>))
+QVN_SK8(sgemm_kernel_beta0_packedb_sse41_unaligned_mc, (kernel_row1<true, false, true>))
+
+#undef QVN_SK8
+
+QVN_TARGET_NS_END
