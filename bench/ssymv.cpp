@@ -4,6 +4,10 @@
 // per call) and the ratio to the peer.
 //
 //   qvn_bench_ssymv [--shapes 256,512,1024,2048] [--reps N] [--peer libopenblas.so.0]
+//                   [--band-form]
+//
+// --band-form times the calls the band reduction makes: alpha 1, beta 0 and
+// x read with a stride of n (the matrix's leading dimension), y contiguous.
 //
 // Pin it to one core (taskset -c N) and set the peer to one thread
 // (OPENBLAS_NUM_THREADS=1). Each figure is the best of N calls. Not a test:
@@ -39,6 +43,7 @@ int main(int argc, char** argv) {
   std::vector<int64_t> shapes = {256, 512, 1024, 2048};
   int reps = 20;
   std::string peer_path = "libopenblas.so.0";
+  bool band = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--shapes" && i + 1 < argc) {
@@ -49,6 +54,8 @@ int main(int argc, char** argv) {
       }
     } else if (a == "--reps" && i + 1 < argc) {
       reps = std::atoi(argv[++i]);
+    } else if (a == "--band-form") {
+      band = true;
     } else if (a == "--peer" && i + 1 < argc) {
       peer_path = argv[++i];
     } else {
@@ -76,13 +83,14 @@ int main(int argc, char** argv) {
   int status = 0;
   for (const char up : {'L', 'U'})
     for (int64_t n : shapes) {
-      std::vector<float> a(n * n), x(n), y0(n), y(n), first;
+      const int64_t incx = band ? n : 1;
+      std::vector<float> a(n * n), x(n * incx), y0(n), y(n), first;
       uint32_t s = 1;
       auto rnd = [&] { return (s = s * 1664525u + 1013904223u) / 4294967296.0f - 0.5f; };
       for (float& v : a) v = rnd();
       for (float& v : x) v = rnd();
       for (float& v : y0) v = rnd();
-      const float alpha = 1.0f, beta = 0.5f;
+      const float alpha = 1.0f, beta = band ? 0.0f : 0.5f;
       const int64_t one = 1;
       const char ul[2] = {up, 0};
       auto best = [&](auto&& call) {
@@ -100,7 +108,7 @@ int main(int argc, char** argv) {
       if (peer)
         tp = best([&] {
           peer(102, up == 'U' ? 121 : 122, static_cast<int>(n), alpha, a.data(),
-               static_cast<int>(n), x.data(), 1, beta, y.data(), 1);
+               static_cast<int>(n), x.data(), static_cast<int>(incx), beta, y.data(), 1);
         });
       const double flop = 2.0 * n * n;
       std::printf("uplo %c n %5lld", up, static_cast<long long>(n));
@@ -108,7 +116,7 @@ int main(int argc, char** argv) {
       for (const variant& v : variants) {
         if (!v.runs) continue;
         const double t = best(
-            [&] { v.fn(ul, &n, &alpha, a.data(), &n, x.data(), &one, &beta, y.data(), &one, 1); });
+            [&] { v.fn(ul, &n, &alpha, a.data(), &n, x.data(), &incx, &beta, y.data(), &one, 1); });
         if (first.empty()) {
           first = y;
         } else {
