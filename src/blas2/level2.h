@@ -43,6 +43,15 @@ void dtrmv_dispatch(const char* uplo, const char* trans, const char* diag, const
                     const double* a, const int64_t* lda, double* x, const int64_t* incx,
                     int64_t uplo_len, int64_t trans_len, int64_t diag_len);
 
+// ---- SSYMV -------------------------------------------------------------------
+// y := alpha*A*x + beta*y, A symmetric with only the triangle named by uplo
+// referenced, through the variant of this processor (chosen on the first
+// call as for GEMV). Arguments by address as in the standard SSYMV, then the
+// length of the uplo string by value (callers pass 1; it is not read).
+void SSYMV(const char* uplo, const int64_t* n, const float* alpha, const float* a,
+           const int64_t* lda, const float* x, const int64_t* incx, const float* beta, float* y,
+           const int64_t* incy, int32_t uplo_len);
+
 }  // namespace qvn
 
 // ---- rank-1 and rank-2 updates ------------------------------------------------

@@ -1,0 +1,44 @@
+// SSYMV of the many-core avx512_tkr target: the sixteen-lane kernels with
+// the many-core lane sum, 4096-byte work buffers, and no size limit on the
+// kernels and the lower beta-zero panel scheme.
+#include "blas2/symv/ssymv_k16.h"
+
+QVN_TARGET_NS_BEGIN
+
+void ssymv_upper_beta0_avx512_tkr(int64_t, int64_t n, float alpha, const float* a, int64_t lda,
+                                  const float* x, float* y, int64_t) {
+  k16::upper<k16::manycore, true>(n, alpha, a, lda, x, y);
+}
+void ssymv_upper_avx512_tkr(int64_t, int64_t n, float alpha, const float* a, int64_t lda,
+                            const float* x, float* y, int64_t) {
+  k16::upper<k16::manycore, false>(n, alpha, a, lda, x, y);
+}
+void ssymv_lower_avx512_tkr(int64_t m, int64_t n, float alpha, const float* a, int64_t lda,
+                            const float* x, float* y) {
+  k16::lower<k16::manycore, false>(m, n, alpha, a, lda, x, y);
+}
+void ssymv_unbuffered_avx512_tkr(const char* uplo, int64_t, int64_t n, float alpha, const float* a,
+                                 int64_t lda, const float* x, int64_t incx, float beta, float* y,
+                                 int64_t incy) {
+  k16::unbuffered<k16::manycore, true>(uplo, n, alpha, a, lda, x, incx, beta, y, incy);
+}
+
+namespace {
+struct members {
+  using sum = k16::manycore;
+  static constexpr bool four_col = false;
+  static constexpr int32_t align = 4096;
+  static constexpr auto upper0 = &ssymv_upper_beta0_avx512_tkr;
+  static constexpr auto upper = &ssymv_upper_avx512_tkr;
+  static constexpr auto lower = &ssymv_lower_avx512_tkr;
+  static constexpr auto unbuffered = &ssymv_unbuffered_avx512_tkr;
+};
+}  // namespace
+
+void ssymv_avx512_tkr(const char* uplo, const int64_t* n, const float* alpha, const float* a,
+                      const int64_t* lda, const float* x, const int64_t* incx, const float* beta,
+                      float* y, const int64_t* incy, int32_t) {
+  k16::driver<members>(uplo, n, alpha, a, lda, x, incx, beta, y, incy);
+}
+
+QVN_TARGET_NS_END
