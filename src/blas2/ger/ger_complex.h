@@ -19,7 +19,9 @@
 // own loops add a zero t*x like any other.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "blas2/ger/ger.h"
 #include "simd/ops_complex.h"
@@ -178,9 +180,12 @@ QVN_OUT_OF_LINE void own_strided(int64_t rows, const typename V::elem* x0, int64
 
 inline constexpr int64_t cunit_inc = 1;
 
+// Kernel: the AXPY member that updates a column when x has unit increment, or
+// nullptr for the member's own loops (a null pointer value of the function
+// type would not do: sanitiser builds cannot test it at compile time).
 // Group4: with unit increments of x and y, four columns whose y elements are
 // all non-zero share one pass over x (the def and reproducible members).
-template <class V, cmult Mult, cform F, bool Conj, caxpy_fn<typename V::elem>* Kernel, bool Group4>
+template <class V, cmult Mult, cform F, bool Conj, auto Kernel, bool Group4>
 void cger(QVN_GER_PARAMS(typename V::elem)) {
   using T = typename V::elem;
   const int64_t M = *m;
@@ -201,7 +206,7 @@ void cger(QVN_GER_PARAMS(typename V::elem)) {
     const T* yp = y0 + 2 * j * iy;
     multiplier<Mult, Conj>(tj, ar, ai, simd::ld(yp), simd::ld(yp + 1));
   };
-  if constexpr (Kernel != nullptr) {
+  if constexpr (!std::is_same_v<decltype(Kernel), std::nullptr_t>) {
     if (ix == 1) {
       for (int64_t j = 0; j < N; ++j) {
         if (!nonzero(j)) continue;
