@@ -29,4 +29,12 @@ void dgemv_call(const char* trans, const int64_t* m, const int64_t* n, const dou
                 const double* a, const int64_t* lda, const double* x, const int64_t* incx,
                 const double* beta, double* y, const int64_t* incy);
 
+// Triangular solve with one right-hand side, op(A)*x = b in place (STRSV),
+// through the blocked driver of this processor's target: uplo, trans, diag
+// (characters by address), n, a, lda, x, incx, then the three option
+// lengths by value (never read). x is the BLAS base address.
+void strsv_dispatch(const char* uplo, const char* trans, const char* diag, const int64_t* n,
+                    const float* a, const int64_t* lda, float* x, const int64_t* incx,
+                    int64_t uplo_len, int64_t trans_len, int64_t diag_len);
+
 }  // namespace qvn
