@@ -262,4 +262,42 @@ TEST(StrsvMembers, StayInsideTheirOperands) {
   }
 }
 
+// Strides whose byte offsets within 16 lanes pass 31 bits: the many-core
+// gathers switch to 64-bit offsets, and every other member forms its
+// addresses in 64 bits. x lives in a sparse mapping of a few GB, of which
+// only the pages of its entries are touched.
+TEST(StrsvMembers, StridesBeyondThirtyTwoBitOffsets) {
+#ifdef _WIN32
+  GTEST_SKIP() << "sparse mappings of this size are a POSIX test";
+#else
+  const int64_t nb = 18, big = 36000000;  // 4*big > 0x8888888
+  const size_t bytes = static_cast<size_t>((nb - 1) * big + 1) * sizeof(float);
+  void* m1 = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  void* m2 = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (m1 == MAP_FAILED || m2 == MAP_FAILED) GTEST_SKIP() << "no room for a sparse mapping";
+  float* x1 = static_cast<float*>(m1);
+  float* x2 = static_cast<float*>(m2);
+  for (const member& m : members()) {
+    if (!qvn_test::can_run(m.t)) continue;
+    for (int up = 0; up < 2; ++up)
+      for (int64_t inc : {big, -big}) {
+        problem p(nb, nb, 1, up, false, 23);
+        const int64_t k0 = inc > 0 ? 0 : (1 - nb) * inc;
+        for (int64_t i = 0; i < nb; ++i) x1[k0 + i * inc] = x2[k0 + i * inc] = p.xe(i);
+        float* kx1 = up ? x1 : x1 + k0;
+        float* kx2 = up ? x2 : x2 + k0;
+        m.k[1][up][0](&p.n, p.a.p, &p.lda, kx1, &inc);
+        qvn::ref::strsv_diag_ref(m.form, true, up, false, nb, p.a.p, p.lda, kx2, inc);
+        int bad = 0;
+        for (int64_t i = 0; i < nb; ++i)
+          bad += std::memcmp(&x1[k0 + i * inc], &x2[k0 + i * inc], sizeof(float)) != 0;
+        EXPECT_EQ(bad, 0) << qvn_test::target_name(m.t) << " " << op_name(true, up, false)
+                          << " incx " << inc;
+      }
+  }
+  munmap(m1, bytes);
+  munmap(m2, bytes);
+#endif
+}
+
 }  // namespace
