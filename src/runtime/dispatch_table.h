@@ -51,6 +51,7 @@
 #define QVN_DISPATCH_BUILT_cgemv (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_zgemv (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_strsv (1, 1, 1, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_ctrsv (1, 1, 1, 1, 1, 1, 1)
 
 // Level-3 families.
 #define QVN_DISPATCH_BUILT_dgemm (0, 0, 0, 1, 1, 1, 1)

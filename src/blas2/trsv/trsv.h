@@ -84,6 +84,32 @@ namespace cbwr { QVN_STRSV_DECLARE_KERNELS(cbwr) }
 
 #undef QVN_STRSV_DECLARE_KERNELS
 
+#define QVN_CTRSV_DECLARE_KERNELS(t)                                 \
+  void ctrsv_diag_n_upper_nonunit_##t(QVN_TRSV_DIAG_PARAMS(float));  \
+  void ctrsv_diag_n_upper_unit_##t(QVN_TRSV_DIAG_PARAMS(float));     \
+  void ctrsv_diag_n_lower_nonunit_##t(QVN_TRSV_DIAG_PARAMS(float));  \
+  void ctrsv_diag_n_lower_unit_##t(QVN_TRSV_DIAG_PARAMS(float));     \
+  void ctrsv_diag_t_upper_nonunit_##t(QVN_TRSV_DIAG_PARAMS(float));  \
+  void ctrsv_diag_t_upper_unit_##t(QVN_TRSV_DIAG_PARAMS(float));     \
+  void ctrsv_diag_t_lower_nonunit_##t(QVN_TRSV_DIAG_PARAMS(float));  \
+  void ctrsv_diag_t_lower_unit_##t(QVN_TRSV_DIAG_PARAMS(float));     \
+  void ctrsv_diag_c_upper_nonunit_##t(QVN_TRSV_DIAG_PARAMS(float));  \
+  void ctrsv_diag_c_upper_unit_##t(QVN_TRSV_DIAG_PARAMS(float));     \
+  void ctrsv_diag_c_lower_nonunit_##t(QVN_TRSV_DIAG_PARAMS(float));  \
+  void ctrsv_diag_c_lower_unit_##t(QVN_TRSV_DIAG_PARAMS(float));     \
+  void ctrsv_##t(QVN_TRSV_PARAMS(float));
+
+namespace avx512 { QVN_CTRSV_DECLARE_KERNELS(avx512) }
+namespace avx512_tkr { QVN_CTRSV_DECLARE_KERNELS(avx512_tkr) }
+namespace avx2 { QVN_CTRSV_DECLARE_KERNELS(avx2) }
+namespace avx { QVN_CTRSV_DECLARE_KERNELS(avx) }
+namespace mc3 { QVN_CTRSV_DECLARE_KERNELS(mc3) }
+namespace mc { QVN_CTRSV_DECLARE_KERNELS(mc) }
+namespace def { QVN_CTRSV_DECLARE_KERNELS(def) }
+namespace cbwr { QVN_CTRSV_DECLARE_KERNELS(cbwr) }
+
+#undef QVN_CTRSV_DECLARE_KERNELS
+
 namespace ref {
 
 // The arithmetic forms of the STRSV diagonal-block kernels. Each target's
@@ -99,8 +125,21 @@ enum class strsv_form {
   avx512_tkr,  // fused; 16-lane accumulators, order B, gathered general path
 };
 
+// The arithmetic forms of the CTRSV diagonal-block kernels; the mc3 kernels
+// compute exactly what the reproducible ones do.
+enum class ctrsv_form {
+  def_mc,      // plain products; two-lane sums peeled to 16 bytes
+  cbwr,        // plain products; two-lane sums from the first row (also mc3)
+  avx,         // plain products; four-lane sums of 8-row steps
+  avx2,        // fused products in two roundings of the imaginary part
+  avx512,      // fused products around a lead factor; 8-lane sums
+  avx512_tkr,  // as avx512 with two accumulators per column, gathered strides
+};
+void ctrsv_diag_ref(ctrsv_form form, int op, bool upper, bool unit, int64_t nb, const float* a,
+                    int64_t lda, float* x, int64_t incx);
+
 // Solves one diagonal block as the kernels of `form` do (arguments as the
-// kernels take them, by value).
+// kernels take them, by value; op 0 N, 1 T, 2 C for the complex ones).
 void strsv_diag_ref(strsv_form form, bool trans, bool upper, bool unit, int64_t nb,
                     const float* a, int64_t lda, float* x, int64_t incx);
 
