@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "blas2/level2.h"
 #include "blas2/level2_complex.h"
@@ -90,12 +91,87 @@ struct xrun {
   QVN_SIMD_INLINE void put(int64_t k, c32 v) const { stc(base + 2 * k * step, v); }
 };
 
+
+// ---- vectors of complex lanes ----------------------------------------------
+// A vector of W floats holds W/2 complex lanes (real part in the even float).
+// The products below give each lane exactly the bits of sub_prod's forms:
+//   plain: (ar*xr - ai*xi, ai*xr + ar*xi), four rounded products;
+//   F1:    fused around ar*xr and ai*xr, after rounding ai*xi and ar*xi;
+//   F2:    fused around ar*xr and ar*xi, after rounding ai*xi and ai*xr.
+template <rnd R, class V>
+QVN_SIMD_INLINE V vprod(V a, V x) {
+  if constexpr (R == rnd::plain)
+    return simd::addsub(simd::mul(a, simd::dup_even(x)),
+                        simd::mul(simd::swap_pairs(a), simd::dup_odd(x)));
+  else if constexpr (R == rnd::f1)
+    return simd::fmaddsub(a, simd::dup_even(x), simd::mul(simd::swap_pairs(a), simd::dup_odd(x)));
+  else
+    return simd::fmaddsub(simd::dup_even(a), x, simd::mul(simd::dup_odd(a), simd::swap_pairs(x)));
+}
+
+// The imaginary parts negated (an exact sign flip).
+QVN_SIMD_INLINE simd::f32x4 conj_v(simd::f32x4 v) {
+  return {_mm_xor_ps(v.v, _mm_castsi128_ps(_mm_setr_epi32(0, INT32_MIN, 0, INT32_MIN)))};
+}
+#ifdef __AVX__
+QVN_SIMD_INLINE simd::f32x8 conj_v(simd::f32x8 v) {
+  return {_mm256_xor_ps(v.v, _mm256_castsi256_ps(_mm256_set1_epi64x(INT64_MIN)))};
+}
+#endif
+#ifdef __AVX512F__
+QVN_SIMD_INLINE simd::f32x16 conj_v(simd::f32x16 v) {
+  return {_mm512_castsi512_ps(_mm512_xor_si512(_mm512_castps_si512(v.v), _mm512_set1_epi64(INT64_MIN)))};
+}
+#endif
+
+template <bool Conj, class V>
+QVN_SIMD_INLINE V load_a(const float* p) {
+  const V v = simd::loadu<V>(p);
+  if constexpr (Conj)
+    return conj_v(v);
+  else
+    return v;
+}
+
+// Complex lanes of a vector, stored out.
+template <class V>
+QVN_SIMD_INLINE void lanes_of(V v, c32* out) {
+  simd::storeu(reinterpret_cast<float*>(out), v);
+}
+
+// A vector with s in complex lane 0 and +0 elsewhere.
+template <class V>
+QVN_SIMD_INLINE V open_on(c32 s) {
+  alignas(64) float t[V::lanes] = {};
+  t[0] = s.r;
+  t[1] = s.i;
+  return simd::load<V>(t);
+}
+
 // ---- op N -------------------------------------------------------------------
 
 template <cform F>
 constexpr rnd n_unit_stride_rnd() {
   return F == cform::avx2 ? rnd::f1 : (F == cform::avx512 || F == cform::avx512_tkr) ? rnd::f2 : rnd::plain;
 }
+// The vector the unit-stride paths of a form work in.
+template <cform F, class = void>
+struct widest {
+  using type = simd::f32x4;
+};
+#ifdef __AVX__
+template <cform F>
+struct widest<F, std::enable_if_t<F == cform::avx || F == cform::avx2>> {
+  using type = simd::f32x8;
+};
+#endif
+#ifdef __AVX512F__
+template <cform F>
+struct widest<F, std::enable_if_t<F == cform::avx512 || F == cform::avx512_tkr>> {
+  using type = simd::f32x16;
+};
+#endif
+
 template <cform F>
 constexpr bool fused_form() {
   return F == cform::avx2 || F == cform::avx512 || F == cform::avx512_tkr;
@@ -118,8 +194,16 @@ void kn(const int64_t* nbp, const float* a, const int64_t* ldap, float* x, const
     if (inc == 1) {
       // Ascending memory order; one product form for every row.
       constexpr rnd R = n_unit_stride_rnd<F>();
-      const int64_t i0 = Upper ? 0 : j + 1;
-      for (int64_t i = i0; i < i0 + count; ++i) X.put(i, sub_prod<R>(X.get(i), col[i], y));
+      using V = typename widest<F>::type;
+      constexpr int64_t W = V::lanes / 2;
+      const int64_t i0 = Upper ? 0 : j + 1, i1 = i0 + count;
+      const V yv = simd::broadcast_pair<V>(y.r, y.i);
+      int64_t i = i0;
+      for (; i + W <= i1; i += W) {
+        float* xp = x + 2 * i;
+        simd::storeu(xp, simd::sub(simd::loadu<V>(xp), vprod<R>(simd::loadu<V>(col.p + 2 * i), yv)));
+      }
+      for (; i < i1; ++i) X.put(i, sub_prod<R>(X.get(i), col[i], y));
     } else {
       // Groups of four moving away from the diagonal, then the farthest
       // count mod 4 rows singly.
@@ -168,6 +252,19 @@ QVN_SIMD_INLINE c32 singles(c32 s, const column<Conj>& col, const xrun& X, const
 template <bool Conj>
 QVN_SIMD_INLINE c32 two_lanes(c32 s, const column<Conj>& col, const xrun& X, const rows& L,
                               int64_t from, int64_t to) {
+  if (X.step == 1 && L.dir == 1) {
+    // Contiguous rows: one vector of the two lanes per step.
+    using V = simd::f32x4;
+    V acc = open_on<V>(s);
+    const int64_t r = L.at(from);
+    const float* ap = col.p + 2 * r;
+    const float* xp = X.base + 2 * r;
+    for (int64_t p = 0; p < to - from; p += 2)
+      acc = simd::sub(acc, vprod<rnd::plain>(load_a<Conj, V>(ap + 2 * p), simd::loadu<V>(xp + 2 * p)));
+    c32 l[2];
+    lanes_of(acc, l);
+    return add(l[0], l[1]);
+  }
   c32 l0 = s, l1 = {0.0f, 0.0f};
   for (int64_t p = from; p < to; p += 2) {
     l0 = term<rnd::plain>(l0, col, X, L, p);
@@ -221,8 +318,21 @@ QVN_SIMD_INLINE c32 sum_l4(c32 s, const column<Conj>& col, const xrun& X, const 
   const int64_t e = L.n & ~int64_t(7);
   if (e) {
     c32 l[4] = {s, {0, 0}, {0, 0}, {0, 0}};
-    for (int64_t p = 0; p < e; p += 4)
-      for (int k = 0; k < 4; ++k) l[k] = term<RV>(l[k], col, X, L, p + k);
+#ifdef __AVX__
+    if (X.step == 1 && L.dir == 1) {
+      using V = simd::f32x8;
+      V acc = open_on<V>(s);
+      const float* ap = col.p + 2 * L.at(0);
+      const float* xp = X.base + 2 * L.at(0);
+      for (int64_t p = 0; p < e; p += 4)
+        acc = simd::sub(acc, vprod<RV>(load_a<Conj, V>(ap + 2 * p), simd::loadu<V>(xp + 2 * p)));
+      lanes_of(acc, l);
+    } else
+#endif
+    {
+      for (int64_t p = 0; p < e; p += 4)
+        for (int k = 0; k < 4; ++k) l[k] = term<RV>(l[k], col, X, L, p + k);
+    }
     s = add(add(l[0], l[2]), add(l[1], l[3]));
   }
   return singles<RS>(s, col, X, L, e, L.n);
@@ -249,6 +359,30 @@ template <rnd RS, rnd RP, bool Two, bool Conj>
 QVN_SIMD_INLINE c32 sum_z(const column<Conj>& col, const xrun& X, const rows& L) {
   c32 u[8] = {}, w[8] = {};
   const int64_t e = L.n & ~int64_t(15);
+#ifdef __AVX512F__
+  if (X.step == 1 && L.dir == 1) {
+    // 16-row steps as two vectors of 8 lanes, the rest as one or two partial
+    // vectors whose missing lanes load as +0 and leave the sums alone.
+    using V = simd::f32x16;
+    V a1 = simd::zero<V>(), a2 = a1;
+    const float* ap = col.p + 2 * L.at(0);
+    const float* xp = X.base + 2 * L.at(0);
+    for (int64_t p = 0; p < e; p += 16) {
+      a1 = simd::sub(a1, vprod<RS>(load_a<Conj, V>(ap + 2 * p), simd::loadu<V>(xp + 2 * p)));
+      V& h = Two ? a2 : a1;
+      h = simd::sub(h, vprod<RS>(load_a<Conj, V>(ap + 2 * p + 16), simd::loadu<V>(xp + 2 * p + 16)));
+    }
+    for (int64_t p = e; p < L.n; p += 8) {
+      const int64_t k = L.n - p < 8 ? L.n - p : 8;
+      V av = simd::load_partial<V>(ap + 2 * p, 2 * k);
+      if constexpr (Conj) av = conj_v(av);
+      a1 = simd::sub(a1, vprod<RP>(av, simd::load_partial<V>(xp + 2 * p, 2 * k)));
+    }
+    if (Two) a1 = simd::add(a1, a2);
+    lanes_of(a1, u);
+    return add(add(add(u[0], u[4]), add(u[2], u[6])), add(add(u[1], u[5]), add(u[3], u[7])));
+  }
+#endif
   for (int64_t p = 0; p < e; p += 16)
     for (int k = 0; k < 8; ++k) {
       u[k] = term<RS>(u[k], col, X, L, p + k);
