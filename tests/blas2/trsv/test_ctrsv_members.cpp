@@ -198,6 +198,39 @@ TEST(CtrsvMembers, DivisionAndEmptyBlocks) {
   }
 }
 
+// Whether a column's sum opens an accumulator shows in the sign of a zero:
+// with the column of A all +0 and the other entries of x positive, a unit
+// upper T solve on the general path (incx 2) keeps x_j = -0 when the column
+// is summed one row at a time, and turns it into +0 when lanes starting at
+// +0 are added to it.
+TEST(CtrsvMembers, SignedZeroShowsWhereAccumulatorsOpen) {
+  struct row {
+    target t;
+    bool minus[3];  // for j = 2, 5, 9
+  };
+  const row rows[] = {
+      {target::def, {true, true, false}},    {target::mc, {true, true, false}},
+      {target::cbwr, {false, false, false}}, {target::mc3, {false, false, false}},
+      {target::avx, {true, true, false}},    {target::avx2, {true, true, false}},
+      {target::avx512, {true, false, false}}, {target::avx512_tkr, {false, false, false}},
+  };
+  const int64_t js[3] = {2, 5, 9};
+  for (const row& r : rows) {
+    if (!qvn_test::can_run(r.t)) continue;
+    for (int k = 0; k < 3; ++k) {
+      problem p(12, 12, 2, true, true, 1);
+      for (int64_t j = 0; j < 12; ++j)
+        for (int64_t i = 0; i < j; ++i) p.a.p[2 * (i + j * 12)] = p.a.p[2 * (i + j * 12) + 1] = 0.0f;
+      for (int64_t i = 0; i < 12; ++i) p.xe(i)[0] = p.xe(i)[1] = 1.0f;
+      p.xe(js[k])[0] = p.xe(js[k])[1] = -0.0f;
+      run(find(r.t).k[1][1][1], p, 1);
+      EXPECT_EQ(std::signbit(p.xe(js[k])[0]), r.minus[k])
+          << qvn_test::target_name(r.t) << " column " << js[k];
+      EXPECT_EQ(p.xe(js[k])[0], 0.0f);
+    }
+  }
+}
+
 // Blocks flush against guard pages: A's last column ends at the upper guard
 // and x lies against one guard or the other.
 TEST(CtrsvMembers, StayInsideTheirOperands) {
