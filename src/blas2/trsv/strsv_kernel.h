@@ -190,11 +190,61 @@ QVN_SIMD_INLINE void n_rows(float* xs, const float* as, int64_t L, float xj) {
   for (; i < L; ++i) st(xs + i, msub<F>(ld(xs + i), ld(as + i), xj));
 }
 
+#ifdef __AVX512F__
+// Op N at stride one for blocks of up to 32: the block's x stays in two
+// registers (lane l of the second holds entry 16 + l) from the first load to
+// the last store, so no column waits for the store of the one before. Each
+// entry still receives x(j) / A(j,j) and the fused x(i) - A(i,j)*x(j) in
+// column order, exactly as the column sweep through memory gives it.
+// One column j (from 0) whose entry sits in register H.
+template <bool Upper, bool Unit, int H>
+QVN_SIMD_INLINE void zn_column(int64_t nb, int64_t j, const float* col, __m512& r0, __m512& r1) {
+  auto lead = [](int64_t k) { return simd::lead_mask16(k < 0 ? 0 : k > 16 ? 16 : k); };
+  __m512& rh = H ? r1 : r0;
+  __m512 xb = _mm512_permutexvar_ps(_mm512_set1_epi32(static_cast<int>(j & 15)), rh);
+  if (!Unit) {
+    xb = _mm512_set1_ps(_mm512_cvtss_f32(xb) / simd::ld(col + j));
+    rh = _mm512_mask_mov_ps(rh, static_cast<__mmask16>(1u << (j & 15)), xb);
+  }
+  // Far-side rows in each register: upper rows below j, lower rows after j
+  // up to nb - 1.
+  const __mmask16 m0 = Upper ? lead(j) : static_cast<__mmask16>(lead(nb) & ~lead(j + 1));
+  const __mmask16 m1 = Upper ? lead(j - 16) : static_cast<__mmask16>(lead(nb - 16) & ~lead(j - 15));
+  if (m0) r0 = _mm512_mask3_fnmadd_ps(_mm512_maskz_loadu_ps(m0, col), xb, r0, m0);
+  if (m1) r1 = _mm512_mask3_fnmadd_ps(_mm512_maskz_loadu_ps(m1, col + 16), xb, r1, m1);
+}
+
+template <bool Upper, bool Unit>
+QVN_SIMD_INLINE void zn_in_registers(int64_t nb, const float* a, int64_t lda, float* x) {
+  const __mmask16 k0 = simd::lead_mask16(nb < 16 ? nb : 16);
+  const __mmask16 k1 = simd::lead_mask16(nb > 16 ? nb - 16 : 0);
+  __m512 r0 = _mm512_maskz_loadu_ps(k0, x), r1 = _mm512_maskz_loadu_ps(k1, x + 16);
+  if (Upper) {
+    for (int64_t j = nb - 1; j >= 16; --j) zn_column<Upper, Unit, 1>(nb, j, a + j * lda, r0, r1);
+    for (int64_t j = (nb < 16 ? nb : 16) - 1; j >= 0; --j)
+      zn_column<Upper, Unit, 0>(nb, j, a + j * lda, r0, r1);
+  } else {
+    for (int64_t j = 0; j < nb && j < 16; ++j) zn_column<Upper, Unit, 0>(nb, j, a + j * lda, r0, r1);
+    for (int64_t j = 16; j < nb; ++j) zn_column<Upper, Unit, 1>(nb, j, a + j * lda, r0, r1);
+  }
+  _mm512_mask_storeu_ps(x, k0, r0);
+  _mm512_mask_storeu_ps(x + 16, k1, r1);
+}
+#endif
+
 template <class P, bool Upper, bool Unit>
 void kn(const int64_t* nbp, const float* a, const int64_t* ldap, float* x, const int64_t* incp) {
   const int64_t nb = *nbp, lda = *ldap, inc = *incp;
   if (nb <= 0) return;
   constexpr bool F = P::nfused;
+#ifdef __AVX512F__
+  if constexpr (P::nk == ncol::z16 || P::nk == ncol::z32) {
+    if (inc == 1 && nb <= 32) {
+      zn_in_registers<Upper, Unit>(nb, a, lda, x);
+      return;
+    }
+  }
+#endif
   auto A = [&](int64_t i, int64_t k) { return a + (i - 1) + (k - 1) * lda; };
   auto X = [&](int64_t i) { return x + (i - 1) * inc; };
   for (int64_t c = 0; c < nb; ++c) {
@@ -336,14 +386,24 @@ QVN_SIMD_INLINE float t_lone_sum(const float* ac, const float* xs, int64_t m, fl
 #ifdef __AVX512F__
 // ---- op T, stride one, the AVX-512 schemes --------------------------------
 
+// The folds of a 16-lane accumulator, in registers. Both first add lane i
+// and lane i + 8. Order A then halves again: u(i) = t(i) + t(i+4), and
+// (u0 + u2) + (u1 + u3). Order B pairs outside-in:
+// ((t0 + t6) + (t2 + t4)) + ((t1 + t7) + (t3 + t5)).
 template <class P>
 QVN_SIMD_INLINE float zfold(__m512 v) {
-  alignas(64) float l[16];
-  _mm512_store_ps(l, v);
-  if constexpr (P::tk == tdot::z16a)
-    return simd::hs_halves::reduce<float, 16>(l);
-  else
-    return simd::hs_halves_to<8, simd::hs_mirror8>::reduce<float, 16>(l);
+  const __m256 lo = _mm512_castps512_ps256(v);
+  const __m256 hi = _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(v), 1));
+  const __m256 t = _mm256_add_ps(lo, hi);
+  __m128 q;
+  if constexpr (P::tk == tdot::z16a) {
+    q = _mm_add_ps(_mm256_castps256_ps128(t), _mm256_extractf128_ps(t, 1));
+  } else {
+    const __m256 m = _mm256_permutevar8x32_ps(t, _mm256_setr_epi32(6, 7, 4, 5, 2, 3, 0, 1));
+    q = _mm256_castps256_ps128(_mm256_add_ps(t, m));  // t0+t6, t1+t7, t2+t4, t3+t5
+  }
+  const __m128 r = _mm_add_ps(q, _mm_movehl_ps(q, q));
+  return _mm_cvtss_f32(_mm_add_ss(r, _mm_shuffle_ps(r, r, 1)));
 }
 
 // Sums S (column a1) and Q (column a2) over m rows, accumulators from +0.
