@@ -474,6 +474,67 @@ QVN_SIMD_INLINE __m512 zgather(const float* base, int64_t step, __mmask16 k) {
 
 // ---- op T ------------------------------------------------------------------
 
+#ifdef __AVX512F__
+// Op T at stride one for blocks of up to 32, x kept in two registers r0 and
+// r1 (entry r in lane r mod 16 of register r / 16). The far-side rows of a
+// column never reach 32, so the sums are the masked 16-lane steps alone:
+// step s takes positions 16s + l in lane l, fetched from the registers by a
+// two-register permute, exactly the lanes the loads from memory would fill.
+template <class P, bool Upper, bool Unit>
+QVN_SIMD_INLINE void zt_in_registers(int64_t nb, const float* a, int64_t lda, float* x) {
+  auto lead = [](int64_t k) { return simd::lead_mask16(k < 0 ? 0 : k > 16 ? 16 : k); };
+  const __mmask16 k0 = lead(nb), k1 = lead(nb - 16);
+  __m512 r0 = _mm512_maskz_loadu_ps(k0, x), r1 = _mm512_maskz_loadu_ps(k1, x + 16);
+  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  auto get = [&](int64_t r) {
+    return _mm512_cvtss_f32(
+        _mm512_permutex2var_ps(r0, _mm512_set1_epi32(static_cast<int>(r)), r1));
+  };
+  auto put = [&](int64_t r, float v) {
+    const __m512 b = _mm512_set1_ps(v);
+    if (r < 16)
+      r0 = _mm512_mask_mov_ps(r0, static_cast<__mmask16>(1u << r), b);
+    else
+      r1 = _mm512_mask_mov_ps(r1, static_cast<__mmask16>(1u << (r - 16)), b);
+  };
+  // Fused sums of the m rows from row f of column col into acc.
+  auto sum = [&](__m512 acc, const float* col, int64_t f, int64_t m) {
+    for (int64_t st = 0; st < m; st += 16) {
+      const __mmask16 mk = lead(m - st);
+      const __m512 xv = _mm512_permutex2var_ps(
+          r0, _mm512_add_epi32(lane, _mm512_set1_epi32(static_cast<int>(f + st))), r1);
+      acc = _mm512_mask3_fnmadd_ps(xv, _mm512_maskz_loadu_ps(mk, col + f + st), acc, mk);
+    }
+    return acc;
+  };
+  auto col = [&](int64_t j) { return a + j * lda; };
+  int64_t c = 0;
+  for (; c + 1 < nb; c += 2) {
+    const int64_t j = Upper ? c : nb - 1 - c, jp = Upper ? j + 1 : j - 1;
+    const int64_t m = Upper ? j : nb - 1 - j, f = Upper ? 0 : j + 1;
+    float u = get(j), v = get(jp);
+    if (m >= 1) {
+      u = zfold<P>(sum(_mm512_setzero_ps(), col(j), f, m)) + u;
+      v = zfold<P>(sum(_mm512_setzero_ps(), col(jp), f, m)) + v;
+    }
+    if (!Unit) u = u / simd::ld(col(j) + j);
+    put(j, u);
+    v = msub<true>(v, simd::ld(col(jp) + j), u);
+    if (!Unit) v = v / simd::ld(col(jp) + jp);
+    put(jp, v);
+  }
+  if (c < nb) {
+    const int64_t j = Upper ? nb - 1 : 0, m = nb - 1, f = Upper ? 0 : 1;
+    float s = get(j);
+    if (m >= 1) s = zfold<P>(sum(_mm512_setzero_ps(), col(j), f, m)) + s;
+    if (!Unit) s = s / simd::ld(col(j) + j);
+    put(j, s);
+  }
+  _mm512_mask_storeu_ps(x, k0, r0);
+  _mm512_mask_storeu_ps(x + 16, k1, r1);
+}
+#endif
+
 template <class P, bool Upper, bool Unit>
 void kt(const int64_t* nbp, const float* a, const int64_t* ldap, float* x, const int64_t* incp) {
   const int64_t nb = *nbp, lda = *ldap, inc = *incp;
@@ -484,6 +545,14 @@ void kt(const int64_t* nbp, const float* a, const int64_t* ldap, float* x, const
   };
   constexpr bool Z = P::tk == tdot::z16a || P::tk == tdot::z16b;
   constexpr bool FC = P::couple_fused;
+#ifdef __AVX512F__
+  if constexpr (Z) {
+    if (inc == 1 && nb <= 32) {
+      zt_in_registers<P, Upper, Unit>(nb, a, lda, x);
+      return;
+    }
+  }
+#endif
 
   if (inc == 1) {
     // Stride one: pairs (j, j') sharing their loads of x, then the lone
