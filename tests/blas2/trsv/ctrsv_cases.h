@@ -1,4 +1,4 @@
-// Shared pieces of the CTRSV tests: the members of every target with their
+// Shared helpers of the CTRSV tests: the members of every target with their
 // arithmetic form, complex block problems whose sums round differently in
 // different orders, and a long-double residual check.
 #pragma once

@@ -1,4 +1,4 @@
-// Shared pieces of the STRSV tests: the members of every target with the
+// Shared helpers of the STRSV tests: the members of every target with the
 // arithmetic form each follows, block problems with values whose sums round
 // differently in different orders, and a long-double residual check.
 #pragma once

@@ -231,6 +231,51 @@ TEST(CtrsvMembers, SignedZeroShowsWhereAccumulatorsOpen) {
   }
 }
 
+// Where a negative increment puts the entries, on an order-3 problem with
+// exact arithmetic (small complex integers, diagonal 1, 2, 4): op N and the
+// lower T and C kernels find entries 0, 1, 2 at x, x-1, x-2 (in elements)
+// from the address given; the upper T and C kernels get the lowest address
+// and find them at x+2, x+1, x.
+TEST(CtrsvMembers, NegativeIncrementPlacement) {
+  using cf = std::complex<float>;
+  for (const member& m : members()) {
+    if (!qvn_test::can_run(m.t)) continue;
+    for (int op = 0; op < 3; ++op)
+      for (int up = 0; up < 2; ++up) {
+        cf A[9];
+        bool in[9];
+        for (int j = 0; j < 3; ++j)
+          for (int i = 0; i < 3; ++i) {
+            in[i + 3 * j] = i == j || (i < j) == static_cast<bool>(up);
+            A[i + 3 * j] = i == j ? cf(static_cast<float>(1 << i), 0)
+                                  : cf(static_cast<float>(1 + i + j), static_cast<float>(i - j));
+            if (!in[i + 3 * j]) A[i + 3 * j] = cf(NAN, NAN);
+          }
+        const cf y[3] = {{1, 2}, {-2, 1}, {3, -1}};
+        cf b[3];
+        for (int i = 0; i < 3; ++i) {
+          b[i] = 0;
+          for (int k = 0; k < 3; ++k) {
+            const int r = op ? k : i, c = op ? i : k;
+            if (!in[r + 3 * c]) continue;
+            b[i] += (op == 2 ? std::conj(A[r + 3 * c]) : A[r + 3 * c]) * y[k];
+          }
+        }
+        cf buf[7];
+        for (cf& v : buf) v = cf(kGap, kGap);
+        const bool low = op && up;  // given the lowest address
+        for (int i = 0; i < 3; ++i) buf[4 - i] = b[i];
+        const int64_t nb = 3, lda = 3, inc = -1;
+        m.k[op][up][0](&nb, reinterpret_cast<const float*>(A), &lda,
+                       reinterpret_cast<float*>(low ? buf + 2 : buf + 4), &inc);
+        for (int i = 0; i < 3; ++i)
+          EXPECT_EQ(buf[4 - i], y[i]) << qvn_test::target_name(m.t) << " " << case_name(op, up, false)
+                                      << " entry " << i;
+        for (int i : {0, 1, 5, 6}) EXPECT_EQ(buf[i], cf(kGap, kGap));
+      }
+  }
+}
+
 // Blocks flush against guard pages: A's last column ends at the upper guard
 // and x lies against one guard or the other.
 TEST(CtrsvMembers, StayInsideTheirOperands) {

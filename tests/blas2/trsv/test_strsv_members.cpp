@@ -231,6 +231,46 @@ TEST(StrsvMembers, EdgeCases) {
   }
 }
 
+// Where a negative increment puts the entries, on an order-3 problem with
+// exact arithmetic (small integers, diagonal 1, 2, 4): op N and op T lower
+// members find x(1), x(2), x(3) at x, x-1, x-2 from the address given; op T
+// upper members get the lowest address and find them at x+2, x+1, x.
+TEST(StrsvMembers, NegativeIncrementPlacement) {
+  for (const member& m : members()) {
+    if (!qvn_test::can_run(m.t)) continue;
+    for (int tr = 0; tr < 2; ++tr)
+      for (int up = 0; up < 2; ++up) {
+        float A[9] = {1, NAN, NAN, NAN, 2, NAN, NAN, NAN, 4};
+        for (int j = 0; j < 3; ++j)
+          for (int i = 0; i < 3; ++i)
+            if (i != j && (i < j) == up) A[i + 3 * j] = static_cast<float>(1 + i + j);
+        const float y[3] = {1, -2, 3};
+        float b[3];
+        for (int i = 0; i < 3; ++i) {
+          b[i] = 0;
+          for (int k = 0; k < 3; ++k) {
+            const float t = tr ? A[k + 3 * i] : A[i + 3 * k];
+            if (!std::isnan(t)) b[i] += t * y[k];
+          }
+        }
+        float buf[7] = {kGap, kGap, kGap, kGap, kGap, kGap, kGap};
+        float* base = buf + 2;  // x(1)..x(3) at base, base-1, base-2 or base+2 .. base
+        const int at[3] = {tr && up ? 2 : 0, tr && up ? 1 : -1, tr && up ? 0 : -2};
+        float* given = tr && up ? buf + 2 : buf + 4;
+        for (int i = 0; i < 3; ++i) (tr && up ? base : given)[at[i]] = b[i];
+        const int64_t nb = 3, lda = 3, inc = -1;
+        m.k[tr][up][0](&nb, A, &lda, given, &inc);
+        for (int i = 0; i < 3; ++i)
+          EXPECT_EQ((tr && up ? base : given)[at[i]], y[i])
+              << qvn_test::target_name(m.t) << " " << op_name(tr, up, false) << " x(" << i + 1 << ")";
+        EXPECT_EQ(buf[0], kGap);
+        EXPECT_EQ(buf[1], kGap);
+        EXPECT_EQ(buf[5], kGap);
+        EXPECT_EQ(buf[6], kGap);
+      }
+  }
+}
+
 // Every member with the block flush against guard pages: the last column of
 // A ends at the upper guard and x lies against one guard or the other, so a
 // read or write one element past an operand faults. The results still
