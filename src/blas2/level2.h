@@ -84,4 +84,12 @@ void ssyr2_dispatch(const char* uplo, const int64_t* n, const float* alpha, cons
                     const int64_t* incx, const float* y, const int64_t* incy, float* a,
                     const int64_t* lda, int64_t uplo_len);
 
+// Triangular solve with one right-hand side, op(A)*x = b in place (STRSV),
+// through the blocked driver of this processor's target: uplo, trans, diag
+// (characters by address), n, a, lda, x, incx, then the three option
+// lengths by value (never read). x is the BLAS base address.
+void strsv_dispatch(const char* uplo, const char* trans, const char* diag, const int64_t* n,
+                    const float* a, const int64_t* lda, float* x, const int64_t* incx,
+                    int64_t uplo_len, int64_t trans_len, int64_t diag_len);
+
 }  // namespace qvn

@@ -62,4 +62,14 @@ void cgerc_entry(const int64_t* m, const int64_t* n, const float* alpha, const f
                  const int64_t* incx, const float* y, const int64_t* incy, float* a,
                  const int64_t* lda);
 
+
+// Triangular solve with one right-hand side for single-complex data,
+// op(A)*x = b in place (CTRSV), through the blocked driver of this
+// processor's target: uplo, trans, diag (characters by address; trans N, T
+// or C), n, a, lda, x, incx, then the three option lengths by value (never
+// read). x is the BLAS base address; lda and incx count complex elements.
+void ctrsv_dispatch(const char* uplo, const char* trans, const char* diag, const int64_t* n,
+                    const float* a, const int64_t* lda, float* x, const int64_t* incx,
+                    int64_t uplo_len, int64_t trans_len, int64_t diag_len);
+
 }  // namespace qvn

@@ -58,6 +58,8 @@
 #define QVN_DISPATCH_BUILT_dtrmv (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_ctrmv (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_ssymv (1, 1, 1, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_strsv (1, 1, 1, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_ctrsv (1, 1, 1, 1, 1, 1, 1)
 
 // Level-3 families.
 #define QVN_DISPATCH_BUILT_dgemm (0, 0, 0, 1, 1, 1, 1)
