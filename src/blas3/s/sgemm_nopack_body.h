@@ -1,0 +1,313 @@
+// The unpacked SSE2 SGEMM kernels and the scaling steps of the classic
+// driver, for files compiled for the def or cbwr target. Peel selects the def
+// twin: its vector loops start on a 16-byte boundary of one stream (C's
+// column in the column-update form, B's column in the transposed-A dot
+// form), so the rows (or K steps) before that boundary are taken singly and
+// a few sums group differently with the operands' addresses. Without Peel
+// (the reproducible twin) no address is ever looked at. The orders are
+// those of the reference program sgemm_nopack_ref (sgemm_classic_ref.h).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "blas3/framework/l3_util.h"
+#include "runtime/target_ns.h"
+#include "simd/simd.h"
+
+QVN_TARGET_NS_BEGIN
+namespace sclassic {
+
+using v4 = simd::f32x4;
+
+// Rows before a 16-byte boundary; -1 off the 4-byte grid.
+QVN_SIMD_INLINE int64_t peel_of(const void* p) {
+  const uintptr_t u = reinterpret_cast<uintptr_t>(p);
+  if (u & 3) return -1;
+  return static_cast<int64_t>(((16 - (u & 15)) & 15) >> 2);
+}
+template <bool Aligned>
+QVN_SIMD_INLINE v4 ld(const float* p) {
+  return Aligned ? simd::load<v4>(p) : simd::loadu<v4>(p);
+}
+template <bool Aligned>
+QVN_SIMD_INLINE void st(float* p, v4 v) {
+  if (Aligned)
+    simd::store(p, v);
+  else
+    simd::storeu(p, v);
+}
+QVN_SIMD_INLINE float lane0(v4 v) { return _mm_cvtss_f32(v.v); }
+
+// ---- scaling -------------------------------------------------------------------------------
+// C := 0 on a column, C not read: one block fill when the eight-row part is
+// longer than 24, else eight at a time, then singly.
+QVN_SIMD_INLINE void zero_column(int64_t m, float* col) {
+  const int64_t m8 = m & ~int64_t{7};
+  int64_t i = 0;
+  if (m8 > 24) {
+    std::memset(col, 0, static_cast<size_t>(m8) * sizeof(float));
+    i = m8;
+  } else {
+    for (; i < m8; i += 8) {
+      simd::storeu(col + i, simd::zero<v4>());
+      simd::storeu(col + i + 4, simd::zero<v4>());
+    }
+  }
+  for (; i < m; ++i) col[i] = 0.0f;
+}
+
+// C := beta*C on rows [i, e) in steps of eight.
+template <bool Aligned>
+QVN_SIMD_INLINE int64_t scale_run(int64_t i, int64_t e, v4 b, float* col) {
+  for (; i + 8 <= e; i += 8) {
+    st<Aligned>(col + i, simd::mul(ld<Aligned>(col + i), b));
+    st<Aligned>(col + i + 4, simd::mul(ld<Aligned>(col + i + 4), b));
+  }
+  return i;
+}
+// One product per element; the def twin reaches a 16-byte boundary first
+// (values are the same either way).
+template <bool Peel>
+QVN_SIMD_INLINE void scale_column(int64_t m, float beta, float* col) {
+  const v4 b = simd::broadcast<v4>(beta);
+  const int64_t m8 = m & ~int64_t{7};
+  int64_t i = 0;
+  if (!Peel) {
+    i = scale_run<false>(0, m8, b, col);
+  } else {
+    const int64_t p = peel_of(col);
+    if (p >= 0 && m8 >= p + 8) {
+      for (; i < p; ++i) col[i] = beta * col[i];
+      i = scale_run<true>(i, p + ((m8 - p) & ~int64_t{7}), b, col);
+    }
+  }
+  for (; i < m; ++i) col[i] = beta * col[i];
+}
+
+template <bool Peel>
+void beta_scale(const int64_t* m_p, const int64_t* n_p, const float* beta_p, float* c, const int64_t* ldc_p) {
+  const int64_t m = *m_p, n = *n_p, ldc = *ldc_p;
+  for (int64_t j = 0; j < n; ++j) scale_column<Peel>(m, *beta_p, c + j * ldc);
+}
+inline void zero_fill(const int64_t* m_p, const int64_t* n_p, float* c, const int64_t* ldc_p) {
+  const int64_t m = *m_p, n = *n_p, ldc = *ldc_p;
+  for (int64_t j = 0; j < n; ++j) zero_column(m, c + j * ldc);
+}
+
+// ---- column-update form (transa N) -------------------------------------------------------------
+// Rows [i, e) in vectors of U*4 rows: C(r) := ((C(r) + a(r, 0)*b0) + ...) over G terms.
+template <int G, int U, bool Aligned>
+QVN_SIMD_INLINE int64_t upd_vec(int64_t i, int64_t e, const float* const* ac, const v4* bv, float* cj) {
+  for (; i + 4 * U <= e; i += 4 * U) {
+    v4 v[U];
+#pragma GCC unroll 2
+    for (int u = 0; u < U; ++u) v[u] = ld<Aligned>(cj + i + 4 * u);
+#pragma GCC unroll 8
+    for (int q = 0; q < G; ++q)
+#pragma GCC unroll 2
+      for (int u = 0; u < U; ++u) v[u] = simd::add(v[u], simd::mul(simd::loadu<v4>(ac[q] + i + 4 * u), bv[q]));
+#pragma GCC unroll 2
+    for (int u = 0; u < U; ++u) st<Aligned>(cj + i + 4 * u, v[u]);
+  }
+  return i;
+}
+template <int G>
+QVN_SIMD_INLINE void upd_one(int64_t i, const float* const* ac, const float* bb, float* cj) {
+  float v = cj[i];
+  for (int q = 0; q < G; ++q) v = v + ac[q][i] * bb[q];
+  cj[i] = v;
+}
+
+// One group of G K steps (columns ac[0..G-1] of A) into column cj.
+template <int G, bool Peel>
+QVN_SIMD_INLINE void upd_group(int64_t m, const float* const* ac, const float* bb, float* cj) {
+  v4 bv[G];
+  for (int q = 0; q < G; ++q) bv[q] = simd::broadcast<v4>(bb[q]);
+  // Groups of eight keep four rows per vector pass (eight sums of A live at
+  // once), the shorter groups eight rows.
+  constexpr int U = G == 8 ? 1 : 2;
+  int64_t i = 0;
+  if (!Peel) {
+    i = upd_vec<G, U, false>(0, m, ac, bv, cj);
+    if (U == 2) i = upd_vec<G, 1, false>(i, m, ac, bv, cj);
+  } else {
+    const int64_t p = peel_of(cj);
+    if (p >= 0 && m >= 4 * U && m >= p + 4 * U) {
+      for (; i < p; ++i) {
+        if (G == 8) {
+          // The peeled rows of a group of eight add it in two halves.
+          float t[8];
+          for (int q = 0; q < 8; ++q) t[q] = ac[q][i] * bb[q];
+          const float lo = (((cj[i] + t[0]) + t[1]) + t[2]) + t[3];
+          const float hi = ((t[4] + t[5]) + t[6]) + t[7];
+          cj[i] = hi + lo;
+        } else {
+          upd_one<G>(i, ac, bb, cj);
+        }
+      }
+      i = upd_vec<G, U, true>(i, p + ((m - p) & ~int64_t{4 * U - 1}), ac, bv, cj);
+      if (U == 2 && G != 1) i = upd_vec<G, 1, true>(i, m, ac, bv, cj);
+    }
+  }
+  for (; i < m; ++i) upd_one<G>(i, ac, bb, cj);
+}
+
+template <bool Peel>
+void nopack_n(bool bn, int64_t m, int64_t n, int64_t k, float alpha, const float* a, int64_t lda, const float* b,
+              int64_t ldb, float beta, float* c, int64_t ldc) {
+  const int64_t k4 = k & ~int64_t{3};
+  for (int64_t j = 0; j < n; ++j) {
+    float* cj = c + j * ldc;
+    if (beta == 0.0f)
+      zero_column(m, cj);
+    else if (beta != 1.0f)
+      scale_column<Peel>(m, beta, cj);
+    auto bval = [&](int64_t q) { return bn ? b[q + j * ldb] : b[j + q * ldb]; };
+    auto step = [&](auto gc, int64_t k0) {
+      constexpr int G = decltype(gc)::value;
+      float bb[G];
+      const float* ac[G];
+      for (int q = 0; q < G; ++q) bb[q] = alpha * bval(k0 + q), ac[q] = a + (k0 + q) * lda;
+      upd_group<G, Peel>(m, ac, bb, cj);
+    };
+    int64_t k0 = 0;
+    for (; k0 + 8 <= k4; k0 += 8) step(std::integral_constant<int, 8>{}, k0);
+    if (k4 & 4) step(std::integral_constant<int, 4>{}, k0), k0 += 4;
+    if (k - k4 >= 2) step(std::integral_constant<int, 2>{}, k0), k0 += 2;
+    if ((k - k4) & 1) step(std::integral_constant<int, 1>{}, k0);
+  }
+}
+
+// ---- dot forms (transa not N) --------------------------------------------------------------------
+QVN_SIMD_INLINE float hsum_0213(v4 v) {
+  alignas(16) float l[4];
+  simd::store(l, v);
+  return (l[0] + l[2]) + (l[1] + l[3]);
+}
+QVN_SIMD_INLINE void dot_store(float* cij, float s, float alpha, float beta) {
+  *cij = beta == 0.0f ? alpha * s : beta * *cij + alpha * s;
+}
+
+// Four rows (columns ar[r] of the stored A) against column bj of B: lane l
+// of row r sums k = p + l, p + l + 4, ...; lane 0 starts from the first p
+// terms (def twin only).
+template <bool Aligned>
+QVN_SIMD_INLINE void dot_quad(int64_t k, int64_t p, const float* const* ar, const float* bj, float* s) {
+  v4 acc[4];
+  for (int r = 0; r < 4; ++r) {
+    float f = 0.0f;
+    for (int64_t q = 0; q < p; ++q) f = f + ar[r][q] * bj[q];
+    acc[r] = v4{_mm_set_ss(f)};
+  }
+  const int64_t e = k - ((k - p) & 3);
+  for (int64_t q = p; q < e; q += 4) {
+    const v4 bv = ld<Aligned>(bj + q);
+#pragma GCC unroll 4
+    for (int r = 0; r < 4; ++r) acc[r] = simd::add(acc[r], simd::mul(simd::loadu<v4>(ar[r] + q), bv));
+  }
+  for (int r = 0; r < 4; ++r) {
+    float v = hsum_0213(acc[r]);
+    for (int64_t q = e; q < k; ++q) v = v + ar[r][q] * bj[q];
+    s[r] = v;
+  }
+}
+// One row: lanes over k mod 8 in two vectors, added lanewise, then (0+2)+(1+3).
+template <bool Aligned>
+QVN_SIMD_INLINE float dot_row(int64_t k, int64_t p, const float* ai, const float* bj) {
+  float f = 0.0f;
+  for (int64_t q = 0; q < p; ++q) f = f + ai[q] * bj[q];
+  v4 lo{_mm_set_ss(f)}, hi = simd::zero<v4>();
+  const int64_t e = k - ((k - p) & 7);
+  for (int64_t q = p; q < e; q += 8) {
+    lo = simd::add(lo, simd::mul(simd::loadu<v4>(ai + q), ld<Aligned>(bj + q)));
+    hi = simd::add(hi, simd::mul(simd::loadu<v4>(ai + q + 4), ld<Aligned>(bj + q + 4)));
+  }
+  float v = hsum_0213(simd::add(lo, hi));
+  for (int64_t q = e; q < k; ++q) v = v + ai[q] * bj[q];
+  return v;
+}
+QVN_SIMD_INLINE float dot_plain(int64_t k, const float* x, const float* y, int64_t incy) {
+  float v = 0.0f;
+  for (int64_t q = 0; q < k; ++q) v = v + x[q] * y[q * incy];
+  return v;
+}
+
+template <bool Peel>
+void nopack_tn(int64_t m, int64_t n, int64_t k, float alpha, const float* a, int64_t lda, const float* b,
+               int64_t ldb, float beta, float* c, int64_t ldc) {
+  const int64_t m4 = m & ~int64_t{3};
+  for (int64_t j = 0; j < n; ++j) {
+    float* cj = c + j * ldc;
+    const float* bj = b + j * ldb;
+    const int64_t p = Peel ? peel_of(bj) : 0;
+    const bool aligned = Peel && p >= 0;
+    int64_t i = 0;
+    for (; i < m4; i += 4) {
+      const float* ar[4] = {a + i * lda, a + (i + 1) * lda, a + (i + 2) * lda, a + (i + 3) * lda};
+      float s[4];
+      if (p < 0 || k < 4 || k < p + 4) {
+        for (int r = 0; r < 4; ++r) s[r] = dot_plain(k, ar[r], bj, 1);
+      } else if (aligned) {
+        dot_quad<true>(k, p, ar, bj, s);
+      } else {
+        dot_quad<false>(k, 0, ar, bj, s);
+      }
+      for (int r = 0; r < 4; ++r) dot_store(cj + i + r, s[r], alpha, beta);
+    }
+    for (; i < m; ++i) {
+      const float* ai = a + i * lda;
+      float s;
+      if (p < 0 || k < 8 || k < p + 8)
+        s = dot_plain(k, ai, bj, 1);
+      else
+        s = aligned ? dot_row<true>(k, p, ai, bj) : dot_row<false>(k, 0, ai, bj);
+      dot_store(cj + i, s, alpha, beta);
+    }
+  }
+}
+
+// Both transposed: one running sum per element in ascending k; the quads
+// of rows carry their four sums in the lanes of one vector.
+inline void nopack_tt(int64_t m, int64_t n, int64_t k, float alpha, const float* a, int64_t lda, const float* b,
+                      int64_t ldb, float beta, float* c, int64_t ldc) {
+  const int64_t m4 = m & ~int64_t{3};
+  const v4 al = simd::broadcast<v4>(alpha);
+  for (int64_t j = 0; j < n; ++j) {
+    float* cj = c + j * ldc;
+    const float* bj = b + j;
+    int64_t i = 0;
+    for (; i < m4; i += 4) {
+      const float* a0 = a + i * lda;
+      v4 acc = simd::zero<v4>();
+      for (int64_t q = 0; q < k; ++q) {
+        const v4 av{_mm_setr_ps(a0[q], a0[q + lda], a0[q + 2 * lda], a0[q + 3 * lda])};
+        acc = simd::add(acc, simd::mul(av, simd::broadcast<v4>(bj[q * ldb])));
+      }
+      const v4 as = simd::mul(al, acc);
+      alignas(16) float s[4];
+      simd::store(s, as);
+      for (int r = 0; r < 4; ++r) cj[i + r] = beta == 0.0f ? s[r] : beta * cj[i + r] + s[r];
+    }
+    for (; i < m; ++i) dot_store(cj + i, dot_plain(k, a + i * lda, bj, ldb), alpha, beta);
+  }
+}
+
+// C := alpha*op(A)*op(B) + beta*C straight from the caller's arrays.
+template <bool Peel>
+void nopack(const char* transa, const char* transb, const int64_t* m_p, const int64_t* n_p, const int64_t* k_p,
+            const float* alpha_p, const float* a, const int64_t* lda_p, const float* b, const int64_t* ldb_p,
+            const float* beta_p, float* c, const int64_t* ldc_p) {
+  const int64_t m = *m_p, n = *n_p, k = *k_p;
+  if (n <= 0 || m <= 0) return;
+  const bool bn = l3::letter_is_n(transb);
+  if (l3::letter_is_n(transa))
+    nopack_n<Peel>(bn, m, n, k, *alpha_p, a, *lda_p, b, *ldb_p, *beta_p, c, *ldc_p);
+  else if (bn)
+    nopack_tn<Peel>(m, n, k, *alpha_p, a, *lda_p, b, *ldb_p, *beta_p, c, *ldc_p);
+  else
+    nopack_tt(m, n, k, *alpha_p, a, *lda_p, b, *ldb_p, *beta_p, c, *ldc_p);
+}
+
+}  // namespace sclassic
+QVN_TARGET_NS_END
