@@ -298,7 +298,9 @@ template <bool Peel>
 void nopack(const char* transa, const char* transb, const int64_t* m_p, const int64_t* n_p, const int64_t* k_p,
             const float* alpha_p, const float* a, const int64_t* lda_p, const float* b, const int64_t* ldb_p,
             const float* beta_p, float* c, const int64_t* ldc_p) {
-  const int64_t m = *m_p, n = *n_p, k = *k_p;
+  // A negative K reads as an empty inner dimension (C := beta*C), never as
+  // a count of steps.
+  const int64_t m = *m_p, n = *n_p, k = *k_p > 0 ? *k_p : 0;
   if (n <= 0 || m <= 0) return;
   const bool bn = l3::letter_is_n(transb);
   if (l3::letter_is_n(transa))

@@ -90,6 +90,22 @@ TEST_P(Nopack, EqualsTheReferenceBitForBit) {
                                           off == 2 ? 1 : 0));
 }
 
+// A negative K is an empty inner dimension: C := beta*C, A and B unread.
+TEST_P(Nopack, NegativeKScalesOnly) {
+  const twin& tw = GetParam();
+  const float* none = static_cast<const float*>(qvn_test::no_access_page());
+  ASSERT_NE(none, nullptr);
+  for (const auto& l : k_letters)
+    for (int64_t k : {-1, -3, -8}) {
+      const int64_t m = 13, n = 2, ld = 13;
+      std::vector<float> c = spread(26, 4), want = c;
+      const float alpha = 1.0f, beta = 0.5f;
+      for (float& v : want) v = beta * v;
+      tw.nopack(l[0], l[1], &m, &n, &k, &alpha, none, &ld, none, &ld, &beta, c.data(), &ld);
+      EXPECT_EQ(c, want) << l[0] << l[1] << " k=" << k;
+    }
+}
+
 // Zero beta never reads C: NaN and infinity everywhere in C leave no trace;
 // a NaN beta makes every element NaN.
 TEST_P(Nopack, ZeroBetaIgnoresCAndNaNBetaSpreads) {
