@@ -132,6 +132,8 @@ void driver(const char* transa, const char* transb, const int64_t* m_p, const in
   auto opb = [&](int64_t p, int64_t j) { return l3::op_at<E>(b, bn, p, j, ldb); };
   auto cat = [&](int64_t i, int64_t j) { return c + (i + j * ldc) * w; };
 
+  // The kernels are handed the full K block length (bl.kb) as their sixth
+  // argument; none reads it.
   for (int64_t j0 = 0; j0 < bl.n_main; j0 += bl.nb) {
     const int64_t nbj = (j0 + bl.nb < bl.n_main ? j0 + bl.nb : bl.n_main) - j0;
     // One K block: one B panel serves every A block of it.
@@ -149,7 +151,7 @@ void driver(const char* transa, const char* transb, const int64_t* m_p, const in
       for (int64_t i0 = 0; i0 < bl.m_main; i0 += bl.mb) {
         const int64_t mbl = (i0 + bl.mb < bl.m_main ? i0 + bl.mb : bl.m_main) - i0;
         pack_a(&mbl, &kbl, opa(i0, p0), lda_p, ar.a, alpha);
-        kern(&mbl, &nbj, &kbl4, ar.a, ar.b, &zero, cat(i0, j0), ldc_p, ar.work, beta_v);
+        kern(&mbl, &nbj, &kbl4, ar.a, ar.b, &bl.kb, cat(i0, j0), ldc_p, ar.work, beta_v);
       }
       if (mr > 0)
         Twin::nopack(transa, transb, &mr, &nbj, &kbl, alpha, opa(bl.m_main, p0), lda_p, opb(p0, j0), ldb_p,
