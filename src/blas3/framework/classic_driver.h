@@ -85,7 +85,7 @@ void driver(const char* transa, const char* transb, const int64_t* m_p, const in
   }
 
   const l3::scalar<E> one = l3::one_scalar<E>();
-  // The beta every piece that meets C first is handed: the caller's when
+  // The beta every routine that meets C first is handed: the caller's when
   // the kernels combine it, else 1 once C has been scaled.
   const R* beta_first = one.v;
   if constexpr (S::beta_in_kernel) {

@@ -271,12 +271,16 @@ QVN_SIMD_INLINE int64_t rows_gather_blocks(kase k, int64_t i, int64_t m, typenam
 // V/U: contiguous vector type and vectors per main block; SV/SU the same for
 // a strided x; Tail: what follows the main blocks; Peel: per-column peel to
 // a 16-byte boundary of C (then aligned moves of C); Halves: 256-bit
-// accesses split in two; Gather: strided x by gathers (AVX-512F only).
+// accesses split in two; Gather: strided x by gathers (AVX-512F only);
+// TV: the vector of the single-vector steps after the main blocks (the
+// vectors_then_rows tail; for a strided x too when SV is V).
 template <class V_, int U_, class SV_, int SU_, tail Tail_, bool Fused_, bool Peel_ = false,
-          bool Halves_ = false, bool Gather_ = false>
+          bool Halves_ = false, bool Gather_ = false, class TV_ = V_>
 struct policy {
   using V = V_;
   using SV = SV_;
+  using TV = TV_;
+  using STV = std::conditional_t<std::is_same<SV_, V_>::value, TV_, SV_>;
   using E = typename real_elem<typename V_::elem>::type;
   static_assert(!E::complex, "the rank-1 template serves the real precisions");
   static constexpr int U = U_, SU = SU_;
@@ -324,15 +328,21 @@ QVN_SIMD_INLINE void column(kase k, int64_t m, typename P::E::real* c,
   if (incx == 1 || !reads_x(k)) {
     using CA = contig<V, P::Halves>;
     i = rows_blocks<V, P::U, P::Fused, CA, xl_contig<V, P::Halves>>(k, 0, m, c, x, incx, t, beta);
-    if (P::Tail == tail::vectors_then_rows)
-      i = rows_blocks<V, 1, P::Fused, CA, xl_contig<V, P::Halves>>(k, i, m, c, x, incx, t, beta);
+    if constexpr (P::Tail == tail::vectors_then_rows) {
+      using TV = typename P::TV;
+      i = rows_blocks<TV, 1, P::Fused, contig<TV, P::Halves>, xl_contig<TV, P::Halves>>(
+          k, i, m, c, x, incx, broadcast<TV>(ts), broadcast<TV>(bs));
+    }
   } else {
     using SV = typename P::SV;
     using CA = contig<SV, P::Halves>;
     const SV st = broadcast<SV>(ts), sb = broadcast<SV>(bs);
     i = rows_blocks<SV, P::SU, P::Fused, CA, xl_pairs<SV>>(k, 0, m, c, x, incx, st, sb);
-    if (P::Tail == tail::vectors_then_rows)
-      i = rows_blocks<SV, 1, P::Fused, CA, xl_pairs<SV>>(k, i, m, c, x, incx, st, sb);
+    if constexpr (P::Tail == tail::vectors_then_rows) {
+      using TV = typename P::STV;
+      i = rows_blocks<TV, 1, P::Fused, contig<TV, P::Halves>, xl_pairs<TV>>(k, i, m, c, x, incx,
+                                                                          broadcast<TV>(ts), broadcast<TV>(bs));
+    }
   }
   rows_scalar<P::Fused>(k, i, m, c, x, incx, ts, bs);
 }

@@ -30,7 +30,7 @@ void sgemm_front(QVN_GEMM_PARAMS(void), int64_t la, int64_t lb);
 // The K = 1 dispatcher (the front end reaches it through sgemm_k1_call).
 gemm_k1_sig<float> sgemm_k1_dispatch;
 
-// ---- the classic driver's pieces -------------------------------------------------------------
+// ---- the classic driver's routines -------------------------------------------------------------
 
 // Packed A: the first mb - mb mod 8 rows of op(A) over kb K steps, in slivers
 // of 8 rows, sliver s at float 8*kbr*s (kbr = kb rounded up to 4); step k of

@@ -1,4 +1,4 @@
-// Scalar reference programs of the classic SGEMM pieces: each performs, one
+// Scalar reference programs of the classic SGEMM routines: each performs, one
 // element at a time, the exact sequence of single-precision roundings its
 // routine fixes, and the vector members are compared with them bit for bit.
 // Baseline code (namespace qvn::ref), for the tests.
@@ -191,7 +191,7 @@ inline void sgemm_kernel_ref(s_rule rule, int64_t m, int64_t n, int64_t kr, cons
 }
 
 // ---- the classic driver -----------------------------------------------------------------------
-// sgemm_cbwr / sgemm_def without the AMD hand-over, built from the pieces
+// sgemm_cbwr / sgemm_def without the AMD hand-over, built from the routines
 // above: rows below M8 and columns below N4 per K block (the tail of K first
 // with the caller's beta, then the 112-blocks ascending with beta 1); the
 // leftover rows per K block through the unpacked kernel of the twin. The

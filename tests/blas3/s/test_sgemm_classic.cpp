@@ -1,5 +1,5 @@
 // The classic SGEMM drivers sgemm_def and sgemm_cbwr end to end: bitwise
-// against the reference driver built from the pieces' reference programs
+// against the reference driver built from the routines' reference programs
 // (the tail of K first, 112-blocks after it, 640-row and 2000-column blocks,
 // leftover rows through the unpacked kernel, leftover columns through
 // SGEMV), the alpha = 0 and small-problem roads, the no-buffer fallback,
@@ -116,7 +116,7 @@ TEST_P(Classic, EqualsTheReferenceDriver) {
 }
 
 // The largest blocks: rows 640..646 from the unpacked kernel in three K
-// pieces, columns 2000..2002 from SGEMV, one column block of 2000 and one
+// blocks, columns 2000..2002 from SGEMV, one column block of 2000 and one
 // row block of 640; and N = 2004: two column blocks, no leftover column.
 TEST_P(Classic, RowAndColumnBlocks) {
   const twin& tw = GetParam();
@@ -229,9 +229,12 @@ TEST(SgemmCbwr, ResultsIndependentOfPlacement) {
 // family 10h only while the reproducibility mode is OFF or AUTO), before its
 // alpha test; with no road linked in it computes the call itself.
 std::atomic<int> g_reached{0};
-void road_fam10h_def(QVN_GEMM_PARAMS(float)) { g_reached = 1; }
-void road_fam10h_cbwr(QVN_GEMM_PARAMS(float)) { g_reached = 2; }
-void road_fma4_def(QVN_GEMM_PARAMS(float)) { g_reached = 3; }
+// Recording stand-ins for the roads: road<N> notes that it was reached.
+template <int N>
+void road(const char*, const char*, const int64_t*, const int64_t*, const int64_t*, const float*, const float*,
+          const int64_t*, const float*, const int64_t*, const float*, float*, const int64_t*) {
+  g_reached = N;
+}
 
 TEST(SgemmAmdRoads, ReachedOnAmdProcessors) {
   struct row {
@@ -259,9 +262,9 @@ TEST(SgemmAmdRoads, ReachedOnAmdProcessors) {
         r.make,
         [&] {
           if (r.linked) {
-            qvn::sgemm_amd_roads.fam10h_def = road_fam10h_def;
-            qvn::sgemm_amd_roads.fam10h_cbwr = road_fam10h_cbwr;
-            qvn::sgemm_amd_roads.fma4_def = road_fma4_def;
+            qvn::sgemm_amd_roads.fam10h_def = road<1>;
+            qvn::sgemm_amd_roads.fam10h_cbwr = road<2>;
+            qvn::sgemm_amd_roads.fma4_def = road<3>;
           }
           // alpha 0: the road must be asked before the alpha test.
           problem p("N", "N", 9, 9, 9);

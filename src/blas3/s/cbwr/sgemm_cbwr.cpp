@@ -1,5 +1,5 @@
 // SGEMM of the reproducible mode on def and mc processors: the classic
-// driver with pieces that never look at addresses, and SGEMV through its
+// driver with routines that never look at addresses, and SGEMV through its
 // dispatcher (which gives sgemv_cbwr whenever this variant is selected).
 // On an AMD family-10h processor of the def target (the AUTO mode only) the
 // whole call goes to the family-10h road when it is linked in.
@@ -46,7 +46,7 @@ struct cbwr_twin {
   static void pack_b_t(QVN_SGEMM_PACK_B_ARGS, const int64_t*) { sgemm_pack_b_t_cbwr(kb, nb, src, ldb, dest); }
   static constexpr auto pack_b_c = &pack_b_t;
   static constexpr auto kernel = &sgemm_kernel_cbwr;
-  static decltype(kernel) first_kernel(const float* beta) {
+  static std::remove_const_t<decltype(kernel)> first_kernel(const float* beta) {
     return *beta == 1.0f ? &sgemm_kernel_beta1_cbwr : *beta == 0.0f ? &sgemm_kernel_beta0_cbwr : &sgemm_kernel_beta_cbwr;
   }
   static constexpr auto gemv = &::qvn::sgemv_call;

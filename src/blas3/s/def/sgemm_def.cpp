@@ -50,7 +50,7 @@ struct def_twin {
   static void pack_b_t(QVN_SGEMM_PACK_B_ARGS, const int64_t*) { sgemm_pack_b_t_def(kb, nb, src, ldb, dest); }
   static constexpr auto pack_b_c = &pack_b_t;
   static constexpr auto kernel = &sgemm_kernel_def;
-  static decltype(kernel) first_kernel(const float* beta) {
+  static std::remove_const_t<decltype(kernel)> first_kernel(const float* beta) {
     return *beta == 1.0f ? &sgemm_kernel_beta1_def : *beta == 0.0f ? &sgemm_kernel_beta0_def : &sgemm_kernel_beta_def;
   }
   static constexpr auto gemv = &sgemv_def;
