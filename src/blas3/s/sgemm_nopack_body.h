@@ -268,26 +268,63 @@ void nopack_tn(int64_t m, int64_t n, int64_t k, float alpha, const float* a, int
 }
 
 // Both transposed: one running sum per element in ascending k; the quads
-// of rows carry their four sums in the lanes of one vector.
+// of rows carry their four sums in the lanes of one vector, alpha applied
+// to the vector of sums. Columns go four at a time, so that each K step
+// reads four neighbours of one row of the stored B (one cache line) for all
+// the rows at hand; a column's sums do not depend on its neighbours.
+QVN_SIMD_INLINE v4 quad_of(const float* a0, int64_t lda, int64_t q) {
+  return v4{_mm_setr_ps(a0[q], a0[q + lda], a0[q + 2 * lda], a0[q + 3 * lda])};
+}
+QVN_SIMD_INLINE void quad_store(float* cq, v4 sums, v4 al, float beta) {
+  alignas(16) float s[4];
+  simd::store(s, simd::mul(al, sums));
+  for (int r = 0; r < 4; ++r) cq[r] = beta == 0.0f ? s[r] : beta * cq[r] + s[r];
+}
+
 inline void nopack_tt(int64_t m, int64_t n, int64_t k, float alpha, const float* a, int64_t lda, const float* b,
                       int64_t ldb, float beta, float* c, int64_t ldc) {
-  const int64_t m4 = m & ~int64_t{3};
+  const int64_t m4 = m & ~int64_t{3}, n4 = n & ~int64_t{3};
   const v4 al = simd::broadcast<v4>(alpha);
-  for (int64_t j = 0; j < n; ++j) {
+  for (int64_t j = 0; j < n4; j += 4) {
+    const float* bj = b + j;  // op(B)(q, j + l) = bj[l + q * ldb]
+    int64_t i = 0;
+    for (; i < m4; i += 4) {
+      const float* a0 = a + i * lda;
+      v4 acc[4] = {simd::zero<v4>(), simd::zero<v4>(), simd::zero<v4>(), simd::zero<v4>()};
+      for (int64_t q = 0; q < k; ++q) {
+        const v4 av = quad_of(a0, lda, q);
+        const float* bq = bj + q * ldb;
+#pragma GCC unroll 4
+        for (int l = 0; l < 4; ++l) acc[l] = simd::add(acc[l], simd::mul(av, simd::broadcast<v4>(bq[l])));
+      }
+      for (int l = 0; l < 4; ++l) quad_store(c + i + (j + l) * ldc, acc[l], al, beta);
+    }
+    // The last one to three rows together, four columns in the lanes.
+    const int64_t rest = m - i;
+    if (rest > 0) {
+      v4 acc[3] = {simd::zero<v4>(), simd::zero<v4>(), simd::zero<v4>()};
+      for (int64_t q = 0; q < k; ++q) {
+        const v4 bv = simd::loadu<v4>(bj + q * ldb);
+        for (int64_t r = 0; r < rest; ++r)
+          acc[r] = simd::add(acc[r], simd::mul(simd::broadcast<v4>(a[(i + r) * lda + q]), bv));
+      }
+      for (int64_t r = 0; r < rest; ++r) {
+        alignas(16) float s[4];
+        simd::store(s, acc[r]);
+        for (int l = 0; l < 4; ++l) dot_store(c + i + r + (j + l) * ldc, s[l], alpha, beta);
+      }
+    }
+  }
+  for (int64_t j = n4; j < n; ++j) {
     float* cj = c + j * ldc;
     const float* bj = b + j;
     int64_t i = 0;
     for (; i < m4; i += 4) {
       const float* a0 = a + i * lda;
       v4 acc = simd::zero<v4>();
-      for (int64_t q = 0; q < k; ++q) {
-        const v4 av{_mm_setr_ps(a0[q], a0[q + lda], a0[q + 2 * lda], a0[q + 3 * lda])};
-        acc = simd::add(acc, simd::mul(av, simd::broadcast<v4>(bj[q * ldb])));
-      }
-      const v4 as = simd::mul(al, acc);
-      alignas(16) float s[4];
-      simd::store(s, as);
-      for (int r = 0; r < 4; ++r) cj[i + r] = beta == 0.0f ? s[r] : beta * cj[i + r] + s[r];
+      for (int64_t q = 0; q < k; ++q)
+        acc = simd::add(acc, simd::mul(quad_of(a0, lda, q), simd::broadcast<v4>(bj[q * ldb])));
+      quad_store(cj + i, acc, al, beta);
     }
     for (; i < m; ++i) dot_store(cj + i, dot_plain(k, a + i * lda, bj, ldb), alpha, beta);
   }

@@ -76,7 +76,8 @@ struct shape {
 const char* const k_letters[][2] = {{"N", "N"}, {"n", "T"}, {"T", "N"}, {"t", "c"}, {"C", "n"}};
 
 // Every group width of the column update (8, 4, 2, 1), the quads, single
-// rows and lanes of the dot forms, each with every peel of C and B.
+// rows and lanes of the dot forms, each with every peel of C and B; three
+// and six columns (the transposed pair takes four columns at a time).
 TEST_P(Nopack, EqualsTheReferenceBitForBit) {
   const twin& tw = GetParam();
   const int64_t ms[] = {1, 2, 3, 4, 5, 7, 8, 9, 12, 13, 17, 33};
@@ -86,8 +87,8 @@ TEST_P(Nopack, EqualsTheReferenceBitForBit) {
       for (int64_t k : ks)
         for (float beta : {0.0f, 1.0f, 0.7f})
           for (int64_t off = 0; off < 4; ++off)
-            ASSERT_TRUE(same_as_reference(tw, {l[0], l[1], m, 3, k}, -1.3f, beta, off, (off + 1) % 4,
-                                          off == 2 ? 1 : 0));
+            ASSERT_TRUE(same_as_reference(tw, {l[0], l[1], m, off < 2 ? 3 : 6, k}, -1.3f, beta, off,
+                                          (off + 1) % 4, off == 2 ? 1 : 0));
 }
 
 // A negative K is an empty inner dimension: C := beta*C, A and B unread.
