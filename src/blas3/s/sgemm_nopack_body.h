@@ -153,30 +153,132 @@ QVN_SIMD_INLINE void upd_group(int64_t m, const float* const* ac, const float* b
   for (; i < m; ++i) upd_one<G>(i, ac, bb, cj);
 }
 
+// One column: the beta step, then the K steps in groups.
+template <bool Peel>
+QVN_SIMD_INLINE void upd_column(bool bn, int64_t m, int64_t k, float alpha, const float* a, int64_t lda,
+                                const float* b, int64_t ldb, float beta, float* cj, int64_t j) {
+  const int64_t k4 = k & ~int64_t{3};
+  if (beta == 0.0f)
+    zero_column(m, cj);
+  else if (beta != 1.0f)
+    scale_column<Peel>(m, beta, cj);
+  auto bval = [&](int64_t q) { return bn ? b[q + j * ldb] : b[j + q * ldb]; };
+  auto step = [&](auto gc, int64_t k0) {
+    constexpr int G = decltype(gc)::value;
+    float bb[G];
+    const float* ac[G];
+    for (int q = 0; q < G; ++q) bb[q] = alpha * bval(k0 + q), ac[q] = a + (k0 + q) * lda;
+    upd_group<G, Peel>(m, ac, bb, cj);
+  };
+  int64_t k0 = 0;
+  for (; k0 + 8 <= k4; k0 += 8) step(std::integral_constant<int, 8>{}, k0);
+  if (k4 & 4) step(std::integral_constant<int, 4>{}, k0), k0 += 4;
+  if (k - k4 >= 2) step(std::integral_constant<int, 2>{}, k0), k0 += 2;
+  if ((k - k4) & 1) step(std::integral_constant<int, 1>{}, k0);
+}
+
+// Fewer than eight rows (the driver's leftover rows, short problems): four
+// columns at a time in the lanes of one vector per row. Each element gets
+// exactly the sequence of the column form: the beta step, then
+// C + a(i, k)*fl(alpha*b(k, j)) for k = 0, 1, ... one after the other, except
+// in the def twin's rows peeled before a column's 16-byte boundary, which
+// add each group of eight as S_hi + S_lo; those lanes take that sum through
+// a mask. M rows known at compile time, so that the sums stay in registers.
+QVN_SIMD_INLINE v4 select(v4 mask, v4 yes, v4 no) {
+  return v4{_mm_or_ps(_mm_and_ps(mask.v, yes.v), _mm_andnot_ps(mask.v, no.v))};
+}
+template <int M, bool Peel>
+QVN_SIMD_INLINE void upd_short_block_m(bool bn, int64_t k, float alpha, const float* a, int64_t lda, const float* b,
+                                       int64_t ldb, float beta, float* cj, int64_t ldc) {
+  v4 acc[M];
+#pragma GCC unroll 7
+  for (int i = 0; i < M; ++i) {
+    if (beta == 0.0f) {
+      acc[i] = simd::zero<v4>();  // C not read
+      continue;
+    }
+    const v4 cv{_mm_setr_ps(cj[i], cj[i + ldc], cj[i + 2 * ldc], cj[i + 3 * ldc])};
+    acc[i] = beta == 1.0f ? cv : simd::mul(simd::broadcast<v4>(beta), cv);
+  }
+  const v4 al = simd::broadcast<v4>(alpha);
+  auto bvec = [&](int64_t q) {
+    const v4 bq = bn ? v4{_mm_setr_ps(b[q], b[q + ldb], b[q + 2 * ldb], b[q + 3 * ldb])}
+                     : simd::loadu<v4>(b + q * ldb);
+    return simd::mul(al, bq);
+  };
+  int64_t q = 0;
+  if constexpr (Peel && M >= 4) {
+    // Lanes whose row i lies before the column's boundary (at most three
+    // rows), when the aligned four-row loop runs (M >= p + 4).
+    constexpr int S = 3;
+    v4 split[S];
+    bool any = false;
+    for (int i = 0; i < S; ++i) {
+      int32_t bits[4];
+      for (int l = 0; l < 4; ++l) {
+        const int64_t p = peel_of(cj + l * ldc);
+        bits[l] = p > 0 && M >= p + 4 && i < p ? -1 : 0;
+        any = any || bits[l] != 0;
+      }
+      split[i] = v4{_mm_castsi128_ps(_mm_setr_epi32(bits[0], bits[1], bits[2], bits[3]))};
+    }
+    if (any) {
+      const int64_t k4 = k & ~int64_t{3};
+      for (; q + 8 <= k4; q += 8) {
+        v4 bv[8];
+        for (int t = 0; t < 8; ++t) bv[t] = bvec(q + t);
+#pragma GCC unroll 7
+        for (int i = 0; i < M; ++i) {
+          v4 tt[8];
+          for (int t = 0; t < 8; ++t) tt[t] = simd::mul(simd::broadcast<v4>(a[i + (q + t) * lda]), bv[t]);
+          v4 plain = acc[i];
+          for (int t = 0; t < 8; ++t) plain = simd::add(plain, tt[t]);
+          if (i < S) {
+            const v4 lo = simd::add(simd::add(simd::add(simd::add(acc[i], tt[0]), tt[1]), tt[2]), tt[3]);
+            const v4 hi = simd::add(simd::add(simd::add(tt[4], tt[5]), tt[6]), tt[7]);
+            acc[i] = select(split[i], simd::add(hi, lo), plain);
+          } else {
+            acc[i] = plain;
+          }
+        }
+      }
+    }
+  }
+  for (; q < k; ++q) {
+    const v4 bv = bvec(q);
+    const float* aq = a + q * lda;
+#pragma GCC unroll 7
+    for (int i = 0; i < M; ++i) acc[i] = simd::add(acc[i], simd::mul(simd::broadcast<v4>(aq[i]), bv));
+  }
+#pragma GCC unroll 7
+  for (int i = 0; i < M; ++i) {
+    alignas(16) float s[4];
+    simd::store(s, acc[i]);
+    for (int l = 0; l < 4; ++l) cj[i + l * ldc] = s[l];
+  }
+}
+template <bool Peel>
+inline void upd_short_block(bool bn, int64_t m, int64_t k, float alpha, const float* a, int64_t lda, const float* b,
+                            int64_t ldb, float beta, float* cj, int64_t ldc) {
+  switch (m) {
+    case 1: return upd_short_block_m<1, Peel>(bn, k, alpha, a, lda, b, ldb, beta, cj, ldc);
+    case 2: return upd_short_block_m<2, Peel>(bn, k, alpha, a, lda, b, ldb, beta, cj, ldc);
+    case 3: return upd_short_block_m<3, Peel>(bn, k, alpha, a, lda, b, ldb, beta, cj, ldc);
+    case 4: return upd_short_block_m<4, Peel>(bn, k, alpha, a, lda, b, ldb, beta, cj, ldc);
+    case 5: return upd_short_block_m<5, Peel>(bn, k, alpha, a, lda, b, ldb, beta, cj, ldc);
+    case 6: return upd_short_block_m<6, Peel>(bn, k, alpha, a, lda, b, ldb, beta, cj, ldc);
+    default: return upd_short_block_m<7, Peel>(bn, k, alpha, a, lda, b, ldb, beta, cj, ldc);
+  }
+}
+
 template <bool Peel>
 void nopack_n(bool bn, int64_t m, int64_t n, int64_t k, float alpha, const float* a, int64_t lda, const float* b,
               int64_t ldb, float beta, float* c, int64_t ldc) {
-  const int64_t k4 = k & ~int64_t{3};
-  for (int64_t j = 0; j < n; ++j) {
-    float* cj = c + j * ldc;
-    if (beta == 0.0f)
-      zero_column(m, cj);
-    else if (beta != 1.0f)
-      scale_column<Peel>(m, beta, cj);
-    auto bval = [&](int64_t q) { return bn ? b[q + j * ldb] : b[j + q * ldb]; };
-    auto step = [&](auto gc, int64_t k0) {
-      constexpr int G = decltype(gc)::value;
-      float bb[G];
-      const float* ac[G];
-      for (int q = 0; q < G; ++q) bb[q] = alpha * bval(k0 + q), ac[q] = a + (k0 + q) * lda;
-      upd_group<G, Peel>(m, ac, bb, cj);
-    };
-    int64_t k0 = 0;
-    for (; k0 + 8 <= k4; k0 += 8) step(std::integral_constant<int, 8>{}, k0);
-    if (k4 & 4) step(std::integral_constant<int, 4>{}, k0), k0 += 4;
-    if (k - k4 >= 2) step(std::integral_constant<int, 2>{}, k0), k0 += 2;
-    if ((k - k4) & 1) step(std::integral_constant<int, 1>{}, k0);
-  }
+  int64_t j = 0;
+  if (m < 8)
+    for (; j + 4 <= n; j += 4)
+      upd_short_block<Peel>(bn, m, k, alpha, a, lda, bn ? b + j * ldb : b + j, ldb, beta, c + j * ldc, ldc);
+  for (; j < n; ++j) upd_column<Peel>(bn, m, k, alpha, a, lda, b, ldb, beta, c + j * ldc, j);
 }
 
 // ---- dot forms (transa not N) --------------------------------------------------------------------
