@@ -377,6 +377,13 @@ void nopack_tn(int64_t m, int64_t n, int64_t k, float alpha, const float* a, int
 QVN_SIMD_INLINE v4 quad_of(const float* a0, int64_t lda, int64_t q) {
   return v4{_mm_setr_ps(a0[q], a0[q + lda], a0[q + 2 * lda], a0[q + 3 * lda])};
 }
+// Four K steps q0..q0+3 of four rows: four neighbours of each stored column
+// of A, turned round so that av[t] holds the rows' values of step q0 + t.
+QVN_SIMD_INLINE void quad_block(const float* a0, int64_t lda, int64_t q0, v4* av) {
+  av[0] = simd::loadu<v4>(a0 + q0), av[1] = simd::loadu<v4>(a0 + lda + q0);
+  av[2] = simd::loadu<v4>(a0 + 2 * lda + q0), av[3] = simd::loadu<v4>(a0 + 3 * lda + q0);
+  _MM_TRANSPOSE4_PS(av[0].v, av[1].v, av[2].v, av[3].v);
+}
 QVN_SIMD_INLINE void quad_store(float* cq, v4 sums, v4 al, float beta) {
   alignas(16) float s[4];
   simd::store(s, simd::mul(al, sums));
@@ -393,12 +400,18 @@ inline void nopack_tt(int64_t m, int64_t n, int64_t k, float alpha, const float*
     for (; i < m4; i += 4) {
       const float* a0 = a + i * lda;
       v4 acc[4] = {simd::zero<v4>(), simd::zero<v4>(), simd::zero<v4>(), simd::zero<v4>()};
-      for (int64_t q = 0; q < k; ++q) {
-        const v4 av = quad_of(a0, lda, q);
+      auto step = [&](v4 av, int64_t q) {
         const float* bq = bj + q * ldb;
 #pragma GCC unroll 4
         for (int l = 0; l < 4; ++l) acc[l] = simd::add(acc[l], simd::mul(av, simd::broadcast<v4>(bq[l])));
+      };
+      int64_t q = 0;
+      for (; q + 4 <= k; q += 4) {
+        v4 av[4];
+        quad_block(a0, lda, q, av);
+        for (int t = 0; t < 4; ++t) step(av[t], q + t);
       }
+      for (; q < k; ++q) step(quad_of(a0, lda, q), q);
       for (int l = 0; l < 4; ++l) quad_store(c + i + (j + l) * ldc, acc[l], al, beta);
     }
     // The last one to three rows together, four columns in the lanes.
@@ -421,11 +434,34 @@ inline void nopack_tt(int64_t m, int64_t n, int64_t k, float alpha, const float*
     float* cj = c + j * ldc;
     const float* bj = b + j;
     int64_t i = 0;
+    // Four quads at a time: four independent sums per K step.
+    for (; i + 16 <= m4; i += 16) {
+      v4 acc[4] = {simd::zero<v4>(), simd::zero<v4>(), simd::zero<v4>(), simd::zero<v4>()};
+      int64_t q = 0;
+      for (; q + 4 <= k; q += 4) {
+        v4 av[4][4];
+        for (int g = 0; g < 4; ++g) quad_block(a + (i + 4 * g) * lda, lda, q, av[g]);
+        for (int t = 0; t < 4; ++t) {
+          const v4 bv = simd::broadcast<v4>(bj[(q + t) * ldb]);
+          for (int g = 0; g < 4; ++g) acc[g] = simd::add(acc[g], simd::mul(av[g][t], bv));
+        }
+      }
+      for (; q < k; ++q) {
+        const v4 bv = simd::broadcast<v4>(bj[q * ldb]);
+        for (int g = 0; g < 4; ++g) acc[g] = simd::add(acc[g], simd::mul(quad_of(a + (i + 4 * g) * lda, lda, q), bv));
+      }
+      for (int g = 0; g < 4; ++g) quad_store(cj + i + 4 * g, acc[g], al, beta);
+    }
     for (; i < m4; i += 4) {
       const float* a0 = a + i * lda;
       v4 acc = simd::zero<v4>();
-      for (int64_t q = 0; q < k; ++q)
-        acc = simd::add(acc, simd::mul(quad_of(a0, lda, q), simd::broadcast<v4>(bj[q * ldb])));
+      int64_t q = 0;
+      for (; q + 4 <= k; q += 4) {
+        v4 av[4];
+        quad_block(a0, lda, q, av);
+        for (int t = 0; t < 4; ++t) acc = simd::add(acc, simd::mul(av[t], simd::broadcast<v4>(bj[(q + t) * ldb])));
+      }
+      for (; q < k; ++q) acc = simd::add(acc, simd::mul(quad_of(a0, lda, q), simd::broadcast<v4>(bj[q * ldb])));
       quad_store(cj + i, acc, al, beta);
     }
     for (; i < m; ++i) dot_store(cj + i, dot_plain(k, a + i * lda, bj, ldb), alpha, beta);
