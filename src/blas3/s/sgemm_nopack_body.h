@@ -335,19 +335,99 @@ QVN_SIMD_INLINE float dot_plain(int64_t k, const float* x, const float* y, int64
   return v;
 }
 
+// Rows of op(A) (stored columns of A) four at a time.
+QVN_SIMD_INLINE v4 quad_of(const float* a0, int64_t lda, int64_t q) {
+  return v4{_mm_setr_ps(a0[q], a0[q + lda], a0[q + 2 * lda], a0[q + 3 * lda])};
+}
+// Four K steps q0..q0+3 of four rows: four neighbours of each stored column
+// of A, turned round so that av[t] holds the rows' values of step q0 + t.
+QVN_SIMD_INLINE void quad_block(const float* a0, int64_t lda, int64_t q0, v4* av) {
+  av[0] = simd::loadu<v4>(a0 + q0), av[1] = simd::loadu<v4>(a0 + lda + q0);
+  av[2] = simd::loadu<v4>(a0 + 2 * lda + q0), av[3] = simd::loadu<v4>(a0 + 3 * lda + q0);
+  _MM_TRANSPOSE4_PS(av[0].v, av[1].v, av[2].v, av[3].v);
+}
+// Short K: the four sums of a quad in the lanes of one vector (one lane
+// per row), with exactly the order of dot_quad (or of the plain sum when
+// plain): lane sums over k mod 4 from p on, the first p terms ahead of lane
+// 0, combined (0 + 2) + (1 + 3), the last terms one by one. The per-element
+// overhead of the K-lane form would outweigh a short sum.
+QVN_SIMD_INLINE v4 tn_quad_rows(int64_t k, int64_t p, bool plain, const float* a0, int64_t lda, const v4* bb) {
+  if (k < 4) {
+    // Too short for a block: the plain sum from single loads.
+    v4 acc = simd::zero<v4>();
+    for (int64_t q = 0; q < k; ++q) acc = simd::add(acc, simd::mul(quad_of(a0, lda, q), bb[q]));
+    return acc;
+  }
+  // Every step from whole 4 x 4 blocks: the blocks at 0 and after (the
+  // head), and the one ending at K for the last steps, never past a row of A.
+  v4 head[4], tail[4];
+  quad_block(a0, lda, 0, head);
+  quad_block(a0, lda, k - 4, tail);
+  if (plain) {
+    v4 acc = simd::zero<v4>();
+    for (int t = 0; t < 4; ++t) acc = simd::add(acc, simd::mul(head[t], bb[t]));
+    int64_t q = 4;
+    for (; q + 4 <= k; q += 4) {
+      v4 av[4];
+      quad_block(a0, lda, q, av);
+      for (int t = 0; t < 4; ++t) acc = simd::add(acc, simd::mul(av[t], bb[q + t]));
+    }
+    for (int t = 0; t < 4; ++t)
+      if (k - 4 + t >= q) acc = simd::add(acc, simd::mul(tail[t], bb[k - 4 + t]));
+    return acc;
+  }
+  v4 acc[4] = {simd::zero<v4>(), simd::zero<v4>(), simd::zero<v4>(), simd::zero<v4>()};
+  for (int t = 0; t < 3; ++t)
+    if (t < p) acc[0] = simd::add(acc[0], simd::mul(head[t], bb[t]));
+  const int64_t e = k - ((k - p) & 3);
+  for (int64_t q = p; q < e; q += 4) {
+    v4 av[4];
+    quad_block(a0, lda, q, av);
+    for (int t = 0; t < 4; ++t) acc[t] = simd::add(acc[t], simd::mul(av[t], bb[q + t]));
+  }
+  v4 sv = simd::add(simd::add(acc[0], acc[2]), simd::add(acc[1], acc[3]));
+  for (int t = 0; t < 4; ++t)
+    if (k - 4 + t >= e) sv = simd::add(sv, simd::mul(tail[t], bb[k - 4 + t]));
+  return sv;
+}
+// K below 8 (the whole problem comes here) compiled once per K.
+inline v4 tn_quad_rows_any(int64_t k, int64_t p, bool plain, const float* a0, int64_t lda, const v4* bb) {
+  switch (k) {
+    case 1: return tn_quad_rows(1, p, plain, a0, lda, bb);
+    case 2: return tn_quad_rows(2, p, plain, a0, lda, bb);
+    case 3: return tn_quad_rows(3, p, plain, a0, lda, bb);
+    case 4: return tn_quad_rows(4, p, plain, a0, lda, bb);
+    case 5: return tn_quad_rows(5, p, plain, a0, lda, bb);
+    case 6: return tn_quad_rows(6, p, plain, a0, lda, bb);
+    case 7: return tn_quad_rows(7, p, plain, a0, lda, bb);
+    default: return tn_quad_rows(k, p, plain, a0, lda, bb);
+  }
+}
+
 template <bool Peel>
 void nopack_tn(int64_t m, int64_t n, int64_t k, float alpha, const float* a, int64_t lda, const float* b,
                int64_t ldb, float beta, float* c, int64_t ldc) {
   const int64_t m4 = m & ~int64_t{3};
+  // Below this K a quad's sums go one per lane.
+  constexpr int64_t k_short = 32;
   for (int64_t j = 0; j < n; ++j) {
     float* cj = c + j * ldc;
     const float* bj = b + j * ldb;
     const int64_t p = Peel ? peel_of(bj) : 0;
     const bool aligned = Peel && p >= 0;
+    v4 bb[k_short];
+    if (k < k_short)
+      for (int64_t q = 0; q < k; ++q) bb[q] = simd::broadcast<v4>(bj[q]);
     int64_t i = 0;
     for (; i < m4; i += 4) {
       const float* ar[4] = {a + i * lda, a + (i + 1) * lda, a + (i + 2) * lda, a + (i + 3) * lda};
       float s[4];
+      if (k < k_short) {
+        const v4 sv = simd::mul(simd::broadcast<v4>(alpha), tn_quad_rows_any(k, p, p < 0 || k < 4 || k < p + 4, ar[0], lda, bb));
+        float* cq = cj + i;
+        simd::storeu(cq, beta == 0.0f ? sv : simd::add(simd::mul(simd::broadcast<v4>(beta), simd::loadu<v4>(cq)), sv));
+        continue;
+      }
       if (p < 0 || k < 4 || k < p + 4) {
         for (int r = 0; r < 4; ++r) s[r] = dot_plain(k, ar[r], bj, 1);
       } else if (aligned) {
@@ -374,16 +454,6 @@ void nopack_tn(int64_t m, int64_t n, int64_t k, float alpha, const float* a, int
 // to the vector of sums. Columns go four at a time, so that each K step
 // reads four neighbours of one row of the stored B (one cache line) for all
 // the rows at hand; a column's sums do not depend on its neighbours.
-QVN_SIMD_INLINE v4 quad_of(const float* a0, int64_t lda, int64_t q) {
-  return v4{_mm_setr_ps(a0[q], a0[q + lda], a0[q + 2 * lda], a0[q + 3 * lda])};
-}
-// Four K steps q0..q0+3 of four rows: four neighbours of each stored column
-// of A, turned round so that av[t] holds the rows' values of step q0 + t.
-QVN_SIMD_INLINE void quad_block(const float* a0, int64_t lda, int64_t q0, v4* av) {
-  av[0] = simd::loadu<v4>(a0 + q0), av[1] = simd::loadu<v4>(a0 + lda + q0);
-  av[2] = simd::loadu<v4>(a0 + 2 * lda + q0), av[3] = simd::loadu<v4>(a0 + 3 * lda + q0);
-  _MM_TRANSPOSE4_PS(av[0].v, av[1].v, av[2].v, av[3].v);
-}
 QVN_SIMD_INLINE void quad_store(float* cq, v4 sums, v4 al, float beta) {
   alignas(16) float s[4];
   simd::store(s, simd::mul(al, sums));
