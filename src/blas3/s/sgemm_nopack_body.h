@@ -368,8 +368,12 @@ QVN_SIMD_INLINE v4 tn_quad_rows(int64_t k, int64_t p, bool plain, const float* a
     for (int t = 0; t < 4; ++t) acc = simd::add(acc, simd::mul(head[t], bb[t]));
     int64_t q = 4;
     for (; q + 4 <= k; q += 4) {
-      v4 av[4];
-      quad_block(a0, lda, q, av);
+      v4 blk[4];
+      const v4* av = blk;
+      if (q == k - 4)
+        av = tail;
+      else
+        quad_block(a0, lda, q, blk);
       for (int t = 0; t < 4; ++t) acc = simd::add(acc, simd::mul(av[t], bb[q + t]));
     }
     for (int t = 0; t < 4; ++t)
@@ -381,8 +385,14 @@ QVN_SIMD_INLINE v4 tn_quad_rows(int64_t k, int64_t p, bool plain, const float* a
     if (t < p) acc[0] = simd::add(acc[0], simd::mul(head[t], bb[t]));
   const int64_t e = k - ((k - p) & 3);
   for (int64_t q = p; q < e; q += 4) {
-    v4 av[4];
-    quad_block(a0, lda, q, av);
+    v4 blk[4];
+    const v4* av = blk;
+    if (q == 0)
+      av = head;
+    else if (q == k - 4)
+      av = tail;
+    else
+      quad_block(a0, lda, q, blk);
     for (int t = 0; t < 4; ++t) acc[t] = simd::add(acc[t], simd::mul(av[t], bb[q + t]));
   }
   v4 sv = simd::add(simd::add(acc[0], acc[2]), simd::add(acc[1], acc[3]));
@@ -390,17 +400,32 @@ QVN_SIMD_INLINE v4 tn_quad_rows(int64_t k, int64_t p, bool plain, const float* a
     if (k - 4 + t >= e) sv = simd::add(sv, simd::mul(tail[t], bb[k - 4 + t]));
   return sv;
 }
-// K below 8 (the whole problem comes here) compiled once per K.
-inline v4 tn_quad_rows_any(int64_t k, int64_t p, bool plain, const float* a0, int64_t lda, const v4* bb) {
+// The quads of one column for a short K: KC > 0 fixes K at compile time
+// (K below 8, where the whole problem comes here), 0 takes it at run time.
+template <int KC>
+QVN_SIMD_INLINE void tn_quads(int64_t k, int64_t p, bool plain, int64_t m4, const float* a, int64_t lda,
+                              const float* bj, float* cj, float alpha, float beta) {
+  if (KC > 0) k = KC;
+  v4 bb[KC > 0 ? KC : 32];
+  for (int64_t q = 0; q < k; ++q) bb[q] = simd::broadcast<v4>(bj[q]);
+  const v4 al = simd::broadcast<v4>(alpha), bt = simd::broadcast<v4>(beta);
+  for (int64_t i = 0; i < m4; i += 4) {
+    const v4 sv = simd::mul(al, tn_quad_rows(k, p, plain, a + i * lda, lda, bb));
+    float* cq = cj + i;
+    simd::storeu(cq, beta == 0.0f ? sv : simd::add(simd::mul(bt, simd::loadu<v4>(cq)), sv));
+  }
+}
+inline void tn_quads_short(int64_t k, int64_t p, bool plain, int64_t m4, const float* a, int64_t lda,
+                           const float* bj, float* cj, float alpha, float beta) {
   switch (k) {
-    case 1: return tn_quad_rows(1, p, plain, a0, lda, bb);
-    case 2: return tn_quad_rows(2, p, plain, a0, lda, bb);
-    case 3: return tn_quad_rows(3, p, plain, a0, lda, bb);
-    case 4: return tn_quad_rows(4, p, plain, a0, lda, bb);
-    case 5: return tn_quad_rows(5, p, plain, a0, lda, bb);
-    case 6: return tn_quad_rows(6, p, plain, a0, lda, bb);
-    case 7: return tn_quad_rows(7, p, plain, a0, lda, bb);
-    default: return tn_quad_rows(k, p, plain, a0, lda, bb);
+    case 1: return tn_quads<1>(k, p, plain, m4, a, lda, bj, cj, alpha, beta);
+    case 2: return tn_quads<2>(k, p, plain, m4, a, lda, bj, cj, alpha, beta);
+    case 3: return tn_quads<3>(k, p, plain, m4, a, lda, bj, cj, alpha, beta);
+    case 4: return tn_quads<4>(k, p, plain, m4, a, lda, bj, cj, alpha, beta);
+    case 5: return tn_quads<5>(k, p, plain, m4, a, lda, bj, cj, alpha, beta);
+    case 6: return tn_quads<6>(k, p, plain, m4, a, lda, bj, cj, alpha, beta);
+    case 7: return tn_quads<7>(k, p, plain, m4, a, lda, bj, cj, alpha, beta);
+    default: return tn_quads<0>(k, p, plain, m4, a, lda, bj, cj, alpha, beta);
   }
 }
 
@@ -415,19 +440,14 @@ void nopack_tn(int64_t m, int64_t n, int64_t k, float alpha, const float* a, int
     const float* bj = b + j * ldb;
     const int64_t p = Peel ? peel_of(bj) : 0;
     const bool aligned = Peel && p >= 0;
-    v4 bb[k_short];
-    if (k < k_short)
-      for (int64_t q = 0; q < k; ++q) bb[q] = simd::broadcast<v4>(bj[q]);
     int64_t i = 0;
+    if (k < k_short) {
+      tn_quads_short(k, p, p < 0 || k < 4 || k < p + 4, m4, a, lda, bj, cj, alpha, beta);
+      i = m4;
+    }
     for (; i < m4; i += 4) {
       const float* ar[4] = {a + i * lda, a + (i + 1) * lda, a + (i + 2) * lda, a + (i + 3) * lda};
       float s[4];
-      if (k < k_short) {
-        const v4 sv = simd::mul(simd::broadcast<v4>(alpha), tn_quad_rows_any(k, p, p < 0 || k < 4 || k < p + 4, ar[0], lda, bb));
-        float* cq = cj + i;
-        simd::storeu(cq, beta == 0.0f ? sv : simd::add(simd::mul(simd::broadcast<v4>(beta), simd::loadu<v4>(cq)), sv));
-        continue;
-      }
       if (p < 0 || k < 4 || k < p + 4) {
         for (int r = 0; r < 4; ++r) s[r] = dot_plain(k, ar[r], bj, 1);
       } else if (aligned) {
