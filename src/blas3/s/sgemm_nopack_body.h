@@ -271,10 +271,89 @@ inline void upd_short_block(bool bn, int64_t m, int64_t k, float alpha, const fl
   }
 }
 
+// A few columns (fewer than eight) against many rows: every K group is
+// applied to all the columns while its rows of A are in registers, so A is
+// read once rather than once per column. Each element gets the sequence of
+// the column form (the rows' order within a group and across columns never
+// enters a sum); the def twin needs the same peel p in every column (C's
+// columns on one 16-byte phase) and gives its peeled rows the split sums of
+// the groups of eight.
+template <int G, bool Peel>
+QVN_SIMD_INLINE void few_cols_group(int64_t m, int64_t n, int64_t p, const float* const* ac, const float (*bs)[8],
+                                    float* c, int64_t ldc) {
+  v4 bv[7][G];
+  for (int64_t j = 0; j < n; ++j)
+    for (int t = 0; t < G; ++t) bv[j][t] = simd::broadcast<v4>(bs[j][t]);
+  int64_t i = 0;
+  if (Peel) {
+    for (; i < p; ++i)
+      for (int64_t j = 0; j < n; ++j) {
+        float* cj = c + j * ldc;
+        if (G == 8) {
+          float t8[8];
+          for (int q = 0; q < 8; ++q) t8[q] = ac[q][i] * bs[j][q];
+          const float lo = (((cj[i] + t8[0]) + t8[1]) + t8[2]) + t8[3];
+          const float hi = ((t8[4] + t8[5]) + t8[6]) + t8[7];
+          cj[i] = hi + lo;
+        } else {
+          upd_one<G>(i, ac, bs[j], cj);
+        }
+      }
+  }
+  for (; i + 4 <= m; i += 4) {
+    v4 av[G];
+#pragma GCC unroll 8
+    for (int t = 0; t < G; ++t) av[t] = simd::loadu<v4>(ac[t] + i);
+    for (int64_t j = 0; j < n; ++j) {
+      float* e = c + j * ldc + i;
+      v4 cv = ld<Peel>(e);
+#pragma GCC unroll 8
+      for (int t = 0; t < G; ++t) cv = simd::add(cv, simd::mul(av[t], bv[j][t]));
+      st<Peel>(e, cv);
+    }
+  }
+  for (; i < m; ++i)
+    for (int64_t j = 0; j < n; ++j) upd_one<G>(i, ac, bs[j], c + j * ldc);
+}
+template <bool Peel>
+void nopack_n_few_cols(bool bn, int64_t m, int64_t n, int64_t k, float alpha, const float* a, int64_t lda,
+                       const float* b, int64_t ldb, float beta, float* c, int64_t ldc, int64_t p) {
+  for (int64_t j = 0; j < n; ++j) {
+    if (beta == 0.0f)
+      zero_column(m, c + j * ldc);
+    else if (beta != 1.0f)
+      scale_column<Peel>(m, beta, c + j * ldc);
+  }
+  const int64_t k4 = k & ~int64_t{3};
+  auto step = [&](auto gc, int64_t k0) {
+    constexpr int G = decltype(gc)::value;
+    float bs[7][8];
+    const float* ac[G];
+    for (int t = 0; t < G; ++t) ac[t] = a + (k0 + t) * lda;
+    for (int64_t j = 0; j < n; ++j)
+      for (int t = 0; t < G; ++t) bs[j][t] = alpha * (bn ? b[k0 + t + j * ldb] : b[j + (k0 + t) * ldb]);
+    few_cols_group<G, Peel>(m, n, p, ac, bs, c, ldc);
+  };
+  int64_t k0 = 0;
+  for (; k0 + 8 <= k4; k0 += 8) step(std::integral_constant<int, 8>{}, k0);
+  if (k4 & 4) step(std::integral_constant<int, 4>{}, k0), k0 += 4;
+  if (k - k4 >= 2) step(std::integral_constant<int, 2>{}, k0), k0 += 2;
+  if ((k - k4) & 1) step(std::integral_constant<int, 1>{}, k0);
+}
+
 template <bool Peel>
 void nopack_n(bool bn, int64_t m, int64_t n, int64_t k, float alpha, const float* a, int64_t lda, const float* b,
               int64_t ldb, float beta, float* c, int64_t ldc) {
   int64_t j = 0;
+  if (m >= 11 && n < 8) {
+    // One peel for all columns (the def twin's vector loops then start on
+    // the same row everywhere); the vector loops of every group size run
+    // (m >= p + 8 for any p).
+    const int64_t p = Peel ? peel_of(c) : 0;
+    bool same = p >= 0;
+    for (int64_t l = 1; Peel && same && l < n; ++l) same = peel_of(c + l * ldc) == p;
+    if (same) return nopack_n_few_cols<Peel>(bn, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc, p);
+  }
   if (m < 8)
     for (; j + 4 <= n; j += 4)
       upd_short_block<Peel>(bn, m, k, alpha, a, lda, bn ? b + j * ldb : b + j, ldb, beta, c + j * ldc, ldc);
