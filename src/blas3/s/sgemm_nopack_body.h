@@ -599,30 +599,48 @@ inline void nopack_tt(int64_t m, int64_t n, int64_t k, float alpha, const float*
       }
     }
   }
+  // The last one to three columns together, two quads at a time, so that
+  // each block of A turned round serves all of them.
+  const int64_t nr = n - n4;
+  int64_t i = 0;
+  if (nr > 0) {
+    const float* bl = b + n4;  // op(B)(q, n4 + l) = bl[l + q * ldb]
+    for (; i + 8 <= m4; i += 8) {
+      v4 acc[3][2] = {{simd::zero<v4>(), simd::zero<v4>()},
+                      {simd::zero<v4>(), simd::zero<v4>()},
+                      {simd::zero<v4>(), simd::zero<v4>()}};
+      int64_t q = 0;
+      for (; q + 4 <= k; q += 4) {
+        v4 av[2][4];
+        quad_block(a + i * lda, lda, q, av[0]);
+        quad_block(a + (i + 4) * lda, lda, q, av[1]);
+        for (int t = 0; t < 4; ++t)
+          for (int64_t l = 0; l < nr; ++l) {
+            const v4 bv = simd::broadcast<v4>(bl[l + (q + t) * ldb]);
+            acc[l][0] = simd::add(acc[l][0], simd::mul(av[0][t], bv));
+            acc[l][1] = simd::add(acc[l][1], simd::mul(av[1][t], bv));
+          }
+      }
+      for (; q < k; ++q) {
+        const v4 a0 = quad_of(a + i * lda, lda, q), a1 = quad_of(a + (i + 4) * lda, lda, q);
+        for (int64_t l = 0; l < nr; ++l) {
+          const v4 bv = simd::broadcast<v4>(bl[l + q * ldb]);
+          acc[l][0] = simd::add(acc[l][0], simd::mul(a0, bv));
+          acc[l][1] = simd::add(acc[l][1], simd::mul(a1, bv));
+        }
+      }
+      for (int64_t l = 0; l < nr; ++l) {
+        quad_store(c + i + (n4 + l) * ldc, acc[l][0], al, beta);
+        quad_store(c + i + 4 + (n4 + l) * ldc, acc[l][1], al, beta);
+      }
+    }
+  }
   for (int64_t j = n4; j < n; ++j) {
     float* cj = c + j * ldc;
     const float* bj = b + j;
-    int64_t i = 0;
-    // Four quads at a time: four independent sums per K step.
-    for (; i + 16 <= m4; i += 16) {
-      v4 acc[4] = {simd::zero<v4>(), simd::zero<v4>(), simd::zero<v4>(), simd::zero<v4>()};
-      int64_t q = 0;
-      for (; q + 4 <= k; q += 4) {
-        v4 av[4][4];
-        for (int g = 0; g < 4; ++g) quad_block(a + (i + 4 * g) * lda, lda, q, av[g]);
-        for (int t = 0; t < 4; ++t) {
-          const v4 bv = simd::broadcast<v4>(bj[(q + t) * ldb]);
-          for (int g = 0; g < 4; ++g) acc[g] = simd::add(acc[g], simd::mul(av[g][t], bv));
-        }
-      }
-      for (; q < k; ++q) {
-        const v4 bv = simd::broadcast<v4>(bj[q * ldb]);
-        for (int g = 0; g < 4; ++g) acc[g] = simd::add(acc[g], simd::mul(quad_of(a + (i + 4 * g) * lda, lda, q), bv));
-      }
-      for (int g = 0; g < 4; ++g) quad_store(cj + i + 4 * g, acc[g], al, beta);
-    }
-    for (; i < m4; i += 4) {
-      const float* a0 = a + i * lda;
+    int64_t r = i;
+    for (; r < m4; r += 4) {
+      const float* a0 = a + r * lda;
       v4 acc = simd::zero<v4>();
       int64_t q = 0;
       for (; q + 4 <= k; q += 4) {
@@ -631,9 +649,9 @@ inline void nopack_tt(int64_t m, int64_t n, int64_t k, float alpha, const float*
         for (int t = 0; t < 4; ++t) acc = simd::add(acc, simd::mul(av[t], simd::broadcast<v4>(bj[(q + t) * ldb])));
       }
       for (; q < k; ++q) acc = simd::add(acc, simd::mul(quad_of(a0, lda, q), simd::broadcast<v4>(bj[q * ldb])));
-      quad_store(cj + i, acc, al, beta);
+      quad_store(cj + r, acc, al, beta);
     }
-    for (; i < m; ++i) dot_store(cj + i, dot_plain(k, a + i * lda, bj, ldb), alpha, beta);
+    for (; r < m; ++r) dot_store(cj + r, dot_plain(k, a + r * lda, bj, ldb), alpha, beta);
   }
 }
 
