@@ -429,82 +429,69 @@ QVN_SIMD_INLINE void quad_block(const float* a0, int64_t lda, int64_t q0, v4* av
 // per row), with exactly the order of dot_quad (or of the plain sum when
 // plain): lane sums over k mod 4 from p on, the first p terms ahead of lane
 // 0, combined (0 + 2) + (1 + 3), the last terms one by one. The per-element
-// overhead of the K-lane form would outweigh a short sum.
-QVN_SIMD_INLINE v4 tn_quad_rows(int64_t k, int64_t p, bool plain, const float* a0, int64_t lda, const v4* bb) {
-  if (k < 4) {
-    // Too short for a block: the plain sum from single loads.
-    v4 acc = simd::zero<v4>();
-    for (int64_t q = 0; q < k; ++q) acc = simd::add(acc, simd::mul(quad_of(a0, lda, q), bb[q]));
-    return acc;
-  }
-  // Every step from whole 4 x 4 blocks: the blocks at 0 and after (the
-  // head), and the one ending at K for the last steps, never past a row of A.
-  v4 head[4], tail[4];
-  quad_block(a0, lda, 0, head);
-  quad_block(a0, lda, k - 4, tail);
+// overhead of the K-lane form would outweigh a short sum. at holds op(A)
+// turned round: step q of the quad's rows at at + q * ldt.
+QVN_SIMD_INLINE v4 tn_quad_rows(int64_t k, int64_t p, bool plain, const float* at, int64_t ldt, const v4* bb) {
+  auto term = [&](int64_t q) { return simd::mul(simd::load<v4>(at + q * ldt), bb[q]); };
   if (plain) {
     v4 acc = simd::zero<v4>();
-    for (int t = 0; t < 4; ++t) acc = simd::add(acc, simd::mul(head[t], bb[t]));
-    int64_t q = 4;
-    for (; q + 4 <= k; q += 4) {
-      v4 blk[4];
-      const v4* av = blk;
-      if (q == k - 4)
-        av = tail;
-      else
-        quad_block(a0, lda, q, blk);
-      for (int t = 0; t < 4; ++t) acc = simd::add(acc, simd::mul(av[t], bb[q + t]));
-    }
-    for (int t = 0; t < 4; ++t)
-      if (k - 4 + t >= q) acc = simd::add(acc, simd::mul(tail[t], bb[k - 4 + t]));
+    for (int64_t q = 0; q < k; ++q) acc = simd::add(acc, term(q));
     return acc;
   }
   v4 acc[4] = {simd::zero<v4>(), simd::zero<v4>(), simd::zero<v4>(), simd::zero<v4>()};
-  for (int t = 0; t < 3; ++t)
-    if (t < p) acc[0] = simd::add(acc[0], simd::mul(head[t], bb[t]));
+  for (int64_t q = 0; q < p; ++q) acc[0] = simd::add(acc[0], term(q));
   const int64_t e = k - ((k - p) & 3);
-  for (int64_t q = p; q < e; q += 4) {
-    v4 blk[4];
-    const v4* av = blk;
-    if (q == 0)
-      av = head;
-    else if (q == k - 4)
-      av = tail;
-    else
-      quad_block(a0, lda, q, blk);
-    for (int t = 0; t < 4; ++t) acc[t] = simd::add(acc[t], simd::mul(av[t], bb[q + t]));
-  }
+  for (int64_t q = p; q < e; q += 4)
+    for (int t = 0; t < 4; ++t) acc[t] = simd::add(acc[t], term(q + t));
   v4 sv = simd::add(simd::add(acc[0], acc[2]), simd::add(acc[1], acc[3]));
-  for (int t = 0; t < 4; ++t)
-    if (k - 4 + t >= e) sv = simd::add(sv, simd::mul(tail[t], bb[k - 4 + t]));
+  for (int64_t q = e; q < k; ++q) sv = simd::add(sv, term(q));
   return sv;
 }
-// The quads of one column for a short K: KC > 0 fixes K at compile time
-// (K below 8, where the whole problem comes here), 0 takes it at run time.
+
+// Rows of A staged per chunk: op(A)(i0 + r, q) at at[q * k_chunk + r].
+constexpr int64_t k_chunk = 128;
+
+// The quads of rows [0, rows) of one column for a short K: KC > 0 fixes K
+// at compile time (K below 8, where the whole problem comes here).
 template <int KC>
-QVN_SIMD_INLINE void tn_quads(int64_t k, int64_t p, bool plain, int64_t m4, const float* a, int64_t lda,
-                              const float* bj, float* cj, float alpha, float beta) {
+QVN_SIMD_INLINE void tn_quads(int64_t k, int64_t p, bool plain, int64_t rows, const float* at, const float* bj,
+                              float* cj, float alpha, float beta) {
   if (KC > 0) k = KC;
   v4 bb[KC > 0 ? KC : 32];
   for (int64_t q = 0; q < k; ++q) bb[q] = simd::broadcast<v4>(bj[q]);
   const v4 al = simd::broadcast<v4>(alpha), bt = simd::broadcast<v4>(beta);
-  for (int64_t i = 0; i < m4; i += 4) {
-    const v4 sv = simd::mul(al, tn_quad_rows(k, p, plain, a + i * lda, lda, bb));
-    float* cq = cj + i;
+  for (int64_t r = 0; r < rows; r += 4) {
+    const v4 sv = simd::mul(al, tn_quad_rows(k, p, plain, at + r, k_chunk, bb));
+    float* cq = cj + r;
     simd::storeu(cq, beta == 0.0f ? sv : simd::add(simd::mul(bt, simd::loadu<v4>(cq)), sv));
   }
 }
-inline void tn_quads_short(int64_t k, int64_t p, bool plain, int64_t m4, const float* a, int64_t lda,
-                           const float* bj, float* cj, float alpha, float beta) {
+inline void tn_quads_short(int64_t k, int64_t p, bool plain, int64_t rows, const float* at, const float* bj,
+                           float* cj, float alpha, float beta) {
   switch (k) {
-    case 1: return tn_quads<1>(k, p, plain, m4, a, lda, bj, cj, alpha, beta);
-    case 2: return tn_quads<2>(k, p, plain, m4, a, lda, bj, cj, alpha, beta);
-    case 3: return tn_quads<3>(k, p, plain, m4, a, lda, bj, cj, alpha, beta);
-    case 4: return tn_quads<4>(k, p, plain, m4, a, lda, bj, cj, alpha, beta);
-    case 5: return tn_quads<5>(k, p, plain, m4, a, lda, bj, cj, alpha, beta);
-    case 6: return tn_quads<6>(k, p, plain, m4, a, lda, bj, cj, alpha, beta);
-    case 7: return tn_quads<7>(k, p, plain, m4, a, lda, bj, cj, alpha, beta);
-    default: return tn_quads<0>(k, p, plain, m4, a, lda, bj, cj, alpha, beta);
+    case 1: return tn_quads<1>(k, p, plain, rows, at, bj, cj, alpha, beta);
+    case 2: return tn_quads<2>(k, p, plain, rows, at, bj, cj, alpha, beta);
+    case 3: return tn_quads<3>(k, p, plain, rows, at, bj, cj, alpha, beta);
+    case 4: return tn_quads<4>(k, p, plain, rows, at, bj, cj, alpha, beta);
+    case 5: return tn_quads<5>(k, p, plain, rows, at, bj, cj, alpha, beta);
+    case 6: return tn_quads<6>(k, p, plain, rows, at, bj, cj, alpha, beta);
+    case 7: return tn_quads<7>(k, p, plain, rows, at, bj, cj, alpha, beta);
+    default: return tn_quads<0>(k, p, plain, rows, at, bj, cj, alpha, beta);
+  }
+}
+
+// op(A) rows [i0, i0 + rows) (rows a multiple of 4), steps [0, k), turned
+// round into at.
+inline void tn_stage(const float* a, int64_t lda, int64_t i0, int64_t rows, int64_t k, float* at) {
+  for (int64_t r = 0; r < rows; r += 4) {
+    const float* a0 = a + (i0 + r) * lda;
+    int64_t q = 0;
+    for (; q + 4 <= k; q += 4) {
+      v4 av[4];
+      quad_block(a0, lda, q, av);
+      for (int t = 0; t < 4; ++t) simd::store(at + (q + t) * k_chunk + r, av[t]);
+    }
+    for (; q < k; ++q) simd::store(at + q * k_chunk + r, quad_of(a0, lda, q));
   }
 }
 
@@ -514,16 +501,25 @@ void nopack_tn(int64_t m, int64_t n, int64_t k, float alpha, const float* a, int
   const int64_t m4 = m & ~int64_t{3};
   // Below this K a quad's sums go one per lane.
   constexpr int64_t k_short = 32;
+  if (k < k_short && m4 > 0) {
+    // Chunks of rows of A turned round once, on the stack, for all columns.
+    alignas(16) float at[k_short * k_chunk];
+    for (int64_t i0 = 0; i0 < m4; i0 += k_chunk) {
+      const int64_t rows = m4 - i0 < k_chunk ? m4 - i0 : k_chunk;
+      tn_stage(a, lda, i0, rows, k, at);
+      for (int64_t j = 0; j < n; ++j) {
+        const float* bj = b + j * ldb;
+        const int64_t p = Peel ? peel_of(bj) : 0;
+        tn_quads_short(k, p, p < 0 || k < 4 || k < p + 4, rows, at, bj, c + j * ldc + i0, alpha, beta);
+      }
+    }
+  }
   for (int64_t j = 0; j < n; ++j) {
     float* cj = c + j * ldc;
     const float* bj = b + j * ldb;
     const int64_t p = Peel ? peel_of(bj) : 0;
     const bool aligned = Peel && p >= 0;
-    int64_t i = 0;
-    if (k < k_short) {
-      tn_quads_short(k, p, p < 0 || k < 4 || k < p + 4, m4, a, lda, bj, cj, alpha, beta);
-      i = m4;
-    }
+    int64_t i = k < k_short ? m4 : 0;
     for (; i < m4; i += 4) {
       const float* ar[4] = {a + i * lda, a + (i + 1) * lda, a + (i + 2) * lda, a + (i + 3) * lda};
       float s[4];

@@ -91,6 +91,18 @@ TEST_P(Nopack, EqualsTheReferenceBitForBit) {
                                           (off + 1) % 4, off == 2 ? 1 : 0));
 }
 
+// Long columns with short and medium K (rows of A staged in chunks, A read
+// once for a few columns): the same bits as the reference.
+TEST_P(Nopack, LongColumnsEqualTheReference) {
+  const twin& tw = GetParam();
+  for (const auto& l : k_letters)
+    for (int64_t m : {131, 300})
+      for (int64_t k : {1, 3, 5, 7, 9, 20, 31})
+        for (int64_t off = 0; off < 4; ++off)
+          ASSERT_TRUE(same_as_reference(tw, {l[0], l[1], m, 5, k}, 0.8f, off == 3 ? 0.0f : 1.3f, off,
+                                        (off + 2) % 4, off == 1 ? 1 : 0));
+}
+
 // A negative K is an empty inner dimension: C := beta*C, A and B unread.
 TEST_P(Nopack, NegativeKScalesOnly) {
   const twin& tw = GetParam();
