@@ -34,7 +34,7 @@ struct placed {
   placed(const std::vector<float>& v, int64_t shift) : store(v.size() + 32) {
     const uintptr_t base = reinterpret_cast<uintptr_t>(store.data());
     p = store.data() + ((64 - base % 64) % 64) / 4 + shift;
-    std::memcpy(p, v.data(), v.size() * 4);
+    if (!v.empty()) std::memcpy(p, v.data(), v.size() * sizeof(float));
   }
 };
 
