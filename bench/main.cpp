@@ -133,7 +133,7 @@ const char* const k_peer_candidates[] = {
 struct options {
   bool quick = false;
   long long max_n = 4096;
-  std::string codes, shapes, routine_list = "dgemm";
+  std::string codes, shapes, routine_list = "dgemm,sgemm";
   double budget = -1;
   int max_reps = 200;
   std::string lib = QVN_BENCH_DEFAULT_LIB;
@@ -164,7 +164,7 @@ void usage(FILE* f) {
                "  --codes LIST      CPU-type codes to run, e.g. 0,5 (default: 0,2,3,4,5,7,8,\n"
                "                    those this processor can run)\n"
                "  --shapes LIST     e.g. 512,4096x64x4096 (N means NxNxN; MxNxK otherwise)\n"
-               "  --routines LIST   dgemm, sgemm, zgemm, cgemm or all (default dgemm)\n"
+               "  --routines LIST   dgemm, sgemm, zgemm, cgemm or all (default dgemm,sgemm)\n"
                "  --budget SECONDS  timing budget per shape and code (default 1, quick 0.2)\n"
                "  --max-reps N      at most N timed calls per library (default 200)\n"
                "  --trans XY        op(A) and op(B): N, T or C each (default NN)\n"

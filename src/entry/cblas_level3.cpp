@@ -1,10 +1,19 @@
 // The CBLAS level-3 entries built so far: the real scalars arrive by value
 // and go on by the address of the entry's own copy.
 #include "blas3/framework/gemm_front.h"
+#include "blas3/s/sgemm.h"
 #include "entry/entry.h"
 #include "qvn_custom_lumora.h"
 
 extern "C" {
+
+QVN_API void cblas_sgemm(const CBLAS_LAYOUT layout, const CBLAS_TRANSPOSE transa,
+                         const CBLAS_TRANSPOSE transb, const int m, const int n, const int k,
+                         const float alpha, const float* a, const int lda, const float* b,
+                         const int ldb, const float beta, float* c, const int ldc) {
+  qvn::cblas_sgemm_to(qvn::sgemm_front, layout, transa, transb, m, n, k, &alpha, a, lda, b, ldb,
+                      &beta, c, ldc);
+}
 
 QVN_API void cblas_dgemm(const CBLAS_LAYOUT layout, const CBLAS_TRANSPOSE transa,
                          const CBLAS_TRANSPOSE transb, const int m, const int n, const int k,

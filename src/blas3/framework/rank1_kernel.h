@@ -5,9 +5,7 @@
 // namespace itself, so each target gets its own copy. A member is
 // k1::body<Policy> with a policy naming its vector type (whose lane type
 // gives the element policy, blas3/framework/l3_elem.h), arithmetic form,
-// row blocking, x loading and remainder handling. The strided-x loads and
-// the AVX-512 masked tails exist for double precision so far; a single-
-// precision member takes the contiguous and row-by-row paths.
+// row blocking, x loading and remainder handling.
 //
 // Every element is computed by the formula of its case (see rank1_ref.h)
 // whatever path, block or remainder step it falls in, so the layout choices
@@ -191,47 +189,79 @@ struct xl_pairs {
 };
 
 #ifdef __AVX512F__
-// Strided x by 8-lane gathers. The lane offsets are 64-bit byte offsets,
-// lane * incx * 8, so any increment addresses its elements exactly (offsets
-// cut to 32 bits would wrap for |incx| of 2^28 and more).
-struct gather8 {
+// Strided x by hardware gathers, r <= lanes rows at p, p + incx, ...
+template <class W>
+struct gather;
+// Double: 8-lane gathers with 64-bit byte offsets, lane * incx * 8, so any
+// increment addresses its elements exactly (offsets cut to 32 bits would
+// wrap for |incx| of 2^28 and more).
+template <>
+struct gather<f64x8> {
   __m512i off;
-  explicit QVN_SIMD_INLINE gather8(int64_t incx) {
+  explicit QVN_SIMD_INLINE gather(int64_t incx) {
     const int64_t s = incx * 8;
     off = _mm512_set_epi64(7 * s, 6 * s, 5 * s, 4 * s, 3 * s, 2 * s, s, 0);
   }
-  QVN_SIMD_INLINE f64x8 load(const double* p, __mmask8 mk) const {
-    return {_mm512_mask_i64gather_pd(_mm512_setzero_pd(), mk, off, p, 1)};
+  QVN_SIMD_INLINE f64x8 load(const double* p, int64_t r) const {
+    return {_mm512_mask_i64gather_pd(_mm512_setzero_pd(), lead_mask8(r), off, p, 1)};
+  }
+};
+// Single: one 16-lane gather with 32-bit byte offsets while 15 times the
+// byte stride fits them (|4 * incx| at most 0x8888888), else two 8-lane
+// gathers with 64-bit offsets.
+template <>
+struct gather<f32x16> {
+  bool narrow;
+  int64_t inc;
+  __m512i off32, off64;
+  explicit QVN_SIMD_INLINE gather(int64_t incx) : inc(incx) {
+    const int64_t s = incx * 4;
+    narrow = (s < 0 ? -s : s) <= 0x8888888;
+    const int32_t s32 = static_cast<int32_t>(narrow ? s : 0);
+    off32 = _mm512_set_epi32(15 * s32, 14 * s32, 13 * s32, 12 * s32, 11 * s32, 10 * s32, 9 * s32, 8 * s32,
+                             7 * s32, 6 * s32, 5 * s32, 4 * s32, 3 * s32, 2 * s32, s32, 0);
+    off64 = _mm512_set_epi64(7 * s, 6 * s, 5 * s, 4 * s, 3 * s, 2 * s, s, 0);
+  }
+  QVN_SIMD_INLINE f32x16 load(const float* p, int64_t r) const {
+    if (narrow) return {_mm512_mask_i32gather_ps(_mm512_setzero_ps(), lead_mask16(r), off32, p, 1)};
+    const __m256 lo = _mm512_mask_i64gather_ps(_mm256_setzero_ps(), lead_mask8(r < 8 ? r : 8), off64, p, 1);
+    const __m256 hi = r > 8 ? _mm512_mask_i64gather_ps(_mm256_setzero_ps(), lead_mask8(r - 8), off64, p + 8 * inc, 1)
+                            : _mm256_setzero_ps();
+    return {_mm512_castpd_ps(
+        _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_castps_pd(lo)), _mm256_castps_pd(hi), 1))};
   }
 };
 
-// Masked 8-lane passes over rows [i, m) (one or two when fewer than 16 rows
-// remain): only the active lanes of x and C are read or stored.
-template <bool Fused, bool Gather>
-QVN_SIMD_INLINE void rows_masked(kase k, int64_t i, int64_t m, double* c, const double* x,
-                                 int64_t incx, const gather8* g, f64x8 t, f64x8 beta) {
-  for (; i < m; i += 8) {
-    const int64_t r = m - i < 8 ? m - i : 8;
-    const __mmask8 mk = lead_mask8(r);
-    f64x8 xv = zero<f64x8>();
-    if (reads_x(k)) xv = Gather ? g->load(x + i * incx, mk) : load_partial<f64x8>(x + i, r);
-    const f64x8 cv = reads_c(k) ? load_partial<f64x8>(c + i, r) : zero<f64x8>();
+// Masked passes of W over rows [i, m): only the active lanes of x and C
+// are read or stored.
+template <class W, bool Fused, bool Gather>
+QVN_SIMD_INLINE void rows_masked(kase k, int64_t i, int64_t m, typename W::elem* c,
+                                 const typename W::elem* x, int64_t incx, const gather<W>* g, W t,
+                                 W beta) {
+  constexpr int64_t L = W::lanes;
+  for (; i < m; i += L) {
+    const int64_t r = m - i < L ? m - i : L;
+    W xv = zero<W>();
+    if (reads_x(k)) xv = Gather ? g->load(x + i * incx, r) : load_partial<W>(x + i, r);
+    const W cv = reads_c(k) ? load_partial<W>(c + i, r) : zero<W>();
     store_partial(c + i, arith<Fused>::op(k, t, xv, cv, beta), r);
   }
 }
 
-// Full 16-row blocks of gathers: rows i..i+7 at x_i, i+8..i+15 at x_(i+8).
-template <bool Fused>
-QVN_SIMD_INLINE int64_t rows_gather_blocks(kase k, int64_t i, int64_t m, double* c,
-                                           const double* x, int64_t incx, const gather8& g,
-                                           f64x8 t, f64x8 beta) {
-  for (; i + 16 <= m; i += 16) {
-    const double* p = x + i * incx;
-    const f64x8 x0 = g.load(p, 0xFF), x1 = g.load(p + 8 * incx, 0xFF);
-    const f64x8 c0 = reads_c(k) ? loadu<f64x8>(c + i) : zero<f64x8>();
-    const f64x8 c1 = reads_c(k) ? loadu<f64x8>(c + i + 8) : zero<f64x8>();
-    storeu(c + i, arith<Fused>::op(k, t, x0, c0, beta));
-    storeu(c + i + 8, arith<Fused>::op(k, t, x1, c1, beta));
+// Full blocks of U gathers of W.
+template <class W, int U, bool Fused>
+QVN_SIMD_INLINE int64_t rows_gather_blocks(kase k, int64_t i, int64_t m, typename W::elem* c,
+                                           const typename W::elem* x, int64_t incx, const gather<W>& g,
+                                           W t, W beta) {
+  constexpr int64_t L = W::lanes;
+  for (; i + U * L <= m; i += U * L) {
+    W r[U];
+    for (int u = 0; u < U; ++u) {
+      const W xv = g.load(x + (i + u * L) * incx, L);
+      const W cv = reads_c(k) ? loadu<W>(c + i + u * L) : zero<W>();
+      r[u] = arith<Fused>::op(k, t, xv, cv, beta);
+    }
+    for (int u = 0; u < U; ++u) storeu(c + i + u * L, r[u]);
   }
   return i;
 }
@@ -241,12 +271,16 @@ QVN_SIMD_INLINE int64_t rows_gather_blocks(kase k, int64_t i, int64_t m, double*
 // V/U: contiguous vector type and vectors per main block; SV/SU the same for
 // a strided x; Tail: what follows the main blocks; Peel: per-column peel to
 // a 16-byte boundary of C (then aligned moves of C); Halves: 256-bit
-// accesses split in two; Gather: strided x by gathers (AVX-512F only).
+// accesses split in two; Gather: strided x by gathers (AVX-512F only);
+// TV: the vector of the single-vector steps after the main blocks (the
+// vectors_then_rows tail; for a strided x too when SV is V).
 template <class V_, int U_, class SV_, int SU_, tail Tail_, bool Fused_, bool Peel_ = false,
-          bool Halves_ = false, bool Gather_ = false>
+          bool Halves_ = false, bool Gather_ = false, class TV_ = V_>
 struct policy {
   using V = V_;
   using SV = SV_;
+  using TV = TV_;
+  using STV = std::conditional_t<std::is_same<SV_, V_>::value, TV_, SV_>;
   using E = typename real_elem<typename V_::elem>::type;
   static_assert(!E::complex, "the rank-1 template serves the real precisions");
   static constexpr int U = U_, SU = SU_;
@@ -279,31 +313,36 @@ QVN_SIMD_INLINE void column(kase k, int64_t m, typename P::E::real* c,
   }
 #ifdef __AVX512F__
   if constexpr (P::Tail == tail::masked) {
-    const f64x8 t8 = broadcast<f64x8>(ts), b8 = broadcast<f64x8>(bs);
     if (incx == 1 || !reads_x(k)) {
-      i = rows_blocks<f64x8, P::U, P::Fused, contig<f64x8, false>, xl_contig<f64x8, false>>(
-          k, 0, m, c, x, incx, t8, b8);
-      return rows_masked<P::Fused, false>(k, i, m, c, x, incx, nullptr, t8, b8);
+      i = rows_blocks<V, P::U, P::Fused, contig<V, false>, xl_contig<V, false>>(k, 0, m, c, x, incx, t,
+                                                                                beta);
+      return rows_masked<V, P::Fused, false>(k, i, m, c, x, incx, nullptr, t, beta);
     }
     if constexpr (P::Gather) {
-      const gather8 g(incx);
-      i = rows_gather_blocks<P::Fused>(k, 0, m, c, x, incx, g, t8, b8);
-      return rows_masked<P::Fused, true>(k, i, m, c, x, incx, &g, t8, b8);
+      const gather<V> g(incx);
+      i = rows_gather_blocks<V, P::U, P::Fused>(k, 0, m, c, x, incx, g, t, beta);
+      return rows_masked<V, P::Fused, true>(k, i, m, c, x, incx, &g, t, beta);
     }
   }
 #endif
   if (incx == 1 || !reads_x(k)) {
     using CA = contig<V, P::Halves>;
     i = rows_blocks<V, P::U, P::Fused, CA, xl_contig<V, P::Halves>>(k, 0, m, c, x, incx, t, beta);
-    if (P::Tail == tail::vectors_then_rows)
-      i = rows_blocks<V, 1, P::Fused, CA, xl_contig<V, P::Halves>>(k, i, m, c, x, incx, t, beta);
+    if constexpr (P::Tail == tail::vectors_then_rows) {
+      using TV = typename P::TV;
+      i = rows_blocks<TV, 1, P::Fused, contig<TV, P::Halves>, xl_contig<TV, P::Halves>>(
+          k, i, m, c, x, incx, broadcast<TV>(ts), broadcast<TV>(bs));
+    }
   } else {
     using SV = typename P::SV;
     using CA = contig<SV, P::Halves>;
     const SV st = broadcast<SV>(ts), sb = broadcast<SV>(bs);
     i = rows_blocks<SV, P::SU, P::Fused, CA, xl_pairs<SV>>(k, 0, m, c, x, incx, st, sb);
-    if (P::Tail == tail::vectors_then_rows)
-      i = rows_blocks<SV, 1, P::Fused, CA, xl_pairs<SV>>(k, i, m, c, x, incx, st, sb);
+    if constexpr (P::Tail == tail::vectors_then_rows) {
+      using TV = typename P::STV;
+      i = rows_blocks<TV, 1, P::Fused, contig<TV, P::Halves>, xl_pairs<TV>>(k, i, m, c, x, incx,
+                                                                          broadcast<TV>(ts), broadcast<TV>(bs));
+    }
   }
   rows_scalar<P::Fused>(k, i, m, c, x, incx, ts, bs);
 }
@@ -312,7 +351,8 @@ QVN_SIMD_INLINE void column(kase k, int64_t m, typename P::E::real* c,
 // column is one block fill.
 template <class R>
 QVN_SIMD_INLINE void zero_column(int64_t m, R* c) {
-  if (m > 12) {
+  // More than 96 bytes (12 doubles, 24 floats): one block fill.
+  if (m * static_cast<int64_t>(sizeof(R)) > 96) {
     std::memset(c, 0, static_cast<size_t>(m) * sizeof(R));
     return;
   }
