@@ -62,7 +62,7 @@
 #define QVN_DISPATCH_BUILT_ctrsv (1, 1, 1, 1, 1, 1, 1)
 
 // Level-3 families.
-#define QVN_DISPATCH_BUILT_sgemm (0, 0, 0, 0, 0, 0, 1)
+#define QVN_DISPATCH_BUILT_sgemm (0, 0, 0, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_sgemm_k1 (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_dgemm (0, 0, 0, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_dgemm_k1 (1, 1, 1, 1, 1, 1, 1)

@@ -99,9 +99,18 @@ namespace cbwr {
 gemm_sig<float> sgemm_amd_fam10h_thunk_cbwr;
 }  // namespace cbwr
 
-namespace mc { gemm_k1_sig<float> sgemm_k1_mc; }
-namespace mc3 { gemm_k1_sig<float> sgemm_k1_mc3; }
-namespace avx { gemm_k1_sig<float> sgemm_k1_avx; }
+namespace mc {
+gemm_sig<float> sgemm_mc;  // kernel-object road (blas3/s/mc/sgemm_variant_mc.cpp)
+gemm_k1_sig<float> sgemm_k1_mc;
+}  // namespace mc
+namespace mc3 {
+gemm_sig<float> sgemm_mc3;  // kernel-object road (blas3/s/mc3/sgemm_variant_mc3.cpp)
+gemm_k1_sig<float> sgemm_k1_mc3;
+}  // namespace mc3
+namespace avx {
+gemm_sig<float> sgemm_avx;  // kernel-object road (blas3/s/avx/sgemm_variant_avx.cpp)
+gemm_k1_sig<float> sgemm_k1_avx;
+}  // namespace avx
 namespace avx2 { gemm_k1_sig<float> sgemm_k1_avx2; }
 namespace avx512 { gemm_k1_sig<float> sgemm_k1_avx512; }
 namespace avx512_tkr { gemm_k1_sig<float> sgemm_k1_avx512_tkr; }
@@ -109,10 +118,10 @@ namespace avx512_tkr { gemm_k1_sig<float> sgemm_k1_avx512_tkr; }
 // ---- AMD roads -----------------------------------------------------------------------------
 
 // The drivers the classic driver hands a whole call to on AMD processors of
-// the def target (family 10h: both twins; FMA4: the def twin only). They
-// live with the AMD code; until a road is linked its pointer is null and the
-// classic driver computes the call itself. Constant-initialised, written
-// once by whoever links the road in (and by tests).
+// the def target (family 10h: both twins; FMA4: the def twin only): the
+// drivers of blas3/s/amd, constant-initialised; tests may put recording
+// stand-ins in their place, and a null road makes the classic driver compute
+// the call itself.
 struct sgemm_amd_road_set {
   std::atomic<gemm_sig<float>*> fam10h_def;
   std::atomic<gemm_sig<float>*> fam10h_cbwr;

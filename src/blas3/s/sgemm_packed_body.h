@@ -14,9 +14,6 @@ namespace sclassic {
 
 QVN_SIMD_INLINE int64_t round4(int64_t k) { return (k + 3) & ~int64_t{3}; }
 
-// Four vectors of four lanes transposed in place: rows become columns.
-QVN_SIMD_INLINE void transpose4(v4& r0, v4& r1, v4& r2, v4& r3) { _MM_TRANSPOSE4_PS(r0.v, r1.v, r2.v, r3.v); }
-
 // ---- A ------------------------------------------------------------------------------------------
 // A as stored: a sliver's step k is eight neighbours of column k of A. G
 // slivers walk K together, so each step reads 8*G neighbours of one column
@@ -66,7 +63,7 @@ inline void pack_a_t(const int64_t* mb_p, const int64_t* kb_p, const float* src,
         const float* rh = r0 + 4 * h * lda;
         v4 x0 = simd::loadu<v4>(rh + q), x1 = simd::loadu<v4>(rh + lda + q);
         v4 x2 = simd::loadu<v4>(rh + 2 * lda + q), x3 = simd::loadu<v4>(rh + 3 * lda + q);
-        transpose4(x0, x1, x2, x3);
+        simd::transpose4(x0, x1, x2, x3);
         simd::store(d + 8 * q + 4 * h, simd::mul(x0, al));
         simd::store(d + 8 * (q + 1) + 4 * h, simd::mul(x1, al));
         simd::store(d + 8 * (q + 2) + 4 * h, simd::mul(x2, al));
@@ -93,7 +90,7 @@ inline void pack_b_n(const int64_t* kb_p, const int64_t* nb_p, const float* src,
     for (; q + 4 <= kb; q += 4) {
       v4 x0 = simd::loadu<v4>(c0 + q), x1 = simd::loadu<v4>(c0 + ldb + q);
       v4 x2 = simd::loadu<v4>(c0 + 2 * ldb + q), x3 = simd::loadu<v4>(c0 + 3 * ldb + q);
-      transpose4(x0, x1, x2, x3);
+      simd::transpose4(x0, x1, x2, x3);
       simd::storeu(d + 4 * q, x0);
       simd::storeu(d + 4 * q + 4, x1);
       simd::storeu(d + 4 * q + 8, x2);

@@ -1,7 +1,8 @@
 // The SGEMM dispatcher: the slot takes sgemm_def on CPU-type code 0 with
 // the reproducibility mode OFF, sgemm_cbwr on codes 0 and 2 whenever the
-// mode is not OFF, and sgemm_def on the other codes until their own
-// variants are in the build table. Unsupported codes end the process.
+// mode is not OFF, the target's own road on codes 2 (mode OFF), 3 and 4,
+// and sgemm_def on the codes whose variants are not in the build table.
+// Unsupported codes end the process.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -20,10 +21,6 @@ extern std::atomic<sgemm_slot_fn> sgemm_slot;
 
 namespace {
 
-// The slot takes sgemm_def on CPU-type code 0 with the reproducibility mode
-// OFF and sgemm_cbwr on codes 0 and 2 whenever the mode is not OFF; the
-// other codes take sgemm_def until their own variants are in the build
-// table. An unsupported code ends the process.
 TEST(SgemmDispatch, SlotTakesTheClassicTwinOfTheMode) {
   using qvn_test::target;
   struct pick {
@@ -35,10 +32,10 @@ TEST(SgemmDispatch, SlotTakesTheClassicTwinOfTheMode) {
   const pick picks[] = {{"0", nullptr, target::def, qvn::def::sgemm_def},
                         {"0", "COMPATIBLE", target::def, qvn::cbwr::sgemm_cbwr},
                         {"0", "AUTO", target::def, qvn::cbwr::sgemm_cbwr},
-                        {"2", nullptr, target::mc, qvn::def::sgemm_def},
+                        {"2", nullptr, target::mc, qvn::mc::sgemm_mc},
                         {"2", "AUTO", target::mc, qvn::cbwr::sgemm_cbwr},
-                        {"3", nullptr, target::mc3, qvn::def::sgemm_def},
-                        {"4", "AUTO", target::avx, qvn::def::sgemm_def},
+                        {"3", nullptr, target::mc3, qvn::mc3::sgemm_mc3},
+                        {"4", "AUTO", target::avx, qvn::avx::sgemm_avx},
                         {"5", nullptr, target::avx2, qvn::def::sgemm_def},
                         {"7", nullptr, target::avx512, qvn::def::sgemm_def}};
   for (const pick& p : picks) {

@@ -56,8 +56,7 @@ sgemm_beta_sig sgemm_amd_fam10h_beta_cbwr;
 
 // The unpacked SGEMM routines of the def and reproducible roads, as the AMD
 // paths reach them: the def road's small problems and buffer failures go
-// through the first, the reproducible road's through the second. The
-// program that links the classic drivers in sets them to
+// through the first, the reproducible road's through the second. They hold
 // def::sgemm_nopack_def and cbwr::sgemm_nopack_cbwr; tests set their own.
 extern std::atomic<gemm_sig<float>*> sgemm_amd_unpacked_def;
 extern std::atomic<gemm_sig<float>*> sgemm_amd_unpacked_cbwr;

@@ -4,7 +4,7 @@
 
 namespace qvn {
 
-std::atomic<gemm_sig<float>*> sgemm_amd_unpacked_def{nullptr};
-std::atomic<gemm_sig<float>*> sgemm_amd_unpacked_cbwr{nullptr};
+std::atomic<gemm_sig<float>*> sgemm_amd_unpacked_def{&def::sgemm_nopack_def};
+std::atomic<gemm_sig<float>*> sgemm_amd_unpacked_cbwr{&cbwr::sgemm_nopack_cbwr};
 
 }  // namespace qvn
