@@ -278,7 +278,15 @@ bool plant_table(const char* memory_name, const char* mutex_name, const char* ki
     x = x * 1103515245u + 12345u;
     words[i] = static_cast<int32_t>(x);
   }
-  if (std::strcmp(kind, "huge-counts") == 0) {
+  if (std::strcmp(kind, "busy-180") == 0) {
+    // Both devices: 240 slots, the first 180 held by process 1, which lives.
+    t->initialised = 1;
+    t->record_count = 2;
+    for (int k = 0; k < 2; ++k) {
+      t->record[k].slot_count = 240;
+      for (int s = 0; s < 1024; ++s) t->record[k].owner[s] = s < 180 ? 1 : 0;
+    }
+  } else if (std::strcmp(kind, "huge-counts") == 0) {
     t->initialised = 1;
     t->record_count = 2;
     t->record[0].slot_count = 0x7FFFFFFF;
@@ -300,7 +308,7 @@ int scenario_share(int argc, char** argv) {
   std::string role = argv[4];
   std::string flag = argc > 5 ? argv[5] : "";
   ao_share_names_set(mem, mtx);
-  if (role.rfind("garbage-", 0) == 0 && !plant_table(mem, mtx, role.c_str() + 8)) return 3;
+  if (role.rfind("table-", 0) == 0 && !plant_table(mem, mtx, role.c_str() + 6)) return 3;
   if (role == "second" && !wait_for(flag + ".a")) return 4;
   ao_session s;
   int32_t r = ao_session_begin(&s, "DPOTRF", 1);

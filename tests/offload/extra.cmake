@@ -15,8 +15,12 @@ target_compile_definitions(qvn_offload_sim_partial PRIVATE SIM_WITHOUT_BUFFER_CO
 set_target_properties(qvn_offload_sim_partial PROPERTIES OUTPUT_NAME tqx_host
   LIBRARY_OUTPUT_DIRECTORY ${QVN_OFFLOAD_SIM_DIR}/partial)
 
+add_library(qvn_offload_tvmb SHARED ${QVN_OFFLOAD_TEST_DIR}/sim/tvmb_sim.cpp)
+set_target_properties(qvn_offload_tvmb PROPERTIES OUTPUT_NAME tqoff SUFFIX ".so.5" NO_SONAME ON
+  LIBRARY_OUTPUT_DIRECTORY ${QVN_OFFLOAD_SIM_DIR}/full)
+
 add_executable(ao_probe ${QVN_OFFLOAD_TEST_DIR}/ao_probe.cpp)
 target_link_libraries(ao_probe PRIVATE qvn_internal ${CMAKE_DL_LIBS})
 if(TARGET test_offload_ao)
-  add_dependencies(test_offload_ao ao_probe qvn_offload_sim qvn_offload_sim_partial)
+  add_dependencies(test_offload_ao ao_probe qvn_offload_sim qvn_offload_sim_partial qvn_offload_tvmb)
 endif()

@@ -44,7 +44,7 @@ env_list base_env() {
         "TKR_LD_LIBRARY_PATH", "LD_LIBRARY_PATH", "QVN_MPI_PPN", "Z_MPI_NUMBER_OF_MPI_PROCESSES_PER_NODE",
         "Z_MPI_PIN_MAPPING", "OMPI_COMM_WORLD_LOCAL_SIZE", "MPI_LOCALNRANKS", "QVN_SIM_ENGINES",
         "QVN_SIM_KIND", "QVN_SIM_LOGICAL", "QVN_SIM_THREADS", "QVN_SIM_DEVICE_TIME", "QVN_SIM_FAIL",
-        "AO_PROBE_EXIT_LOG", "TQX_OFFLOAD_NODES", "TQX_OFFLOAD_DEVICES"})
+        "AO_PROBE_EXIT_LOG", "TQX_OFFLOAD_NODES", "TQX_OFFLOAD_DEVICES", "QVN_SIM_TVMB_REFUSE"})
     e.emplace_back(v, "");
   return e;
 }
@@ -422,7 +422,11 @@ TEST(OffloadReport, LinesByLevel) {
             "[QVN] [TKR 00] [AO DGETRF TKR Time] 0.500000 seconds\n");
   EXPECT_NE(rest.find("[QVN] [TKR 01] [AO DGETRF TKR Time] 0.000000 seconds\nend=0\n"), std::string::npos) << rest;
 
-  c = probe({"report"}, sim_env(w, {{"OFFLOAD_REPORT", "2"}, {"OFFLOAD_DEVICES", "0"}}));
+  c = probe({"report"}, sim_env(w, {{"OFFLOAD_REPORT", "2"}, {"OFFLOAD_DEVICES", "0"}, {"AO_PROBE_EXIT_LOG", "1"}}));
+  // With the report on, the first call of a session to a device carries
+  // timing code 2; the device was asked for its time once.
+  EXPECT_NE(c.out.find("name=dgetrf_worker length=16 timing=2 "), std::string::npos) << c.out;
+  EXPECT_EQ(count_of(c.out, "call device=0 kind=7"), 1);
   EXPECT_NE(c.out.find("[QVN] [TKR --]   [AO DGETRF Workdivision] -1.00 -1.00\n"), std::string::npos) << c.out;
   EXPECT_NE(c.out.find("TKR Time] 0.500000 seconds\n"
                        "[QVN] [TKR 00] [AO DGETRF CPU->TKR Data] 0 bytes\n"
@@ -459,6 +463,21 @@ TEST(OffloadRegistration, TableRules) {
       "reuse=0\n"
       "lookup=900000 miss=0\n";
   EXPECT_EQ(c.out, expect);
+}
+
+TEST(OffloadReservation, TryAndReleaseAroundEverySession) {
+  worker_dir w;
+  child_result c = probe({"session"}, sim_env(w, {{"OFFLOAD_ENABLE_TVMB", "1"}, {"QVN_TKR_1_WORKDIVISION", "0"}}));
+  EXPECT_NE(c.out.find("tvmb try count=2 ids=0,1 modes=2,0 tag=QVN\nbegin=0 status=0 state=2\n"), std::string::npos)
+      << c.out;
+  EXPECT_NE(c.out.find("tvmb release count=2 ids=0,1 modes=2,0 tag=QVN\nend=0\n"), std::string::npos) << c.out;
+  // A refused try refuses the session and leaves nothing to release.
+  c = probe({"twice"}, sim_env(w, {{"OFFLOAD_ENABLE_TVMB", "1"}, {"QVN_SIM_TVMB_REFUSE", "1"}}));
+  EXPECT_EQ(count_of(c.out, "tvmb try count=2 ids=0,1 modes=2,2 tag=QVN\nbegin=-1 status=2 state=2\n"), 2) << c.out;
+  EXPECT_EQ(count_of(c.out, "tvmb release"), 0);
+  // Without the switch the library is not asked.
+  c = probe({"session"}, sim_env(w));
+  EXPECT_EQ(count_of(c.out, "tvmb"), 0);
 }
 
 // ---- sharing between processes ------------------------------------------------------------
@@ -544,13 +563,13 @@ TEST(OffloadSharing, ForeignOrBrokenTablesStayInBounds) {
     const char* node2;
   } rows[] = {
       // Random words: no valid header, so the table is filled afresh.
-      {"garbage-random", "node1 slots=240 held=120 changed=1 first=0 last=119 pid_ok=1",
+      {"table-random", "node1 slots=240 held=120 changed=1 first=0 last=119 pid_ok=1",
        "node2 slots=240 held=0 changed=0 first=-1 last=-1 pid_ok=1"},
-      {"garbage-bad-header", "node1 slots=240 held=120 changed=1 first=0 last=119 pid_ok=1",
+      {"table-bad-header", "node1 slots=240 held=120 changed=1 first=0 last=119 pid_ok=1",
        "node2 slots=240 held=0 changed=0 first=-1 last=-1 pid_ok=1"},
       // A valid header with slot counts past the records' room: cut to 1024
       // and 0; all 1024 slots of the first device are free.
-      {"garbage-huge-counts", "node1 slots=1024 held=120 changed=1 first=0 last=119 pid_ok=1",
+      {"table-huge-counts", "node1 slots=1024 held=120 changed=1 first=0 last=119 pid_ok=1",
        "node2 slots=0 held=0 changed=0 first=-1 last=-1 pid_ok=1"},
   };
   for (const row& r : rows) {
@@ -561,6 +580,18 @@ TEST(OffloadSharing, ForeignOrBrokenTablesStayInBounds) {
     EXPECT_EQ(line_with(c.out, "node1"), r.node1) << r.table;
     EXPECT_EQ(line_with(c.out, "node2"), r.node2) << r.table;
   }
+}
+
+TEST(OffloadSharing, QuotaSpreadOverDevicesWhenNoneHasRoomAlone) {
+  worker_dir w;
+  share_names n;
+  // 60 free slots on each device, a quota of 480 x 0.225 = 108: one device
+  // cannot give it, two give 54 each, cut to 52.
+  child_result c = probe({"share", n.mem, n.mutex, "table-busy-180"},
+                         sim_env(w, {{"QVN_TKR_RESOURCE_LIMIT", "0.225"}}));
+  EXPECT_EQ(line_with(c.out, "node1"), "node1 slots=240 held=52 changed=1 first=180 last=231 pid_ok=1") << c.out;
+  EXPECT_EQ(line_with(c.out, "node2"), "node2 slots=240 held=52 changed=1 first=180 last=231 pid_ok=1");
+  EXPECT_EQ(line_with(c.out, "fractions"), "fractions -1 -1 -1");
 }
 
 TEST(OffloadSharing, OnlyProcessesThatAreGoneLoseTheirSlots) {
