@@ -98,6 +98,7 @@ int32_t ao_lock_leave() {
 }
 
 int32_t ao_thread_status_set(int32_t value) {
+  bool fresh = false;  // the slot did not exist before this store
   if (!g_status_slot_live.load(std::memory_order_acquire)) {
     spin_lock(&g_status_lock);
     if (!g_status_slot_live.load(std::memory_order_relaxed)) {
@@ -108,13 +109,14 @@ int32_t ao_thread_status_set(int32_t value) {
       }
       g_status_slot = index;
       g_status_slot_live.store(1, std::memory_order_release);
+      fresh = true;
       atexit_register(&status_slot_free_at_exit, nullptr);
     }
     spin_unlock(&g_status_lock);
   }
   void* old = plat_tls_get(g_status_slot);
   plat_tls_set(g_status_slot, reinterpret_cast<void*>(static_cast<intptr_t>(value)));
-  return static_cast<int32_t>(reinterpret_cast<intptr_t>(old));
+  return fresh ? ao_status_none : static_cast<int32_t>(reinterpret_cast<intptr_t>(old));
 }
 
 int32_t ao_thread_status_get() {

@@ -18,6 +18,7 @@
 
 #include "offload/offload.h"
 #include "qvn_custom_lumora.h"
+#include "runtime/mem.h"
 
 namespace {
 
@@ -215,6 +216,28 @@ int scenario_register() {
   return 0;
 }
 
+// The memory manager registers each block it hands out with every device.
+int scenario_malloc() {
+  void* p = qvn_malloc(1 << 16, 64);
+  ao_session s;
+  void* h = nullptr;
+  int32_t found = 0;
+  if (ao_session_begin(&s, "probe", 1) == 0) {
+    found = ao_buffer_lookup(1, reinterpret_cast<uintptr_t>(p) + 100, &h) != 0 &&
+            ao_buffer_lookup(2, reinterpret_cast<uintptr_t>(p), &h) != 0;
+    ao_session_end(&s);
+  }
+  qvn_free(p);
+  int32_t after = -1;
+  if (ao_session_begin(&s, "probe", 1) == 0) {
+    after = ao_buffer_lookup(1, reinterpret_cast<uintptr_t>(p) + 100, &h) != 0;
+    ao_session_end(&s);
+  }
+  std::printf("lookup=%d after_free=%d\n", found, after);
+  std::printf("%s", sim_log());
+  return 0;
+}
+
 // ---- sharing between processes --------------------------------------------------------
 void print_params() {
   for (int32_t k = 1; k < ao_node_count_all(); ++k) {
@@ -362,6 +385,7 @@ int main(int argc, char** argv) {
   }
   int rc = 2;
   if (what == "twice") rc = scenario_twice();
+  else if (what == "malloc") rc = scenario_malloc();
   if (what == "status") rc = scenario_status();
   else if (what == "fallback") rc = scenario_fallback();
   else if (what == "session") rc = scenario_session();

@@ -44,7 +44,7 @@ env_list base_env() {
         "TKR_LD_LIBRARY_PATH", "LD_LIBRARY_PATH", "QVN_MPI_PPN", "Z_MPI_NUMBER_OF_MPI_PROCESSES_PER_NODE",
         "Z_MPI_PIN_MAPPING", "OMPI_COMM_WORLD_LOCAL_SIZE", "MPI_LOCALNRANKS", "QVN_SIM_ENGINES",
         "QVN_SIM_KIND", "QVN_SIM_LOGICAL", "QVN_SIM_THREADS", "QVN_SIM_DEVICE_TIME", "QVN_SIM_FAIL",
-        "AO_PROBE_EXIT_LOG", "TQX_OFFLOAD_NODES", "TQX_OFFLOAD_DEVICES", "QVN_SIM_TVMB_REFUSE"})
+        "AO_PROBE_EXIT_LOG", "TQX_OFFLOAD_NODES", "TQX_OFFLOAD_DEVICES", "QVN_SIM_TVMB_REFUSE", "QVN_TKR_REGISTER_MEMORY"})
     e.emplace_back(v, "");
   return e;
 }
@@ -442,6 +442,20 @@ TEST(OffloadReport, LinesByLevel) {
   EXPECT_EQ(c.out.find("[QVN]"), std::string::npos) << c.out;
 }
 
+TEST(OffloadRegistration, MemoryManagerRegistersItsBlocksWithEveryDevice) {
+  worker_dir w;
+  child_result c = probe({"malloc"}, sim_env(w, {{"QVN_TKR_REGISTER_MEMORY", "1"}}));
+  const std::string log = c.out.substr(c.out.find("kind=1 name=configure_device_threading_worker"));
+  EXPECT_NE(log.find("buffer device=0 size="), std::string::npos) << c.out;
+  EXPECT_NE(log.find("buffer device=1 size="), std::string::npos) << c.out;
+  EXPECT_EQ(count_of(log, "buffer device="), 2);
+  EXPECT_EQ(count_of(log, "buffer-destroy"), 2);
+  EXPECT_EQ(line_with(c.out, "lookup"), "lookup=1 after_free=0");
+  // Without the switch nothing is registered.
+  c = probe({"malloc"}, sim_env(w));
+  EXPECT_EQ(count_of(c.out, "buffer device="), 0);
+}
+
 TEST(OffloadRegistration, TableRules) {
   worker_dir w;
   child_result c = probe({"register"}, sim_env(w));
@@ -664,7 +678,9 @@ TEST(OffloadSession, ThreadStatusSlotAndBusyLock) {
     int before = 0;
     std::thread([&] { before = qvn::ao_thread_status_get(); }).join();
     std::printf("before=%d\n", before);
-    std::printf("prev=%d\n", qvn::ao_thread_status_set(-1));
+    std::printf("prev=%d\n", qvn::ao_thread_status_set(-1));  // no slot yet: 1
+    int again = qvn::ao_thread_status_set(-1);
+    std::printf("again=%d\n", again);
     int other = -9;
     std::thread([&] { other = qvn::ao_thread_status_get(); }).join();
     std::printf("own=%d other=%d\n", qvn::ao_thread_status_get(), other);
@@ -694,7 +710,7 @@ TEST(OffloadSession, ThreadStatusSlotAndBusyLock) {
     holder.join();
     std::printf("flags=%d\n", qvn::ao_status_flags_get());
   }, base_env());
-  EXPECT_EQ(r.out, "before=1\nprev=0\nown=-1 other=0\nbegin=1 status=2\nend=-1 still_held=1\nfree=0\nflags=0\n");
+  EXPECT_EQ(r.out, "before=1\nprev=1\nagain=-1\nown=-1 other=0\nbegin=1 status=2\nend=-1 still_held=1\nfree=0\nflags=0\n");
 }
 
 TEST(OffloadSession, WorkDivisionRules) {
