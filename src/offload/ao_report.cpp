@@ -73,10 +73,10 @@ void ao_report_print(const ao_session* s) {
   size_t len = 0;
   text[0] = '\0';
   for (int32_t i = 0; i < nodes; ++i) {
-    char piece[10];
-    int w = std::snprintf(piece, sizeof piece, "%1.2f%s", s->work[i], i + 1 < nodes ? " " : "");
-    if (w <= 0 || static_cast<size_t>(w) >= sizeof piece || len + w >= 10u * nodes) break;
-    std::memcpy(text + len, piece, w + 1);
+    char entry[10];
+    int w = std::snprintf(entry, sizeof entry, "%1.2f%s", s->work[i], i + 1 < nodes ? " " : "");
+    if (w <= 0 || static_cast<size_t>(w) >= sizeof entry || len + w >= 10u * nodes) break;
+    std::memcpy(text + len, entry, w + 1);
     len += w;
   }
   msg_print(0, 1403, 2, s->routine, text);

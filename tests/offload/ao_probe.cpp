@@ -18,6 +18,7 @@
 
 #include "offload/offload.h"
 #include "qvn_custom_lumora.h"
+#include "runtime/cpu.h"
 #include "runtime/mem.h"
 
 namespace {
@@ -106,7 +107,14 @@ int scenario_session() {
   print_state("begin", r);
   if (ao_state_get() != ao_state_off) print_settings();
   if (const char* v = std::getenv("TQX_OFFLOAD_NODES")) std::printf("tqx_nodes=%s tqx_devices=%s\n", v, std::getenv("TQX_OFFLOAD_DEVICES"));
-  if (r == 0) std::printf("end=%d\n", ao_session_end(&s));
+  if (r == 0) {
+    // The session's time covers at least the span between begin and end.
+    double t0 = timer_seconds();
+    usleep(2000);
+    double t1 = timer_seconds();
+    int32_t e = ao_session_end(&s);
+    std::printf("end=%d time_covered=%d active=%d\n", e, s.offload_time >= t1 - t0, s.active);
+  }
   std::printf("lock_free=%d\n", lock_free());
   return 0;
 }

@@ -214,6 +214,7 @@ TEST(OffloadEnvironment, SettingsTable) {
        "report=0 limit=0 fallback_off=1 reserve=1"},
       // A missing reservation library never refuses a session.
       {{{"OFFLOAD_ENABLE_TVMB", "1"}}, "begin", "begin=0 status=0 state=2"},
+      {{}, "end", "end=0 time_covered=1 active=0"},
   };
   for (const row& r : rows) {
     child_result c = probe({"session"}, sim_env(w, r.env));
@@ -484,7 +485,7 @@ TEST(OffloadReservation, TryAndReleaseAroundEverySession) {
   child_result c = probe({"session"}, sim_env(w, {{"OFFLOAD_ENABLE_TVMB", "1"}, {"QVN_TKR_1_WORKDIVISION", "0"}}));
   EXPECT_NE(c.out.find("tvmb try count=2 ids=0,1 modes=2,0 tag=QVN\nbegin=0 status=0 state=2\n"), std::string::npos)
       << c.out;
-  EXPECT_NE(c.out.find("tvmb release count=2 ids=0,1 modes=2,0 tag=QVN\nend=0\n"), std::string::npos) << c.out;
+  EXPECT_NE(c.out.find("tvmb release count=2 ids=0,1 modes=2,0 tag=QVN\nend=0 "), std::string::npos) << c.out;
   // A refused try refuses the session and leaves nothing to release.
   c = probe({"twice"}, sim_env(w, {{"OFFLOAD_ENABLE_TVMB", "1"}, {"QVN_SIM_TVMB_REFUSE", "1"}}));
   EXPECT_EQ(count_of(c.out, "tvmb try count=2 ids=0,1 modes=2,2 tag=QVN\nbegin=-1 status=2 state=2\n"), 2) << c.out;
