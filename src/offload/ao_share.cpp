@@ -23,6 +23,7 @@ char g_mutex_name[64] = "qvn.tkr.sharing.mutex";
 bool g_joined = false;
 bool g_held = false;
 plat_named_mutex* g_mutex = nullptr;
+plat_shared_memory* g_memory = nullptr;  // kept open for the life of the process
 ao_share_table* g_view = nullptr;
 ao_share_table g_saved;  // the table as this process left it last time
 ao_share_table g_local;  // working copy of one allocation or release
@@ -104,14 +105,15 @@ int32_t ao_resource_share_begin(ao_share_table* t, int32_t* created) {
     bool made = false;
     plat_named_mutex* m = plat_named_mutex_open(g_mutex_name, &made);
     if (!m) return -1;
-    void* view = plat_shared_memory_open(g_memory_name, sizeof(ao_share_table));
-    if (!view) {
+    plat_shared_memory* mem = plat_shared_memory_open(g_memory_name, sizeof(ao_share_table));
+    if (!mem) {
       if (made) plat_named_mutex_release(m);
       plat_named_mutex_close(m);
       return -1;
     }
     g_mutex = m;
-    g_view = static_cast<ao_share_table*>(view);
+    g_memory = mem;
+    g_view = static_cast<ao_share_table*>(plat_shared_memory_view(mem));
     g_joined = true;
     if (made) {
       // A new mutex is ours already; the caller fills the table and

@@ -41,15 +41,45 @@ int no_library() {
   return 0;
 }
 
-int simulated() {
-  std::string folder = exe_folder();
+void setup_search(const std::string& folder) {
   std::wstring sim(folder.begin(), folder.end());
   sim += L"\\offload_sim";
   SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
   check(AddDllDirectory(sim.c_str()) != nullptr, "AddDllDirectory");
   SetEnvironmentVariableA("TKR_LD_LIBRARY_PATH", (folder + "\\offload_workers").c_str());
+}
+
+int first_slot(const int32_t* params) {
+  const auto* mask = reinterpret_cast<const uint8_t*>(params);
+  for (int s = 0; s < 1024; ++s)
+    if (mask[s]) return s;
+  return -1;
+}
+
+// A second process while the first holds its slots: it must find them taken.
+int second(const char* memory, const char* mutex) {
+  setup_search(exe_folder());
+  ao_share_names_set(memory, mutex);
+  ao_session s;
+  int32_t r = ao_session_begin(&s, "DPOTRF", 1);
+  if (r != 0) {
+    std::printf("second begin=%d status=%d\n", r, ao_thread_status_get());
+    return 10;
+  }
+  const int32_t* p = ao_device_param_get(1);
+  std::printf("second node1 held=%d first=%d\n", p[257], first_slot(p));
+  std::fflush(stdout);
+  int rc = p[257] == 120 && first_slot(p) == 120 ? 0 : 11;
+  ao_session_end(&s);
+  return rc;
+}
+
+int simulated() {
+  std::string folder = exe_folder();
+  setup_search(folder);
   std::string id = std::to_string(GetCurrentProcessId());
-  ao_share_names_set(("qvn.test.memory." + id).c_str(), ("qvn.test.mutex." + id).c_str());
+  std::string memory = "qvn.test.memory." + id, mutex = "qvn.test.mutex." + id;
+  ao_share_names_set(memory.c_str(), mutex.c_str());
 
   ao_session s;
   int32_t r = ao_session_begin(&s, "DGETRF", 0);
@@ -63,6 +93,27 @@ int simulated() {
   check(p[256] == 240 && p[257] == 120 && p[258] == 1, "slots on the first device");
   check(ao_device_param_get(2)[257] == 0, "no slot on the second device");
   check(p[259] == static_cast<int32_t>(GetCurrentProcessId()), "process id");
+  check(first_slot(p) == 0, "first slots");
+  // Another process meets this one's slots in the shared table.
+  char exe[MAX_PATH];
+  GetModuleFileNameA(nullptr, exe, MAX_PATH);
+  std::string cmd = "\"" + std::string(exe) + "\" second " + memory + " " + mutex;
+  STARTUPINFOA si;
+  std::memset(&si, 0, sizeof si);
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi;
+  std::fflush(stdout);
+  bool started = CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi) != 0;
+  check(started, "second process");
+  if (started) {
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 99;
+    GetExitCodeProcess(pi.hProcess, &code);
+    std::printf("second exit=%lu\n", static_cast<unsigned long>(code));
+    check(code == 0, "second process took the free slots");
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
   ao_threading_record rec;
   int32_t t = ao_device_affinity_get(&rec, 1);
   check(t == 0 && rec.threads == 240 &&
@@ -85,6 +136,7 @@ int main(int argc, char** argv) {
   int rc = 2;
   if (what == "no_library") rc = no_library();
   else if (what == "simulated") rc = simulated();
+  else if (what == "second" && argc > 3) rc = second(argv[2], argv[3]);
   std::fflush(stdout);
   return rc;
 }

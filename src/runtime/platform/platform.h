@@ -174,9 +174,12 @@ void plat_named_mutex_close(plat_named_mutex* m);
 // A machine-wide zero-filled memory block of size bytes by name, mapped
 // read-write (CreateFileMappingA on the paging file; POSIX: shm_open). Only
 // the calling user may open it; an existing block of another owner or with
-// wider access is refused. Null on failure.
-void* plat_shared_memory_open(const char* name, size_t size);
-void plat_shared_memory_close(void* view, size_t size);
+// wider access is refused. Null on failure. The name stays valid while
+// the block is open.
+struct plat_shared_memory;
+plat_shared_memory* plat_shared_memory_open(const char* name, size_t size);
+void* plat_shared_memory_view(plat_shared_memory* m);
+void plat_shared_memory_close(plat_shared_memory* m);
 // The calling process's id.
 uint32_t plat_process_id();
 // 0 only when no process of that id exists; 1 when it is alive or the system

@@ -596,7 +596,12 @@ void plat_named_mutex_close(plat_named_mutex* m) {
   std::free(m);
 }
 
-void* plat_shared_memory_open(const char* name, size_t size) {
+struct plat_shared_memory {
+  void* view;
+  size_t size;
+};
+
+plat_shared_memory* plat_shared_memory_open(const char* name, size_t size) {
   char shm[256];
   if (size == 0 || !shm_name_of(name, shm, sizeof shm)) return nullptr;
   int fd = shm_open(shm, O_RDWR | O_CREAT, 0600);
@@ -608,11 +613,23 @@ void* plat_shared_memory_open(const char* name, size_t size) {
   if (ok && static_cast<uint64_t>(st.st_size) < size) ok = ftruncate(fd, static_cast<off_t>(size)) == 0;
   void* view = ok ? mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
   close(fd);
-  return view == MAP_FAILED ? nullptr : view;
+  if (view == MAP_FAILED) return nullptr;
+  auto* m = static_cast<plat_shared_memory*>(std::malloc(sizeof(plat_shared_memory)));
+  if (!m) {
+    munmap(view, size);
+    return nullptr;
+  }
+  m->view = view;
+  m->size = size;
+  return m;
 }
 
-void plat_shared_memory_close(void* view, size_t size) {
-  if (view) munmap(view, size);
+void* plat_shared_memory_view(plat_shared_memory* m) { return m ? m->view : nullptr; }
+
+void plat_shared_memory_close(plat_shared_memory* m) {
+  if (!m) return;
+  munmap(m->view, m->size);
+  std::free(m);
 }
 
 uint32_t plat_process_id() { return static_cast<uint32_t>(getpid()); }

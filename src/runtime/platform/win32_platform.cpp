@@ -281,8 +281,10 @@ bool plat_mutex_try_lock(plat_mutex* m) { return TryEnterCriticalSection(&m->cs)
 // ---- sharing between processes ----------------------------------------------------------
 namespace {
 
-// Named objects are created with access for their owner only; where the
-// system cannot build that descriptor the default one of the user applies.
+// Named objects are created with access for their owner only (every right a
+// mutex or a section has, spelled out: generic rights in an ACE are not
+// mapped everywhere); where the system cannot build that descriptor the
+// default one of the user applies.
 struct owner_only_sa {
   SECURITY_ATTRIBUTES sa;
   PSECURITY_DESCRIPTOR sd;
@@ -293,9 +295,21 @@ void owner_only_make(owner_only_sa* o) {
   o->sa.nLength = sizeof o->sa;
   o->sa.bInheritHandle = FALSE;
   o->sa.lpSecurityDescriptor = nullptr;
-  if (ConvertStringSecurityDescriptorToSecurityDescriptorA("D:P(A;;GA;;;OW)", SDDL_REVISION_1,
-                                                           &o->sd, nullptr))
-    o->sa.lpSecurityDescriptor = o->sd;
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return;
+  alignas(8) char user[256];
+  DWORD size = 0;
+  char* sid = nullptr;
+  if (GetTokenInformation(token, TokenUser, user, sizeof user, &size) &&
+      ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(user)->User.Sid, &sid)) {
+    char sddl[256];
+    int w = std::snprintf(sddl, sizeof sddl, "D:P(A;;0x1F001F;;;%s)", sid);
+    if (w > 0 && static_cast<size_t>(w) < sizeof sddl &&
+        ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &o->sd, nullptr))
+      o->sa.lpSecurityDescriptor = o->sd;
+    LocalFree(sid);
+  }
+  CloseHandle(token);
 }
 
 void owner_only_free(owner_only_sa* o) {
@@ -345,7 +359,14 @@ void plat_named_mutex_close(plat_named_mutex* m) {
   std::free(m);
 }
 
-void* plat_shared_memory_open(const char* name, size_t size) {
+// The mapping handle stays open with the view: a name lives only as long as
+// some handle to its object.
+struct plat_shared_memory {
+  HANDLE mapping;
+  void* view;
+};
+
+plat_shared_memory* plat_shared_memory_open(const char* name, size_t size) {
   if (!name || !*name || size == 0) return nullptr;
   owner_only_sa o;
   owner_only_make(&o);
@@ -355,13 +376,24 @@ void* plat_shared_memory_open(const char* name, size_t size) {
   owner_only_free(&o);
   if (!h) return nullptr;
   void* view = MapViewOfFile(h, FILE_MAP_ALL_ACCESS, 0, 0, size);
-  // The view keeps the mapping alive.
-  CloseHandle(h);
-  return view;
+  auto* m = view ? static_cast<plat_shared_memory*>(std::malloc(sizeof(plat_shared_memory))) : nullptr;
+  if (!m) {
+    if (view) UnmapViewOfFile(view);
+    CloseHandle(h);
+    return nullptr;
+  }
+  m->mapping = h;
+  m->view = view;
+  return m;
 }
 
-void plat_shared_memory_close(void* view, size_t) {
-  if (view) UnmapViewOfFile(view);
+void* plat_shared_memory_view(plat_shared_memory* m) { return m ? m->view : nullptr; }
+
+void plat_shared_memory_close(plat_shared_memory* m) {
+  if (!m) return;
+  UnmapViewOfFile(m->view);
+  CloseHandle(m->mapping);
+  std::free(m);
 }
 
 uint32_t plat_process_id() { return GetCurrentProcessId(); }
