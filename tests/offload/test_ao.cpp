@@ -90,9 +90,10 @@ env_list sim_env(const worker_dir& w, const env_list& extra = {}) {
   return e;
 }
 
-child_result probe(const std::vector<std::string>& args, const env_list& env) {
+child_result probe(const std::vector<std::string>& args, const env_list& env, const std::string& cwd = "") {
   return qvn_test::run_in_child(
       [&] {
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(k_probe.c_str()));
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -162,6 +163,15 @@ TEST(OffloadNoLibrary, HostFallbackDisabledEndsTheProcess) {
   child_result c = probe({"status"}, e);
   EXPECT_EQ(c.exit_code, 1);
   EXPECT_EQ(c.out, "AO library failed to initialize!\n");
+}
+
+TEST(OffloadNoLibrary, NeverTakenFromTheWorkingDirectory) {
+  worker_dir w;
+  env_list e = sim_env(w);
+  set(e, "LD_LIBRARY_PATH", w.path);
+  child_result c = probe({"session"}, e, k_sim);  // the library sits in the working directory
+  EXPECT_EQ(line_with(c.out, "begin"), "begin=-1 status=2 state=4");
+  EXPECT_EQ(line_with(c.out, "nodes"), "nodes=1 coprocessors=0");
 }
 
 TEST(OffloadNoLibrary, LibraryLackingOneEntryIsNotUsed) {
