@@ -154,9 +154,10 @@ int32_t register_setting() {
 bool offload_register(void* p, uint64_t size, bool add) {
   ao_session session;
   if (ao_session_begin(&session, add ? "qvn_malloc" : "qvn_free", 1) != 0) return false;
+  // Every coprocessor ordinal: 1 .. the used node count - 1 (0 is the host).
   int32_t nodes = ao_node_count();
   uint64_t address = reinterpret_cast<uintptr_t>(p);
-  for (int32_t node = 1; node <= nodes; ++node) {
+  for (int32_t node = 1; node < nodes; ++node) {
     if (add)
       ao_buffer_register(address, size, node);
     else

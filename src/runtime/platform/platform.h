@@ -154,6 +154,44 @@ plat_mutex* plat_mutex_create();
 void plat_mutex_lock(plat_mutex* m);
 void plat_mutex_unlock(plat_mutex* m);
 void plat_mutex_destroy(plat_mutex* m);
+// A critical section that its holder may enter again (as Windows critical
+// sections always are); released by as many unlocks as locks.
+plat_mutex* plat_mutex_create_recursive();
+// Enters at once or returns false when another thread holds the section.
+bool plat_mutex_try_lock(plat_mutex* m);
+
+// ---- sharing between processes ---------------------------------------------------------
+// A machine-wide mutex by name (CreateMutexA; POSIX: an owner-only shm_open
+// object locked with flock). When the call creates it, *created is true and
+// the caller owns it; otherwise it is opened unowned. Null on failure, and
+// for an object of that name that another user owns or may write.
+struct plat_named_mutex;
+plat_named_mutex* plat_named_mutex_open(const char* name, bool* created);
+// Waits without a time limit; false on failure.
+bool plat_named_mutex_wait(plat_named_mutex* m);
+void plat_named_mutex_release(plat_named_mutex* m);
+void plat_named_mutex_close(plat_named_mutex* m);
+// A machine-wide zero-filled memory block of size bytes by name, mapped
+// read-write (CreateFileMappingA on the paging file; POSIX: shm_open). Only
+// the calling user may open it; an existing block of another owner or with
+// wider access is refused. Null on failure. The name stays valid while
+// the block is open.
+struct plat_shared_memory;
+plat_shared_memory* plat_shared_memory_open(const char* name, size_t size);
+void* plat_shared_memory_view(plat_shared_memory* m);
+void plat_shared_memory_close(plat_shared_memory* m);
+// The calling process's id.
+uint32_t plat_process_id();
+// 0 only when no process of that id exists; 1 when it is alive or the system
+// will not say (a process of another user that cannot be opened is alive).
+int32_t plat_process_exists(uint32_t pid);
+
+// ---- files ------------------------------------------------------------------------------
+// True when path names a regular file (not a folder).
+bool plat_is_regular_file(const char* path);
+// Registers fn with the exit-time list of this library's C runtime; it runs
+// at process exit or when the library is unloaded. False on failure.
+bool plat_crt_atexit(void (*fn)());
 
 // ---- the host's C runtime ---------------------------------------------------------------
 // Formatted output to the host's standard output and formatted string I/O,

@@ -3,6 +3,11 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <link.h>
 #include <pthread.h>
 #include <sched.h>
@@ -205,9 +210,15 @@ bool has_separator(const char* s) {
   return std::strchr(s, '/') != nullptr || std::strchr(s, '\\') != nullptr;
 }
 
-// "libhxalloc.dll" -> "libhxalloc.so", "hbvault.dll" -> "libhbvault.so".
+// "libhxalloc.dll" -> "libhxalloc.so", "hbvault.dll" -> "libhbvault.so";
+// a name that is already a shared-object name ("libtqoff.so.5") stays.
 bool so_name_of(const char* dll_name, char* out, size_t size) {
   size_t n = std::strlen(dll_name);
+  if (std::strstr(dll_name, ".so") != nullptr && (n < 4 || std::strcmp(dll_name + n - 4, ".dll") != 0)) {
+    if (n >= size) return false;
+    std::memcpy(out, dll_name, n + 1);
+    return true;
+  }
   if (n >= 4 && std::strcmp(dll_name + n - 4, ".dll") == 0) n -= 4;
   const char* prefix = std::strncmp(dll_name, "lib", 3) == 0 ? "" : "lib";
   int w = std::snprintf(out, size, "%s%.*s.so", prefix, static_cast<int>(n), dll_name);
@@ -505,6 +516,137 @@ void plat_mutex_destroy(plat_mutex* m) {
   pthread_mutex_destroy(&m->m);
   std::free(m);
 }
+
+plat_mutex* plat_mutex_create_recursive() {
+  auto* m = static_cast<plat_mutex*>(std::malloc(sizeof(plat_mutex)));
+  if (!m) return nullptr;
+  pthread_mutexattr_t a;
+  pthread_mutexattr_init(&a);
+  pthread_mutexattr_settype(&a, PTHREAD_MUTEX_RECURSIVE);
+  pthread_mutex_init(&m->m, &a);
+  pthread_mutexattr_destroy(&a);
+  return m;
+}
+
+bool plat_mutex_try_lock(plat_mutex* m) { return pthread_mutex_trylock(&m->m) == 0; }
+
+// ---- sharing between processes ----------------------------------------------------------
+// POSIX shared-memory objects outlive the processes that use them (a Windows
+// named object dies with its last handle), so an object found by name may be
+// left from an earlier run or planted by somebody else: only one that this
+// user owns and nobody else may open is used.
+namespace {
+
+bool shm_name_of(const char* name, char* out, size_t size) {
+  if (!name || !*name || has_separator(name)) return false;
+  int w = std::snprintf(out, size, "/%s", name);
+  return w > 0 && static_cast<size_t>(w) < size;
+}
+
+bool owner_only(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+}
+
+}  // namespace
+
+struct plat_named_mutex {
+  int fd;
+};
+
+plat_named_mutex* plat_named_mutex_open(const char* name, bool* created) {
+  char shm[256];
+  if (!created || !shm_name_of(name, shm, sizeof shm)) return nullptr;
+  *created = false;
+  int fd = shm_open(shm, O_RDWR | O_CREAT | O_EXCL, 0600);
+  if (fd >= 0) {
+    *created = true;
+  } else if (errno == EEXIST) {
+    fd = shm_open(shm, O_RDWR, 0600);
+  }
+  if (fd < 0) return nullptr;
+  if (!owner_only(fd) || (*created && flock(fd, LOCK_EX) != 0)) {
+    close(fd);
+    return nullptr;
+  }
+  auto* m = static_cast<plat_named_mutex*>(std::malloc(sizeof(plat_named_mutex)));
+  if (!m) {
+    close(fd);
+    return nullptr;
+  }
+  m->fd = fd;
+  return m;
+}
+
+bool plat_named_mutex_wait(plat_named_mutex* m) {
+  if (!m) return false;
+  int r;
+  while ((r = flock(m->fd, LOCK_EX)) != 0 && errno == EINTR) {
+  }
+  return r == 0;
+}
+
+void plat_named_mutex_release(plat_named_mutex* m) {
+  if (m) flock(m->fd, LOCK_UN);
+}
+
+void plat_named_mutex_close(plat_named_mutex* m) {
+  if (!m) return;
+  close(m->fd);
+  std::free(m);
+}
+
+struct plat_shared_memory {
+  void* view;
+  size_t size;
+};
+
+plat_shared_memory* plat_shared_memory_open(const char* name, size_t size) {
+  char shm[256];
+  if (size == 0 || !shm_name_of(name, shm, sizeof shm)) return nullptr;
+  int fd = shm_open(shm, O_RDWR | O_CREAT, 0600);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  bool ok = owner_only(fd) && fstat(fd, &st) == 0;
+  // A block shorter than the caller's view would fault past its end: grow
+  // it (new bytes read 0), never map beyond it.
+  if (ok && static_cast<uint64_t>(st.st_size) < size) ok = ftruncate(fd, static_cast<off_t>(size)) == 0;
+  void* view = ok ? mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+  close(fd);
+  if (view == MAP_FAILED) return nullptr;
+  auto* m = static_cast<plat_shared_memory*>(std::malloc(sizeof(plat_shared_memory)));
+  if (!m) {
+    munmap(view, size);
+    return nullptr;
+  }
+  m->view = view;
+  m->size = size;
+  return m;
+}
+
+void* plat_shared_memory_view(plat_shared_memory* m) { return m ? m->view : nullptr; }
+
+void plat_shared_memory_close(plat_shared_memory* m) {
+  if (!m) return;
+  munmap(m->view, m->size);
+  std::free(m);
+}
+
+uint32_t plat_process_id() { return static_cast<uint32_t>(getpid()); }
+
+int32_t plat_process_exists(uint32_t pid) {
+  if (pid == 0 || pid > 0x7FFFFFFFu) return 0;  // no process has such an id
+  if (kill(static_cast<pid_t>(pid), 0) == 0) return 1;
+  return errno == ESRCH ? 0 : 1;  // EPERM: alive, owned by somebody else
+}
+
+// ---- files --------------------------------------------------------------------------------
+bool plat_is_regular_file(const char* path) {
+  struct stat st;
+  return path && stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool plat_crt_atexit(void (*fn)()) { return fn && std::atexit(fn) == 0; }
 
 // ---- the host's C runtime -----------------------------------------------------------------
 // On POSIX the host's C runtime is the process's libc.

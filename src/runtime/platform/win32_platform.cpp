@@ -7,6 +7,8 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+#include <sddl.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cstdio>
@@ -271,5 +273,145 @@ void plat_mutex_destroy(plat_mutex* m) {
   DeleteCriticalSection(&m->cs);
   std::free(m);
 }
+
+// Critical sections are re-entrant for their holder already.
+plat_mutex* plat_mutex_create_recursive() { return plat_mutex_create(); }
+bool plat_mutex_try_lock(plat_mutex* m) { return TryEnterCriticalSection(&m->cs) != 0; }
+
+// ---- sharing between processes ----------------------------------------------------------
+namespace {
+
+// Named objects are created with access for their owner only (every right a
+// mutex or a section has, spelled out: generic rights in an ACE are not
+// mapped everywhere); where the system cannot build that descriptor the
+// default one of the user applies.
+struct owner_only_sa {
+  SECURITY_ATTRIBUTES sa;
+  PSECURITY_DESCRIPTOR sd;
+};
+
+void owner_only_make(owner_only_sa* o) {
+  o->sd = nullptr;
+  o->sa.nLength = sizeof o->sa;
+  o->sa.bInheritHandle = FALSE;
+  o->sa.lpSecurityDescriptor = nullptr;
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return;
+  alignas(8) char user[256];
+  DWORD size = 0;
+  char* sid = nullptr;
+  if (GetTokenInformation(token, TokenUser, user, sizeof user, &size) &&
+      ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(user)->User.Sid, &sid)) {
+    char sddl[256];
+    int w = std::snprintf(sddl, sizeof sddl, "D:P(A;;0x1F001F;;;%s)", sid);
+    if (w > 0 && static_cast<size_t>(w) < sizeof sddl &&
+        ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &o->sd, nullptr))
+      o->sa.lpSecurityDescriptor = o->sd;
+    LocalFree(sid);
+  }
+  CloseHandle(token);
+}
+
+void owner_only_free(owner_only_sa* o) {
+  if (o->sd) LocalFree(o->sd);
+}
+
+}  // namespace
+
+struct plat_named_mutex {
+  HANDLE h;
+};
+
+plat_named_mutex* plat_named_mutex_open(const char* name, bool* created) {
+  if (!created || !name || !*name) return nullptr;
+  owner_only_sa o;
+  owner_only_make(&o);
+  HANDLE h = CreateMutexA(&o.sa, TRUE, name);
+  DWORD err = GetLastError();
+  owner_only_free(&o);
+  if (!h) return nullptr;
+  *created = err != ERROR_ALREADY_EXISTS;
+  auto* m = static_cast<plat_named_mutex*>(std::malloc(sizeof(plat_named_mutex)));
+  if (!m) {
+    if (*created) ReleaseMutex(h);
+    CloseHandle(h);
+    return nullptr;
+  }
+  m->h = h;
+  return m;
+}
+
+bool plat_named_mutex_wait(plat_named_mutex* m) {
+  if (!m) return false;
+  DWORD r = WaitForSingleObject(m->h, INFINITE);
+  // An abandoned mutex is owned now; its holder died, the table it guards is
+  // checked by its user anyway.
+  return r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
+}
+
+void plat_named_mutex_release(plat_named_mutex* m) {
+  if (m) ReleaseMutex(m->h);
+}
+
+void plat_named_mutex_close(plat_named_mutex* m) {
+  if (!m) return;
+  CloseHandle(m->h);
+  std::free(m);
+}
+
+// The mapping handle stays open with the view: a name lives only as long as
+// some handle to its object.
+struct plat_shared_memory {
+  HANDLE mapping;
+  void* view;
+};
+
+plat_shared_memory* plat_shared_memory_open(const char* name, size_t size) {
+  if (!name || !*name || size == 0) return nullptr;
+  owner_only_sa o;
+  owner_only_make(&o);
+  HANDLE h = CreateFileMappingA(INVALID_HANDLE_VALUE, &o.sa, PAGE_READWRITE,
+                                static_cast<DWORD>(static_cast<uint64_t>(size) >> 32),
+                                static_cast<DWORD>(size), name);
+  owner_only_free(&o);
+  if (!h) return nullptr;
+  void* view = MapViewOfFile(h, FILE_MAP_ALL_ACCESS, 0, 0, size);
+  auto* m = view ? static_cast<plat_shared_memory*>(std::malloc(sizeof(plat_shared_memory))) : nullptr;
+  if (!m) {
+    if (view) UnmapViewOfFile(view);
+    CloseHandle(h);
+    return nullptr;
+  }
+  m->mapping = h;
+  m->view = view;
+  return m;
+}
+
+void* plat_shared_memory_view(plat_shared_memory* m) { return m ? m->view : nullptr; }
+
+void plat_shared_memory_close(plat_shared_memory* m) {
+  if (!m) return;
+  UnmapViewOfFile(m->view);
+  CloseHandle(m->mapping);
+  std::free(m);
+}
+
+uint32_t plat_process_id() { return GetCurrentProcessId(); }
+
+int32_t plat_process_exists(uint32_t pid) {
+  HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, pid);
+  if (!h) return GetLastError() == ERROR_INVALID_PARAMETER ? 0 : 1;  // denied: alive
+  DWORD r = WaitForSingleObject(h, 0);
+  CloseHandle(h);
+  return r == WAIT_TIMEOUT ? 1 : 0;
+}
+
+// ---- files --------------------------------------------------------------------------------
+bool plat_is_regular_file(const char* path) {
+  struct _stat64i32 st;
+  return path && _stat64i32(path, &st) == 0 && (st.st_mode & 0x8000) != 0;
+}
+
+bool plat_crt_atexit(void (*fn)()) { return fn && std::atexit(fn) == 0; }
 
 }  // namespace qvn
