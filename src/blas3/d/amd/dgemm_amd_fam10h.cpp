@@ -12,6 +12,7 @@
 // differ only where the unpacked product runs.
 #include <immintrin.h>
 
+#include "blas3/framework/amd_fam10h_driver.h"
 #include "blas3/framework/l3_util.h"
 #include "blas3/d/amd/dgemm_amd.h"
 #include "blas3/d/dgemm.h"
@@ -169,76 +170,16 @@ void kernel(const int64_t* m_, const int64_t* n_, const int64_t* kp_, const doub
 
 // ---- driver --------------------------------------------------------------------------
 
-using pack_a_fn = void (*)(const int64_t*, const int64_t*, const double*, const int64_t*,
-                           double*, const int64_t*, const double*);
-using pack_b_fn = void (*)(const int64_t*, const int64_t*, const double*, const int64_t*,
-                           double*, const int64_t*, const void*);
-using work_fn = void (*)(const int64_t*, const int64_t*, const int64_t*, void**, double**,
-                         double**, double**);
-using kernel_fn = void (*)(const void*, const void*, const int64_t*, const int64_t*,
-                           const int64_t*, const void*, const double*, const int64_t*,
-                           const double*, const int64_t*, const void*, double*, const int64_t*,
-                           double*);
-
-// The routines of one twin's column.
-struct fam10h_twin {
-  dgemm_beta_sig* beta;
-  gemm_sig<double>* nopack;
-  work_fn work;
-  pack_a_fn pack_a_n;
-  pack_a_fn pack_a_t;
-  pack_b_fn pack_b_n;
-  pack_b_fn pack_b_t;
-  kernel_fn kernel;
+// The shape of the double-precision road for the shared driver.
+struct fam10h_shape {
+  static void blocking(const int64_t* m, const int64_t* n, const int64_t* k, int64_t* mb, int64_t* nb,
+                       int64_t* kb, int64_t* mr, int64_t* nr, int64_t* kr) {
+    dgemm_amd_fam10h_blocking_cbwr(m, n, k, mb, nb, kb, mr, nr, kr);
+  }
+  static bool unpacked(int64_t m, int64_t n, int64_t k) { return !(m > 2 && n > 4 && k > 4); }
+  static int64_t b_stride(int64_t nr, int64_t k_rounded, int64_t kb) { return nr * min64(kb, k_rounded); }
 };
-
-void fam10h_driver(const fam10h_twin& tw, const char* transa, const char* transb,
-                   const int64_t* m_, const int64_t* n_, const int64_t* k_, const double* alpha,
-                   const double* a, const int64_t* lda_, const double* b, const int64_t* ldb_,
-                   const double* beta, double* c, const int64_t* ldc_) {
-  const double one = 1.0;
-  const int64_t m = *m_, n = *n_, k = *k_;
-  if (m <= 0 || n <= 0) return;
-  if (!(*beta == 1.0)) tw.beta(m_, n_, beta, c, ldc_);
-  if (*alpha == 0.0) return;
-  if (!(m > 2 && n > 4 && k > 4)) {
-    tw.nopack(transa, transb, m_, n_, k_, alpha, a, lda_, b, ldb_, &one, c, ldc_);
-    return;
-  }
-  const bool an = letter_is_n(transa), bn = letter_is_n(transb);
-  const pack_a_fn pack_a_op = an ? tw.pack_a_n : tw.pack_a_t;
-  const pack_b_fn pack_b_op = bn ? tw.pack_b_n : tw.pack_b_t;
-
-  int64_t mb = 0, nb = 0, kb = 0, mr = 0, nr = 0, kr = 0;
-  dgemm_amd_fam10h_blocking_cbwr(m_, n_, k_, &mb, &nb, &kb, &mr, &nr, &kr);
-  const int64_t kround = (k + kr - 1) / kr * kr;
-  const int64_t ldpb = nr * min64(kb, kround);
-  void* raw = nullptr;
-  double *pa = nullptr, *pb = nullptr, *work = nullptr;
-  tw.work(&mb, &nb, &kb, &raw, &pa, &pb, &work);
-  if (alloc_failed(raw, "DGEMM")) {
-    tw.nopack(transa, transb, m_, n_, k_, alpha, a, lda_, b, ldb_, &one, c, ldc_);
-    return;
-  }
-
-  const int64_t lda = *lda_, ldb = *ldb_, ldc = *ldc_;
-  for (int64_t j0 = 0; j0 < n; j0 += nb) {
-    const int64_t nc = min64(n, j0 + nb) - j0;
-    for (int64_t k0 = 0; k0 < k; k0 += kb) {
-      const int64_t kc = min64(k, k0 + kb) - k0;
-      const int64_t kp = (kc + kr - 1) / kr * kr;
-      const int64_t ldpa = mr * kp;
-      pack_b_op(&kc, &nc, bn ? b + k0 + j0 * ldb : b + j0 + k0 * ldb, ldb_, pb, &ldpb, nullptr);
-      for (int64_t i0 = 0; i0 < m; i0 += mb) {
-        const int64_t mc = min64(m, i0 + mb) - i0;
-        pack_a_op(&mc, &kc, an ? a + i0 + k0 * lda : a + k0 + i0 * lda, lda_, pa, &ldpa, alpha);
-        tw.kernel(nullptr, nullptr, &mc, &nc, &kp, nullptr, pa, &ldpa, pb, &ldpb, nullptr,
-                  c + i0 + j0 * ldc, ldc_, work);
-      }
-    }
-  }
-  mem_buffer_free_call(raw);
-}
+using fam10h_twin = amd_fam10h_twin<double>;
 
 }  // namespace
 
@@ -361,7 +302,7 @@ void dgemm_amd_fam10h_cbwr(const char* transa, const char* transb, const int64_t
       &dgemm_amd_fam10h_work_alloc_cbwr, &dgemm_amd_fam10h_pack_a_n_cbwr,
       &dgemm_amd_fam10h_pack_a_t_cbwr, &dgemm_amd_fam10h_pack_b_n_cbwr,
       &dgemm_amd_fam10h_pack_b_t_cbwr, &dgemm_amd_fam10h_kernel_cbwr};
-  fam10h_driver(tw, transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
+  amd_fam10h_driver<d_elem, fam10h_shape>(tw, transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
 }
 
 void dgemm_amd_fam10h_def(const char* transa, const char* transb, const int64_t* m,
@@ -373,7 +314,7 @@ void dgemm_amd_fam10h_def(const char* transa, const char* transb, const int64_t*
       &dgemm_amd_fam10h_work_alloc_def, &dgemm_amd_fam10h_pack_a_n_def,
       &dgemm_amd_fam10h_pack_a_t_def, &dgemm_amd_fam10h_pack_b_n_def,
       &dgemm_amd_fam10h_pack_b_t_def, &dgemm_amd_fam10h_kernel_def};
-  fam10h_driver(tw, transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
+  amd_fam10h_driver<d_elem, fam10h_shape>(tw, transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
 }
 
 QVN_TARGET_NS_END

@@ -14,6 +14,7 @@
 
 #include <cstring>
 
+#include "blas3/framework/amd_fam10h_driver.h"
 #include "blas3/framework/l3_util.h"
 #include "blas3/s/amd/sgemm_amd.h"
 #include "entry/diag.h"
@@ -239,74 +240,16 @@ void kernel(int64_t m, int64_t n, int64_t k, const float* pa, int64_t a_stride, 
 
 // ---- driver --------------------------------------------------------------------------
 
-using pack_a_fn = void (*)(const int64_t*, const int64_t*, const float*, const int64_t*, float*,
-                           const int64_t*, const float*);
-using pack_b_fn = void (*)(const int64_t*, const int64_t*, const float*, const int64_t*, float*,
-                           const int64_t*, const void*);
-using work_fn = void (*)(const int64_t*, const int64_t*, const int64_t*, void**, float**, float**,
-                         float**);
-using kernel_fn = void (*)(const void*, const void*, const int64_t*, const int64_t*,
-                           const int64_t*, const void*, const float*, const int64_t*,
-                           const float*, const int64_t*, const void*, float*, const int64_t*,
-                           float*);
-
-// The routines of one twin's column.
-struct fam10h_twin {
-  sgemm_beta_sig* beta;
-  gemm_sig<float>* direct;
-  work_fn work;
-  pack_a_fn pack_a_n;
-  pack_a_fn pack_a_t;
-  pack_b_fn pack_b_n;
-  pack_b_fn pack_b_t;
-  kernel_fn kernel;
+// The shape of the single-precision road for the shared driver.
+struct fam10h_shape {
+  static void blocking(const int64_t* m, const int64_t* n, const int64_t* k, int64_t* mb, int64_t* nb,
+                       int64_t* kb, int64_t* mr, int64_t* nr, int64_t* ku) {
+    sgemm_amd_fam10h_blocking_cbwr(m, n, k, mb, nb, kb, mr, nr, ku);
+  }
+  static bool unpacked(int64_t m, int64_t n, int64_t k) { return m <= 4 || n <= 2 || k <= 2; }
+  static int64_t b_stride(int64_t nr, int64_t k_rounded, int64_t kb) { return 2 * nr * min64(k_rounded, kb); }
 };
-
-void fam10h_driver(const fam10h_twin& tw, QVN_GEMM_PARAMS(float)) {
-  const float one = 1.0f;
-  const int64_t M = *m, N = *n, K = *k;
-  if (M <= 0 || N <= 0) return;
-  // Beta first, once; everything after adds to the scaled C.
-  if (!(*beta == 1.0f)) tw.beta(m, n, beta, c, ldc);
-  if (*alpha == 0.0f) return;
-  if (M <= 4 || N <= 2 || K <= 2) {
-    tw.direct(transa, transb, m, n, k, alpha, a, lda, b, ldb, &one, c, ldc);
-    return;
-  }
-  const bool an = letter_is_n(transa), bn = letter_is_n(transb);
-  const pack_a_fn pack_a_op = an ? tw.pack_a_n : tw.pack_a_t;
-  const pack_b_fn pack_b_op = bn ? tw.pack_b_n : tw.pack_b_t;
-
-  int64_t mb = 0, nb = 0, kb = 0, mr = 0, nr = 0, ku = 0;
-  sgemm_amd_fam10h_blocking_cbwr(m, n, k, &mb, &nb, &kb, &mr, &nr, &ku);
-  // Every B group has room for the longest K block of the call.
-  const int64_t b_stride = 2 * nr * min64(l3::round_up(K, ku), kb);
-  void* raw = nullptr;
-  float *pa = nullptr, *pb = nullptr, *x_area = nullptr;
-  tw.work(&mb, &nb, &kb, &raw, &pa, &pb, &x_area);
-  if (alloc_failed(raw, "SGEMM")) {
-    tw.direct(transa, transb, m, n, k, alpha, a, lda, b, ldb, &one, c, ldc);
-    return;
-  }
-
-  const int64_t LDA = *lda, LDB = *ldb, LDC = *ldc;
-  for (int64_t j0 = 0; j0 < N; j0 += nb) {
-    const int64_t nc = min64(N, j0 + nb) - j0;
-    for (int64_t k0 = 0; k0 < K; k0 += kb) {
-      const int64_t kc = min64(K, k0 + kb) - k0;
-      const int64_t kr = l3::round_up(kc, ku);
-      const int64_t a_stride = mr * kr;
-      pack_b_op(&kc, &nc, bn ? b + k0 + j0 * LDB : b + j0 + k0 * LDB, ldb, pb, &b_stride, nullptr);
-      for (int64_t i0 = 0; i0 < M; i0 += mb) {
-        const int64_t mc = min64(M, i0 + mb) - i0;
-        pack_a_op(&mc, &kc, an ? a + i0 + k0 * LDA : a + k0 + i0 * LDA, lda, pa, &a_stride, alpha);
-        tw.kernel(nullptr, nullptr, &mc, &nc, &kr, nullptr, pa, &a_stride, pb, &b_stride, nullptr,
-                  c + i0 + j0 * LDC, ldc, x_area);
-      }
-    }
-  }
-  mem_buffer_free_call(raw);
-}
+using fam10h_twin = amd_fam10h_twin<float>;
 
 }  // namespace
 
@@ -418,7 +361,7 @@ void sgemm_amd_fam10h_cbwr(QVN_GEMM_PARAMS(float)) {
       &sgemm_amd_fam10h_work_alloc_cbwr, &sgemm_amd_fam10h_pack_a_n_cbwr,
       &sgemm_amd_fam10h_pack_a_t_cbwr,   &sgemm_amd_fam10h_pack_b_n_cbwr,
       &sgemm_amd_fam10h_pack_b_t_cbwr,   &sgemm_amd_fam10h_kernel_cbwr};
-  fam10h_driver(tw, QVN_GEMM_FWD);
+  amd_fam10h_driver<s_elem, fam10h_shape>(tw, QVN_GEMM_FWD);
 }
 
 void sgemm_amd_fam10h_def(QVN_GEMM_PARAMS(float)) {
@@ -427,7 +370,7 @@ void sgemm_amd_fam10h_def(QVN_GEMM_PARAMS(float)) {
       &sgemm_amd_fam10h_work_alloc_def, &sgemm_amd_fam10h_pack_a_n_def,
       &sgemm_amd_fam10h_pack_a_t_def,   &sgemm_amd_fam10h_pack_b_n_def,
       &sgemm_amd_fam10h_pack_b_t_def,   &sgemm_amd_fam10h_kernel_def};
-  fam10h_driver(tw, QVN_GEMM_FWD);
+  amd_fam10h_driver<s_elem, fam10h_shape>(tw, QVN_GEMM_FWD);
 }
 
 QVN_TARGET_NS_END

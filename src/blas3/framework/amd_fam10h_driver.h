@@ -1,0 +1,103 @@
+// The blocked driver of the AMD family-10h roads (DGEMM, SGEMM), as one
+// template over the real element type.
+//
+// Each road has a twin per column (the def road and the reproducible one)
+// holding its beta scaling, its unpacked routine, its work-area layout, its
+// packers and its kernel; the driver only walks the blocks:
+//   C := beta*C first (unless beta is exactly 1), return on alpha 0, small
+//   problems and a refused work buffer to the unpacked routine with beta 1,
+//   then N blocks, K blocks (B packed once per K block), M blocks (A packed
+//   with alpha folded in), the kernel adding each block product to C.
+// What differs between precisions is the Shape policy: the blocking routine,
+// which problems are too small to pack, and the stride between the packed B
+// groups.
+//
+//   struct Shape {
+//     static void blocking(m, n, k, &mb, &nb, &kb, &mr, &nr, &ku);
+//     static bool unpacked(int64_t m, int64_t n, int64_t k);
+//     static int64_t b_stride(int64_t nr, int64_t k_rounded, int64_t kb);
+//   };
+#pragma once
+
+#include <cstdint>
+
+#include "blas3/framework/l3_elem.h"
+#include "blas3/framework/l3_util.h"
+#include "blas3/framework/level3.h"
+#include "entry/diag.h"
+#include "runtime/mem.h"
+#include "runtime/target_ns.h"
+
+QVN_TARGET_NS_BEGIN
+
+template <class T>
+struct amd_fam10h_twin {
+  using pack_a_fn = void (*)(const int64_t*, const int64_t*, const T*, const int64_t*, T*,
+                             const int64_t*, const T*);
+  using pack_b_fn = void (*)(const int64_t*, const int64_t*, const T*, const int64_t*, T*,
+                             const int64_t*, const void*);
+  using work_fn = void (*)(const int64_t*, const int64_t*, const int64_t*, void**, T**, T**, T**);
+  using kernel_fn = void (*)(const void*, const void*, const int64_t*, const int64_t*,
+                             const int64_t*, const void*, const T*, const int64_t*, const T*,
+                             const int64_t*, const void*, T*, const int64_t*, T*);
+  gemm_beta_sig<T>* beta;
+  gemm_sig<T>* unpacked;
+  work_fn work;
+  pack_a_fn pack_a_n;
+  pack_a_fn pack_a_t;
+  pack_b_fn pack_b_n;
+  pack_b_fn pack_b_t;
+  kernel_fn kernel;
+};
+
+template <class E, class Shape>
+void amd_fam10h_driver(const amd_fam10h_twin<typename E::real>& tw,
+                       QVN_GEMM_PARAMS(typename E::real)) {
+  using T = typename E::real;
+  using twin = amd_fam10h_twin<T>;
+  const T one = T(1);
+  const int64_t M = *m, N = *n, K = *k;
+  if (M <= 0 || N <= 0) return;
+  // Beta first, once; everything after adds to the scaled C.
+  if (!(*beta == T(1))) tw.beta(m, n, beta, c, ldc);
+  if (*alpha == T(0)) return;
+  if (Shape::unpacked(M, N, K)) {
+    tw.unpacked(transa, transb, m, n, k, alpha, a, lda, b, ldb, &one, c, ldc);
+    return;
+  }
+  const bool an = l3::letter_is_n(transa), bn = l3::letter_is_n(transb);
+  const typename twin::pack_a_fn pack_a_op = an ? tw.pack_a_n : tw.pack_a_t;
+  const typename twin::pack_b_fn pack_b_op = bn ? tw.pack_b_n : tw.pack_b_t;
+
+  int64_t mb = 0, nb = 0, kb = 0, mr = 0, nr = 0, ku = 0;
+  Shape::blocking(m, n, k, &mb, &nb, &kb, &mr, &nr, &ku);
+  // Every B group has room for the longest K block of the call.
+  const int64_t b_stride = Shape::b_stride(nr, l3::round_up(K, ku), kb);
+  void* raw = nullptr;
+  T *pa = nullptr, *pb = nullptr, *x_area = nullptr;
+  tw.work(&mb, &nb, &kb, &raw, &pa, &pb, &x_area);
+  if (alloc_failed(raw, E::gemm_name)) {
+    tw.unpacked(transa, transb, m, n, k, alpha, a, lda, b, ldb, &one, c, ldc);
+    return;
+  }
+
+  const int64_t LDA = *lda, LDB = *ldb, LDC = *ldc;
+  for (int64_t j0 = 0; j0 < N; j0 += nb) {
+    const int64_t nc = l3::min64(N, j0 + nb) - j0;
+    for (int64_t k0 = 0; k0 < K; k0 += kb) {
+      const int64_t kc = l3::min64(K, k0 + kb) - k0;
+      const int64_t kr = l3::round_up(kc, ku);
+      const int64_t a_stride = mr * kr;
+      pack_b_op(&kc, &nc, bn ? b + k0 + j0 * LDB : b + j0 + k0 * LDB, ldb, pb, &b_stride, nullptr);
+      for (int64_t i0 = 0; i0 < M; i0 += mb) {
+        const int64_t mc = l3::min64(M, i0 + mb) - i0;
+        pack_a_op(&mc, &kc, an ? a + i0 + k0 * LDA : a + k0 + i0 * LDA, lda, pa, &a_stride, alpha);
+        tw.kernel(nullptr, nullptr, &mc, &nc, &kr, nullptr, pa, &a_stride, pb, &b_stride, nullptr,
+                  c + i0 + j0 * LDC, ldc, x_area);
+      }
+    }
+  }
+  mem_buffer_free_call(raw);
+}
+
+QVN_TARGET_NS_END
