@@ -9,7 +9,7 @@
 //     last; lower_n, upper_t: diagonal term first, products of k > j
 //     rising. Unit with alpha 1: the diagonal term is b_j and one column
 //     (0 for upper_n/lower_t, n-1 otherwise) keeps its entry value; in
-//     single rows (from 4*floor(m/4)) of upper_n at n = 5..8 the columns
+//     single rows (past the last whole row block) of upper_n at n = 5..8 the columns
 //     j >= 4 start with (p0 + p1) + (p2 + p3).
 //   n >= 9: s(j)*b_j first (b_j when upper_n is unit with alpha 1, or when
 //     s(j) is 1 in the transposed members), then k rising (k falling for
@@ -26,9 +26,11 @@ enum class strmm_right_case { upper_n, lower_n, upper_t, lower_t };
 
 // Returns false for the one shape whose bits depend on the level-1 axpy of
 // the current processor (n = 2, unit, alpha 1); b is then left alone.
+// rows: the height of the row blocks (4 on mc3, 8 on avx); the rows from
+// rows*floor(m/rows) on are the single rows.
 inline bool strmm_right_small_ref(strmm_right_case kc, char diag, int64_t m, int64_t n,
                                   float alpha, const float* a, int64_t lda, float* b,
-                                  int64_t ldb) {
+                                  int64_t ldb, int64_t rows = 4) {
   using K = strmm_right_case;
   if (n <= 0 || m <= 0) return true;
   const bool nonunit = diag == 'N' || diag == 'n';
@@ -41,7 +43,7 @@ inline bool strmm_right_small_ref(strmm_right_case kc, char diag, int64_t m, int
   for (int64_t i = 0; i < m; ++i) {
     float x[64], y[64];
     for (int64_t j = 0; j < n; ++j) x[j] = b[i + j * ldb];
-    const bool single = i >= m / 4 * 4;
+    const bool single = i >= m / rows * rows;
     for (int64_t j = 0; j < n; ++j) {
       const float s = nonunit ? alpha * A(j, j) : alpha;
       float v;

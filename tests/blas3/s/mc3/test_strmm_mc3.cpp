@@ -20,26 +20,6 @@ using qvn_test::target;
 namespace mc3 = qvn::mc3;
 using rk = qvn::ref::strmm_right_case;
 
-// alpha*op(A)*B (left) or alpha*B*op(A) in long double, compared within a
-// bound for k terms.
-void expect_product(const tri_case& c, const tri& t, float alpha, const mat& b0, const mat& x,
-                    const std::string& what) {
-  const int64_t m = x.m, n = x.n, k = c.left ? m : n;
-  for (int64_t j = 0; j < n; ++j)
-    for (int64_t i = 0; i < m; ++i) {
-      long double s = 0, g = 0;
-      for (int64_t q = 0; q < k; ++q) {
-        const long double p = c.left ? t.op(i, q, c.trans) * b0.at(q, j)
-                                     : static_cast<long double>(b0.at(i, q)) * t.op(q, j, c.trans);
-        s += p;
-        g += std::fabs(p);
-      }
-      const long double want = alpha * s, tol = std::fabs(alpha) * g * (k + 4) * 0x1p-23L;
-      ASSERT_LE(std::fabs(x.at(i, j) - want), tol) << what << " at (" << i << "," << j << ")";
-    }
-  EXPECT_TRUE(x.outside_intact()) << what;
-}
-
 struct right_member {
   const char* name;
   mc3::strmm_kernel_sig* f;
