@@ -213,6 +213,51 @@ TEST(StrsmLeafAvx, SolvesAndTakesItsRoads) {
       }
 }
 
+// Mixed shapes: the packed part (the block the solve direction meets
+// first) carries the kernels' bits, the columns past the last group of 8
+// (side L) or the rows past the last tile (side R) the plain-loop solver's.
+TEST(StrsmLeafAvx, SplitsBetweenKernelsAndPlainSolver) {
+  QVN_REQUIRE_TARGET(target::avx);
+  leaf_areas w(32);
+  uint32_t seed = 800;
+  for (const tri_case& c : all_cases()) {
+    const int64_t m = c.left ? 19 : 29, n = c.left ? 13 : 11, k = c.left ? m : n;
+    const tri t(k, k + 2, c.upper, c.unit, seed++);
+    mat b(m, n, m + 1, seed++), b0 = b;
+    leaf(c, t, b, w);
+    const char side = c.left ? 'L' : 'R', uplo = c.upper ? 'U' : 'L', tr = c.trans ? 'T' : 'N',
+               diag = c.unit ? 'U' : 'N';
+    const float one = 1.0f;
+    const auto form = c.unit ? strsm_diag_form::unit : strsm_diag_form::inv;
+    mat kern = b0, plain = b0;
+    if (c.left) {
+      const bool forward = c.upper == c.trans;
+      const int64_t mb = 16, nb = 8, o = forward ? 0 : m - mb;
+      qvn::ref::strsm_solve_ref(true, c.upper, c.trans, form, mb, nb, &t.a[o + o * t.lda], t.lda,
+                                kern.p() + o, kern.ld);
+      for (int64_t j = 0; j < nb; ++j)
+        for (int64_t i = o; i < o + mb; ++i)
+          ASSERT_TRUE(same_bits(b.at(i, j), kern.at(i, j))) << name(c) << " kernel (" << i << "," << j << ")";
+      const int64_t nr = n - nb;
+      avx::strsm_unblocked_avx(&side, &uplo, &tr, &diag, &m, &nr, &one, t.a.data(), &t.lda,
+                               plain.p() + nb * plain.ld, &plain.ld);
+      for (int64_t j = nb; j < n; ++j)
+        for (int64_t i = 0; i < m; ++i)
+          ASSERT_TRUE(same_bits(b.at(i, j), plain.at(i, j))) << name(c) << " plain (" << i << "," << j << ")";
+    } else {
+      const int64_t m8 = 24, mr = m - m8;
+      qvn::ref::strsm_solve_ref(false, c.upper, c.trans, form, m8, n, t.a.data(), t.lda, kern.p(),
+                                kern.ld);
+      avx::strsm_unblocked_avx(&side, &uplo, &tr, &diag, &mr, &n, &one, t.a.data(), &t.lda,
+                               plain.p() + m8, &plain.ld);
+      for (int64_t j = 0; j < n; ++j)
+        for (int64_t i = 0; i < m; ++i)
+          ASSERT_TRUE(same_bits(b.at(i, j), i < m8 ? kern.at(i, j) : plain.at(i, j)))
+              << name(c) << " (" << i << "," << j << ")";
+    }
+  }
+}
+
 // A subnormal anywhere on a non-unit diagonal (also outside the packed
 // block, and negative) sends the block down the division road; a zero
 // does not; a unit diagonal is never read.
