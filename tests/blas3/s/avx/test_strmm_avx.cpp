@@ -149,7 +149,7 @@ TEST(StrmmRecursiveAvx, MultipliesEveryCase) {
           start = i;
           break;
         }
-      const int64_t m = c.left ? k : 23, n = c.left ? 19 : k;
+      const int64_t m = c.left ? k : 23, n = c.left ? (k == 17 ? 2100 : 19) : k;  // 2100: three column chunks
       const tri t(k, k + 2, c.upper, c.unit, seed++);
       mat b(m, n, m + 1, seed++), b0 = b;
       const char up = c.upper, nt = !c.trans, tt = seed % 2;

@@ -337,7 +337,7 @@ TEST(StrsmRecursiveAvx, SolvesEveryCase) {
             T.lv[i].blk_n = c.left ? 24 : tb;
           }
         }
-        const int64_t m = c.left ? k : 37, n = c.left ? 29 : k;
+        const int64_t m = c.left ? k : 37, n = c.left ? (k == 16 || k == 17 ? 2100 : 29) : k;  // 2100: three panels
         const tri t(k, k + 1, c.upper, c.unit, seed++);
         mat b(m, n, m + 2, seed++), b0 = b;
         const char up = c.upper, nt = !c.trans, tt = seed % 2;

@@ -210,7 +210,7 @@ TEST(StrsmRecursiveMc3, SolvesEveryCase) {
         const bool other_order = variant == 2;
         const bool var_order = c.left ? c.trans : !c.trans;
         const levels L(c.left, other_order ? !var_order : var_order);
-        const int64_t m = c.left ? k : 37, n = c.left ? 29 : k;
+        const int64_t m = c.left ? k : 37, n = c.left ? (k == 16 || k == 17 ? 2100 : 29) : k;  // 2100: three panels
         const tri t(k, k + 1, c.upper, c.unit, seed++);
         mat b(m, n, m + 2, seed++), b0 = b;
         const char up = c.upper, nt = !c.trans, tt = seed % 2;
