@@ -57,6 +57,11 @@ void strsm_leaf_left_avx(const char* upper_f, const char* notrans_f, const char*
   const bool upper = *upper_f != 0, notrans = *notrans_f != 0;
   const char tr = notrans ? 'N' : 'T', uplo = upper ? 'U' : 'L', side = 'L';
   const bool unit = (*diag & ~0x20) == 'U';
+  // The packer and the plain solver read "N" as non-unit and any other
+  // letter as unit: they get the reading made here, so a letter that is
+  // neither "U" nor "N" cannot split one block between two readings.
+  const char dg = unit ? 'U' : 'N';
+  diag = &dg;
   const bool div = !unit && M >= 1 && has_subnormal(M, a, LDA);
   const bool forward = upper != notrans;  // op(A) lower
   const int64_t Mb = M / 8 * 8, Mr = M - Mb, Nb = N / 8 * 8, Nr = N - Nb;
@@ -109,6 +114,8 @@ void strsm_leaf_right_avx(const char* upper_f, const char* notrans_f, const char
   const bool upper = *upper_f != 0, notrans = *notrans_f != 0;
   const char tr = notrans ? 'N' : 'T', uplo = upper ? 'U' : 'L', side = 'R';
   const bool unit = (*diag & ~0x20) == 'U';
+  const char dg = unit ? 'U' : 'N';  // one reading of diag for every callee
+  diag = &dg;
   const bool div = !unit && N >= 1 && has_subnormal(N, a, *lda);
   const bool forward = upper == notrans;  // op(A) upper
   const int64_t M16 = M / 16 * 16, M8 = M / 8 * 8, R8 = M8 - M16, Mr = M - M8;

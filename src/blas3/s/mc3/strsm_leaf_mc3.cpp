@@ -45,8 +45,11 @@ void leaf(bool left, QVN_STRSM_LEAF_ARGS) {
   const bool unit = (*diag & ~0x20) == 'U';
   const int64_t k = left ? *m : *n;
   if (!unit && k > 0 && diagonal_has_subnormal(k, a, *lda)) {
-    const char side = left ? 'L' : 'R', uplo = *upper != 0 ? 'U' : 'L';
-    strsm_unblocked_mc3(&side, &uplo, &trans_letter, diag, m, n, &one, a, lda, b, ldb);
+    // The plain solver reads "N" as non-unit and any other letter as unit,
+    // the kernels "U" as unit: hand it the reading made here, so a letter
+    // that is neither cannot make the two disagree.
+    const char side = left ? 'L' : 'R', uplo = *upper != 0 ? 'U' : 'L', nonunit = 'N';
+    strsm_unblocked_mc3(&side, &uplo, &trans_letter, &nonunit, m, n, &one, a, lda, b, ldb);
     return;
   }
   strsm_kernel_sig* const kernels[2][2][2] = {

@@ -258,6 +258,29 @@ TEST(StrsmLeafAvx, SplitsBetweenKernelsAndPlainSolver) {
   }
 }
 
+// A diag letter other than "U"/"u" is a non-unit diagonal for every part
+// of the block (packer, kernels and plain solver alike): "x" solves as "N".
+TEST(StrsmLeafAvx, OtherDiagLettersAreNonUnit) {
+  QVN_REQUIRE_TARGET(target::avx);
+  leaf_areas w(32);
+  for (const tri_case& c : all_cases()) {
+    if (c.unit) continue;
+    const int64_t m = c.left ? 19 : 29, n = c.left ? 13 : 11, k = c.left ? m : n;
+    const tri t(k, k, c.upper, false, 4);
+    mat b(m, n, m, 5), want = b;
+    const char up = c.upper, nt = !c.trans, tt = 1;
+    const float one = 1.0f;
+    for (int pass = 0; pass < 2; ++pass) {
+      mat& x = pass ? want : b;
+      const char diag = pass ? 'N' : 'x';
+      (c.left ? avx::strsm_leaf_left_avx : avx::strsm_leaf_right_avx)(
+          &up, &nt, &tt, &diag, &x.m, &x.n, &one, t.a.data(), &t.lda, x.p(), &x.ld, 0, nullptr,
+          w.lv, nullptr);
+    }
+    expect_same(b, want, name(c));
+  }
+}
+
 // A subnormal anywhere on a non-unit diagonal (also outside the packed
 // block, and negative) sends the block down the division road; a zero
 // does not; a unit diagonal is never read.

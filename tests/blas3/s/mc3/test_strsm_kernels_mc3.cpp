@@ -174,6 +174,30 @@ TEST(StrsmLeafMc3, ChoosesKernelOrPlainSolver) {
       }
 }
 
+// A diag letter other than "U"/"u" is non-unit for the kernels and, on a
+// subnormal diagonal, for the plain-loop solver too: "x" solves as "N".
+TEST(StrsmLeafMc3, OtherDiagLettersAreNonUnit) {
+  QVN_REQUIRE_TARGET(target::mc3);
+  for (const tri_case& c : all_cases()) {
+    if (c.unit) continue;
+    const int64_t k = 12, m = c.left ? k : 6, n = c.left ? 5 : k;
+    tri t(k, k, c.upper, false, 7);
+    t.a[5 * (k + 1)] = std::ldexp(1.0f, -140);
+    mat b(m, n, m, 8), want = b;
+    const char up = c.upper, nt = !c.trans, tt = 1;
+    const float one = 1.0f;
+    for (int pass = 0; pass < 2; ++pass) {
+      mat& x = pass ? want : b;
+      const char diag = pass ? 'N' : 'x';
+      (c.left ? mc3::strsm_leaf_left_mc3 : mc3::strsm_leaf_right_mc3)(
+          &up, &nt, &tt, &diag, &x.m, &x.n, &one, t.a.data(), &t.lda, x.p(), &x.ld);
+    }
+    for (int64_t i = 0; i < m * n; ++i)
+      ASSERT_TRUE(same_bits(b.v[i], want.v[i]) || (std::isnan(b.v[i]) && std::isnan(want.v[i])))
+          << name(c);
+  }
+}
+
 // The recursive solvers over the mc3 tables (left: diagonal blocks 256,
 // 64, 16 and panels of 1000 columns; right: all rows, blocks 128, 64, 16),
 // at triangle orders on both sides of the block edges, every case, with a
