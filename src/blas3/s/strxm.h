@@ -40,6 +40,20 @@ using strmm_left_kernel_sig = void(const char* diag, const int64_t* m, const int
                                    const float* alpha, const float* a, const int64_t* lda,
                                    float* b, const int64_t* ldb, int64_t diag_len);
 
+// One level of the level table of the avx and mc3 STRSM and STRMM: nine
+// 64-bit words. The recursive solvers and splitters cut the problem by the
+// first three; the avx STRSM leaf drivers work in the two areas.
+struct strsm_level {
+  int64_t blk_m;   // rows of B per block; -1 means all rows (side right)
+  int64_t blk_n;   // columns of B per block
+  int64_t order;   // update order: 1 when, seen as a left-side solve, op(A) is transposed
+  float* work_a;   // first work area of the avx leaf drivers (4096-byte aligned)
+  int64_t unused5;
+  float* work_b;   // second work area of the avx leaf drivers (4096-byte aligned)
+  int64_t unused7, unused8, unused9;
+};
+static_assert(sizeof(strsm_level) == 72, "strsm_level: nine 64-bit words");
+
 // The variant of this processor, chosen on the first call.
 strxm_sig strsm_dispatch;
 strxm_sig strmm_dispatch;
