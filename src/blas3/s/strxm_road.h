@@ -221,4 +221,173 @@ void strmm_right_small_switch(QVN_STRMM_SWITCH_PARAMS) {
   return V::trmm_small[*upper != 0][*notrans != 0](diag, m, n, alpha, a, lda, b, ldb);
 }
 
+// ---- the mc target ----------------------------------------------------------------------
+// Policy M:
+//   M::beta(m, n, scale, b, ldb)
+//   M::trsm_unblocked, M::trmm_unblocked       (11 arguments)
+//   M::trsm_rec_left[upper][notrans], M::trmm_rec_left[upper][notrans]
+//                                              (diag, m, n, a, lda, b, ldb)
+//   M::trsm_panel[upper][notrans], M::trmm_panel[upper][notrans]
+//                                              (diag, m, w, alpha, a, lda, b, ldb, obj)
+//   M::trsm_case[upper][notrans], M::trmm_case[upper][notrans]   (small form)
+//   M::kobj_clear(obj), M::load_row(row, obj), M::set_blocks(mb, nb, kb, obj)
+//   M::gemm                                    the blocked SGEMM driver of the target
+//   M::alloc_failed(p, name), M::free_call(p)
+#define QVN_STRXM_MC_SOLVER_PARAMS                                                          \
+  const char *diag, const int64_t *m, const int64_t *n, const float *a, const int64_t *lda, \
+      float *b, const int64_t *ldb
+#define QVN_STRXM_MC_PANEL_PARAMS                                                          \
+  const char *diag, const int64_t *m, const int64_t *w, const float *alpha, const float *a, \
+      const int64_t *lda, float *b, const int64_t *ldb, ::qvn::l3_kobj<float> *obj
+
+namespace strxm_road {
+
+// Prepares the side-right kernel object of the mc target with the row
+// block rows (1024 for STRSM, 512 for STRMM) and K block 128, sizes and
+// takes its packed-A area; returns the raw buffer (null when refused).
+template <class M>
+void* mc_right_object(l3_kobj<float>* obj, int64_t rows) {
+  M::load_row(0, obj);
+  M::set_blocks(rows, 0, 128, obj);
+  const int64_t mb = rows, nb = 0, kb = 128;
+  obj->block_clip(work_a, clip_to_problem, &mb, &nb, &kb, obj);
+  void* raw = nullptr;
+  obj->work_alloc(work_a, &raw, obj);
+  return raw;
+}
+
+}  // namespace strxm_road
+
+template <class M>
+void strsm_road_mc(QVN_STRXM_ARGS) {
+  using namespace strxm_road;
+  (void)side_len, (void)uplo_len, (void)transa_len, (void)diag_len;
+  l3_kobj<float> obj;
+  M::kobj_clear(&obj);
+  const int64_t mm = *m, nn = *n;
+  if (nn <= 0 || mm <= 0) return;
+  if (*alpha == 0.0f) {
+    M::beta(m, n, alpha, b, ldb);
+    return;
+  }
+  const flags f = decode(side, uplo, transa);
+  const bool up = f.upper != 0, nt = f.notrans != 0;
+  if (f.left) {
+    if (*alpha != 1.0f) M::beta(m, n, alpha, b, ldb);
+    M::trsm_rec_left[up][nt](diag, m, n, a, lda, b, ldb);
+    M::free_call(nullptr);
+    return;
+  }
+  void* raw = mc_right_object<M>(&obj, 1024);
+  if (M::alloc_failed(raw, "STRSM")) {
+    M::trsm_unblocked(side, uplo, transa, diag, m, n, alpha, a, lda, b, ldb);
+    return;
+  }
+  if (nn <= 8) {
+    M::trsm_case[up][nt](diag, m, n, alpha, a, lda, b, ldb);
+    M::free_call(raw);
+    return;
+  }
+  // Panels of 128 columns in the order of the solve (op(A) upper: from the
+  // left). alpha is folded into the first panel: its solve, and as beta the
+  // first update of every other column; later panels run with 1.0.
+  const bool forward = up == nt;
+  const int64_t la = *lda, lb = *ldb;
+  static const float minus_one = -1.0f;
+  const char* t = nt ? "N" : "T";
+  float fac = *alpha;
+  strxm_sweep::series(nn, 128, !forward, [&](int64_t d, int64_t w) {
+    for (int64_t r = 0; r < mm; r += 1024) {
+      const int64_t rows = mm - r < 1024 ? mm - r : 1024;
+      M::trsm_panel[up][nt](diag, &rows, &w, &fac, a + d + d * la, lda, b + r + d * lb, ldb,
+                            &obj);
+      bool packed = false;
+      auto ahead = [&](int64_t k, int64_t wk) {
+        if (!packed) {
+          obj.pack_a_n(&rows, &w, b + r + d * lb, ldb, obj.a_pack, &obj.a_stride, &minus_one);
+          packed = true;
+        }
+        M::set_blocks(0, 0, 0, &obj);
+        const float* ablk = nt ? a + d + k * la : a + k + d * la;
+        M::gemm("N", t, &rows, &wk, &w, &minus_one, obj.a_pack, &obj.a_stride, ablk, lda, &fac,
+                b + r + k * lb, ldb, strategy_n_given_a, &obj);
+      };
+      if (forward) {
+        for (int64_t k = d + w; k < nn; k += 128) ahead(k, nn - k < 128 ? nn - k : 128);
+      } else {
+        for (int64_t e = d; e > 0; e -= 128) {
+          const int64_t wk = e < 128 ? e : 128;
+          ahead(e - wk, wk);
+        }
+      }
+    }
+    fac = 1.0f;
+  });
+  M::free_call(raw);
+}
+
+template <class M>
+void strmm_road_mc(QVN_STRXM_ARGS) {
+  using namespace strxm_road;
+  (void)side_len, (void)uplo_len, (void)transa_len, (void)diag_len;
+  l3_kobj<float> obj;
+  M::kobj_clear(&obj);
+  const int64_t mm = *m, nn = *n;
+  if (nn <= 0 || mm <= 0) return;
+  if (*alpha == 0.0f) {
+    M::beta(m, n, alpha, b, ldb);
+    return;
+  }
+  const flags f = decode(side, uplo, transa);
+  const bool up = f.upper != 0, nt = f.notrans != 0;
+  if (f.left) {
+    if (*alpha != 1.0f) M::beta(m, n, alpha, b, ldb);
+    M::trmm_rec_left[up][nt](diag, m, n, a, lda, b, ldb);
+    M::free_call(nullptr);
+    return;
+  }
+  void* raw = mc_right_object<M>(&obj, 512);
+  if (M::alloc_failed(raw, "STRMM")) {
+    M::trmm_unblocked(side, uplo, transa, diag, m, n, alpha, a, lda, b, ldb);
+    return;
+  }
+  if (nn <= 8) {
+    M::trmm_case[up][nt](diag, m, n, alpha, a, lda, b, ldb);
+    M::free_call(raw);
+    return;
+  }
+  // Panels of 128 columns, walked so that the panels still to be read keep
+  // their input values (op(A) upper: from the right). Before a panel's own
+  // product, alpha times its unchanged values is packed once per row block
+  // and added into every panel already passed.
+  const bool backward = up == nt;
+  const int64_t la = *lda, lb = *ldb;
+  static const float one = 1.0f;
+  const char* t = nt ? "N" : "T";
+  strxm_sweep::series(nn, 128, backward, [&](int64_t d, int64_t w) {
+    // The panels passed so far are whole (the short panel comes last), in
+    // walking order: from column 0 forward, from the right edge backward.
+    const bool any_passed = backward ? d + w < nn : d > 0;
+    if (any_passed) {
+      for (int64_t r = 0; r < mm; r += 512) {
+        const int64_t rows = mm - r < 512 ? mm - r : 512;
+        obj.pack_a_n(&rows, &w, b + r + d * lb, ldb, obj.a_pack, &obj.a_stride, alpha);
+        auto add_into = [&](int64_t k) {
+          const int64_t wk = 128;
+          M::set_blocks(0, 0, 0, &obj);
+          const float* ablk = nt ? a + d + k * la : a + k + d * la;
+          M::gemm("N", t, &rows, &wk, &w, alpha, obj.a_pack, &obj.a_stride, ablk, lda, &one,
+                  b + r + k * lb, ldb, strategy_n_given_a, &obj);
+        };
+        if (backward)
+          for (int64_t k = nn - 128; k >= d + w; k -= 128) add_into(k);
+        else
+          for (int64_t k = 0; k < d; k += 128) add_into(k);
+      }
+    }
+    M::trmm_panel[up][nt](diag, m, &w, alpha, a + d + d * la, lda, b + d * lb, ldb, &obj);
+  });
+  M::free_call(raw);
+}
+
 QVN_STRXM_NS_END
