@@ -10,6 +10,7 @@
 
 #include "blas3/s/strxm.h"
 #include "strxm_test_util.h"
+#include "support/guard_pages.h"
 #include "support/targets.h"
 
 namespace {
@@ -160,6 +161,55 @@ TEST(StrxmRoads, ReproducibleResultsIgnorePlacement) {
       call(f, c, a1, x1, 0.5f);
       call(f, c, a2, x2, 0.5f);
       EXPECT_TRUE(same_bits(x0, x1) && same_bits(x0, x2)) << c.side << c.uplo << c.trans << c.diag;
+    }
+  }
+}
+
+// Operands flush against inaccessible pages, at both ends: no routine of
+// either road reads or writes outside A's triangle block or B.
+TEST(StrxmRoads, OperandsAgainstGuardPages) {
+  for (const road& r : k_roads) {
+    if (!qvn_test::can_run_case(r.t, "road", r.name)) continue;
+    for (const opcase& c : all_cases()) {
+      const int64_t m = 67, n = 13, k = c.side == 'L' ? m : n;
+      const block a0 = triangle(k, c.uplo == 'U', c.diag == 'U', k);
+      block b0(m, n, m);
+      fill_mixed(b0);
+      for (bool at_end : {true, false}) {
+        for (qvn::strxm_sig* f : {r.trsm, r.trmm, r.unblocked}) {
+          qvn_test::guard_pages ga(sizeof(float) * k * k), gb(sizeof(float) * m * n);
+          ASSERT_TRUE(ga.map && gb.map);
+          block a, b;
+          a.m = a.n = a.ld = k;
+          a.p = at_end ? ga.ending<float>(k * k) : ga.starting<float>();
+          b.m = m, b.n = n, b.ld = m;
+          b.p = at_end ? gb.ending<float>(m * n) : gb.starting<float>();
+          for (int64_t j = 0; j < k; ++j)
+            for (int64_t i = 0; i < k; ++i) a(i, j) = a0(i, j);
+          for (int64_t j = 0; j < n; ++j)
+            for (int64_t i = 0; i < m; ++i) b(i, j) = b0(i, j);
+          call(f, c, a, b, 0.5f);
+        }
+      }
+    }
+  }
+}
+
+// alpha 0: STRMM, and STRSM with a unit diagonal, do not touch A at all.
+TEST(StrxmRoads, AlphaZeroLeavesAUntouched) {
+  const float* none = static_cast<const float*>(qvn_test::no_access_page());
+  ASSERT_NE(none, nullptr);
+  for (const road& r : k_roads) {
+    if (!qvn_test::can_run_case(r.t, "road", r.name)) continue;
+    for (const opcase& c : all_cases()) {
+      block a;
+      a.p = const_cast<float*>(none);
+      a.m = a.n = a.ld = 40;
+      block b(40, 40, 40);
+      fill_mixed(b);
+      call(r.trmm, c, a, b, 0.0f);
+      if (c.diag == 'U') call(r.trsm, c, a, b, 0.0f);
+      EXPECT_EQ(b(39, 39), 0.0f);
     }
   }
 }
