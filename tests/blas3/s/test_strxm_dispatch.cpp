@@ -120,4 +120,33 @@ TEST(StrxmDispatch, UnsupportedCodeEndsTheProcess) {
   }
 }
 
+// A filled slot is called with every argument as received, the four
+// string lengths included.
+int32_t g_lengths[4];
+const void* g_b;
+void recorder(const char*, const char*, const char*, const char*, const int64_t*, const int64_t*,
+              const float*, const float*, const int64_t*, float* b, const int64_t*,
+              int32_t side_len, int32_t uplo_len, int32_t transa_len, int32_t diag_len) {
+  g_lengths[0] = side_len, g_lengths[1] = uplo_len, g_lengths[2] = transa_len,
+  g_lengths[3] = diag_len;
+  g_b = b;
+}
+
+TEST(StrxmDispatch, FilledSlotGetsEveryArgument) {
+  for (const family& f : k_families) {
+    const auto r = qvn_test::run_in_child([&] {
+      f.slot->store(&recorder);
+      static const int64_t one = 1;
+      static const float a = 2.0f, alpha = 1.0f;
+      float b = 6.0f;
+      f.dispatch("Right", "Lower", "Transpose", "Unit", &one, &one, &alpha, &a, &one, &b, &one, 5,
+                 5, 9, 4);
+      const bool right = g_lengths[0] == 5 && g_lengths[1] == 5 && g_lengths[2] == 9 &&
+                         g_lengths[3] == 4 && g_b == &b && b == 6.0f;
+      std::exit(right ? 0 : 3);
+    });
+    EXPECT_EQ(r.exit_code, 0) << f.name;
+  }
+}
+
 }  // namespace
