@@ -44,8 +44,19 @@ void left(const char* diag, const int64_t* m_, const int64_t* n_, const float* a
   constexpr bool top_down = C == lcase::upper_n || C == lcase::lower_t;
   constexpr bool buffered = C == lcase::upper_n || C == lcase::lower_n;
   constexpr int64_t buf_len = C == lcase::upper_n ? 1024 : 128;
-  alignas(16) float row0[buffered ? buf_len : 1];
-  alignas(16) float row1[buffered ? buf_len : 1];
+  // The row buffers bound the block (1024 rows upper, 130 lower); a larger
+  // block (outside the callers' contract) gets them on the heap.
+  alignas(16) float row0_stack[buffered ? buf_len : 1];
+  alignas(16) float row1_stack[buffered ? buf_len : 1];
+  const bool big = buffered && m > buf_len;
+  strsm_body::heap_floats heap(big ? 2 * static_cast<size_t>(m) + 8 : 0);
+  float* row0 = row0_stack;
+  float* row1 = row1_stack;
+  if (big) {
+    row0 = heap.p;
+    // 16-byte aligned like the stack buffer, so the def road's peel holds.
+    row1 = reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(heap.p + m) + 15) & ~uintptr_t{15});
+  }
   auto A = [&](int64_t i, int64_t j) { return a[i + j * la]; };
   auto B = [&](int64_t i, int64_t j) { return b + i + j * lb; };
   auto pair = [&](int64_t r) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "blas3/s/strxm_sweep.h"
@@ -19,6 +20,19 @@ QVN_STRXM_NS_BEGIN
 namespace strsm_body {
 
 inline bool nonunit_letter(const char* d) { return *d == 'N' || *d == 'n'; }
+
+// Heap floats for tables beyond a kernel's stack arrays (null for n = 0).
+// Defined here, in the road's own namespace, so that no instance is shared
+// between objects built for different targets.
+struct heap_floats {
+  float* p = nullptr;
+  explicit heap_floats(size_t n) {
+    if (n) p = static_cast<float*>(std::malloc(n * sizeof(float)));
+  }
+  ~heap_floats() { std::free(p); }
+  heap_floats(const heap_floats&) = delete;
+  heap_floats& operator=(const heap_floats&) = delete;
+};
 
 // Elements a peeling loop takes one at a time before the 16-byte boundary;
 // -1 when the address is not even float-aligned (the whole loop goes
@@ -154,7 +168,11 @@ void left_n(const char* diag, const int64_t* m_, const int64_t* n_, const float*
   const int64_t m = *m_, n = *n_, ldt = *lda, lb = *ldb;
   if (n == 0 || m <= 0) return;
   const bool nonunit = nonunit_letter(diag);
-  float r[128];
+  // The callers' triangles have at most 64 rows; a larger one (outside the
+  // contract) gets its table on the heap rather than overrunning the stack.
+  float r_stack[128];
+  heap_floats r_heap(nonunit && m > 128 ? static_cast<size_t>(m) : 0);
+  float* const r = m > 128 ? r_heap.p : r_stack;
   reciprocals(nonunit, m, t, ldt, r);
   for (int64_t j = 0; j < n; ++j) {
     float* x = b + j * lb;
@@ -197,7 +215,11 @@ void left_t(const char* uplo, const char* diag, const int64_t* m_, const int64_t
   if (n == 0 || m <= 0) return;
   const bool nonunit = nonunit_letter(diag);
   const bool backward = !(*uplo == 'U' || *uplo == 'u');
-  float r[128];
+  // The callers' triangles have at most 64 rows; a larger one (outside the
+  // contract) gets its table on the heap rather than overrunning the stack.
+  float r_stack[128];
+  heap_floats r_heap(nonunit && m > 128 ? static_cast<size_t>(m) : 0);
+  float* const r = m > 128 ? r_heap.p : r_stack;
   reciprocals(nonunit, m, t, ldt, r);
   for (int64_t j = 0; j < n; ++j) {
     float* x = b + j * lb;

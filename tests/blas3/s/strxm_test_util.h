@@ -24,6 +24,11 @@ struct block {
     const uintptr_t aligned = (base + 15) & ~uintptr_t{15};
     p = reinterpret_cast<float*>(aligned) + offset;
   }
+  // p points into store: moves keep the buffer, copies would not.
+  block(const block&) = delete;
+  block& operator=(const block&) = delete;
+  block(block&&) = default;
+  block& operator=(block&&) = default;
   float& operator()(int64_t i, int64_t j) { return p[i + j * ld]; }
   float operator()(int64_t i, int64_t j) const { return p[i + j * ld]; }
 };

@@ -167,4 +167,41 @@ TEST(StrxmKernels, ZeroCoefficientsStillCarryInfinities) {
   }
 }
 
+// Triangles beyond the callers' block sizes (the kernels' stack tables hold
+// 128 reciprocals and rows of 1024 or 128): still the defined arithmetic.
+TEST(StrxmKernels, TrianglesBeyondTheStackTables) {
+  for (const kernels& s : k_sets) {
+    if (!qvn_test::can_run_case(s.t, "kernels", s.name)) continue;
+    for (const opcase& c : all_cases()) {
+      if (c.side != 'L') continue;
+      const bool upper = c.uplo == 'U', trans = c.trans == 'T';
+      for (int64_t k : {200, 1030}) {
+        if (k > 200 && !(upper && !trans)) continue;  // only the upper row buffers are that long
+        const block a = triangle(k, upper, c.diag == 'U', k + 1, 1);
+        block x(k, 2, k, 0), y(k, 2, k, 0);
+        fill_mixed(x);
+        y = copy_of(x, k);
+        const float alpha = 0.5f;
+        const strxm_ref::lkind kind =
+            trans ? (upper ? strxm_ref::lkind::upper_t : strxm_ref::lkind::lower_t)
+                  : (upper ? strxm_ref::lkind::upper_n : strxm_ref::lkind::lower_n);
+        qvn::strmm_left_kernel_sig* f = trans ? (upper ? s.mm_upper_t : s.mm_lower_t)
+                                              : (upper ? s.mm_upper_n : s.mm_lower_n);
+        const char dg[2] = {c.diag, 0};
+        f(dg, &x.m, &x.n, &alpha, a.p, &a.ld, x.p, &x.ld, 1);
+        strxm_ref::trmm_left(kind, s.def, c.diag == 'U', k, 2, alpha, a.p, a.ld, y.p, y.ld);
+        EXPECT_TRUE(same_bits(x, y)) << s.name << " strmm " << c.uplo << c.trans << c.diag << k;
+        if (k > 200) continue;
+        block u = copy_of(x, k), v = copy_of(x, k);
+        const char sd[2] = {'L', 0}, ul[2] = {c.uplo, 0}, tr[2] = {c.trans, 0};
+        const float one = 1.0f;
+        qvn::strxm_sig* g = trans ? s.left_t : upper ? s.upper_n : s.lower_n;
+        g(sd, ul, tr, dg, &u.m, &u.n, &one, a.p, &a.ld, u.p, &u.ld, 1, 1, 1, 1);
+        strxm_ref::trsm_left(upper, trans, c.diag == 'N', s.def, k, 2, a.p, a.ld, v.p, v.ld);
+        EXPECT_TRUE(same_bits(u, v)) << s.name << " strsm " << c.uplo << c.trans << c.diag;
+      }
+    }
+  }
+}
+
 }  // namespace
