@@ -19,12 +19,13 @@ enum class peel_ref { none, row_buffer, b_top, b_below_pair };
 
 // head + sum of a(k)*B(k) over K = [k0, k0 + len) with the four-lane rule;
 // p: terms taken singly first (-1: the whole sum singly).
-template <class Term>
-inline float dot4(float head, int64_t len, int64_t p, Term term) {
+// Contiguous operands: term(e) = c[e] * x[e].
+inline float dot4(float head, int64_t len, int64_t p, const float* c, const float* x) {
+  auto term = [&](int64_t e) { return c[e] * x[e]; };
   if (len < 4 || p < 0 || len < p + 4) return strsm_body::ascending(head, 0, len, term);
   const float l0 = strsm_body::ascending(head, 0, p, term);
   const int64_t blocks = (len - p) / 4;
-  const float v = strsm_body::lane4(l0, p, blocks, term);
+  const float v = strsm_body::lane4_dot(l0, c + p, x + p, blocks);
   return strsm_body::ascending(v, p + 4 * blocks, len, term);
 }
 
@@ -38,8 +39,7 @@ void left(const char* diag, const int64_t* m_, const int64_t* n_, const float* a
   if (n == 0) return;
   const float alpha = *alpha_;
   if (alpha != 1.0f)
-    for (int64_t j = 0; j < n; ++j)
-      for (int64_t i = 0; i < m; ++i) b[i + j * lb] = b[i + j * lb] * alpha;
+    for (int64_t j = 0; j < n; ++j) strsm_body::col_scale(m, b + j * lb, alpha);
   const bool unit = LSAME(diag, "U") != 0;
   constexpr bool top_down = C == lcase::upper_n || C == lcase::lower_t;
   constexpr bool buffered = C == lcase::upper_n || C == lcase::lower_n;
@@ -68,9 +68,11 @@ void left(const char* diag, const int64_t* m_, const int64_t* n_, const float* a
         row0[k] = A(r, k);
         row1[k] = A(r + 1, k);
       }
-    auto coef = [&](int which, int64_t k) -> float {
-      if (buffered) return which ? row1[k] : row0[k];
-      return A(k, r + which);
+    // Row `which` of the pair's coefficients over K, contiguous: the row
+    // buffers, or the columns of A in the transposed kernels.
+    auto coef = [&](int which) -> const float* {
+      if (buffered) return (which ? row1 : row0) + k0;
+      return a + k0 + (r + which) * la;
     };
     auto one_column = [&](int64_t c, int64_t p, float out[2]) {
       const float b0 = *B(r, c), b1 = *B(r + 1, c);
@@ -94,8 +96,8 @@ void left(const char* diag, const int64_t* m_, const int64_t* n_, const float* a
           break;
       }
       const float* bc = B(k0, c);
-      out[0] = dot4(h0, len, p, [&](int64_t e) { return coef(0, k0 + e) * bc[e]; });
-      out[1] = dot4(h1, len, p, [&](int64_t e) { return coef(1, k0 + e) * bc[e]; });
+      out[0] = dot4(h0, len, p, coef(0), bc);
+      out[1] = dot4(h1, len, p, coef(1), bc);
     };
     // The def road's peel for a step whose last column is c_ref.
     auto peel = [&](int64_t c_ref) -> int64_t {
@@ -151,12 +153,8 @@ inline void right(const char* side, const char* uplo, const char* transa, const 
   auto A = [&](int64_t i, int64_t j) { return a[i + j * la]; };
   auto col = [&](int64_t j) { return b + j * lb; };
   auto temp = [&](int64_t j) { return nonunit ? alpha * A(j, j) : alpha; };
-  auto scal = [&](float* y, float s) {
-    for (int64_t i = 0; i < m; ++i) y[i] = s * y[i];
-  };
-  auto axpy = [&](float* y, float c, const float* x) {
-    for (int64_t i = 0; i < m; ++i) y[i] = y[i] + c * x[i];
-  };
+  auto scal = [&](float* y, float s) { strsm_body::col_scale(m, y, s); };
+  auto axpy = [&](float* y, float c, const float* x) { strsm_body::col_plus(m, y, c, x); };
   if (notrans && upper) {
     for (int64_t j = n - 1; j >= 0; --j) {
       scal(col(j), temp(j));

@@ -4,10 +4,10 @@
 // road), false starts every sum at the first term of its range.
 //
 // The arithmetic of each kernel is fixed element by element: which terms go
-// into which partial sum and in which order the partial sums meet. The
-// lanes of those sums are written out as small arrays, so the compiler is
-// free to keep them in vector registers while every rounding stays the one
-// stated (no contraction: the project builds with -ffp-contract=off).
+// into which partial sum and in which order the partial sums meet. Lane
+// sums and whole-column operations run in 4-lane vectors of the SIMD
+// layer; sums whose pattern is not a lane pattern (the scalar sums of the
+// no-transposition left kernels) stay scalar.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "blas3/s/strxm_sweep.h"
+#include "simd/simd.h"
 
 QVN_STRXM_NS_BEGIN
 namespace strsm_body {
@@ -58,32 +59,72 @@ inline int32_t any_subnormal(const int64_t* c, const float* x, const int64_t* s)
 
 // ---- side-left kernels, common frame ----------------------------------------------------
 
-// 4-lane sum of term(q) over positions [from, from + 4*count): lane l takes
-// from + l, from + l + 4, ...; start goes into lane 0.
-template <class Term>
-inline float lane4(float start, int64_t from, int64_t count, Term term) {
-  float l[4] = {start, 0.0f, 0.0f, 0.0f};
-  for (int64_t t = 0; t < count; ++t)
-    for (int q = 0; q < 4; ++q) l[q] += term(from + 4 * t + q);
-  return (l[0] + l[2]) + (l[1] + l[3]);
-}
-// Two 4-lane vectors over [from, from + 8*count), the second taking the
-// upper half of each 8-block, added lane by lane and reduced.
-template <class Term>
-inline float lane4x2(float start, int64_t from, int64_t count, Term term) {
-  float l[4] = {start, 0.0f, 0.0f, 0.0f}, h[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-  for (int64_t t = 0; t < count; ++t)
-    for (int q = 0; q < 4; ++q) {
-      l[q] += term(from + 8 * t + q);
-      h[q] += term(from + 8 * t + 4 + q);
-    }
-  for (int q = 0; q < 4; ++q) l[q] += h[q];
-  return (l[0] + l[2]) + (l[1] + l[3]);
-}
 template <class Term>
 inline float ascending(float s, int64_t from, int64_t to, Term term) {
   for (int64_t e = from; e < to; ++e) s += term(e);
   return s;
+}
+
+// 4-lane sums over contiguous operands, term(e) = p[e] * q[e]: lane l
+// takes e = l, l + 4, ...; start goes into lane 0; the value is
+// (lane 0 + lane 2) + (lane 1 + lane 3). The two-vector form takes the
+// lower and upper halves of each block of 8 in two vectors and adds them
+// lane by lane before that reduction.
+inline float reduce4(simd::f32x4 v) {
+  float l[4];
+  simd::to_lanes(l, v);
+  return (l[0] + l[2]) + (l[1] + l[3]);
+}
+inline float lane4_dot(float start, const float* p, const float* q, int64_t count) {
+  simd::f32x4 acc = simd::lanes4(start, 0.0f, 0.0f, 0.0f);
+  for (int64_t t = 0; t < count; ++t)
+    acc = simd::add(acc, simd::mul(simd::loadu<simd::f32x4>(p + 4 * t),
+                                   simd::loadu<simd::f32x4>(q + 4 * t)));
+  return reduce4(acc);
+}
+inline float lane4x2_dot(float start, const float* p, const float* q, int64_t count) {
+  simd::f32x4 lo = simd::lanes4(start, 0.0f, 0.0f, 0.0f), hi = simd::zero<simd::f32x4>();
+  for (int64_t t = 0; t < count; ++t) {
+    lo = simd::add(lo, simd::mul(simd::loadu<simd::f32x4>(p + 8 * t),
+                                 simd::loadu<simd::f32x4>(q + 8 * t)));
+    hi = simd::add(hi, simd::mul(simd::loadu<simd::f32x4>(p + 8 * t + 4),
+                                 simd::loadu<simd::f32x4>(q + 8 * t + 4)));
+  }
+  return reduce4(simd::add(lo, hi));
+}
+
+// Whole-column operations, eight elements per step in two vectors, then
+// single elements; every element sees the same one or two roundings.
+inline void col_minus(int64_t m, float* y, float c, const float* x) {  // y -= c*x
+  const simd::f32x4 cv = simd::broadcast<simd::f32x4>(c);
+  int64_t i = 0;
+  for (; i + 8 <= m; i += 8) {
+    simd::storeu(y + i, simd::sub(simd::loadu<simd::f32x4>(y + i),
+                                  simd::mul(cv, simd::loadu<simd::f32x4>(x + i))));
+    simd::storeu(y + i + 4, simd::sub(simd::loadu<simd::f32x4>(y + i + 4),
+                                      simd::mul(cv, simd::loadu<simd::f32x4>(x + i + 4))));
+  }
+  for (; i < m; ++i) y[i] = y[i] - c * x[i];
+}
+inline void col_plus(int64_t m, float* y, float c, const float* x) {  // y += c*x
+  const simd::f32x4 cv = simd::broadcast<simd::f32x4>(c);
+  int64_t i = 0;
+  for (; i + 8 <= m; i += 8) {
+    simd::storeu(y + i, simd::add(simd::loadu<simd::f32x4>(y + i),
+                                  simd::mul(cv, simd::loadu<simd::f32x4>(x + i))));
+    simd::storeu(y + i + 4, simd::add(simd::loadu<simd::f32x4>(y + i + 4),
+                                      simd::mul(cv, simd::loadu<simd::f32x4>(x + i + 4))));
+  }
+  for (; i < m; ++i) y[i] = y[i] + c * x[i];
+}
+inline void col_scale(int64_t m, float* y, float s) {  // y *= s
+  const simd::f32x4 sv = simd::broadcast<simd::f32x4>(s);
+  int64_t i = 0;
+  for (; i + 8 <= m; i += 8) {
+    simd::storeu(y + i, simd::mul(sv, simd::loadu<simd::f32x4>(y + i)));
+    simd::storeu(y + i + 4, simd::mul(sv, simd::loadu<simd::f32x4>(y + i + 4)));
+  }
+  for (; i < m; ++i) y[i] = s * y[i];
 }
 
 // Solves one group of g rows (g = 4, 2, 1) starting at row i in column x,
@@ -246,9 +287,9 @@ void left_t(const char* uplo, const char* diag, const int64_t* m_, const int64_t
         const int64_t blocks = (c - p) / W;
         float v;
         if (g == 4 || (g == 2 && q == 1))
-          v = lane4(head, p, blocks * W / 4, term);
+          v = lane4_dot(head, col + p, x + k0 + p, blocks * W / 4);
         else
-          v = lane4x2(head, p, blocks, term);
+          v = lane4x2_dot(head, col + p, x + k0 + p, blocks);
         s[q] = ascending(v, p + blocks * W, c, term);
       }
       solve_group(g, backward, nonunit, r, i, x, s,
@@ -268,13 +309,8 @@ inline void right(const char* uplo, const char* transa, const char* diag, const 
   const int64_t m = *m_, n = *n_, ldt = *lda, lb = *ldb;
   if (n == 0) return;
   auto col = [&](int64_t j) { return b + j * lb; };
-  auto axpy = [&](float* y, float c, const float* x) {
-    for (int64_t i = 0; i < m; ++i) y[i] = y[i] - c * x[i];
-  };
-  auto scal = [&](float* y, int64_t d) {
-    const float rcp = 1.0f / t[d + d * ldt];
-    for (int64_t i = 0; i < m; ++i) y[i] = y[i] * rcp;
-  };
+  auto axpy = [&](float* y, float c, const float* x) { col_minus(m, y, c, x); };
+  auto scal = [&](float* y, int64_t d) { col_scale(m, y, 1.0f / t[d + d * ldt]); };
   if (notrans && upper) {
     for (int64_t j = 0; j < n; ++j) {
       for (int64_t k = 0; k < j; ++k) axpy(col(j), t[k + j * ldt], col(k));
@@ -342,8 +378,7 @@ void unblocked(const char* side, const char* uplo, const char* transa, const cha
   auto A = [&](int64_t i, int64_t j) { return a[i + j * la]; };
   auto col = [&](int64_t j) { return b + j * lb; };
   auto scale = [&](float* y) {
-    if (alpha != 1.0f)
-      for (int64_t i = 0; i < m; ++i) y[i] = y[i] * alpha;
+    if (alpha != 1.0f) col_scale(m, y, alpha);
   };
   if (left) {
     for (int64_t j = 0; j < n; ++j) {
@@ -353,14 +388,12 @@ void unblocked(const char* side, const char* uplo, const char* transa, const cha
         if (upper) {
           for (int64_t k = m - 1; k >= 0; --k) {
             if (nonunit) x[k] = x[k] / A(k, k);
-            const float xk = x[k];
-            for (int64_t i = 0; i < k; ++i) x[i] = x[i] - xk * A(i, k);
+            col_minus(k, x, x[k], a + k * la);
           }
         } else {
           for (int64_t k = 0; k < m; ++k) {
             if (nonunit) x[k] = x[k] / A(k, k);
-            const float xk = x[k];
-            for (int64_t i = k + 1; i < m; ++i) x[i] = x[i] - xk * A(i, k);
+            col_minus(m - k - 1, x + k + 1, x[k], a + (k + 1) + k * la);
           }
         }
       } else if (upper) {
@@ -382,9 +415,7 @@ void unblocked(const char* side, const char* uplo, const char* transa, const cha
     }
     return;
   }
-  auto axpy = [&](float* y, float c, const float* x) {
-    for (int64_t i = 0; i < m; ++i) y[i] = y[i] - c * x[i];
-  };
+  auto axpy = [&](float* y, float c, const float* x) { col_minus(m, y, c, x); };
   auto divide = [&](float* y, float d) {
     for (int64_t i = 0; i < m; ++i) y[i] = y[i] / d;
   };
