@@ -1,0 +1,13 @@
+// STRMM of the reproducible mode above the diagonal-block kernels: the variant, the block
+// driver and the diagonal-block driver, bound to this road's SGEMM and
+// kernels.
+#include "blas3/s/strxm_twin.h"
+
+QVN_TARGET_NS_BEGIN
+QVN_STRXM_TWIN(cbwr)
+
+void strmm_cbwr(QVN_STRXM_ARGS) { strxm_sweep::trmm_variant<twin>(QVN_STRXM_FWD); }
+void strmm_blocked_cbwr(QVN_STRXM_ARGS) { strxm_sweep::trmm_blocked<twin>(QVN_STRXM_FWD); }
+void strmm_diag_driver_cbwr(QVN_STRXM_ARGS) { strxm_sweep::trmm_diag_driver<twin>(QVN_STRXM_FWD); }
+
+QVN_TARGET_NS_END

@@ -1,0 +1,13 @@
+// STRSM of the def target (reproducibility mode OFF) above the diagonal-block kernels: the variant, the blocked
+// driver and the diagonal-block driver, bound to this road's SGEMM and
+// kernels.
+#include "blas3/s/strxm_twin.h"
+
+QVN_TARGET_NS_BEGIN
+QVN_STRXM_TWIN(def)
+
+void strsm_def(QVN_STRXM_ARGS) { strxm_sweep::trsm_variant<twin>(QVN_STRXM_FWD); }
+void strsm_blocked_def(QVN_STRXM_ARGS) { strxm_sweep::trsm_blocked<twin>(QVN_STRXM_FWD); }
+void strsm_diag_driver_def(QVN_STRXM_ARGS) { strxm_sweep::trsm_diag_driver<twin>(QVN_STRXM_FWD); }
+
+QVN_TARGET_NS_END
