@@ -48,11 +48,19 @@ struct strsm_level {
   int64_t blk_n;   // columns of B per block
   int64_t order;   // update order: 1 when, seen as a left-side solve, op(A) is transposed
   float* work_a;   // first work area of the avx leaf drivers (4096-byte aligned)
-  int64_t unused5;
+  int64_t word5;
   float* work_b;   // second work area of the avx leaf drivers (4096-byte aligned)
-  int64_t unused7, unused8, unused9;
+  int64_t word7, word8, word9;
 };
 static_assert(sizeof(strsm_level) == 72, "strsm_level: nine 64-bit words");
+
+// One level of the STRMM splitters of the avx and mc3 targets: the three
+// words they read (the variants fill them from their strsm_level tables).
+struct strmm_split_level {
+  int64_t row_block;  // side L: diagonal-block order; side R: rows per chunk (-1: all)
+  int64_t col_block;  // side L: columns per chunk; side R: diagonal-block order
+  int64_t row_panel;  // 0: the update reads A beside the block in its columns; else its rows
+};
 
 // The variant of this processor, chosen on the first call.
 strxm_sig strsm_dispatch;
@@ -88,6 +96,8 @@ strxm_sig strmm_dispatch;
   strxm_sig strmm_diag_right_##t;
 
 namespace def { QVN_STRXM_CLASSIC_MEMBERS(def) }
+namespace mc3 { strxm_sig strsm_mc3, strmm_mc3; }  // blas3/s/mc3/strxm_variant_mc3.cpp
+namespace avx { strxm_sig strsm_avx, strmm_avx; }  // blas3/s/avx/strxm_variant_avx.cpp
 namespace cbwr { QVN_STRXM_CLASSIC_MEMBERS(cbwr) }
 
 }  // namespace qvn

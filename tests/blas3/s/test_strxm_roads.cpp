@@ -71,6 +71,40 @@ TEST(StrxmRoads, EveryCaseMatchesLongDouble) {
   }
 }
 
+// The kernel-object variants of the mc3 and avx targets (recursive solvers
+// and splitters over SGEMM), at orders around their level blocks.
+TEST(StrxmRoads, TargetVariantsMatchLongDouble) {
+  const struct {
+    const char* name;
+    target t;
+    qvn::strxm_sig* trsm;
+    qvn::strxm_sig* trmm;
+  } variants[] = {{"mc3", target::mc3, qvn::mc3::strsm_mc3, qvn::mc3::strmm_mc3},
+                  {"avx", target::avx, qvn::avx::strsm_avx, qvn::avx::strmm_avx}};
+  const struct { int64_t m, n; } shapes[] = {{1, 1},   {9, 17},   {17, 9},   {70, 65},
+                                             {257, 40}, {40, 257}, {530, 24}, {24, 530}};
+  for (const auto& v : variants) {
+    if (!qvn_test::can_run_case(v.t, "variant", v.name)) continue;
+    for (const opcase& c : all_cases())
+      for (const auto& s : shapes) {
+        const int64_t k = c.side == 'L' ? s.m : s.n;
+        const block a = triangle(k, c.uplo == 'U', c.diag == 'U', k + 3, 1);
+        block b0(s.m, s.n, s.m + 2, 3);
+        fill_mixed(b0);
+        const float alpha = -0.75f;
+        const double tol = 8.0 * static_cast<double>(k + 8) * std::ldexp(1.0, -24);
+        block x = copy_of(b0, s.m + 2, 3);
+        call(v.trsm, c, a, x, alpha);
+        const std::string where = std::string(v.name) + " " + c.side + c.uplo + c.trans + c.diag +
+                                  " m=" + std::to_string(s.m) + " n=" + std::to_string(s.n);
+        EXPECT_LE(worst_error(c, a, b0, x, alpha, true), tol) << "strsm " << where;
+        block y = copy_of(b0, s.m + 2, 3);
+        call(v.trmm, c, a, y, alpha);
+        EXPECT_LE(worst_error(c, a, b0, y, alpha, false), tol) << "strmm " << where;
+      }
+  }
+}
+
 // alpha 0 stores +0.0 over B and reads no element of A that could matter:
 // A is all NaN. (A NaN alpha is not 0: it spreads into B.)
 TEST(StrxmRoads, AlphaZeroClearsWithoutReadingA) {

@@ -6,16 +6,9 @@
 
 #include <cstdint>
 
-namespace qvn {
+#include "blas3/s/strxm.h"
 
-// One level of the avx splitters' blocking table: the three words they
-// read (order_flag as the variant sets it: 1 on the left when op(A) is
-// transposed, 1 on the right when it is not).
-struct strmm_split_level {
-  int64_t row_block;  // rows per diagonal block (left) or per chunk (right; -1: all)
-  int64_t col_block;  // columns per chunk (left) or per diagonal block (right)
-  int64_t order_flag;
-};
+namespace qvn {
 
 namespace avx {
 

@@ -11,7 +11,7 @@ QVN_TARGET_NS_BEGIN
 namespace {
 struct policy {
   using level = strmm_split_level;
-  static int64_t panel(const level& l) { return l.order_flag; }
+  static int64_t panel(const level& l) { return l.row_panel; }
   static constexpr auto gemm = &sgemm_avx;
   static constexpr auto leaf_left = &strmm_leaf_left_avx;
   static constexpr auto leaf_right = &strmm_right_small_select_avx;

@@ -6,17 +6,13 @@
 
 #include <cstdint>
 
+#include "blas3/s/strxm.h"
+
 namespace qvn {
 
-// One level of the splitters' blocking: the three words they read.
-struct l3_split_level {
-  int64_t row_block;  // side L: diagonal-block order; side R: rows per chunk (-1: all)
-  int64_t col_block;  // side L: columns per chunk; side R: diagonal-block order
-  int64_t row_panel;  // 0: the update reads A beside the block in its columns; else its rows
-};
 // Three levels (0 the coarsest) and the index of the deepest.
-struct l3_split_plan {
-  l3_split_level levels[3];
+struct strmm_split_plan {
+  strmm_split_level levels[3];
   int64_t last_level;
 };
 
@@ -49,9 +45,9 @@ void strmm_right_small_select_mc3(QVN_STRMM_LEAF_ARGS);
 // The splitters: the leaf arguments, then the level by value, the address
 // of the plan's last level index and of its first level.
 void strmm_recursive_left_mc3(QVN_STRMM_LEAF_ARGS, int64_t level, const int64_t* last_level,
-                              const l3_split_level* levels);
+                              const strmm_split_level* levels);
 void strmm_recursive_right_mc3(QVN_STRMM_LEAF_ARGS, int64_t level, const int64_t* last_level,
-                               const l3_split_level* levels);
+                               const strmm_split_level* levels);
 
 }  // namespace mc3
 }  // namespace qvn

@@ -16,7 +16,7 @@ void strmm_right_small_select_mc3(QVN_STRMM_LEAF_ARGS) {
 
 namespace {
 struct policy {
-  using level = l3_split_level;
+  using level = strmm_split_level;
   static int64_t panel(const level& l) { return l.row_panel; }
   static constexpr auto gemm = &sgemm_mc3;
   static constexpr auto leaf_left = &strmm_leaf_left_mc3;
@@ -25,12 +25,12 @@ struct policy {
 }  // namespace
 
 void strmm_recursive_left_mc3(QVN_STRMM_LEAF_ARGS, int64_t level, const int64_t* last_level,
-                              const l3_split_level* levels) {
+                              const strmm_split_level* levels) {
   strmm_split::split<policy, true>(is_upper, is_notrans, is_trans_t, diag, m, n, alpha, a, lda, b,
                                    ldb, level, last_level, levels);
 }
 void strmm_recursive_right_mc3(QVN_STRMM_LEAF_ARGS, int64_t level, const int64_t* last_level,
-                               const l3_split_level* levels) {
+                               const strmm_split_level* levels) {
   strmm_split::split<policy, false>(is_upper, is_notrans, is_trans_t, diag, m, n, alpha, a, lda,
                                     b, ldb, level, last_level, levels);
 }

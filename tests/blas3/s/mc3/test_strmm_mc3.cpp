@@ -147,7 +147,7 @@ TEST(StrmmRecursiveMc3, MultipliesEveryCase) {
   for (const tri_case& c : all_cases())
     for (int64_t k : {10, 16, 17, 20, 64, 65, 257, 300})
       for (bool usual_panel : {true, false}) {
-        qvn::l3_split_plan plan{};
+        qvn::strmm_split_plan plan{};
         const int64_t blocks[3] = {256, 64, 16};
         const bool panel = c.left ? c.trans : !c.trans;
         for (int i = 0; i < 3; ++i) {
