@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace qvn {
 namespace ref {
@@ -98,6 +99,145 @@ inline void strsm_right_panel(strsm_case c, char diag, int64_t m, int64_t n, flo
         }
       strsm_right_small(c, diag, 1, p.w, i == 0 ? alpha : 1.0f, a + p.s + p.s * lda, lda,
                         row + p.s * ldb, ldb);
+    }
+  }
+}
+
+// Left-side leaf solve, op(A)*X = B in place (no alpha), for any order.
+// Groups of four columns, then single columns. Rows go in pairs (f, s) of
+// the substitution order (from the bottom for upper N and lower T), an odd
+// row left over at the end. Op N (update form): each solved pair is taken
+// off every later row, f's term first; the upper unit-diagonal case takes
+// s's term first on the rows of the vector body. Op T (dot form): each
+// value loses its dot product with the earlier rows by the split rule
+// below, then the pair's coupling term, then is divided.
+//
+// Split of a stretch of L rows at width w, reference address ref (the row
+// e0 entry of the group's last column, or of the single column): all
+// scalar when L < w, ref not on a 4-byte boundary or L < P + w; otherwise a
+// scalar peel of P = (16 - ref mod 16)/4 rows (0 when aligned), the body
+// up to V = L - ((L - P) mod w), and a scalar tail.
+struct leaf_split {
+  bool vec = false;
+  int64_t P = 0, V = 0;
+};
+inline leaf_split strsm_leaf_split(const float* ref, int64_t L, int64_t w) {
+  leaf_split r;
+  if (L < w) return r;
+  const uint64_t d = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(ref) % 16);
+  if (d % 4 != 0) return r;
+  r.P = d == 0 ? 0 : static_cast<int64_t>((16 - d) / 4);
+  if (L < r.P + w) return r;
+  r.V = L - (L - r.P) % w;
+  r.vec = true;
+  return r;
+}
+
+// u minus sum over l of c[l]*x[l] (rows e0 + l), by the dot-step rule.
+inline float strsm_leaf_dot(float u, const float* c, const float* x, int64_t L, int64_t w,
+                            const float* ref) {
+  const leaf_split sp = strsm_leaf_split(ref, L, w);
+  if (!sp.vec) {
+    for (int64_t l = 0; l < L; ++l) {
+      const float prod = c[l] * x[l];
+      u = u - prod;
+    }
+    return u;
+  }
+  for (int64_t l = 0; l < sp.P; ++l) {
+    const float prod = c[l] * x[l];
+    u = u - prod;
+  }
+  float lane[8] = {u, 0, 0, 0, 0, 0, 0, 0};
+  for (int64_t l = sp.P; l < sp.V; l += w)
+    for (int64_t i = 0; i < w; ++i) {
+      const float prod = c[l + i] * x[l + i];
+      lane[i] = lane[i] - prod;
+    }
+  if (w == 8)
+    for (int i = 0; i < 4; ++i) lane[i] = lane[i] + lane[i + 4];
+  u = (lane[0] + lane[2]) + (lane[1] + lane[3]);
+  for (int64_t l = sp.V; l < L; ++l) {
+    const float prod = c[l] * x[l];
+    u = u - prod;
+  }
+  return u;
+}
+
+inline void strsm_leaf_left(strsm_case c, char diag, int64_t m, int64_t n, const float* a,
+                            int64_t lda, float* b, int64_t ldb) {
+  if (m <= 0 || n <= 0) return;
+  const bool unit = diag == 'U' || diag == 'u';
+  const bool upper = c == strsm_case::upper_n || c == strsm_case::upper_t;
+  const bool notrans = c == strsm_case::upper_n || c == strsm_case::lower_n;
+  const bool bottom = c == strsm_case::upper_n || c == strsm_case::lower_t;
+  auto at = [&](int64_t i, int64_t k) { return a[i + k * lda]; };
+  auto B = [&](int64_t i, int64_t j) -> float& { return b[i + j * ldb]; };
+  auto solved = [&](int64_t q) { return bottom ? m - 1 - q : q; };
+  const int64_t groups = n / 4;
+  // The column blocks: (first column, width, reference column).
+  struct blk { int64_t j0, w, rc; };
+  std::vector<blk> blocks;
+  for (int64_t g = 0; g < groups; ++g) blocks.push_back({4 * g, 4, 4 * g + 3});
+  for (int64_t j = 4 * groups; j < n; ++j) blocks.push_back({j, 1, j});
+  for (const blk& bk : blocks) {
+    const bool single = bk.w == 1;
+    if (notrans && single) {
+      for (int64_t q = 0; q < m; ++q) {
+        const int64_t r = solved(q);
+        if (!unit) B(r, bk.j0) = B(r, bk.j0) / at(r, r);
+        const int64_t lo = upper ? 0 : r + 1, hi = upper ? r : m;
+        for (int64_t k = lo; k < hi; ++k) {
+          const float prod = B(r, bk.j0) * at(k, r);
+          B(k, bk.j0) = B(k, bk.j0) - prod;
+        }
+      }
+      continue;
+    }
+    for (int64_t p = 0; p < m / 2; ++p) {
+      const int64_t f = solved(2 * p), s = solved(2 * p + 1);
+      const float cpl = notrans ? at(s, f) : at(f, s);
+      for (int64_t j = bk.j0; j < bk.j0 + bk.w; ++j) {
+        if (notrans) {
+          if (!unit) B(f, j) = B(f, j) / at(f, f);
+          const float prod = B(f, j) * cpl;
+          B(s, j) = B(s, j) - prod;
+          if (!unit) B(s, j) = B(s, j) / at(s, s);
+          const int64_t e0 = upper ? 0 : s + 1, L = upper ? s : m - 1 - s;
+          const leaf_split sp = strsm_leaf_split(&B(e0, bk.rc), L, 4);
+          for (int64_t l = 0; l < L; ++l) {
+            const int64_t k = e0 + l;
+            const float pf = B(f, j) * at(k, f), ps = B(s, j) * at(k, s);
+            const bool in_body = sp.vec && l >= sp.P && l < sp.V;
+            if (c == strsm_case::upper_n && unit && in_body) B(k, j) = (B(k, j) - ps) - pf;
+            else B(k, j) = (B(k, j) - pf) - ps;
+          }
+        } else {
+          const int64_t e0 = upper ? 0 : f + 1, L = upper ? f : m - 1 - f;
+          const float* ref = &B(e0, bk.rc);
+          float uf = strsm_leaf_dot(B(f, j), &a[e0 + f * lda], &B(e0, j), L, 4, ref);
+          float us = strsm_leaf_dot(B(s, j), &a[e0 + s * lda], &B(e0, j), L, 4, ref);
+          if (!unit) uf = uf / at(f, f);
+          const float prod = uf * cpl;
+          us = us - prod;
+          if (!unit) us = us / at(s, s);
+          B(f, j) = uf;
+          B(s, j) = us;
+        }
+      }
+    }
+    if (m % 2 == 1) {
+      const int64_t t = solved(m - 1);
+      for (int64_t j = bk.j0; j < bk.j0 + bk.w; ++j) {
+        float u = B(t, j);
+        if (!notrans) {
+          const int64_t e0 = upper ? 0 : 1;
+          u = strsm_leaf_dot(u, &a[e0 + t * lda], &B(e0, j), m - 1, single ? 8 : 4,
+                             &B(e0, bk.rc));
+        }
+        if (!unit) u = u / at(t, t);
+        B(t, j) = u;
+      }
     }
   }
 }
