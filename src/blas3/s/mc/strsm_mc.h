@@ -68,5 +68,13 @@ strsm_left_sig strsm_leaf_left_upper_n_mc, strsm_leaf_left_lower_n_mc, strsm_lea
 strsm_left_sig strsm_recursive_left_upper_n_mc, strsm_recursive_left_lower_n_mc,
     strsm_recursive_left_upper_t_mc, strsm_recursive_left_lower_t_mc;
 
+// ---- unblocked, every case ------------------------------------------------------------------------
+// (side, uplo, transa, diag, m, n, alpha, A, lda, B, ldb): letters compared
+// case-insensitively (side "L", uplo "U", transa "N", diag "N" for
+// non-unit); no work memory. alpha == 0 zeros B without reading A.
+void strsm_unblocked_mc(const char* side, const char* uplo, const char* transa, const char* diag,
+                        const int64_t* m, const int64_t* n, const float* alpha, const float* a,
+                        const int64_t* lda, float* b, const int64_t* ldb);
+
 }  // namespace mc
 }  // namespace qvn

@@ -242,5 +242,108 @@ inline void strsm_leaf_left(strsm_case c, char diag, int64_t m, int64_t n, const
   }
 }
 
+// The unblocked solver, every case, as plain loops. Column operations are
+// elementwise (product, then subtraction; true division), so only the dot
+// products of the transposed left cases have a fixed grouping: with y the B
+// column (4-byte aligned), single terms up to its 16-byte boundary, then
+// when at least 8 terms remain, blocks of 8 into lanes 0-3 and 4-7 (lane 0
+// starting from the running value, the others from 0), lanes i and i+4
+// added, then (0 + 2) + (1 + 3), then the rest singly; otherwise every term
+// singly. alpha is the first term there even when it is 1; elsewhere a
+// factor of exactly 1 is skipped.
+inline float strsm_unblocked_dot(float t, const float* x, const float* y, int64_t c) {
+  const uint64_t addr = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(y));
+  int64_t k = 0;
+  if (addr % 4 == 0) {
+    int64_t p = addr % 16 == 0 ? 0 : static_cast<int64_t>((16 - addr % 16) / 4);
+    if (p > c) p = c;
+    for (; k < p; ++k) {
+      const float prod = x[k] * y[k];
+      t = t - prod;
+    }
+    if (c - k >= 8) {
+      float lane[8] = {t, 0, 0, 0, 0, 0, 0, 0};
+      for (; k + 8 <= c; k += 8)
+        for (int i = 0; i < 8; ++i) {
+          const float prod = x[k + i] * y[k + i];
+          lane[i] = lane[i] - prod;
+        }
+      for (int i = 0; i < 4; ++i) lane[i] = lane[i] + lane[i + 4];
+      t = (lane[0] + lane[2]) + (lane[1] + lane[3]);
+    }
+  }
+  for (; k < c; ++k) {
+    const float prod = x[k] * y[k];
+    t = t - prod;
+  }
+  return t;
+}
+
+inline void strsm_unblocked(char side, char uplo, char transa, char diag, int64_t m, int64_t n,
+                            float alpha, const float* a, int64_t lda, float* b, int64_t ldb) {
+  auto is = [](char c, char up) { return c == up || c == up + 32; };
+  const bool left = is(side, 'L'), upper = is(uplo, 'U'), nt = is(transa, 'N');
+  const bool nonunit = is(diag, 'N');
+  if (m <= 0 || n <= 0) return;
+  auto A = [&](int64_t i, int64_t j) { return a[i + j * lda]; };
+  auto B = [&](int64_t i, int64_t j) -> float& { return b[i + j * ldb]; };
+  if (alpha == 0.0f) {
+    for (int64_t j = 0; j < n; ++j)
+      for (int64_t i = 0; i < m; ++i) B(i, j) = 0.0f;
+    return;
+  }
+  const bool scaled = !(alpha == 1.0f);
+  auto scale_col = [&](int64_t j) {
+    if (scaled)
+      for (int64_t i = 0; i < m; ++i) B(i, j) = alpha * B(i, j);
+  };
+  if (left && nt) {
+    for (int64_t j = 0; j < n; ++j) {
+      scale_col(j);
+      for (int64_t q = 0; q < m; ++q) {
+        const int64_t k = upper ? m - 1 - q : q;
+        if (nonunit) B(k, j) = B(k, j) / A(k, k);
+        for (int64_t i = upper ? 0 : k + 1; i < (upper ? k : m); ++i) {
+          const float prod = B(k, j) * A(i, k);
+          B(i, j) = B(i, j) - prod;
+        }
+      }
+    }
+  } else if (left) {
+    for (int64_t j = 0; j < n; ++j)
+      for (int64_t q = 0; q < m; ++q) {
+        const int64_t i = upper ? q : m - 1 - q;
+        const int64_t k0 = upper ? 0 : i + 1, c = upper ? i : m - 1 - i;
+        float t = strsm_unblocked_dot(alpha * B(i, j), &a[k0 + i * lda], &B(k0, j), c);
+        if (nonunit) t = t / A(i, i);
+        B(i, j) = t;
+      }
+  } else if (nt) {
+    for (int64_t q = 0; q < n; ++q) {
+      const int64_t j = upper ? q : n - 1 - q;
+      scale_col(j);
+      for (int64_t k = upper ? 0 : j + 1; k < (upper ? j : n); ++k)
+        for (int64_t i = 0; i < m; ++i) {
+          const float prod = A(k, j) * B(i, k);
+          B(i, j) = B(i, j) - prod;
+        }
+      if (nonunit)
+        for (int64_t i = 0; i < m; ++i) B(i, j) = B(i, j) / A(j, j);
+    }
+  } else {
+    for (int64_t q = 0; q < n; ++q) {
+      const int64_t k = upper ? n - 1 - q : q;
+      if (nonunit)
+        for (int64_t i = 0; i < m; ++i) B(i, k) = B(i, k) / A(k, k);
+      for (int64_t j = upper ? 0 : k + 1; j < (upper ? k : n); ++j)
+        for (int64_t i = 0; i < m; ++i) {
+          const float prod = A(j, k) * B(i, k);
+          B(i, j) = B(i, j) - prod;
+        }
+      scale_col(k);
+    }
+  }
+}
+
 }  // namespace ref
 }  // namespace qvn
