@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "blas3/s/mc/strsm_ref_mc.h"
 
@@ -59,6 +60,49 @@ inline void strmm_right_small(strmm_case c, char diag, int64_t m, int64_t n, flo
         s = k == k0 ? term : s + term;
       }
       b[i + j * ldb] = s;
+    }
+  }
+}
+
+// Right-side block driver, one diagonal block: steps of four columns (from
+// the right when op(A) is upper, i.e. upper N and lower T; from the left
+// otherwise), each step's own triangle by the small-order program, then
+// one sum S from +0 over the columns k outside the step that its columns
+// need, in ascending k, of (alpha*old b(k), rounded; old b(k) when alpha is
+// 1) times op(A)(k, c), added to the step's value. n <= 4 is one
+// small-order product.
+inline void strmm_right_block(strmm_case c, char diag, int64_t m, int64_t n, float alpha,
+                              const float* a, int64_t lda, float* b, int64_t ldb) {
+  if (n <= 4) return strmm_right_small(c, diag, m, n, alpha, a, lda, b, ldb);
+  if (m <= 0) return;
+  const bool notrans = c == strmm_case::upper_n || c == strmm_case::lower_n;
+  const bool from_right = c == strmm_case::upper_n || c == strmm_case::lower_t;
+  auto op = [&](int64_t k, int64_t col) { return notrans ? a[k + col * lda] : a[col + k * lda]; };
+  std::vector<float> copy(static_cast<size_t>(n));
+  for (int64_t r = 0; r < m; ++r) {
+    float* row = b + r;
+    for (int64_t k = 0; k < n; ++k)
+      copy[k] = alpha == 1.0f ? row[k * ldb] : alpha * row[k * ldb];
+    for (int64_t t = 0; t < n; t += 4) {
+      // Step columns s .. s+w-1; the columns it needs outside: k0 .. k1-1.
+      int64_t s, w, k0, k1;
+      if (from_right) {
+        const int64_t last = n - 1 - t;
+        s = last - 3 > 0 ? last - 3 : 0;
+        w = last - s + 1, k0 = 0, k1 = s;
+      } else {
+        s = t, w = n - t < 4 ? n - t : 4, k0 = s + 4, k1 = n;
+      }
+      strmm_right_small(c, diag, 1, w, alpha, a + s + s * lda, lda, row + s * ldb, ldb);
+      if (k1 <= k0 || w < 4) continue;
+      for (int64_t col = s; col < s + w; ++col) {
+        float sum = 0.0f;
+        for (int64_t k = k0; k < k1; ++k) {
+          const float prod = copy[k] * op(k, col);
+          sum = sum + prod;
+        }
+        row[col * ldb] = sum + row[col * ldb];
+      }
     }
   }
 }
