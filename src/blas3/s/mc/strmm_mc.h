@@ -40,5 +40,13 @@ using strmm_block_sig = void(const char* diag, const int64_t* m, const int64_t* 
 strmm_block_sig strmm_right_block_upper_n_mc, strmm_right_block_lower_n_mc,
     strmm_right_block_upper_t_mc, strmm_right_block_lower_t_mc;
 
+// (side, uplo, transa, diag, m, n, alpha, A, lda, B, ldb): every case,
+// letters compared case-insensitively (side "L", uplo "U", transa "N", diag
+// "N" for non-unit); no work memory. alpha == 0 zeros B without reading A
+// or B.
+void strmm_unblocked_mc(const char* side, const char* uplo, const char* transa, const char* diag,
+                        const int64_t* m, const int64_t* n, const float* alpha, const float* a,
+                        const int64_t* lda, float* b, const int64_t* ldb);
+
 }  // namespace mc
 }  // namespace qvn

@@ -107,5 +107,99 @@ inline void strmm_right_block(strmm_case c, char diag, int64_t m, int64_t n, flo
   }
 }
 
+// The unblocked product, every case, as plain loops. Column operations are
+// elementwise ((x*t) + y, each rounded); only the dot products of the
+// transposed left cases have a grouping: with y the B column, when there
+// are at least 8 terms, y is on a 4-byte boundary and at least 8 terms
+// follow the P single terms up to its 16-byte boundary, blocks of 8 go into
+// lanes 0-3 and 4-7 (lane 0 starting from s, the others from 0), lanes i
+// and i+4 are added, then (0 + 2) + (1 + 3), then the rest singly;
+// otherwise every term singly. alpha multiplies every coefficient, even
+// when it is 1; the transposed right cases skip a scaling by exactly 1.
+inline float strmm_unblocked_dot(float s, const float* x, const float* y, int64_t q) {
+  const uint64_t addr = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(y));
+  const int64_t p = addr % 16 == 0 ? 0 : static_cast<int64_t>((16 - addr % 16) / 4);
+  int64_t k = 0;
+  if (q >= 8 && addr % 4 == 0 && q >= p + 8) {
+    for (; k < p; ++k) {
+      const float prod = x[k] * y[k];
+      s = s + prod;
+    }
+    float lane[8] = {s, 0, 0, 0, 0, 0, 0, 0};
+    for (; k + 8 <= q; k += 8)
+      for (int i = 0; i < 8; ++i) {
+        const float prod = x[k + i] * y[k + i];
+        lane[i] = lane[i] + prod;
+      }
+    for (int i = 0; i < 4; ++i) lane[i] = lane[i] + lane[i + 4];
+    s = (lane[0] + lane[2]) + (lane[1] + lane[3]);
+  }
+  for (; k < q; ++k) {
+    const float prod = x[k] * y[k];
+    s = s + prod;
+  }
+  return s;
+}
+
+inline void strmm_unblocked(char side, char uplo, char transa, char diag, int64_t m, int64_t n,
+                            float alpha, const float* a, int64_t lda, float* b, int64_t ldb) {
+  auto is = [](char c, char up) { return c == up || c == up + 32; };
+  const bool left = is(side, 'L'), upper = is(uplo, 'U'), nt = is(transa, 'N');
+  const bool nonunit = is(diag, 'N');
+  if (n == 0) return;
+  auto A = [&](int64_t i, int64_t j) { return a[i + j * lda]; };
+  auto B = [&](int64_t i, int64_t j) -> float& { return b[i + j * ldb]; };
+  if (alpha == 0.0f) {
+    for (int64_t j = 0; j < n; ++j)
+      for (int64_t i = 0; i < m; ++i) B(i, j) = 0.0f;
+    return;
+  }
+  if (n < 0 || m <= 0) return;
+  auto add_col = [&](int64_t dst, int64_t src, float t) {
+    for (int64_t i = 0; i < m; ++i) {
+      const float prod = B(i, src) * t;
+      B(i, dst) = prod + B(i, dst);
+    }
+  };
+  auto scale_col = [&](int64_t j, float f) {
+    for (int64_t i = 0; i < m; ++i) B(i, j) = f * B(i, j);
+  };
+  if (left && nt) {
+    for (int64_t j = 0; j < n; ++j)
+      for (int64_t q = 0; q < m; ++q) {
+        const int64_t k = upper ? q : m - 1 - q;
+        const float t = B(k, j) * alpha;
+        if (!upper) B(k, j) = nonunit ? A(k, k) * t : t;
+        for (int64_t i = upper ? 0 : k + 1; i < (upper ? k : m); ++i) {
+          const float prod = A(i, k) * t;
+          B(i, j) = prod + B(i, j);
+        }
+        if (upper) B(k, j) = nonunit ? t * A(k, k) : t;
+      }
+  } else if (left) {
+    for (int64_t j = 0; j < n; ++j)
+      for (int64_t q = 0; q < m; ++q) {
+        const int64_t i = upper ? m - 1 - q : q;
+        float s = nonunit ? B(i, j) * A(i, i) : B(i, j);
+        const int64_t k0 = upper ? 0 : i + 1, cnt = upper ? i : m - 1 - i;
+        s = strmm_unblocked_dot(s, &a[k0 + i * lda], &B(k0, j), cnt);
+        B(i, j) = s * alpha;
+      }
+  } else if (nt) {
+    for (int64_t q = 0; q < n; ++q) {
+      const int64_t j = upper ? n - 1 - q : q;
+      scale_col(j, nonunit ? A(j, j) * alpha : alpha);
+      for (int64_t k = upper ? 0 : j + 1; k < (upper ? j : n); ++k) add_col(j, k, A(k, j) * alpha);
+    }
+  } else {
+    for (int64_t q = 0; q < n; ++q) {
+      const int64_t k = upper ? q : n - 1 - q;
+      for (int64_t j = upper ? 0 : k + 1; j < (upper ? k : n); ++j) add_col(j, k, A(j, k) * alpha);
+      const float f = nonunit ? A(k, k) * alpha : alpha;
+      if (!(f == 1.0f)) scale_col(k, f);
+    }
+  }
+}
+
 }  // namespace ref
 }  // namespace qvn

@@ -89,4 +89,33 @@ inline bool residual_ok(char side, char uplo, char trans, char diag, int64_t m, 
   return true;
 }
 
+// B_new against alpha*op(A)*B (left) or alpha*B*op(A) (right) in long
+// double, within a few ulps of float of the magnitude of the terms.
+inline bool product_ok(char side, char uplo, char trans, char diag, int64_t m, int64_t n,
+                       float alpha, const float* a, int64_t lda, const float* b0,
+                       const float* got, int64_t ldb) {
+  const bool left = side == 'L', upper = uplo == 'U', nt = trans == 'N';
+  const bool unit = !(diag == 'N' || diag == 'n');
+  const int64_t order = left ? m : n;
+  auto tri = [&](int64_t i, int64_t j) -> long double {
+    if (i == j) return unit ? 1.0L : a[i + j * lda];
+    if ((i < j) != upper) return 0.0L;
+    return a[i + j * lda];
+  };
+  auto op = [&](int64_t i, int64_t j) { return nt ? tri(i, j) : tri(j, i); };
+  const long double eps = std::ldexp(1.0L, -23);
+  for (int64_t i = 0; i < m; ++i)
+    for (int64_t j = 0; j < n; ++j) {
+      long double s = 0, mag = 0;
+      for (int64_t k = 0; k < order; ++k) {
+        const long double t = static_cast<long double>(alpha) *
+                              (left ? op(i, k) * b0[k + j * ldb] : b0[i + k * ldb] * op(k, j));
+        s += t;
+        mag += std::fabs(t);
+      }
+      if (!(std::fabs(got[i + j * ldb] - s) <= 4 * eps * (order + 2) * mag + 1e-30L)) return false;
+    }
+  return true;
+}
+
 }  // namespace strsm_test
