@@ -40,6 +40,14 @@ using strmm_block_sig = void(const char* diag, const int64_t* m, const int64_t* 
 strmm_block_sig strmm_right_block_upper_n_mc, strmm_right_block_lower_n_mc,
     strmm_right_block_upper_t_mc, strmm_right_block_lower_t_mc;
 
+// Left-side leaf kernels: (diag, m, n, A, lda, B, ldb), B := op(A)*B in
+// place, no alpha; diag "U" or "u" is unit, any other byte non-unit. m <= 0
+// or n <= 0: nothing read or written.
+using strmm_left_sig = void(const char* diag, const int64_t* m, const int64_t* n,
+                            const float* a, const int64_t* lda, float* b, const int64_t* ldb);
+strmm_left_sig strmm_leaf_left_upper_n_mc, strmm_leaf_left_lower_n_mc, strmm_leaf_left_upper_t_mc,
+    strmm_leaf_left_lower_t_mc;
+
 // (side, uplo, transa, diag, m, n, alpha, A, lda, B, ldb): every case,
 // letters compared case-insensitively (side "L", uplo "U", transa "N", diag
 // "N" for non-unit); no work memory. alpha == 0 zeros B without reading A

@@ -201,5 +201,134 @@ inline void strmm_unblocked(char side, char uplo, char transa, char diag, int64_
   }
 }
 
+// Left-side leaf product, B := op(A)*B in place (no alpha), any order.
+// Groups of four columns, then single columns; rows of the triangle in
+// pairs (k, k+1) in the order that keeps every value read old, an odd row
+// left over. Update form (op N): the stretch rows gain (p + q) + b in peel
+// and tail, (b + p) + q in the body (non-unit) or (b + q) + p (unit); the
+// leftover row and the single columns add a*v + b one row at a time. Dot
+// form (op T): running values summed by the split rule (group steps split
+// on A's column k+1, single columns on B's column, width 8 with one set of
+// lanes for row k+1 and two for row k). Split: as for the solve leaves.
+inline float strmm_leaf_dot(float u, const float* a, const float* x, int64_t L, int64_t w,
+                            int sets, const float* ref) {
+  const leaf_split sp = strsm_leaf_split(ref, L, w);
+  if (!sp.vec) {
+    for (int64_t l = 0; l < L; ++l) {
+      const float prod = a[l] * x[l];
+      u = u + prod;
+    }
+    return u;
+  }
+  for (int64_t l = 0; l < sp.P; ++l) {
+    const float prod = a[l] * x[l];
+    u = u + prod;
+  }
+  float s1[4] = {u, 0, 0, 0}, s2[4] = {0, 0, 0, 0};
+  for (int64_t l = sp.P; l < sp.V; l += w)
+    for (int64_t i = 0; i < w; ++i) {
+      const float prod = a[l + i] * x[l + i];
+      if (i < 4) s1[i] = s1[i] + prod;
+      else if (sets == 2) s2[i - 4] = s2[i - 4] + prod;
+      else s1[i - 4] = s1[i - 4] + prod;
+    }
+  if (sets == 2)
+    for (int i = 0; i < 4; ++i) s1[i] = s1[i] + s2[i];
+  u = (s1[0] + s1[2]) + (s1[1] + s1[3]);
+  for (int64_t l = sp.V; l < L; ++l) {
+    const float prod = a[l] * x[l];
+    u = u + prod;
+  }
+  return u;
+}
+
+inline void strmm_leaf_left(strmm_case c, char diag, int64_t m, int64_t n, const float* a,
+                            int64_t lda, float* b, int64_t ldb) {
+  if (m <= 0 || n <= 0) return;
+  const bool unit = diag == 'U' || diag == 'u';
+  const bool upper = c == strmm_case::upper_n || c == strmm_case::upper_t;
+  const bool update = c == strmm_case::upper_n || c == strmm_case::lower_n;
+  auto at = [&](int64_t i, int64_t k) { return a[i + k * lda]; };
+  auto B = [&](int64_t i, int64_t j) -> float& { return b[i + j * ldb]; };
+  // First row of pair p: update form upper and dot form lower from the top.
+  const bool top = update == upper;
+  auto pair_row = [&](int64_t p) { return top ? 2 * p : m - 2 - 2 * p; };
+  const int64_t t = top ? m - 1 : 0;
+  const int64_t groups = n / 4;
+  for (int64_t j = 0; j < n; ++j) {
+    const bool single = j >= 4 * groups;
+    const int64_t rc = single ? j : j / 4 * 4 + 3;  // reference column of B
+    if (update && single) {
+      for (int64_t q = 0; q < m; ++q) {
+        const int64_t k = upper ? q : m - 1 - q;
+        const float v = B(k, j);
+        for (int64_t i = upper ? 0 : k + 1; i < (upper ? k : m); ++i) {
+          const float prod = at(i, k) * v;
+          B(i, j) = prod + B(i, j);
+        }
+        if (!unit) B(k, j) = at(k, k) * v;
+      }
+      continue;
+    }
+    for (int64_t p = 0; p < m / 2; ++p) {
+      const int64_t k = pair_row(p);
+      const int64_t e0 = upper ? 0 : k + 2, L = upper ? k : m - k - 2;
+      const float bk = B(k, j), bk1 = B(k + 1, j);
+      if (update) {
+        const leaf_split sp = strsm_leaf_split(&B(e0, rc), L, 4);
+        for (int64_t l = 0; l < L; ++l) {
+          const int64_t i = e0 + l;
+          const float pp = at(i, k) * bk, qq = at(i, k + 1) * bk1;
+          if (sp.vec && l >= sp.P && l < sp.V) B(i, j) = unit ? (B(i, j) + qq) + pp : (B(i, j) + pp) + qq;
+          else B(i, j) = (pp + qq) + B(i, j);
+        }
+        if (upper) {
+          B(k, j) = unit ? bk + at(k, k + 1) * bk1 : at(k, k) * bk + at(k, k + 1) * bk1;
+          if (!unit) B(k + 1, j) = at(k + 1, k + 1) * bk1;
+        } else {
+          if (!unit) B(k, j) = at(k, k) * bk;
+          B(k + 1, j) = unit ? bk1 + at(k + 1, k) * bk : at(k + 1, k) * bk + at(k + 1, k + 1) * bk1;
+        }
+      } else {
+        float uk, uk1;
+        if (upper) {
+          uk = unit ? bk : 0.0f;
+          uk1 = unit ? bk1 : 0.0f;
+        } else {
+          uk = unit ? at(k + 1, k) * bk1 + bk : at(k, k) * bk + at(k + 1, k) * bk1;
+          uk1 = unit ? bk1 : at(k + 1, k + 1) * bk1;
+        }
+        const float* ref = single ? &B(e0, j) : &a[e0 + (k + 1) * lda];
+        const int64_t w = single ? 8 : 4;
+        uk = strmm_leaf_dot(uk, &a[e0 + k * lda], &B(e0, j), L, w, single ? 2 : 1, ref);
+        uk1 = strmm_leaf_dot(uk1, &a[e0 + (k + 1) * lda], &B(e0, j), L, w, 1, ref);
+        if (upper && unit) {
+          B(k, j) = uk;
+          B(k + 1, j) = uk1 + at(k, k + 1) * bk;
+        } else if (upper) {
+          B(k, j) = at(k, k) * bk + uk;
+          B(k + 1, j) = at(k + 1, k + 1) * bk1 + (at(k, k + 1) * bk + uk1);
+        } else {
+          B(k, j) = uk;
+          B(k + 1, j) = uk1;
+        }
+      }
+    }
+    if (m % 2 == 1) {
+      const float v = B(t, j);
+      if (update) {
+        for (int64_t i = upper ? 0 : 1; i < (upper ? m - 1 : m); ++i) {
+          const float prod = at(i, t) * v;
+          B(i, j) = prod + B(i, j);
+        }
+        if (!unit) B(t, j) = at(t, t) * v;
+      } else if (!unit) {
+        const float prod = at(t, t) * v;
+        B(t, j) = (upper && !single) ? prod + 0.0f : prod;
+      }
+    }
+  }
+}
+
 }  // namespace ref
 }  // namespace qvn
