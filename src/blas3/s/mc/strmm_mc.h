@@ -28,8 +28,12 @@ namespace mc {
 using strmm_right_small_sig = void(const char* diag, const int64_t* m, const int64_t* n,
                                    const float* alpha, const float* a, const int64_t* lda,
                                    float* b, const int64_t* ldb);
-strmm_right_small_sig strmm_right_small_upper_n_mc, strmm_right_small_lower_n_mc,
+strmm_right_small_sig strmm_case_right_upper_n_mc, strmm_right_small_lower_n_mc,
     strmm_right_small_upper_t_mc, strmm_right_small_lower_t_mc;
+// The same four kernels under the case names the variant uses.
+static constexpr strmm_right_small_sig& strmm_case_right_lower_n_mc = strmm_right_small_lower_n_mc;
+static constexpr strmm_right_small_sig& strmm_case_right_upper_t_mc = strmm_right_small_upper_t_mc;
+static constexpr strmm_right_small_sig& strmm_case_right_lower_t_mc = strmm_right_small_lower_t_mc;
 
 // (diag, m, n, alpha, A, lda, B, ldb, kobj): one diagonal block, n <= 128.
 // n <= 4 goes to the small kernel unchanged; otherwise obj holds row 0 and
@@ -37,8 +41,12 @@ strmm_right_small_sig strmm_right_small_upper_n_mc, strmm_right_small_lower_n_mc
 using strmm_block_sig = void(const char* diag, const int64_t* m, const int64_t* n,
                              const float* alpha, const float* a, const int64_t* lda, float* b,
                              const int64_t* ldb, skobj* obj);
-strmm_block_sig strmm_right_block_upper_n_mc, strmm_right_block_lower_n_mc,
+strmm_block_sig strmm_panel_right_upper_n_mc, strmm_right_block_lower_n_mc,
     strmm_right_block_upper_t_mc, strmm_right_block_lower_t_mc;
+// The same four drivers under the panel names the variant uses.
+static constexpr strmm_block_sig& strmm_panel_right_lower_n_mc = strmm_right_block_lower_n_mc;
+static constexpr strmm_block_sig& strmm_panel_right_upper_t_mc = strmm_right_block_upper_t_mc;
+static constexpr strmm_block_sig& strmm_panel_right_lower_t_mc = strmm_right_block_lower_t_mc;
 
 // Left-side leaf kernels: (diag, m, n, A, lda, B, ldb), B := op(A)*B in
 // place, no alpha; diag "U" or "u" is unit, any other byte non-unit. m <= 0
@@ -47,6 +55,18 @@ using strmm_left_sig = void(const char* diag, const int64_t* m, const int64_t* n
                             const float* a, const int64_t* lda, float* b, const int64_t* ldb);
 strmm_left_sig strmm_leaf_left_upper_n_mc, strmm_leaf_left_lower_n_mc, strmm_leaf_left_upper_t_mc,
     strmm_leaf_left_lower_t_mc;
+// The same four kernels under the case names the splitters use.
+static constexpr strmm_left_sig& strmm_case_left_upper_n_mc = strmm_leaf_left_upper_n_mc;
+static constexpr strmm_left_sig& strmm_case_left_lower_n_mc = strmm_leaf_left_lower_n_mc;
+static constexpr strmm_left_sig& strmm_case_left_upper_t_mc = strmm_leaf_left_upper_t_mc;
+static constexpr strmm_left_sig& strmm_case_left_lower_t_mc = strmm_leaf_left_lower_t_mc;
+// Recursive splitters, B := op(A)*B with B already scaled by alpha: the
+// part of m - c rows (c = 128 above order 128, else half the order rounded
+// down to a multiple of 16, at least 16) first, one SGEMM (alpha 1, beta 1)
+// adding the other part's contribution to it, the part of c rows last;
+// 1000 columns at a time, leaves of at most 16 rows.
+strmm_left_sig strmm_recursive_left_upper_n_mc, strmm_recursive_left_lower_n_mc,
+    strmm_recursive_left_upper_t_mc, strmm_recursive_left_lower_t_mc;
 
 // (side, uplo, transa, diag, m, n, alpha, A, lda, B, ldb): every case,
 // letters compared case-insensitively (side "L", uplo "U", transa "N", diag

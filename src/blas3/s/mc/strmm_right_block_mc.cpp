@@ -25,10 +25,10 @@ void block_driver(const scase& dc, const char* diag, const int64_t* m, const int
 
 }  // namespace
 
-void strmm_right_block_upper_n_mc(const char* diag, const int64_t* m, const int64_t* n,
+void strmm_panel_right_upper_n_mc(const char* diag, const int64_t* m, const int64_t* n,
                                   const float* alpha, const float* a, const int64_t* lda,
                                   float* b, const int64_t* ldb, skobj* obj) {
-  block_driver({strmm_right_small_upper_n_mc, true, true}, diag, m, n, alpha, a, lda, b, ldb, obj);
+  block_driver({strmm_case_right_upper_n_mc, true, true}, diag, m, n, alpha, a, lda, b, ldb, obj);
 }
 void strmm_right_block_lower_t_mc(const char* diag, const int64_t* m, const int64_t* n,
                                   const float* alpha, const float* a, const int64_t* lda,

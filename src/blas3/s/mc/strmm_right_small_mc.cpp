@@ -193,7 +193,7 @@ void right_small(const char* diag, const int64_t* m, const int64_t* n, const flo
 
 }  // namespace
 
-void strmm_right_small_upper_n_mc(const char* diag, const int64_t* m, const int64_t* n,
+void strmm_case_right_upper_n_mc(const char* diag, const int64_t* m, const int64_t* n,
                                   const float* alpha, const float* a, const int64_t* lda,
                                   float* b, const int64_t* ldb) {
   right_small<rcase::upper_n>(diag, m, n, alpha, a, lda, b, ldb);

@@ -47,7 +47,7 @@ struct driver {
   char uplo, trans;
 };
 const driver k_drivers[] = {
-    {"upper_n", qvn::mc::strmm_right_block_upper_n_mc, strmm_case::upper_n, 'U', 'N'},
+    {"upper_n", qvn::mc::strmm_panel_right_upper_n_mc, strmm_case::upper_n, 'U', 'N'},
     {"lower_n", qvn::mc::strmm_right_block_lower_n_mc, strmm_case::lower_n, 'L', 'N'},
     {"upper_t", qvn::mc::strmm_right_block_upper_t_mc, strmm_case::upper_t, 'U', 'T'},
     {"lower_t", qvn::mc::strmm_right_block_lower_t_mc, strmm_case::lower_t, 'L', 'T'},
@@ -110,7 +110,10 @@ TEST_P(StrmmBlockMc, BlockOrdersAndRowCountsMatchTheReference) {
     for (int64_t m : {1, 7, 9, 13, 64, 203})
       for (char diag : {'N', 'U'})
         for (float alpha : {1.0f, -0.7f})
-          run(GetParam(), k, diag, m, n, alpha, m + (seed % 3), (seed % 4) * 4, seed++);
+          {
+            run(GetParam(), k, diag, m, n, alpha, m + (seed % 3), (seed % 4) * 4, seed);
+            ++seed;
+          }
 }
 
 TEST_P(StrmmBlockMc, RowChunksOf512) {

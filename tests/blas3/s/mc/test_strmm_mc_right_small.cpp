@@ -27,7 +27,7 @@ struct kernel {
   char uplo, trans;
 };
 const kernel k_kernels[] = {
-    {"upper_n", qvn::mc::strmm_right_small_upper_n_mc, strmm_case::upper_n, 'U', 'N'},
+    {"upper_n", qvn::mc::strmm_case_right_upper_n_mc, strmm_case::upper_n, 'U', 'N'},
     {"lower_n", qvn::mc::strmm_right_small_lower_n_mc, strmm_case::lower_n, 'L', 'N'},
     {"upper_t", qvn::mc::strmm_right_small_upper_t_mc, strmm_case::upper_t, 'U', 'T'},
     {"lower_t", qvn::mc::strmm_right_small_lower_t_mc, strmm_case::lower_t, 'L', 'T'},

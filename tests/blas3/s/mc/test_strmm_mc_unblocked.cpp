@@ -61,7 +61,10 @@ TEST_P(StrmmUnblockedMc, ShapesDiagonalsAndPlacementMatchTheReference) {
       for (char diag : {'N', 'U'})
         for (float alpha : {1.0f, -0.7f})
           for (size_t shift : {0, 4, 8, 12, 2})
-            run(GetParam(), diag, m, n, alpha, m + (seed % 3), shift, seed++);
+            {
+              run(GetParam(), diag, m, n, alpha, m + (seed % 3), shift, seed);
+              ++seed;
+            }
 }
 
 TEST_P(StrmmUnblockedMc, ZeroAlphaClearsBWithoutReadingA) {

@@ -136,7 +136,10 @@ TEST_P(StrsmPanelMc, BlockOrdersAndRowCountsMatchTheReference) {
     for (int64_t m : {1, 7, 9, 13, 64, 203})
       for (char diag : {'N', 'U'})
         for (float alpha : {1.0f, -0.7f})
-          run(GetParam(), k, diag, m, n, alpha, m + (seed % 3), (seed % 4) * 4, seed++);
+          {
+            run(GetParam(), k, diag, m, n, alpha, m + (seed % 3), (seed % 4) * 4, seed);
+            ++seed;
+          }
 }
 
 TEST_P(StrsmPanelMc, RowBlocksRestartWithAlpha) {

@@ -98,7 +98,10 @@ TEST_P(StrsmRecursiveMc, SplitsAroundLeafHalvingAndBlockEdgesMatchTheRule) {
   for (int64_t m : {1, 5, 15, 16, 17, 31, 32, 33, 63, 64, 100, 127, 128, 129, 160, 300})
     for (int64_t n : {1, 4, 7, 18})
       for (char diag : {'N', 'U'})
-        run(GetParam(), diag, m, n, m + (seed % 3), (seed % 4) * 4, seed++);
+        {
+          run(GetParam(), diag, m, n, m + (seed % 3), (seed % 4) * 4, seed);
+          ++seed;
+        }
 }
 
 TEST_P(StrsmRecursiveMc, ColumnsGoInChunksOfAThousand) {
