@@ -51,6 +51,11 @@ QVN_SIMD_INLINE void row_values(const V* o, const V (*w)[8], V* out) {
   }
 }
 
+// With a unit diagonal and alpha 1, new column 0 of upper N and lower T is
+// old column 0: it is not written back.
+template <rcase C, bool Plain>
+constexpr bool keeps_first(int j) { return Plain && from_left(C) && j == 0; }
+
 template <rcase C, int N, bool Plain>
 QVN_SIMD_INLINE void single_rows(const float (*w)[8], float* b, int64_t ldb, int64_t r0,
                                  int64_t r1) {
@@ -58,7 +63,8 @@ QVN_SIMD_INLINE void single_rows(const float (*w)[8], float* b, int64_t ldb, int
     float o[N], out[N];
     for (int k = 0; k < N; ++k) o[k] = b[r + k * ldb];
     row_values<C, N, Plain>(o, w, out);
-    for (int j = 0; j < N; ++j) b[r + j * ldb] = out[j];
+    for (int j = 0; j < N; ++j)
+      if (!keeps_first<C, Plain>(j)) b[r + j * ldb] = out[j];
   }
 }
 
@@ -76,6 +82,7 @@ QVN_SIMD_INLINE void vector_rows(const v4 (*w)[8], float* b, int64_t ldb, int64_
       }
       row_values<C, N, Plain>(o, w, out);
       for (int j = 0; j < N; ++j) {
+        if (keeps_first<C, Plain>(j)) continue;
         float* p = b + r + 4 * h + j * ldb;
         if (AllAligned || ((N - 1 - j) & 3) == 0) simd::store(p, out[j]);
         else simd::storeu(p, out[j]);

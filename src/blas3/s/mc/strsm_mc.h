@@ -36,6 +36,11 @@ using strsm_right_small_sig = void(const char* diag, const int64_t* m, const int
                                    float* b, const int64_t* ldb);
 strsm_right_small_sig strsm_right_small_upper_n_mc, strsm_right_small_lower_n_mc,
     strsm_right_small_upper_t_mc, strsm_right_small_lower_t_mc;
+// The same four kernels under the case names the variant uses.
+static constexpr strsm_right_small_sig& strsm_case_right_upper_n_mc = strsm_right_small_upper_n_mc;
+static constexpr strsm_right_small_sig& strsm_case_right_lower_n_mc = strsm_right_small_lower_n_mc;
+static constexpr strsm_right_small_sig& strsm_case_right_upper_t_mc = strsm_right_small_upper_t_mc;
+static constexpr strsm_right_small_sig& strsm_case_right_lower_t_mc = strsm_right_small_lower_t_mc;
 
 // ---- kernel-object rows ------------------------------------------------------------------------
 // Copies row 0 or 1 of sl3_kobj_rows_mc into obj (the row index, the
