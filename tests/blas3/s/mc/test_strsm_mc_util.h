@@ -1,4 +1,4 @@
-// Shared pieces of the mc STRSM tests: operand values, float storage at a
+// Shared helpers of the mc STRSM and STRMM tests: operand values, float storage at a
 // chosen byte phase, bitwise comparison and the long-double residual check.
 #pragma once
 
