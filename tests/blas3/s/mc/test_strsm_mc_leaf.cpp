@@ -69,30 +69,32 @@ TEST_P(StrsmLeafMc, OrdersColumnsAndPlacementMatchTheReference) {
           for (size_t shift : {0, 4, 8, 12, 2}) run(GetParam(), diag, m, n, ldb, shift, seed++);
 }
 
-TEST_P(StrsmLeafMc, PlacementChangesTheLastBitsOfTheDotForm) {
+TEST(StrsmLeafMcPlacement, PlacementChangesTheLastBitsOfTheDotForm) {
   // The same data at another byte phase is its own reference case; for the
   // dot form at least one phase must round differently, or the split would
   // not be reproduced at all.
-  const kernel& kn = GetParam();
-  if (kn.trans != 'T') GTEST_SKIP() << "only the dot form's sums follow the address";
-  const int64_t m = 16, n = 8, ldb = 16, lda = 16;
-  std::vector<float> a(lda * m), b0(ldb * n);
-  fill_triangle(a.data(), m, lda, kn.uplo == 'U', false, 9);
-  for (int64_t j = 0; j < m; ++j)
-    for (int64_t i = 0; i < m; ++i)
-      if (i != j && ((i < j) == (kn.uplo == 'U'))) a[i + j * lda] *= 8.0f;
-  fill(b0.data(), ldb * n, 10, -8, 8);
-  std::vector<std::vector<float>> outs;
-  for (size_t shift : {0, 4, 8, 12}) {
-    placed pb(ldb * n, shift);
-    std::memcpy(pb.p, b0.data(), ldb * n * 4);
-    kn.fn("N", &m, &n, a.data(), &lda, pb.p, &ldb);
-    outs.emplace_back(pb.p, pb.p + ldb * n);
+  QVN_REQUIRE_TARGET(qvn_test::target::mc);
+  for (const kernel& kn : k_kernels) {
+    if (kn.trans != 'T') continue;
+    const int64_t m = 16, n = 8, ldb = 16, lda = 16;
+    std::vector<float> a(lda * m), b0(ldb * n);
+    fill_triangle(a.data(), m, lda, kn.uplo == 'U', false, 9);
+    for (int64_t j = 0; j < m; ++j)
+      for (int64_t i = 0; i < m; ++i)
+        if (i != j && ((i < j) == (kn.uplo == 'U'))) a[i + j * lda] *= 8.0f;
+    fill(b0.data(), ldb * n, 10, -8, 8);
+    std::vector<std::vector<float>> outs;
+    for (size_t shift : {0, 4, 8, 12}) {
+      placed pb(ldb * n, shift);
+      std::memcpy(pb.p, b0.data(), ldb * n * 4);
+      kn.fn("N", &m, &n, a.data(), &lda, pb.p, &ldb);
+      outs.emplace_back(pb.p, pb.p + ldb * n);
+    }
+    bool differ = false;
+    for (size_t i = 1; i < outs.size(); ++i)
+      differ |= first_diff(outs[0].data(), outs[i].data(), ldb * n) != -1;
+    EXPECT_TRUE(differ) << kn.name;
   }
-  bool differ = false;
-  for (size_t i = 1; i < outs.size(); ++i)
-    differ |= first_diff(outs[0].data(), outs[i].data(), ldb * n) != -1;
-  EXPECT_TRUE(differ) << kn.name;
 }
 
 TEST(StrsmLeafMcValues, OrderOneAndTwoByHand) {
