@@ -68,5 +68,5 @@
 #define QVN_DISPATCH_BUILT_dgemm_k1 (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_dtrsm (0, 0, 0, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_dtrmm (0, 0, 0, 1, 1, 1, 1)
-#define QVN_DISPATCH_BUILT_strsm (0, 0, 0, 1, 1, 0, 1)
-#define QVN_DISPATCH_BUILT_strmm (0, 0, 0, 1, 1, 0, 1)
+#define QVN_DISPATCH_BUILT_strsm (0, 0, 0, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_strmm (0, 0, 0, 1, 1, 1, 1)

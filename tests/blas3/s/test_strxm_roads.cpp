@@ -71,15 +71,16 @@ TEST(StrxmRoads, EveryCaseMatchesLongDouble) {
   }
 }
 
-// The kernel-object variants of the mc3 and avx targets (recursive solvers
-// and splitters over SGEMM), at orders around their level blocks.
+// The kernel-object variants of the mc, mc3 and avx targets (recursive
+// solvers and splitters over SGEMM), at orders around their level blocks.
 TEST(StrxmRoads, TargetVariantsMatchLongDouble) {
   const struct {
     const char* name;
     target t;
     qvn::strxm_sig* trsm;
     qvn::strxm_sig* trmm;
-  } variants[] = {{"mc3", target::mc3, qvn::mc3::strsm_mc3, qvn::mc3::strmm_mc3},
+  } variants[] = {{"mc", target::mc, qvn::mc::strsm_mc, qvn::mc::strmm_mc},
+                  {"mc3", target::mc3, qvn::mc3::strsm_mc3, qvn::mc3::strmm_mc3},
                   {"avx", target::avx, qvn::avx::strsm_avx, qvn::avx::strmm_avx}};
   const struct { int64_t m, n; } shapes[] = {{1, 1},   {9, 17},   {17, 9},   {70, 65},
                                              {257, 40}, {40, 257}, {530, 24}, {24, 530}};
