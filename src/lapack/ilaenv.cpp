@@ -42,9 +42,8 @@ struct rname {
     return (b[0] == 'S' || b[0] == 'D') && is_rest(rest);
   }
   bool is_rest(const char* rest) const {
-    char full[7];
-    full[0] = b[0];
-    std::strncpy(full + 1, rest, 6);
+    char full[7] = {b[0], 0, 0, 0, 0, 0, 0};
+    for (int k = 0; k < 6 && rest[k] != '\0'; ++k) full[k + 1] = rest[k];
     return is(full);
   }
 };
