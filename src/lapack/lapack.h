@@ -121,5 +121,20 @@ float clange_entry(const char* norm, const int64_t* m, const int64_t* n, const f
                    const int64_t* lda, float* work);
 float slansy_entry(const char* norm, const char* uplo, const int64_t* n, const float* a,
                    const int64_t* lda, float* work);
+// Triangular solve and product with a matrix right-hand side: nothing is
+// done (B untouched, alpha not read) when M <= 0 or N <= 0.
+void dtrsm_entry(const char* side, const char* uplo, const char* transa, const char* diag,
+                 const int64_t* m, const int64_t* n, const double* alpha, const double* a,
+                 const int64_t* lda, double* b, const int64_t* ldb);
+void dtrmm_entry(const char* side, const char* uplo, const char* transa, const char* diag,
+                 const int64_t* m, const int64_t* n, const double* alpha, const double* a,
+                 const int64_t* lda, double* b, const int64_t* ldb);
+// N <= 0: nothing (csscal), 0 (scasum).
+void csscal_entry(const int64_t* n, const float* alpha, float* x, const int64_t* incx);
+float scasum_entry(const int64_t* n, const float* x, const int64_t* incx);
+// N <= 0 or INCX <= 0: 0; N = 1: 1 without reading X.
+int64_t isamax_entry(const int64_t* n, const float* x, const int64_t* incx);
+int64_t icamax_entry(const int64_t* n, const float* x, const int64_t* incx);
+int64_t idamax_entry(const int64_t* n, const double* x, const int64_t* incx);
 
 }  // namespace qvn
