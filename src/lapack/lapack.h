@@ -51,6 +51,33 @@ int64_t sygst_block_size_query(const int64_t* ispec, const char* name, const cha
 int64_t sygst_block_size_for(int32_t cpu_type, int64_t ispec, char first, char opt,
                              int64_t n1, int64_t n2, int64_t n3);
 
+// Tuning trees of the tall-skinny QR: parameter 0 row-block factor, 1 column
+// block, 3 whether to take the tall-skinny path; kind 1 double, 0 single.
+int64_t tuning_tree_lookup(int64_t kind, int64_t tree, int64_t param, int64_t m, int64_t n);
+int64_t geqr_tuning_lookup(const int64_t* kind, const int64_t* tree, const int64_t* param,
+                           const int64_t* m, const int64_t* n);
+// The same walk for a given CPU-type code and thread count (tests).
+int64_t tuning_tree_lookup_for(int32_t cpu_type, int64_t threads, int64_t kind, int64_t tree,
+                               int64_t param, int64_t m, int64_t n);
+// The leaves' decision functions, each taking the pair {m, n}.
+int64_t tune_tsqr_use_d_avx2_t18(const int64_t* mn);
+int64_t tune_tsqr_use_s_avx2_t18(const int64_t* mn);
+int64_t tune_tsqr_use_d_avx2_t44(const int64_t* mn);
+int64_t tune_tsqr_use_s_avx2_t44(const int64_t* mn);
+int64_t tune_tsqr_use_d_avx512_tkr(const int64_t* mn);
+int64_t tune_tsqr_use_s_avx512_tkr(const int64_t* mn);
+int64_t tune_tsqr_mb_d_avx2(const int64_t* mn);
+int64_t tune_tsqr_nb_d_avx2(const int64_t* mn);
+int64_t tune_tsqr_mb_s_avx2(const int64_t* mn);
+int64_t tune_tsqr_nb_s_avx2(const int64_t* mn);
+int64_t tune_tsqr_mb_d_avx512_tkr(const int64_t* mn);
+int64_t tune_tsqr_nb_d_avx512_tkr(const int64_t* mn);
+int64_t tune_tsqr_mb_s_avx512_tkr(const int64_t* mn);
+int64_t tune_tsqr_nb_s_avx512_tkr(const int64_t* mn);
+int64_t tune_tree0_p2_avx(const int64_t* mn);
+int64_t tune_tree0_p2_avx512(const int64_t* mn);
+int64_t tune_tree0_p2_avx512_tkr(const int64_t* mn);
+
 // ---- machine parameters and scalar routines -------------------------------------------
 float SLAMCH(const char* cmach, int64_t len = 1);
 double DLAMCH(const char* cmach, int64_t len = 1);
