@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lapack/lapack.h"
+#include "support/guard_pages.h"
 
 using namespace qvn;
 
@@ -577,6 +578,41 @@ TEST(SymmetricNorm, NineBelowDiagonalValuesGroupedPerTarget) {
   const float got_512 = slansy_avx512("O", "L", &n, a.data(), &lda, work.data(), 1, 1);
   EXPECT_EQ(got_def, def_v);
   EXPECT_EQ(got_512, a512_v);
+}
+
+// Every variant reads only the M by N part (or the stored triangle) and
+// writes only WORK(1..M): operands flush against no-access pages.
+TEST(NormBounds, OperandsAgainstGuardPages) {
+  const char* letters[] = {"M", "O", "I", "F"};
+  for (int64_t m : {1, 7, 9, 33, 67, 130}) {
+    const int64_t n = 3;
+    for (bool at_end : {true, false}) {
+      qvn_test::guard_pages ga(sizeof(double) * 2 * m * n), gw(sizeof(double) * m);
+      ASSERT_NE(ga.map, nullptr);
+      ASSERT_NE(gw.map, nullptr);
+      double* da = at_end ? ga.ending<double>(m * n) : ga.starting<double>();
+      double* dw = at_end ? gw.ending<double>(m) : gw.starting<double>();
+      for (int64_t k = 0; k < m * n; ++k) da[k] = 0.5 + k;
+      for (const auto& var : k_dvariants)
+        for (const char* l : letters) EXPECT_GT(var.fn(l, &m, &n, da, &m, dw, 1), 0.0) << var.name;
+      float* sa = at_end ? ga.ending<float>(2 * m * n) : ga.starting<float>();
+      float* sw = at_end ? gw.ending<float>(m) : gw.starting<float>();
+      for (int64_t k = 0; k < 2 * m * n; ++k) sa[k] = 0.25f + k;
+      float* sreal = at_end ? ga.ending<float>(m * n) : sa;
+      for (const auto& var : k_svariants)
+        for (const char* l : letters) EXPECT_GT(var.fn(l, &m, &n, sreal, &m, sw, 1), 0.0f) << var.name;
+      for (const cvariant& var : k_cvariants)
+        for (const char* l : letters) EXPECT_GT(var.fn(l, &m, &n, sa, &m, sw, 1), 0.0f) << var.name;
+      // Symmetric, order m: the whole m by m square sits against the guard.
+      qvn_test::guard_pages gs(sizeof(float) * m * m);
+      float* ya = at_end ? gs.ending<float>(m * m) : gs.starting<float>();
+      for (int64_t k = 0; k < m * m; ++k) ya[k] = 1.0f + k;
+      for (const syvariant& var : k_syvariants)
+        for (const char* uplo : {"U", "L"})
+          for (const char* l : letters)
+            EXPECT_GT(var.fn(l, uplo, &m, ya, &m, sw, 1, 1), 0.0f) << var.name << uplo;
+    }
+  }
 }
 
 }  // namespace
