@@ -123,15 +123,50 @@ slange_fn SLANGE;
 clange_fn CLANGE;
 slansy_fn SLANSY;
 
-// The per-target variants, called directly only by tests.
-dlange_fn dlange_avx512, dlange_avx512_tkr, dlange_avx2, dlange_avx, dlange_mc3, dlange_mc,
-    dlange_def;
-slange_fn slange_avx512, slange_avx512_tkr, slange_avx2, slange_avx, slange_mc3, slange_mc,
-    slange_def;
-clange_fn clange_avx512, clange_avx512_tkr, clange_avx2, clange_avx, clange_mc3, clange_mc,
-    clange_def;
-slansy_fn slansy_avx512, slansy_avx512_tkr, slansy_avx2, slansy_avx, slansy_mc3, slansy_mc,
-    slansy_def;
+// The per-target variants, each in its target's namespace, called directly
+// only by tests.
+namespace avx512 {
+dlange_fn dlange_avx512;
+slange_fn slange_avx512;
+clange_fn clange_avx512;
+slansy_fn slansy_avx512;
+}  // namespace avx512
+namespace avx512_tkr {
+dlange_fn dlange_avx512_tkr;
+slange_fn slange_avx512_tkr;
+clange_fn clange_avx512_tkr;
+slansy_fn slansy_avx512_tkr;
+}  // namespace avx512_tkr
+namespace avx2 {
+dlange_fn dlange_avx2;
+slange_fn slange_avx2;
+clange_fn clange_avx2;
+slansy_fn slansy_avx2;
+}  // namespace avx2
+namespace avx {
+dlange_fn dlange_avx;
+slange_fn slange_avx;
+clange_fn clange_avx;
+slansy_fn slansy_avx;
+}  // namespace avx
+namespace mc3 {
+dlange_fn dlange_mc3;
+slange_fn slange_mc3;
+clange_fn clange_mc3;
+slansy_fn slansy_mc3;
+}  // namespace mc3
+namespace mc {
+dlange_fn dlange_mc;
+slange_fn slange_mc;
+clange_fn clange_mc;
+slansy_fn slansy_mc;
+}  // namespace mc
+namespace def {
+dlange_fn dlange_def;
+slange_fn slange_def;
+clange_fn clange_def;
+slansy_fn slansy_def;
+}  // namespace def
 
 // ---- complex elementary reflector -----------------------------------------------------------
 // C := H*C (SIDE "L") or C*H with H = I - tau*v*v^H, trimmed to the part that

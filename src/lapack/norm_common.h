@@ -11,6 +11,9 @@
 
 namespace qvn {
 namespace norm {
+// Internal linkage: per-target files include these too, and no symbol may
+// be shared between objects built for different instruction sets.
+namespace {
 
 enum kind : int32_t { k_none, k_max, k_one, k_inf, k_frob };
 
@@ -72,5 +75,6 @@ inline Fn* slot_get(std::atomic<Fn*>* slot, Fn* const (&variants)[dt_count]) {
   return f;
 }
 
+}  // namespace
 }  // namespace norm
 }  // namespace qvn

@@ -11,12 +11,14 @@
 
 #include "lapack/lapack.h"
 #include "support/child.h"
+#include "support/targets.h"
 
 using namespace qvn;
 
 namespace {
 
 struct code_case {
+  qvn_test::target t;
   const char* level;  // the QVN_DEBUG_CPU_TYPE level
   int32_t code;       // the CPU-type code it selects
   dlange_fn* d;
@@ -26,13 +28,13 @@ struct code_case {
 };
 
 const code_case k_cases[] = {
-    {"0", 0, dlange_def, slange_def, clange_def, slansy_def},
-    {"2", 2, dlange_mc, slange_mc, clange_mc, slansy_mc},
-    {"3", 3, dlange_mc3, slange_mc3, clange_mc3, slansy_mc3},
-    {"4", 4, dlange_avx, slange_avx, clange_avx, slansy_avx},
-    {"5", 5, dlange_avx2, slange_avx2, clange_avx2, slansy_avx2},
-    {"8", 6, dlange_avx512_tkr, slange_avx512_tkr, clange_avx512_tkr, slansy_avx512_tkr},
-    {"7", 7, dlange_avx512, slange_avx512, clange_avx512, slansy_avx512},
+    {qvn_test::target::def, "0", 0, def::dlange_def, def::slange_def, def::clange_def, def::slansy_def},
+    {qvn_test::target::mc, "2", 2, mc::dlange_mc, mc::slange_mc, mc::clange_mc, mc::slansy_mc},
+    {qvn_test::target::mc3, "3", 3, mc3::dlange_mc3, mc3::slange_mc3, mc3::clange_mc3, mc3::slansy_mc3},
+    {qvn_test::target::avx, "4", 4, avx::dlange_avx, avx::slange_avx, avx::clange_avx, avx::slansy_avx},
+    {qvn_test::target::avx2, "5", 5, avx2::dlange_avx2, avx2::slange_avx2, avx2::clange_avx2, avx2::slansy_avx2},
+    {qvn_test::target::avx512_tkr, "8", 6, avx512_tkr::dlange_avx512_tkr, avx512_tkr::slange_avx512_tkr, avx512_tkr::clange_avx512_tkr, avx512_tkr::slansy_avx512_tkr},
+    {qvn_test::target::avx512, "7", 7, avx512::dlange_avx512, avx512::slange_avx512, avx512::clange_avx512, avx512::slansy_avx512},
 };
 
 // Prints the one-norms (and the double Frobenius norm) of a fixed matrix
@@ -58,6 +60,7 @@ std::string norms(dlange_fn* d, slange_fn* s, clange_fn* c, slansy_fn* y) {
 TEST(NormDispatch, EachCpuCodeTakesItsVariant) {
   std::vector<std::string> seen;
   for (const code_case& c : k_cases) {
+    if (!qvn_test::can_run_case(c.t, "CPU code", c.level)) continue;
     const auto run = qvn_test::run_in_child(
         [&] {
           const std::string want = norms(c.d, c.s, c.c, c.y);
@@ -79,7 +82,7 @@ TEST(NormDispatch, EachCpuCodeTakesItsVariant) {
     for (size_t j = 0; j < i; ++j) fresh = fresh && seen[j] != seen[i];
     distinct += fresh;
   }
-  EXPECT_GE(distinct, 4);
+  if (seen.size() == sizeof k_cases / sizeof k_cases[0]) EXPECT_GE(distinct, 4);
 }
 
 TEST(NormDispatch, UnsupportedCodeEndsTheProcess) {

@@ -13,10 +13,30 @@
 
 #include "lapack/lapack.h"
 #include "support/guard_pages.h"
+#include "support/targets.h"
 
 using namespace qvn;
 
 namespace {
+
+// The target of a variant, from its name's ending; a variant whose target
+// this processor cannot run is left out with the reason printed.
+bool runnable(const char* name) {
+  using qvn_test::target;
+  const std::string n(name);
+  auto ends = [&](const char* suffix) {
+    const std::string s(suffix);
+    return n.size() >= s.size() && n.compare(n.size() - s.size(), s.size(), s) == 0;
+  };
+  const target t = ends("_avx512_tkr") ? target::avx512_tkr
+                   : ends("_avx512")   ? target::avx512
+                   : ends("_avx2")     ? target::avx2
+                   : ends("_avx")      ? target::avx
+                   : ends("_mc3")      ? target::mc3
+                   : ends("_mc")       ? target::mc
+                                       : target::def;
+  return qvn_test::can_run_case(t, "norm variant", name);
+}
 
 const float fnan = std::numeric_limits<float>::quiet_NaN();
 const double dnan = std::numeric_limits<double>::quiet_NaN();
@@ -128,22 +148,22 @@ struct real_variant {
 };
 
 const real_variant<double, dlange_fn> k_dvariants[] = {
-    {"dlange_avx512", dlange_avx512, {8, 64, real_rule::tree, true, true, false, 2}, true},
-    {"dlange_avx512_tkr", dlange_avx512_tkr, {8, 64, real_rule::pq, true, true, false, 3}, true},
-    {"dlange_avx2", dlange_avx2, {4, 32, real_rule::tree, false, true, true, 1}, true},
-    {"dlange_avx", dlange_avx, {4, 32, real_rule::tree, false, true, true, 1}, false},
-    {"dlange_mc3", dlange_mc3, {2, 16, real_rule::tree, false, true, true, 0}, false},
-    {"dlange_mc", dlange_mc, {2, 16, real_rule::tree, false, false, false, 0}, false},
-    {"dlange_def", dlange_def, {2, 16, real_rule::tree, false, false, false, 0}, false},
+    {"dlange_avx512", avx512::dlange_avx512, {8, 64, real_rule::tree, true, true, false, 2}, true},
+    {"dlange_avx512_tkr", avx512_tkr::dlange_avx512_tkr, {8, 64, real_rule::pq, true, true, false, 3}, true},
+    {"dlange_avx2", avx2::dlange_avx2, {4, 32, real_rule::tree, false, true, true, 1}, true},
+    {"dlange_avx", avx::dlange_avx, {4, 32, real_rule::tree, false, true, true, 1}, false},
+    {"dlange_mc3", mc3::dlange_mc3, {2, 16, real_rule::tree, false, true, true, 0}, false},
+    {"dlange_mc", mc::dlange_mc, {2, 16, real_rule::tree, false, false, false, 0}, false},
+    {"dlange_def", def::dlange_def, {2, 16, real_rule::tree, false, false, false, 0}, false},
 };
 const real_variant<float, slange_fn> k_svariants[] = {
-    {"slange_avx512", slange_avx512, {16, 128, real_rule::tree, true, true, false, 4}, true},
-    {"slange_avx512_tkr", slange_avx512_tkr, {16, 128, real_rule::tree, true, true, false, 5}, true},
-    {"slange_avx2", slange_avx2, {8, 64, real_rule::tree, false, true, true, 2}, true},
-    {"slange_avx", slange_avx, {4, 32, real_rule::tree, false, true, true, 1}, false},
-    {"slange_mc3", slange_mc3, {4, 32, real_rule::tree, false, true, true, 1}, false},
-    {"slange_mc", slange_mc, {4, 32, real_rule::two_stage, false, false, false, 1}, false},
-    {"slange_def", slange_def, {4, 32, real_rule::two_stage, false, false, false, 1}, false},
+    {"slange_avx512", avx512::slange_avx512, {16, 128, real_rule::tree, true, true, false, 4}, true},
+    {"slange_avx512_tkr", avx512_tkr::slange_avx512_tkr, {16, 128, real_rule::tree, true, true, false, 5}, true},
+    {"slange_avx2", avx2::slange_avx2, {8, 64, real_rule::tree, false, true, true, 2}, true},
+    {"slange_avx", avx::slange_avx, {4, 32, real_rule::tree, false, true, true, 1}, false},
+    {"slange_mc3", mc3::slange_mc3, {4, 32, real_rule::tree, false, true, true, 1}, false},
+    {"slange_mc", mc::slange_mc, {4, 32, real_rule::two_stage, false, false, false, 1}, false},
+    {"slange_def", def::slange_def, {4, 32, real_rule::two_stage, false, false, false, 1}, false},
 };
 
 const int64_t k_rows[] = {1, 2, 3, 7, 9, 15, 16, 17, 20, 31, 33, 63, 64, 65, 127, 128, 129,
@@ -152,6 +172,7 @@ const int64_t k_rows[] = {1, 2, 3, 7, 9, 15, 16, 17, 20, 31, 33, 63, 64, 65, 127
 template <class T, class V>
 void check_real_variants(const V& variants) {
   for (const auto& var : variants) {
+    if (!runnable(var.name)) continue;
     int differs_from_plain = 0;
     for (int64_t m : k_rows) {
       const int64_t n = 3, lda = m + 3;
@@ -222,6 +243,7 @@ TEST(RealNorms, WorkedExampleLettersAndEmptySizes) {
   const double a[6] = {1, -2, 3, -4, 5, -6};
   const int64_t m = 3, n = 2, lda = 3;
   for (const auto& var : k_dvariants) {
+    if (!runnable(var.name)) continue;
     double work[4] = {9, 9, 9, 9};
     EXPECT_EQ(var.fn("M", &m, &n, a, &lda, work, 1), 6.0) << var.name;
     EXPECT_EQ(var.fn("o", &m, &n, a, &lda, work, 1), 15.0) << var.name;
@@ -254,6 +276,7 @@ TEST(RealNorms, WorkedExampleLettersAndEmptySizes) {
 TEST(RealNorms, NanAndInfinityRules) {
   const int64_t m = 3, n = 3, lda = 3;
   for (const auto& var : k_svariants) {
+    if (!runnable(var.name)) continue;
     float work[3];
     // NaN in the first column stays even though later columns are larger.
     float a[9] = {fnan, 0, 0, 100, 100, 100, 1, 1, 1};
@@ -267,6 +290,7 @@ TEST(RealNorms, NanAndInfinityRules) {
     EXPECT_TRUE(std::isnan(var.fn("F", &m, &n, b, &lda, work, 1))) << "two infinite columns";
   }
   for (const auto& var : k_dvariants) {
+    if (!runnable(var.name)) continue;
     double work[3];
     double a[9] = {0, 0, 0, 1, dnan, 1, 5, 5, 5};
     for (const char* letter : {"M", "O", "I", "F"})
@@ -321,14 +345,15 @@ struct cvariant {
   int inf_width;   // single steps for rows below a multiple of this; 0: none
 };
 const cvariant k_cvariants[] = {
-    {"clange_avx512", clange_avx512, 0, 0}, {"clange_avx512_tkr", clange_avx512_tkr, 0, 0},
-    {"clange_avx2", clange_avx2, 1, 8},     {"clange_avx", clange_avx, 1, 4},
-    {"clange_mc3", clange_mc3, 2, 4},       {"clange_mc", clange_mc, 2, 4},
-    {"clange_def", clange_def, 2, 4},
+    {"clange_avx512", avx512::clange_avx512, 0, 0}, {"clange_avx512_tkr", avx512_tkr::clange_avx512_tkr, 0, 0},
+    {"clange_avx2", avx2::clange_avx2, 1, 8},     {"clange_avx", avx::clange_avx, 1, 4},
+    {"clange_mc3", mc3::clange_mc3, 2, 4},       {"clange_mc", mc::clange_mc, 2, 4},
+    {"clange_def", def::clange_def, 2, 4},
 };
 
 TEST(ComplexNorm, EveryVariantMatchesItsGroupingBitwise) {
   for (const cvariant& var : k_cvariants) {
+    if (!runnable(var.name)) continue;
     for (int64_t m : k_rows) {
       const int64_t n = 3, lda = m + 2;
       std::vector<float> a = random_matrix<float>(2 * lda * n, static_cast<uint32_t>(m * 17 + 3));
@@ -374,6 +399,7 @@ TEST(ComplexNorm, EveryVariantMatchesItsGroupingBitwise) {
 TEST(ComplexNorm, EdgeRules) {
   const int64_t m = 2, n = 2, lda = 2, zero = 0, neg = -1;
   for (const cvariant& var : k_cvariants) {
+    if (!runnable(var.name)) continue;
     float work[2] = {5, 5};
     float a[8] = {3, 4, 0, 0, 0, 1, 0, 0};
     for (const char* letter : {"M", "O", "I", "F"}) {
@@ -455,14 +481,15 @@ struct syvariant {
   int scheme;  // 0 four-lane, 1 eight-lane, 2 sixteen, 3 sixteen many-core
 };
 const syvariant k_syvariants[] = {
-    {"slansy_avx512", slansy_avx512, 2}, {"slansy_avx512_tkr", slansy_avx512_tkr, 3},
-    {"slansy_avx2", slansy_avx2, 1},     {"slansy_avx", slansy_avx, 1},
-    {"slansy_mc3", slansy_mc3, 0},       {"slansy_mc", slansy_mc, 0},
-    {"slansy_def", slansy_def, 0},
+    {"slansy_avx512", avx512::slansy_avx512, 2}, {"slansy_avx512_tkr", avx512_tkr::slansy_avx512_tkr, 3},
+    {"slansy_avx2", avx2::slansy_avx2, 1},     {"slansy_avx", avx::slansy_avx, 1},
+    {"slansy_mc3", mc3::slansy_mc3, 0},       {"slansy_mc", mc::slansy_mc, 0},
+    {"slansy_def", def::slansy_def, 0},
 };
 
 TEST(SymmetricNorm, EveryVariantMatchesItsGroupingBitwise) {
   for (const syvariant& var : k_syvariants) {
+    if (!runnable(var.name)) continue;
     for (int64_t n : {1, 2, 5, 9, 10, 17, 24, 33, 40, 70}) {
       const int64_t lda = n + 1;
       std::vector<float> a = random_matrix<float>(lda * n, static_cast<uint32_t>(n * 13 + 1));
@@ -525,6 +552,7 @@ TEST(SymmetricNorm, WorkedExamplesAndEdgeRules) {
   const float a[9] = {1, 0, 0, 2, 3, 0, 4, 5, 6};  // upper: A11=1 A12=2 A22=3 A13=4 A23=5 A33=6
   const int64_t n = 3, lda = 3;
   for (const syvariant& var : k_syvariants) {
+    if (!runnable(var.name)) continue;
     float work[3] = {};
     EXPECT_EQ(var.fn("1", "U", &n, a, &lda, work, 1, 1), 15.0f);
     EXPECT_EQ(work[0], (1.0f + 2.0f) + 4.0f);
@@ -558,6 +586,7 @@ TEST(SymmetricNorm, WorkedExamplesAndEdgeRules) {
 }
 
 TEST(SymmetricNorm, NineBelowDiagonalValuesGroupedPerTarget) {
+  QVN_REQUIRE_TARGET(qvn_test::target::avx512);
   // Lower triangle, N = 10: column 1 has nine values below its diagonal.
   const int64_t n = 10, lda = 10;
   std::vector<float> a(100, 0.0f);
@@ -574,8 +603,8 @@ TEST(SymmetricNorm, NineBelowDiagonalValuesGroupedPerTarget) {
   for (int k = 0; k < 8; ++k) f[k] = r[k] + r[k + 8];
   const float a512_v = (((f[0] + f[4]) + (f[2] + f[6])) + ((f[1] + f[5]) + (f[3] + f[7]))) + d;
   std::vector<float> work(10);
-  const float got_def = slansy_def("O", "L", &n, a.data(), &lda, work.data(), 1, 1);
-  const float got_512 = slansy_avx512("O", "L", &n, a.data(), &lda, work.data(), 1, 1);
+  const float got_def = def::slansy_def("O", "L", &n, a.data(), &lda, work.data(), 1, 1);
+  const float got_512 = avx512::slansy_avx512("O", "L", &n, a.data(), &lda, work.data(), 1, 1);
   EXPECT_EQ(got_def, def_v);
   EXPECT_EQ(got_512, a512_v);
 }
@@ -594,21 +623,25 @@ TEST(NormBounds, OperandsAgainstGuardPages) {
       double* dw = at_end ? gw.ending<double>(m) : gw.starting<double>();
       for (int64_t k = 0; k < m * n; ++k) da[k] = 0.5 + k;
       for (const auto& var : k_dvariants)
-        for (const char* l : letters) EXPECT_GT(var.fn(l, &m, &n, da, &m, dw, 1), 0.0) << var.name;
+        if (runnable(var.name))
+          for (const char* l : letters) EXPECT_GT(var.fn(l, &m, &n, da, &m, dw, 1), 0.0) << var.name;
       float* sa = at_end ? ga.ending<float>(2 * m * n) : ga.starting<float>();
       float* sw = at_end ? gw.ending<float>(m) : gw.starting<float>();
       for (int64_t k = 0; k < 2 * m * n; ++k) sa[k] = 0.25f + k;
       float* sreal = at_end ? ga.ending<float>(m * n) : sa;
       for (const auto& var : k_svariants)
-        for (const char* l : letters) EXPECT_GT(var.fn(l, &m, &n, sreal, &m, sw, 1), 0.0f) << var.name;
+        if (runnable(var.name))
+          for (const char* l : letters) EXPECT_GT(var.fn(l, &m, &n, sreal, &m, sw, 1), 0.0f) << var.name;
       for (const cvariant& var : k_cvariants)
-        for (const char* l : letters) EXPECT_GT(var.fn(l, &m, &n, sa, &m, sw, 1), 0.0f) << var.name;
+        if (runnable(var.name))
+          for (const char* l : letters) EXPECT_GT(var.fn(l, &m, &n, sa, &m, sw, 1), 0.0f) << var.name;
       // Symmetric, order m: the whole m by m square sits against the guard.
       qvn_test::guard_pages gs(sizeof(float) * m * m);
       float* ya = at_end ? gs.ending<float>(m * m) : gs.starting<float>();
       for (int64_t k = 0; k < m * m; ++k) ya[k] = 1.0f + k;
       for (const syvariant& var : k_syvariants)
-        for (const char* uplo : {"U", "L"})
+        if (runnable(var.name))
+          for (const char* uplo : {"U", "L"})
           for (const char* l : letters)
             EXPECT_GT(var.fn(l, uplo, &m, ya, &m, sw, 1, 1), 0.0f) << var.name << uplo;
     }
