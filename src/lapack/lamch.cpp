@@ -127,6 +127,9 @@ int32_t double_to_int_trunc(const double* x) {
 }
 
 float SLAPY2(const float* x, const float* y) {
+  // The comparisons below carry a NaN Y into the result but would drop a
+  // NaN X; a NaN input must never give a number.
+  if (SISNAN(x)) return *x;
   const float xa = fabs_bits(*x);
   const float ya = fabs_bits(*y);
   const float w = xa > ya ? xa : ya;

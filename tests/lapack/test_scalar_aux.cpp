@@ -107,6 +107,9 @@ TEST(ScalarHelpers, Lapy2) {
   for (const row& r : rows) EXPECT_EQ(SLAPY2(&r.x, &r.y), r.want) << r.x << " " << r.y;
   const float one = 1.0f;
   EXPECT_TRUE(std::isnan(SLAPY2(&one, &fnan)));
+  const float zero = 0.0f;
+  EXPECT_TRUE(std::isnan(SLAPY2(&fnan, &one)));
+  EXPECT_TRUE(std::isnan(SLAPY2(&fnan, &zero)));
   // The steps are z/w, squared, plus one, root, times w, each rounded.
   const float x = 0.3f, y = 1.7f;
   float q = x / y;
