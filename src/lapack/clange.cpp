@@ -20,10 +20,17 @@
 
 namespace qvn {
 
-
 namespace {
-clange_fn* const k_clange[dt_count] = {avx512::clange_avx512, avx512_tkr::clange_avx512_tkr, avx2::clange_avx2, avx::clange_avx,
-                                       mc3::clange_mc3,    mc::clange_mc,         def::clange_def,  nullptr};
+clange_fn* const k_clange[dt_count] = {
+    avx512::clange_avx512,
+    avx512_tkr::clange_avx512_tkr,
+    avx2::clange_avx2,
+    avx::clange_avx,
+    mc3::clange_mc3,
+    mc::clange_mc,
+    def::clange_def,
+    nullptr,  // no reproducible variant
+};
 std::atomic<clange_fn*> g_clange_slot{nullptr};
 }  // namespace
 

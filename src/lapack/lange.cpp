@@ -21,13 +21,28 @@
 
 namespace qvn {
 
-
 namespace {
 // No reproducible variant: in that mode the CPU-type code alone decides.
-dlange_fn* const k_dlange[dt_count] = {avx512::dlange_avx512, avx512_tkr::dlange_avx512_tkr, avx2::dlange_avx2, avx::dlange_avx,
-                                       mc3::dlange_mc3,    mc::dlange_mc,         def::dlange_def,  nullptr};
-slange_fn* const k_slange[dt_count] = {avx512::slange_avx512, avx512_tkr::slange_avx512_tkr, avx2::slange_avx2, avx::slange_avx,
-                                       mc3::slange_mc3,    mc::slange_mc,         def::slange_def,  nullptr};
+dlange_fn* const k_dlange[dt_count] = {
+    avx512::dlange_avx512,
+    avx512_tkr::dlange_avx512_tkr,
+    avx2::dlange_avx2,
+    avx::dlange_avx,
+    mc3::dlange_mc3,
+    mc::dlange_mc,
+    def::dlange_def,
+    nullptr,  // no reproducible variant
+};
+slange_fn* const k_slange[dt_count] = {
+    avx512::slange_avx512,
+    avx512_tkr::slange_avx512_tkr,
+    avx2::slange_avx2,
+    avx::slange_avx,
+    mc3::slange_mc3,
+    mc::slange_mc,
+    def::slange_def,
+    nullptr,  // no reproducible variant
+};
 std::atomic<dlange_fn*> g_dlange_slot{nullptr};
 std::atomic<slange_fn*> g_slange_slot{nullptr};
 }  // namespace

@@ -20,10 +20,17 @@
 
 namespace qvn {
 
-
 namespace {
-slansy_fn* const k_slansy[dt_count] = {avx512::slansy_avx512, avx512_tkr::slansy_avx512_tkr, avx2::slansy_avx2, avx::slansy_avx,
-                                       mc3::slansy_mc3,    mc::slansy_mc,         def::slansy_def,  nullptr};
+slansy_fn* const k_slansy[dt_count] = {
+    avx512::slansy_avx512,
+    avx512_tkr::slansy_avx512_tkr,
+    avx2::slansy_avx2,
+    avx::slansy_avx,
+    mc3::slansy_mc3,
+    mc::slansy_mc,
+    def::slansy_def,
+    nullptr,  // no reproducible variant
+};
 std::atomic<slansy_fn*> g_slansy_slot{nullptr};
 }  // namespace
 
