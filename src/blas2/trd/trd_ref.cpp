@@ -1,0 +1,157 @@
+// Reference programs of the tridiagonal-reduction kernels: plain scalar code
+// that performs each member's sequence of roundings element by element, the
+// vector lanes emulated as arrays. Every `+` and `*` rounds on its own; fused
+// steps are written fused().
+#include <cmath>
+
+#include "blas2/trd/trd.h"
+#include "simd/reference.h"
+
+namespace qvn {
+namespace ref {
+
+namespace {
+
+bool upper_letter(char c) { return c == 'U' || c == 'u'; }
+
+// ((R0 + R4) + (R2 + R6)) + ((R1 + R5) + (R3 + R7)).
+float fold8(const float* r) {
+  return ((r[0] + r[4]) + (r[2] + r[6])) + ((r[1] + r[5]) + (r[3] + r[7]));
+}
+// c_m := R_m + R_(m+8) first; then a: ((c0 + c4) + (c2 + c6)) + ((c1 + c5) + (c3 + c7)),
+// b: ((c0 + c6) + (c2 + c4)) + ((c1 + c7) + (c3 + c5)).
+float fold16(const float* r, bool b) {
+  float c[8];
+  for (int m = 0; m < 8; ++m) c[m] = r[m] + r[m + 8];
+  if (b) return ((c[0] + c[6]) + (c[2] + c[4])) + ((c[1] + c[7]) + (c[3] + c[5]));
+  return ((c[0] + c[4]) + (c[2] + c[6])) + ((c[1] + c[5]) + (c[3] + c[7]));
+}
+
+// The dot product of one row range: pi(p) = x[i] * A(i, j) for the row at
+// position p (row r0 + p), collected as scheme s prescribes.
+float range_sum(trd_sum s, int64_t len, const float* x, const float* acol) {
+  auto prod = [&](int64_t p) { return x[p] * acol[p]; };  // rounded
+  auto fmacc = [&](int64_t p, float acc) { return fused(acol[p], x[p], acc); };
+  switch (s) {
+    case trd_sum::four_lane:
+    case trd_sum::eight_lane: {
+      const int w = s == trd_sum::four_lane ? 4 : 8;
+      float P[8] = {}, Q[8] = {};
+      int64_t p = 0;
+      for (; p + 2 * w <= len; p += 2 * w)
+        for (int m = 0; m < w; ++m) {
+          P[m] = P[m] + prod(p + m);
+          Q[m] = Q[m] + prod(p + w + m);
+        }
+      float R[8];
+      for (int m = 0; m < w; ++m) R[m] = P[m] + Q[m];
+      float sum = w == 4 ? (R[0] + R[2]) + (R[1] + R[3]) : fold8(R);
+      for (; p < len; ++p) sum = sum + prod(p);
+      return sum;
+    }
+    case trd_sum::eight_fused: {
+      float P[8] = {}, Q[8] = {};
+      int64_t p = 0;
+      for (; p + 16 <= len; p += 16)
+        for (int m = 0; m < 8; ++m) {
+          P[m] = fmacc(p + m, P[m]);
+          Q[m] = fmacc(p + 8 + m, Q[m]);
+        }
+      float R[8];
+      for (int m = 0; m < 8; ++m) R[m] = P[m] + Q[m];
+      float sum = fold8(R);
+      if (len - p >= 8) {
+        float S[8] = {sum, 0, 0, 0, 0, 0, 0, 0};
+        for (int m = 0; m < 8; ++m) S[m] = fmacc(p + m, S[m]);
+        sum = fold8(S);
+        p += 8;
+      }
+      for (; p < len; ++p) sum = sum + prod(p);
+      return sum;
+    }
+    case trd_sum::tkr16:
+    case trd_sum::wide16: {
+      float P[16] = {}, Q[16] = {};
+      int64_t p = 0;
+      for (; p + 32 <= len; p += 32)
+        for (int m = 0; m < 16; ++m) {
+          P[m] = fmacc(p + m, P[m]);
+          Q[m] = fmacc(p + 16 + m, Q[m]);
+        }
+      float R[16];
+      if (s == trd_sum::tkr16) {
+        for (int64_t h = 0; p + 16 * h < len; ++h)
+          for (int m = 0; m < 16; ++m)
+            if (p + 16 * h + m < len) P[m] = fmacc(p + 16 * h + m, P[m]);
+        for (int m = 0; m < 16; ++m) R[m] = P[m] + Q[m];
+      } else {
+        for (int m = 0; m < 16; ++m) R[m] = P[m] + Q[m];
+        for (int64_t h = 0; p + 16 * h < len; ++h)
+          for (int m = 0; m < 16; ++m)
+            if (p + 16 * h + m < len) R[m] = fmacc(p + 16 * h + m, R[m]);
+      }
+      return fold16(R, s == trd_sum::tkr16);
+    }
+  }
+  return 0.0f;
+}
+
+}  // namespace
+
+void ssymv_trd_sweep_ref(trd_sum s, char uplo, int64_t n, int64_t k, float alpha, const float* a,
+                         int64_t lda, const float* x, float beta, float* y) {
+  if (n < 1 || k < 1) return;
+  if (beta == 0.0f) {
+    for (int64_t i = 0; i < n; ++i) y[i] = 0.0f;
+  } else if (!(beta == 1.0f)) {
+    for (int64_t i = 0; i < n; ++i) y[i] = beta * y[i];
+  }
+  const bool fu = s == trd_sum::eight_fused || s == trd_sum::tkr16 || s == trd_sum::wide16;
+  // One update of y[i] with t * A(i, j).
+  auto upd = [&](float t, float aij, float yi) { return fu ? fused(t, aij, yi) : yi + t * aij; };
+  if (upper_letter(uplo)) {
+    for (int64_t j = n - 1; j >= n - k; --j) {
+      const float* col = a + j * lda;
+      const float t = alpha * x[j];
+      for (int64_t i = 0; i < j; ++i) y[i] = upd(t, col[i], y[i]);
+      const float sum = range_sum(s, j, x, col);
+      if (fu)
+        y[j] = fused(t, col[j], fused(sum, alpha, y[j]));
+      else
+        y[j] = (t * col[j]) + ((alpha * sum) + y[j]);
+    }
+  } else {
+    for (int64_t j = 0; j < k; ++j) {
+      const float* col = a + j * lda;
+      const float t = alpha * x[j];
+      y[j] = fu ? fused(t, col[j], y[j]) : (t * col[j]) + y[j];
+      for (int64_t i = j + 1; i < n; ++i) y[i] = upd(t, col[i], y[i]);
+      const float sum = range_sum(s, n - 1 - j, x + j + 1, col + j + 1);
+      y[j] = fu ? fused(sum, alpha, y[j]) : (alpha * sum) + y[j];
+    }
+  }
+}
+
+void ssyr2_trd_xfirst_ref(bool fu, char uplo, int64_t m, int64_t n, float alpha, const float* x,
+                          const float* y, float* a, int64_t lda) {
+  if (m < 1 || n < 1) return;
+  const bool up = upper_letter(uplo);
+  for (int64_t c = 0; c < n; ++c) {
+    const int64_t j = up ? m - 1 - c : c;  // 0-based column
+    if (j < 0 || j >= m) continue;
+    const float t1 = alpha * y[j], t2 = alpha * x[j];
+    const int64_t lo = up ? 0 : j, hi = up ? j : m - 1;
+    float* col = a + j * lda;
+    for (int64_t i = lo; i <= hi; ++i) {
+      if (fu) {
+        col[i] = fused(t2, y[i], fused(x[i], t1, col[i]));
+      } else {
+        const float s = col[i] + x[i] * t1;
+        col[i] = s + y[i] * t2;
+      }
+    }
+  }
+}
+
+}  // namespace ref
+}  // namespace qvn
