@@ -55,6 +55,14 @@ QVN_TRD_MEMBERS(def)
 
 #undef QVN_TRD_MEMBERS
 
+// The update's road with the reproducibility mode off on the targets that
+// pair columns (the other targets take their reproducible road in both
+// modes).
+namespace avx2 { void ssyr2_trd_pairs_avx2(QVN_SSYR2_TRD_ARGS); }
+namespace avx { void ssyr2_trd_pairs_avx(QVN_SSYR2_TRD_ARGS); }
+namespace mc3 { void ssyr2_trd_pairs_mc3(QVN_SSYR2_TRD_ARGS); }
+namespace mc { void ssyr2_trd_pairs_mc(QVN_SSYR2_TRD_ARGS); }
+
 // The dispatchers' slots (the member chosen on the first call).
 extern std::atomic<ssymv_trd_fn> ssymv_trd_slot;
 extern std::atomic<ssyr2_trd_fn> ssyr2_trd_slot;
@@ -78,6 +86,13 @@ void ssymv_trd_sweep_ref(trd_sum s, char uplo, int64_t n, int64_t k, float alpha
 // The rank-2 update with every element in the x-first grouping, fused or not.
 void ssyr2_trd_xfirst_ref(bool fused, char uplo, int64_t m, int64_t n, float alpha,
                           const float* x, const float* y, float* a, int64_t lda);
+
+// The road of the update with the reproducibility mode off, for the members
+// that pair columns (width 4: mc, mc3; width 8: avx, avx2): every element in
+// the grouping its piece gives it, for alignment class cls (0..3, or -1 for
+// the mixed class) as the member derives it from lda and the addresses.
+void ssyr2_trd_pairs_ref(bool fused, int width, int cls, char uplo, int64_t m, int64_t n,
+                         float alpha, const float* x, const float* y, float* a, int64_t lda);
 
 }  // namespace ref
 }  // namespace qvn

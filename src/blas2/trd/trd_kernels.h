@@ -240,6 +240,141 @@ inline void ssyr2_columns(QVN_SSYR2_TRD_ARGS) {
   }
 }
 
+// ---- SSYR2 with the mode off: columns in pairs ---------------------------------
+// Two columns share one pass over their common rows, so x and y are loaded
+// once for both; when lda is a multiple of 4 and A, x and y lie at the same
+// offset from a 16-byte boundary, the first rows up to that boundary are
+// peeled so that every vector block is aligned. Where the element sits (a
+// vector block, a single row, a pair's lone diagonal) decides its grouping,
+// so the bits may depend on the placement; the reproducible road never pairs.
+
+enum { g_x = 0, g_y = 1, g_p = 2 };  // x first, y first, products first
+
+inline float f_add(float a, float b) { return a + b; }
+inline float f_mul(float a, float b) { return a * b; }
+template <class V> inline V f_add(V a, V b) { return add(a, b); }
+template <class V> inline V f_mul(V a, V b) { return mul(a, b); }
+#ifdef __FMA__
+inline float f_fma(float a, float b, float c) { return sfma(a, b, c); }
+template <class V> inline V f_fma(V a, V b, V c) { return fma(a, b, c); }
+#endif
+
+template <int G, bool F, class T>
+inline T group(T a, T x, T y, T t1, T t2) {
+  if constexpr (G == g_p) {
+    return f_add(f_add(f_mul(x, t1), f_mul(y, t2)), a);
+  } else if constexpr (F) {
+#ifdef __FMA__
+    if constexpr (G == g_x) return f_fma(t2, y, f_fma(x, t1, a));
+    return f_fma(t1, x, f_fma(y, t2, a));
+#endif
+  } else {
+    if constexpr (G == g_x) return f_add(f_add(a, f_mul(x, t1)), f_mul(y, t2));
+    return f_add(f_add(a, f_mul(y, t2)), f_mul(x, t1));
+  }
+}
+
+// Alignment code of an address: floats up to the next 16-byte boundary, or
+// -1 when the address is not a multiple of 4 bytes.
+inline int align_code(const void* p) {
+  const uintptr_t u = reinterpret_cast<uintptr_t>(p);
+  if (u % 4 != 0) return -1;
+  return static_cast<int>((16 - u % 16) % 16 / 4);
+}
+
+// One column pair over rows r0 .. r0 + len - 1 (x, y and both columns
+// point at row r0): head rows, blocks of V::lanes rows, single rows.
+// GS/GV: groupings of single rows and of block rows; AL: aligned-access
+// moves in the blocks.
+template <class V, bool F, bool AL, int GS, int GV>
+inline void pair_rows(int64_t len, int64_t head, const float* x, const float* y, float* c0,
+                      float t10, float t20, float* c1, float t11, float t21) {
+  constexpr int w = V::lanes;
+  auto single = [&](int64_t i) {
+    c0[i] = group<GS, F>(c0[i], x[i], y[i], t10, t20);
+    c1[i] = group<GS, F>(c1[i], x[i], y[i], t11, t21);
+  };
+  int64_t p = 0;
+  for (; p < head; ++p) single(p);
+  const V a10 = broadcast<V>(t10), a20 = broadcast<V>(t20);
+  const V a11 = broadcast<V>(t11), a21 = broadcast<V>(t21);
+  for (; p + w <= len; p += w) {
+    if constexpr (AL) {
+      const V xv = load<V>(x + p), yv = load<V>(y + p);
+      store(c0 + p, group<GV, F>(load<V>(c0 + p), xv, yv, a10, a20));
+      store(c1 + p, group<GV, F>(load<V>(c1 + p), xv, yv, a11, a21));
+    } else {
+      const V xv = loadu<V>(x + p), yv = loadu<V>(y + p);
+      storeu(c0 + p, group<GV, F>(loadu<V>(c0 + p), xv, yv, a10, a20));
+      storeu(c1 + p, group<GV, F>(loadu<V>(c1 + p), xv, yv, a11, a21));
+    }
+  }
+  for (; p < len; ++p) single(p);
+}
+
+// V: the pair blocks' vector; Col: the odd column's vector, unrolled twice;
+// AL: aligned-access moves in the blocks of an aligned class.
+template <class V, class Col, bool F, bool AL>
+inline void ssyr2_pairs(QVN_SSYR2_TRD_ARGS) {
+  (void)incx, (void)incy, (void)uplo_len;
+  const int64_t mm = *m, nn = *n, ld = *lda;
+  if (mm < 1 || nn < 1) return;
+  const float al = *alpha;
+  const bool up = upper_letter(uplo);
+  int cls = -1;
+  if (ld % 4 == 0) {
+    const int ca = align_code(a);
+    if (ca >= 0 && ca == align_code(x) && ca == align_code(y)) cls = ca;
+  }
+  auto head_of = [&](int64_t r0, int64_t len) -> int64_t {
+    if (cls < 0) return 0;
+    const int64_t h = (((cls - r0) % 4) + 4) % 4;
+    return h < len ? h : len;
+  };
+  constexpr int GS = F ? g_x : g_p;
+  const int64_t pairs = nn / 2;
+  if (up) {
+    for (int64_t t = 0; t < pairs; ++t) {
+      const int64_t c = mm - 1 - 2 * t;
+      float* cr = a + c * ld;
+      float* cl = cr - ld;
+      const float t1r = al * y[c], t2r = al * x[c], t1l = al * y[c - 1], t2l = al * x[c - 1];
+      const int64_t h = head_of(0, c);
+      if (cls >= 0)
+        pair_rows<V, F, AL, GS, F ? g_y : g_p>(c, h, x, y, cr, t1r, t2r, cl, t1l, t2l);
+      else
+        pair_rows<V, F, false, GS, g_x>(c, 0, x, y, cr, t1r, t2r, cl, t1l, t2l);
+      if (cls >= 0)
+        cr[c] = group<g_x, F>(cr[c], x[c], y[c], t1r, t2r);
+      else
+        cr[c] = group<g_y, F>(cr[c], x[c], y[c], t1r, t2r);
+    }
+    if (nn % 2) {
+      const int64_t f = mm - 2 * pairs - 1;
+      if (f >= 0) syr2_column<Col, F, 2>(f + 1, al * y[f], al * x[f], x, y, a + f * ld);
+    }
+  } else {
+    for (int64_t t = 0; t < pairs; ++t) {
+      const int64_t j = 2 * t;
+      float* cl = a + j * ld;
+      float* cr = cl + ld;
+      const float t1l = al * y[j], t2l = al * x[j], t1r = al * y[j + 1], t2r = al * x[j + 1];
+      cl[j] = group<F ? g_y : g_p, F>(cl[j], x[j], y[j], t1l, t2l);
+      const int64_t r0 = j + 1, len = mm - r0;
+      if (cls >= 0)
+        pair_rows<V, F, AL, GS, g_x>(len, head_of(r0, len), x + r0, y + r0, cl + r0, t1l, t2l,
+                                     cr + r0, t1r, t2r);
+      else
+        pair_rows<V, F, false, GS, g_x>(len, 0, x + r0, y + r0, cl + r0, t1l, t2l, cr + r0, t1r,
+                                        t2r);
+    }
+    if (nn % 2 && nn - 1 < mm) {
+      const int64_t j = nn - 1;
+      syr2_column<Col, F, 2>(mm - j, al * y[j], al * x[j], x + j, y + j, a + j * ld + j);
+    }
+  }
+}
+
 // A target's members: the SSYMV kernel (scheme S) and the SSYR2 kernel
 // (vector V, fused F, main step of `unroll` vectors). SYR2_OFF names the
 // road the rank-2 kernel takes with the reproducibility mode off.

@@ -153,5 +153,77 @@ void ssyr2_trd_xfirst_ref(bool fu, char uplo, int64_t m, int64_t n, float alpha,
   }
 }
 
+namespace {
+
+enum class grp { x_first, y_first, products_first };
+
+float update(grp g, bool fu, float a, float x, float y, float t1, float t2) {
+  switch (g) {
+    case grp::x_first:
+      if (fu) return fused(t2, y, fused(x, t1, a));
+      return (a + x * t1) + y * t2;
+    case grp::y_first:
+      if (fu) return fused(t1, x, fused(y, t2, a));
+      return (a + y * t2) + x * t1;
+    case grp::products_first:
+      return (x * t1 + y * t2) + a;
+  }
+  return a;
+}
+
+}  // namespace
+
+void ssyr2_trd_pairs_ref(bool fu, int width, int cls, char uplo, int64_t m, int64_t n,
+                         float alpha, const float* x, const float* y, float* a, int64_t lda) {
+  if (m < 1 || n < 1) return;
+  const bool up = upper_letter(uplo), aligned = cls >= 0;
+  // Groupings of the pieces.
+  const grp single_rows = fu ? grp::x_first : grp::products_first;
+  const grp block_rows =
+      aligned && up ? (fu ? grp::y_first : grp::products_first) : grp::x_first;
+  const grp diag = up ? (aligned ? grp::x_first : grp::y_first)
+                      : (fu ? grp::y_first : grp::products_first);
+  auto t1 = [&](int64_t j) { return alpha * y[j]; };
+  auto t2 = [&](int64_t j) { return alpha * x[j]; };
+  auto one = [&](grp g, int64_t i, int64_t j) {
+    float& e = a[i + j * lda];
+    e = update(g, fu, e, x[i], y[i], t1(j), t2(j));
+  };
+  // Rows r0 .. r0 + len - 1 of columns j0 and j1: the head (rows before the
+  // first row on a 16-byte boundary, aligned classes only), whole vector
+  // blocks, then single rows.
+  auto pair = [&](int64_t r0, int64_t len, int64_t j0, int64_t j1) {
+    int64_t h = aligned ? (((cls - r0) % 4) + 4) % 4 : 0;
+    if (h > len) h = len;
+    const int64_t blocks_end = h + (len - h) / width * width;
+    for (int64_t p = 0; p < len; ++p) {
+      const grp g = p >= h && p < blocks_end ? block_rows : single_rows;
+      one(g, r0 + p, j0), one(g, r0 + p, j1);
+    }
+  };
+  auto odd = [&](int64_t j, int64_t r0, int64_t r1) {
+    for (int64_t i = r0; i <= r1; ++i) one(grp::x_first, i, j);
+  };
+  const int64_t pairs = n / 2;
+  if (up) {
+    for (int64_t t = 0; t < pairs; ++t) {
+      const int64_t c = m - 1 - 2 * t;  // the right column; c - 1 the left one
+      pair(0, c, c, c - 1);
+      one(diag, c, c);
+    }
+    if (n % 2) {
+      const int64_t f = m - 2 * pairs - 1;
+      if (f >= 0) odd(f, 0, f);
+    }
+  } else {
+    for (int64_t t = 0; t < pairs; ++t) {
+      const int64_t j = 2 * t;  // the left column; j + 1 the right one
+      one(diag, j, j);
+      pair(j + 1, m - 1 - j, j, j + 1);
+    }
+    if (n % 2 && n - 1 < m) odd(n - 1, n - 1, m - 1);
+  }
+}
+
 }  // namespace ref
 }  // namespace qvn

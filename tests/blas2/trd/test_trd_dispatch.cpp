@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "blas2/level2.h"
 #include "blas2/trd/trd_cases.h"
@@ -123,6 +124,53 @@ TEST(TrdDispatch, FilledSlotsPassEveryArgumentThrough) {
         std::exit(bad);
       });
   EXPECT_EQ(r.exit_code, 0) << r.out;
+}
+
+// With the mode on, the members that pair columns take their reproducible
+// road: the same bits whatever the placement. (Here, since this program's
+// parent process never reads the mode: children inherit a cached one.)
+struct paired {
+  const char* name;
+  target isa;
+  qvn::ssyr2_trd_fn entry, cbwr;
+};
+const paired paired_members[] = {
+    {"mc", target::mc, &qvn::mc::ssyr2_trd_mc, &qvn::mc::ssyr2_trd_cbwr_path_mc},
+    {"mc3", target::mc3, &qvn::mc3::ssyr2_trd_mc3, &qvn::mc3::ssyr2_trd_cbwr_path_mc3},
+    {"avx", target::avx, &qvn::avx::ssyr2_trd_avx, &qvn::avx::ssyr2_trd_cbwr_path_avx},
+    {"avx2", target::avx2, &qvn::avx2::ssyr2_trd_avx2, &qvn::avx2::ssyr2_trd_cbwr_path_avx2},
+};
+
+TEST(TrdModes, ModeOnTakesTheReproducibleRoad) {
+  for (const paired& m : paired_members) {
+    if (!qvn_test::can_run_case(m.isa, "ssyr2_trd member", m.name)) continue;
+    const qvn_test::child_result r = qvn_test::run_in_child(
+        [&] {
+          int bad = 0;
+          const int64_t one = 1;
+          for (int shift : {0, 1, 2, 3})
+            for (int64_t lda : {24, 25}) {
+              const int64_t n = 21;
+              const float alpha = 0.7f;
+              std::vector<float> buf(lda * n + 64), a0(lda * n), xv(n), yv(n);
+              rng g(3);
+              g.fill(a0.data(), lda * n), g.fill(xv.data(), n), g.fill(yv.data(), n);
+              std::vector<float> want(a0);
+              m.cbwr("U", &n, &n, &alpha, xv.data(), &one, yv.data(), &one, want.data(), &lda, 1);
+              std::vector<float> xs(n + 8), ys(n + 8);
+              float* pa = buf.data() + shift;
+              std::copy(a0.begin(), a0.end(), pa);
+              std::copy(xv.begin(), xv.end(), xs.data() + shift);
+              std::copy(yv.begin(), yv.end(), ys.data() + shift);
+              m.entry("U", &n, &n, &alpha, xs.data() + shift, &one, ys.data() + shift, &one, pa,
+                      &lda, 1);
+              bad += !same_bits(want.data(), pa, lda * n);
+            }
+          std::exit(bad);
+        },
+        {{"QVN_CBWR", "COMPATIBLE"}});
+    EXPECT_EQ(r.exit_code, 0) << m.name << ": " << r.out;
+  }
 }
 
 }  // namespace

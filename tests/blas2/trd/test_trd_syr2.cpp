@@ -2,10 +2,12 @@
 // member (and its reproducible road) bit for bit against the x-first
 // reference, fused or not; accuracy; the other triangle and the rows past m
 // never read or written; placement that does not change the bits of the
-// reproducible road; guard pages.
+// reproducible road; the paired road of the mode off, piece by piece for
+// each alignment class; guard pages.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "blas2/trd/trd_cases.h"
@@ -62,6 +64,9 @@ TEST(TrdSyr2, EveryMemberMatchesTheXFirstGroupingBitForBit) {
     for (const call& c : calls())
       for (int shift : {0, 1, 2, 3})
         for (qvn::ssyr2_trd_fn f : {m.syr2, m.syr2_cbwr}) {
+          // (The pairing members' own entries take the paired road here,
+          // with the mode off; they are checked below.)
+          if (f == m.syr2 && m.pairs) continue;
           data want(c, ++seed, 0, 0, 0), got(c, seed, shift, shift, (shift * 3) % 4);
           qvn::ref::ssyr2_trd_xfirst_ref(m.fused, c.uplo, c.m, c.n, c.alpha, want.px, want.py,
                                          want.pa, c.lda);
@@ -127,6 +132,15 @@ TEST(TrdSyr2, QuickReturnsAndZeroAlpha) {
   }
 }
 
+// The class the paired road must find for these operands.
+int expected_class(int64_t lda, const float* a, const float* x, const float* y) {
+  const uintptr_t pa = reinterpret_cast<uintptr_t>(a) % 16;
+  if (lda % 4 != 0 || pa % 4 != 0 || pa != reinterpret_cast<uintptr_t>(x) % 16 ||
+      pa != reinterpret_cast<uintptr_t>(y) % 16)
+    return -1;
+  return static_cast<int>((16 - pa) % 16 / 4);
+}
+
 TEST(TrdSyr2, OperandsAgainstGuardPages) {
   for (const member& m : members()) {
     if (!qvn_test::can_run_case(m.isa, "ssyr2_trd member", m.name)) continue;
@@ -141,12 +155,96 @@ TEST(TrdSyr2, OperandsAgainstGuardPages) {
           g.fill(gx.data, n), g.fill(gy.data, n);
           std::vector<float> want(a);
           const float alpha = -1.0f;
-          qvn::ref::ssyr2_trd_xfirst_ref(m.fused, u, n, n, alpha, gx.data, gy.data, want.data(),
-                                         lda);
+          if (m.pairs)
+            qvn::ref::ssyr2_trd_pairs_ref(m.fused, m.fused || std::strcmp(m.name, "avx") == 0 ? 8 : 4,
+                                          expected_class(lda, ga.data, gx.data, gy.data), u, n,
+                                          n, alpha, gx.data, gy.data, want.data(), lda);
+          else
+            qvn::ref::ssyr2_trd_xfirst_ref(m.fused, u, n, n, alpha, gx.data, gy.data,
+                                           want.data(), lda);
           m.syr2(&u, &n, &n, &alpha, gx.data, &one, gy.data, &one, ga.data, &lda, 1);
           EXPECT_TRUE(same_bits(want.data(), ga.data, n * lda)) << m.name << " " << u << " " << n;
         }
   }
+}
+
+// ---- the paired road of the mode off --------------------------------------
+
+struct paired {
+  const char* name;
+  target isa;
+  qvn::ssyr2_trd_fn pairs, entry, cbwr;
+  bool fused;
+  int width;
+};
+const paired paired_members[] = {
+    {"mc", target::mc, &qvn::mc::ssyr2_trd_pairs_mc, &qvn::mc::ssyr2_trd_mc,
+     &qvn::mc::ssyr2_trd_cbwr_path_mc, false, 4},
+    {"mc3", target::mc3, &qvn::mc3::ssyr2_trd_pairs_mc3, &qvn::mc3::ssyr2_trd_mc3,
+     &qvn::mc3::ssyr2_trd_cbwr_path_mc3, false, 4},
+    {"avx", target::avx, &qvn::avx::ssyr2_trd_pairs_avx, &qvn::avx::ssyr2_trd_avx,
+     &qvn::avx::ssyr2_trd_cbwr_path_avx, false, 8},
+    {"avx2", target::avx2, &qvn::avx2::ssyr2_trd_pairs_avx2, &qvn::avx2::ssyr2_trd_avx2,
+     &qvn::avx2::ssyr2_trd_cbwr_path_avx2, true, 8},
+};
+
+// Placements (floats past a 64-byte boundary) and the class they make: the
+// common alignment code when lda is a multiple of 4 and A, x and y share
+// their offset, mixed (-1) otherwise.
+struct placement {
+  int sa, sx, sy;
+  int64_t lda_extra;
+  int cls;
+};
+const placement placements[] = {
+    {0, 0, 0, 0, 0}, {1, 1, 1, 0, 3}, {2, 2, 2, 4, 2}, {3, 3, 3, 0, 1},
+    {0, 0, 0, 1, -1}, {0, 1, 0, 0, -1}, {2, 2, 3, 0, -1}, {1, 1, 1, 2, -1},
+};
+
+TEST(TrdSyr2Pairs, EveryPieceInItsGroupingForEachClass) {
+  for (const paired& m : paired_members) {
+    if (!qvn_test::can_run_case(m.isa, "ssyr2_trd member", m.name)) continue;
+    int bad = 0, seed = 100;
+    for (char u : {'U', 'L'})
+      for (int64_t mm : {1, 2, 3, 4, 5, 6, 9, 12, 17, 22, 35})
+        for (int64_t nn : {mm, mm - 1})
+          for (const placement& pl : placements) {
+            if (nn < 1) continue;
+            const call c{u, mm, nn, (mm + 3) / 4 * 4 + pl.lda_extra, -1.0f};
+            data want(c, ++seed, 0, 0, 0), got(c, seed, pl.sa, pl.sx, pl.sy);
+            qvn::ref::ssyr2_trd_pairs_ref(m.fused, m.width, pl.cls, u, mm, nn, c.alpha, want.px,
+                                          want.py, want.pa, c.lda);
+            for (qvn::ssyr2_trd_fn f : {m.pairs, m.entry}) {
+              data run(c, seed, pl.sa, pl.sx, pl.sy);
+              run.apply(f, c);
+              if (!same_bits(want.pa, run.pa, want.size(c)) && ++bad <= 3)
+                ADD_FAILURE() << m.name << (f == m.entry ? "" : " pairs") << " uplo " << u
+                              << " m " << mm << " n " << nn << " class " << pl.cls;
+            }
+            (void)got;
+          }
+    EXPECT_EQ(bad, 0) << m.name;
+  }
+}
+
+// The class and the piece change the bits on these inputs, so the test
+// above sees a wrong class or grouping.
+TEST(TrdSyr2Pairs, ClassesGiveDifferentBits) {
+  for (bool fused : {false, true})
+    for (char u : {'U', 'L'}) {
+      const call c{u, 22, 22, 24, 0.7f};
+      data mixed(c, 9, 0, 0, 0), aligned(c, 9, 0, 0, 0), cols(c, 9, 0, 0, 0);
+      qvn::ref::ssyr2_trd_pairs_ref(fused, 8, -1, u, c.m, c.n, c.alpha, mixed.px, mixed.py,
+                                    mixed.pa, c.lda);
+      qvn::ref::ssyr2_trd_pairs_ref(fused, 8, 1, u, c.m, c.n, c.alpha, aligned.px, aligned.py,
+                                    aligned.pa, c.lda);
+      qvn::ref::ssyr2_trd_xfirst_ref(fused, u, c.m, c.n, c.alpha, cols.px, cols.py, cols.pa,
+                                     c.lda);
+      // (Fused, the lower triangle groups every piece alike in both classes.)
+      if (!fused || u == 'U')
+        EXPECT_FALSE(same_bits(mixed.pa, aligned.pa, mixed.size(c))) << fused << u;
+      EXPECT_FALSE(same_bits(aligned.pa, cols.pa, cols.size(c))) << fused << u;
+    }
 }
 
 }  // namespace

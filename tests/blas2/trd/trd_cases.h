@@ -20,21 +20,25 @@ struct member {
   qvn::ref::trd_sum scheme;
   qvn::ssyr2_trd_fn syr2, syr2_cbwr;
   bool fused;
+  bool pairs;  // the update pairs columns with the mode off
 };
 
-#define TRD_MEMBER(t, isa, scheme, fused)                                                    \
+#define TRD_MEMBER(t, isa, scheme, fused, pairs)                                                  \
   member {                                                                                   \
     #t, target::isa, &qvn::t::ssymv_trd_##t, &qvn::t::ssymv_trd_sweep_##t,                   \
         qvn::ref::trd_sum::scheme, &qvn::t::ssyr2_trd_##t, &qvn::t::ssyr2_trd_cbwr_path_##t, \
-        fused                                                                                \
+        fused, pairs                                                                         \
   }
 
 inline const std::vector<member>& members() {
   static const std::vector<member> m = {
-      TRD_MEMBER(def, def, four_lane, false),       TRD_MEMBER(mc, mc, four_lane, false),
-      TRD_MEMBER(mc3, mc3, four_lane, false),       TRD_MEMBER(avx, avx, eight_lane, false),
-      TRD_MEMBER(avx2, avx2, eight_fused, true),    TRD_MEMBER(avx512_tkr, avx512_tkr, tkr16, true),
-      TRD_MEMBER(avx512, avx512, wide16, true),
+      TRD_MEMBER(def, def, four_lane, false, false),
+      TRD_MEMBER(mc, mc, four_lane, false, true),
+      TRD_MEMBER(mc3, mc3, four_lane, false, true),
+      TRD_MEMBER(avx, avx, eight_lane, false, true),
+      TRD_MEMBER(avx2, avx2, eight_fused, true, true),
+      TRD_MEMBER(avx512_tkr, avx512_tkr, tkr16, true, false),
+      TRD_MEMBER(avx512, avx512, wide16, true, false),
   };
   return m;
 }
