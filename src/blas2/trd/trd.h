@@ -58,10 +58,17 @@ QVN_TRD_MEMBERS(def)
 // The update's road with the reproducibility mode off on the targets that
 // pair columns (the other targets take their reproducible road in both
 // modes).
-namespace avx2 { void ssyr2_trd_pairs_avx2(QVN_SSYR2_TRD_ARGS); }
-namespace avx { void ssyr2_trd_pairs_avx(QVN_SSYR2_TRD_ARGS); }
-namespace mc3 { void ssyr2_trd_pairs_mc3(QVN_SSYR2_TRD_ARGS); }
-namespace mc { void ssyr2_trd_pairs_mc(QVN_SSYR2_TRD_ARGS); }
+// Likewise the product's four-column road.
+#define QVN_TRD_OFF_ROADS(t)                          \
+  namespace t {                                       \
+  void ssyr2_trd_pairs_##t(QVN_SSYR2_TRD_ARGS);       \
+  void ssymv_trd_fourcol_##t(QVN_SSYMV_TRD_ARGS);     \
+  }
+QVN_TRD_OFF_ROADS(avx2)
+QVN_TRD_OFF_ROADS(avx)
+QVN_TRD_OFF_ROADS(mc3)
+QVN_TRD_OFF_ROADS(mc)
+#undef QVN_TRD_OFF_ROADS
 
 // The dispatchers' slots (the member chosen on the first call).
 extern std::atomic<ssymv_trd_fn> ssymv_trd_slot;
@@ -82,6 +89,12 @@ enum class trd_sum {
 // (fused updates of y for the fused schemes).
 void ssymv_trd_sweep_ref(trd_sum s, char uplo, int64_t n, int64_t k, float alpha, const float* a,
                          int64_t lda, const float* x, float beta, float* y);
+
+// The four-column road of the product (mode off on mc, mc3: four_lane;
+// avx: eight_lane; avx2: eight_fused) for alignment class cls (0..3, or -1
+// for the mixed class).
+void ssymv_trd_fourcol_ref(trd_sum s, int cls, char uplo, int64_t n, int64_t k, float alpha,
+                           const float* a, int64_t lda, const float* x, float beta, float* y);
 
 // The rank-2 update with every element in the x-first grouping, fused or not.
 void ssyr2_trd_xfirst_ref(bool fused, char uplo, int64_t m, int64_t n, float alpha,

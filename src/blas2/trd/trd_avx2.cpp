@@ -1,5 +1,5 @@
 // The tridiagonal-reduction kernels of the avx2 target.
-#include "blas2/trd/trd_kernels.h"
+#include "blas2/trd/trd_fourcol.h"
 
 QVN_TARGET_NS_BEGIN
 
@@ -10,6 +10,18 @@ void ssyr2_trd_pairs_avx2(QVN_SSYR2_TRD_ARGS) {
                                                       uplo_len);
 }
 
-QVN_TRD_MEMBERS_OF(avx2, eight_fused, f32x8, true, 2, ssyr2_trd_pairs_avx2)
+// With the mode off the product sweeps four columns per pass.
+static void fourcol_avx2(bool up, int64_t n, int64_t k, float alpha, const float* a, int64_t lda,
+                        const float* x, float* y) {
+  trd::fourcol_body<trd::eight_fused, false>(up, n, k, alpha, a, lda, x, y);
+}
+void ssymv_trd_fourcol_avx2(QVN_SSYMV_TRD_ARGS) {
+  (void)incx, (void)incy, (void)uplo_len;
+  if (*n < 1 || *k < 1) return;
+  trd::prescale(*n, *beta, y);
+  fourcol_avx2(trd::upper_letter(uplo), *n, *k, *alpha, a, *lda, x, y);
+}
+
+QVN_TRD_MEMBERS_OF(avx2, eight_fused, f32x8, true, 2, fourcol_avx2, ssyr2_trd_pairs_avx2)
 
 QVN_TARGET_NS_END

@@ -63,14 +63,28 @@ struct wide16 {
 };
 #endif
 
+// A vector whose lane 0 is v and whose other lanes are 0.
+template <class V>
+inline V lane0(float v) {
+  alignas(64) float l[V::lanes] = {};
+  l[0] = v;
+  return loadu<V>(l);
+}
+
 // y[p] receives t * acol[p] and the products x[p] * acol[p] are summed, for
 // p = 0 .. len - 1; returns the folded sum.
+// seed (4- and 8-lane schemes): a partial sum of rows already done, which
+// lane 0 of P starts from when there is a main step and which the later
+// steps start from otherwise.
 template <class S>
-inline float range(int64_t len, float t, const float* x, const float* acol, float* y) {
+inline float range(int64_t len, float t, const float* x, const float* acol, float* y,
+                   float seed = 0.0f) {
   using V = typename S::V;
   constexpr int w = V::lanes;
   const V tv = broadcast<V>(t);
   V P = zero<V>(), Q = zero<V>();
+  const bool main_step = len >= 2 * w;
+  if (main_step) P = lane0<V>(seed);
   auto step = [&](int64_t p, V& acc) {
     const V av = loadu<V>(acol + p), xv = loadu<V>(x + p);
     const V yv = loadu<V>(y + p);
@@ -103,12 +117,10 @@ inline float range(int64_t len, float t, const float* x, const float* acol, floa
     if constexpr (!S::pre_fold) R = add(P, Q);
     return hsum<typename S::Fold>(R);
   } else {
-    float sum = hsum<typename S::Fold>(add(P, Q));
+    float sum = main_step ? hsum<typename S::Fold>(add(P, Q)) : seed;
     if constexpr (S::seeded) {
       if (len - p >= w) {
-        alignas(32) float seed[w] = {};
-        seed[0] = sum;
-        V acc = loadu<V>(seed);
+        V acc = lane0<V>(sum);
         step(p, acc);
         sum = hsum<typename S::Fold>(acc);
         p += w;
@@ -376,16 +388,16 @@ inline void ssyr2_pairs(QVN_SSYR2_TRD_ARGS) {
 }
 
 // A target's members: the SSYMV kernel (scheme S) and the SSYR2 kernel
-// (vector V, fused F, main step of `unroll` vectors). SYR2_OFF names the
-// road the rank-2 kernel takes with the reproducibility mode off.
-#define QVN_TRD_MEMBERS_OF(t, S, V, F, unroll, SYR2_OFF)                                     \
+// (vector V, fused F, main step of `unroll` vectors). SYMV_OFF (the body
+// after the pre-scaling) and SYR2_OFF name the roads the two take with the
+// reproducibility mode off.
+#define QVN_TRD_MEMBERS_OF(t, S, V, F, unroll, SYMV_OFF, SYR2_OFF)                           \
   void ssymv_trd_##t(QVN_SSYMV_TRD_ARGS) {                                                   \
     (void)incx, (void)incy, (void)uplo_len;                                                  \
     if (*n < 1 || *k < 1) return;                                                            \
     trd::prescale(*n, *beta, y);                                                             \
-    /* Both modes sweep column by column: the order of the sums depends */                  \
-    /* on the sizes alone. */                                                                \
-    (void)cbwr_mode_get(1);                                                                  \
+    if (cbwr_mode_get(1) == cbwr_off)                                                        \
+      return SYMV_OFF(trd::upper_letter(uplo), *n, *k, *alpha, a, *lda, x, y);               \
     trd::sweep_body<trd::S>(trd::upper_letter(uplo), *n, *k, *alpha, a, *lda, x, y);       \
   }                                                                                          \
   void ssymv_trd_sweep_##t(QVN_SSYMV_TRD_ARGS) {                                             \

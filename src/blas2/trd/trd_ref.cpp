@@ -29,7 +29,10 @@ float fold16(const float* r, bool b) {
 
 // The dot product of one row range: pi(p) = x[i] * A(i, j) for the row at
 // position p (row r0 + p), collected as scheme s prescribes.
-float range_sum(trd_sum s, int64_t len, const float* x, const float* acol) {
+// seed (4- and 8-lane schemes): the sum of rows done before the range; lane
+// 0 of the first main accumulator starts from it, or, when the range has no
+// main step, the later steps do.
+float range_sum(trd_sum s, int64_t len, const float* x, const float* acol, float seed = 0.0f) {
   auto prod = [&](int64_t p) { return x[p] * acol[p]; };  // rounded
   auto fmacc = [&](int64_t p, float acc) { return fused(acol[p], x[p], acc); };
   switch (s) {
@@ -37,6 +40,7 @@ float range_sum(trd_sum s, int64_t len, const float* x, const float* acol) {
     case trd_sum::eight_lane: {
       const int w = s == trd_sum::four_lane ? 4 : 8;
       float P[8] = {}, Q[8] = {};
+      P[0] = seed;
       int64_t p = 0;
       for (; p + 2 * w <= len; p += 2 * w)
         for (int m = 0; m < w; ++m) {
@@ -46,11 +50,13 @@ float range_sum(trd_sum s, int64_t len, const float* x, const float* acol) {
       float R[8];
       for (int m = 0; m < w; ++m) R[m] = P[m] + Q[m];
       float sum = w == 4 ? (R[0] + R[2]) + (R[1] + R[3]) : fold8(R);
+      if (len < 2 * w) sum = seed;
       for (; p < len; ++p) sum = sum + prod(p);
       return sum;
     }
     case trd_sum::eight_fused: {
       float P[8] = {}, Q[8] = {};
+      P[0] = seed;
       int64_t p = 0;
       for (; p + 16 <= len; p += 16)
         for (int m = 0; m < 8; ++m) {
@@ -59,7 +65,7 @@ float range_sum(trd_sum s, int64_t len, const float* x, const float* acol) {
         }
       float R[8];
       for (int m = 0; m < 8; ++m) R[m] = P[m] + Q[m];
-      float sum = fold8(R);
+      float sum = len >= 16 ? fold8(R) : seed;
       if (len - p >= 8) {
         float S[8] = {sum, 0, 0, 0, 0, 0, 0, 0};
         for (int m = 0; m < 8; ++m) S[m] = fmacc(p + m, S[m]);
@@ -128,6 +134,106 @@ void ssymv_trd_sweep_ref(trd_sum s, char uplo, int64_t n, int64_t k, float alpha
       for (int64_t i = j + 1; i < n; ++i) y[i] = upd(t, col[i], y[i]);
       const float sum = range_sum(s, n - 1 - j, x + j + 1, col + j + 1);
       y[j] = fu ? fused(sum, alpha, y[j]) : (alpha * sum) + y[j];
+    }
+  }
+}
+
+void ssymv_trd_fourcol_ref(trd_sum sch, int cls, char uplo, int64_t n, int64_t k, float alpha,
+                           const float* a, int64_t lda, const float* x, float beta, float* y) {
+  if (n < 1 || k < 1) return;
+  if (beta == 0.0f) {
+    for (int64_t i = 0; i < n; ++i) y[i] = 0.0f;
+  } else if (!(beta == 1.0f)) {
+    for (int64_t i = 0; i < n; ++i) y[i] = beta * y[i];
+  }
+  const bool fu = sch == trd_sum::eight_fused;
+  const int w = sch == trd_sum::four_lane ? 4 : 8;
+  auto A = [&](int64_t i, int64_t j) { return a[i + j * lda]; };
+  // Rows before the range's first row on a 16-byte boundary (row i lies on
+  // one when i = cls mod 4), aligned classes only.
+  auto peel = [&](int64_t r0, int64_t len) -> int64_t {
+    if (cls < 0) return 0;
+    const int64_t h = (((cls - r0) % 4) + 4) % 4;
+    return h < len ? h : len;
+  };
+  auto fold = [&](const float* r) { return w == 4 ? (r[0] + r[2]) + (r[1] + r[3]) : fold8(r); };
+  auto add_term = [&](float yv, float t, float e) { return fu ? fused(t, e, yv) : yv + t * e; };
+  // A product of a row done alone joining a sum (the first peeled row's
+  // product starts the fused member's sum).
+  auto join = [&](float sum, float e, float xi, bool first) {
+    if (fu) return first ? xi * e : fused(e, xi, sum);
+    return sum + xi * e;
+  };
+  // Rows r0 .. r0 + len - 1 of the block of columns c0 .. c0 + 3.
+  auto block = [&](int64_t r0, int64_t len, int64_t c0, const float* t, float* s) {
+    const int64_t h = peel(r0, len);
+    float part[4] = {0, 0, 0, 0};
+    auto row = [&](int64_t i, bool first, float* sums) {
+      for (int p = 0; p < 4; ++p) y[i] = add_term(y[i], t[p], A(i, c0 + p));
+      for (int p = 0; p < 4; ++p) sums[p] = join(sums[p], A(i, c0 + p), x[i], first);
+    };
+    int64_t i = r0;
+    for (; i < r0 + h; ++i) row(i, i == r0, part);
+    float acc[4][8] = {};
+    for (int p = 0; p < 4; ++p) acc[p][0] = part[p];
+    for (; i + w <= r0 + len; i += w)
+      for (int m = 0; m < w; ++m) {
+        for (int p = 0; p < 4; ++p) y[i + m] = add_term(y[i + m], t[p], A(i + m, c0 + p));
+        for (int p = 0; p < 4; ++p) {
+          const float e = A(i + m, c0 + p);
+          acc[p][m] = fu ? fused(e, x[i + m], acc[p][m]) : acc[p][m] + x[i + m] * e;
+        }
+      }
+    for (int p = 0; p < 4; ++p) s[p] = fold(acc[p]);
+    for (; i < r0 + len; ++i) row(i, false, s);
+  };
+  // Rows r0 .. r0 + len - 1 of a single column j.
+  auto single = [&](int64_t r0, int64_t len, int64_t j, float t) {
+    const int64_t h = peel(r0, len);
+    float part = 0.0f;
+    for (int64_t i = r0; i < r0 + h; ++i) {
+      y[i] = add_term(y[i], t, A(i, j));
+      part = join(part, A(i, j), x[i], i == r0);
+    }
+    for (int64_t i = r0 + h; i < r0 + len; ++i) y[i] = add_term(y[i], t, A(i, j));
+    return range_sum(sch, len - h, x + r0 + h, a + j * lda + r0 + h, part);
+  };
+  const int64_t nb = k / 4;
+  if (upper_letter(uplo)) {
+    for (int64_t b = 0; b < nb; ++b) {
+      const int64_t c0 = n - 4 * b - 4;
+      float t[4], s[4];
+      for (int p = 0; p < 4; ++p) t[p] = alpha * x[c0 + p];
+      block(0, c0, c0, t, s);
+      for (int r = 0; r < 4; ++r) {
+        float v = y[c0 + r];
+        for (int p = 0; p < 4; ++p)
+          v = add_term(v, t[p], r < p ? A(c0 + r, c0 + p) : A(c0 + p, c0 + r));
+        y[c0 + r] = fu ? fused(s[r], alpha, v) : (alpha * s[r]) + v;
+      }
+    }
+    for (int64_t j = n - 4 * nb - 1; j >= n - k; --j) {
+      const float t = alpha * x[j];
+      const float s = single(0, j, j, t);
+      y[j] = fu ? fused(t, A(j, j), fused(s, alpha, y[j])) : (t * A(j, j)) + ((alpha * s) + y[j]);
+    }
+  } else {
+    for (int64_t b = 0; b < nb; ++b) {
+      const int64_t c0 = 4 * b;
+      float t[4], s[4];
+      for (int p = 0; p < 4; ++p) t[p] = alpha * x[c0 + p];
+      for (int r = 0; r < 4; ++r)
+        for (int p = 0; p < 4; ++p)
+          y[c0 + r] = add_term(y[c0 + r], t[p], r > p ? A(c0 + r, c0 + p) : A(c0 + p, c0 + r));
+      block(c0 + 4, n - c0 - 4, c0, t, s);
+      for (int r = 0; r < 4; ++r)
+        y[c0 + r] = fu ? fused(s[r], alpha, y[c0 + r]) : (alpha * s[r]) + y[c0 + r];
+    }
+    for (int64_t j = 4 * nb; j < k; ++j) {
+      const float t = alpha * x[j];
+      y[j] = fu ? fused(t, A(j, j), y[j]) : (t * A(j, j)) + y[j];
+      const float s = single(j + 1, n - 1 - j, j, t);
+      y[j] = fu ? fused(s, alpha, y[j]) : (alpha * s) + y[j];
     }
   }
 }

@@ -173,4 +173,38 @@ TEST(TrdModes, ModeOnTakesTheReproducibleRoad) {
   }
 }
 
+// Likewise the four-column members of the product sweep column by column
+// with the mode on, wherever the data lies.
+TEST(TrdModes, ModeOnTakesTheColumnSweep) {
+  for (const char* name : {"mc", "mc3", "avx", "avx2"}) {
+    const member& m = by_name(name);
+    if (!qvn_test::can_run_case(m.isa, "ssymv_trd member", m.name)) continue;
+    const qvn_test::child_result r = qvn_test::run_in_child(
+        [&] {
+          int bad = 0;
+          const int64_t one = 1, n = 45;
+          const float alpha = 0.7f, beta = 0.5f;
+          for (int shift : {0, 1, 2, 3})
+            for (int64_t lda : {48, 49}) {
+              std::vector<float> a0(lda * n), xv(n), y0(n);
+              rng g(5);
+              g.fill(a0.data(), lda * n), g.fill(xv.data(), n), g.fill(y0.data(), n);
+              std::vector<float> want(y0);
+              m.symv_sweep("L", &n, &n, &alpha, a0.data(), &lda, xv.data(), &one, &beta,
+                           want.data(), &one, 1);
+              std::vector<float> as(lda * n + 8), xs(n + 8), ys(n + 8);
+              std::copy(a0.begin(), a0.end(), as.data() + shift);
+              std::copy(xv.begin(), xv.end(), xs.data() + shift);
+              std::copy(y0.begin(), y0.end(), ys.data() + shift);
+              m.symv("L", &n, &n, &alpha, as.data() + shift, &lda, xs.data() + shift, &one, &beta,
+                     ys.data() + shift, &one, 1);
+              bad += !same_bits(want.data(), ys.data() + shift, n);
+            }
+          std::exit(bad);
+        },
+        {{"QVN_CBWR", "COMPATIBLE"}});
+    EXPECT_EQ(r.exit_code, 0) << name << ": " << r.out;
+  }
+}
+
 }  // namespace

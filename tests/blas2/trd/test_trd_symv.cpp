@@ -76,6 +76,9 @@ TEST(TrdSymv, EveryMemberMatchesItsSchemeBitForBit) {
     int bad = 0, seed = 0;
     for (const call& c : calls()) {
       for (qvn::ssymv_trd_fn f : {m.symv, m.symv_sweep}) {
+        // (The entries of the four-column members take that road here, with
+        // the mode off; they are checked below.)
+        if (f == m.symv && m.pairs) continue;
         run want(c, ++seed), got(c, seed);
         qvn::ref::ssymv_trd_sweep_ref(m.scheme, c.uplo, c.n, c.k, c.alpha, want.pa, c.lda,
                                       want.px, c.beta, want.py);
@@ -156,6 +159,15 @@ TEST(TrdSymv, QuickReturnsAndBetaEdges) {
   }
 }
 
+// The class the four-column road must find for these operands.
+int expected_class(int64_t lda, const float* a, const float* x, const float* y) {
+  const uintptr_t pa = reinterpret_cast<uintptr_t>(a) % 16;
+  if (lda % 4 != 0 || pa % 4 != 0 || pa != reinterpret_cast<uintptr_t>(x) % 16 ||
+      pa != reinterpret_cast<uintptr_t>(y) % 16)
+    return -1;
+  return static_cast<int>((16 - pa) % 16 / 4);
+}
+
 // x and y flush against a guard at either end, and A's last column ending
 // at one: the masked and single-row tails read and write nothing beyond.
 TEST(TrdSymv, OperandsAgainstGuardPages) {
@@ -172,12 +184,117 @@ TEST(TrdSymv, OperandsAgainstGuardPages) {
           g.fill(gx.data, n), g.fill(gy.data, n);
           std::vector<float> want(gy.data, gy.data + n);
           const float alpha = 0.5f, beta = 0.25f;
-          qvn::ref::ssymv_trd_sweep_ref(m.scheme, u, n, n, alpha, ga.data, lda, gx.data, beta,
-                                        want.data());
+          if (m.pairs)
+            qvn::ref::ssymv_trd_fourcol_ref(m.scheme, expected_class(lda, ga.data, gx.data, gy.data),
+                                            u, n, n, alpha, ga.data, lda, gx.data, beta,
+                                            want.data());
+          else
+            qvn::ref::ssymv_trd_sweep_ref(m.scheme, u, n, n, alpha, ga.data, lda, gx.data, beta,
+                                          want.data());
           m.symv(&u, &n, &n, &alpha, ga.data, &lda, gx.data, &one, &beta, gy.data, &one, 1);
           EXPECT_TRUE(same_bits(want.data(), gy.data, n)) << m.name << " " << u << " n " << n;
         }
   }
+}
+
+// ---- the four-column road of the mode off -----------------------------------
+
+struct fourcol {
+  const char* name;
+  target isa;
+  qvn::ssymv_trd_fn road, entry;
+  qvn::ref::trd_sum scheme;
+};
+const fourcol fourcol_members[] = {
+    {"mc", target::mc, &qvn::mc::ssymv_trd_fourcol_mc, &qvn::mc::ssymv_trd_mc,
+     qvn::ref::trd_sum::four_lane},
+    {"mc3", target::mc3, &qvn::mc3::ssymv_trd_fourcol_mc3, &qvn::mc3::ssymv_trd_mc3,
+     qvn::ref::trd_sum::four_lane},
+    {"avx", target::avx, &qvn::avx::ssymv_trd_fourcol_avx, &qvn::avx::ssymv_trd_avx,
+     qvn::ref::trd_sum::eight_lane},
+    {"avx2", target::avx2, &qvn::avx2::ssymv_trd_fourcol_avx2, &qvn::avx2::ssymv_trd_avx2,
+     qvn::ref::trd_sum::eight_fused},
+};
+
+// Placements (floats past a 64-byte boundary for A, x, y), the lda added
+// to a multiple of 4, and the class they make.
+struct placement {
+  int sa, sx, sy;
+  int64_t lda_extra;
+  int cls;
+};
+const placement placements[] = {
+    {0, 0, 0, 0, 0}, {1, 1, 1, 0, 3}, {2, 2, 2, 4, 2}, {3, 3, 3, 0, 1},
+    {0, 0, 0, 1, -1}, {1, 0, 1, 0, -1}, {3, 3, 2, 0, -1}, {2, 2, 2, 3, -1},
+};
+
+struct placed {
+  std::vector<float> a, x, y;
+  float *pa, *px, *py;
+  placed(char u, int64_t n, int64_t lda, const placement& pl, uint64_t seed, float beta) {
+    rng g(seed);
+    const std::vector<float> m = matrix(u, n, lda, g);
+    a.assign(m.size() + 32, 0.0f), x.assign(n + 32, 0.0f), y.assign(n + 32, 0.0f);
+    pa = at(a, pl.sa), px = at(x, pl.sx), py = at(y, pl.sy);
+    std::copy(m.begin(), m.end(), pa);
+    g.fill(px, n), g.fill(py, n);
+    if (beta == 0.0f) py[0] = std::nanf("");
+  }
+  static float* at(std::vector<float>& v, int shift) {
+    const uintptr_t p = reinterpret_cast<uintptr_t>(v.data());
+    return v.data() + ((64 - p % 64) % 64) / 4 + shift;
+  }
+};
+
+// Blocks and single columns, peeled rows, vector steps and left-over rows,
+// in both triangles, for every class.
+TEST(TrdSymvFourColumns, EveryMemberMatchesItsRoadForEachClass) {
+  for (const fourcol& m : fourcol_members) {
+    if (!qvn_test::can_run_case(m.isa, "ssymv_trd member", m.name)) continue;
+    int bad = 0, seed = 300;
+    for (char u : {'U', 'L'})
+      for (int64_t n : {1, 3, 4, 5, 8, 11, 21, 38, 45})
+        for (int64_t k : {n, n - 1, n - 2})
+          for (const placement& pl : placements) {
+            if (k < 1) continue;
+            const int64_t lda = (n + 3) / 4 * 4 + pl.lda_extra, one = 1;
+            const float alpha = 0.7f, beta = k == n ? 0.0f : 1.5f;
+            placed want(u, n, lda, pl, ++seed, beta);
+            qvn::ref::ssymv_trd_fourcol_ref(m.scheme, pl.cls, u, n, k, alpha, want.pa, lda,
+                                            want.px, beta, want.py);
+            for (qvn::ssymv_trd_fn f : {m.road, m.entry}) {
+              placed got(u, n, lda, pl, seed, beta);
+              f(&u, &n, &k, &alpha, got.pa, &lda, got.px, &one, &beta, got.py, &one, 1);
+              if (!same_bits(want.py, got.py, n) && ++bad <= 3)
+                ADD_FAILURE() << m.name << (f == m.entry ? "" : " road") << " uplo " << u
+                              << " n " << n << " k " << k << " class " << pl.cls;
+            }
+          }
+    EXPECT_EQ(bad, 0) << m.name;
+  }
+}
+
+// The class changes the bits on these inputs, and the road differs from
+// the column sweep: the test above sees a wrong class or a wrong road.
+TEST(TrdSymvFourColumns, ClassesGiveDifferentBits) {
+  using qvn::ref::trd_sum;
+  for (trd_sum s : {trd_sum::four_lane, trd_sum::eight_lane, trd_sum::eight_fused})
+    for (char u : {'U', 'L'}) {
+      const int64_t n = 45, lda = 48;
+      std::vector<float> out[3];
+      for (int v = 0; v < 3; ++v) {
+        placed p(u, n, lda, placements[0], 17, 0.5f);
+        if (v < 2)
+          qvn::ref::ssymv_trd_fourcol_ref(s, v == 0 ? -1 : 1, u, n, n, 0.7f, p.pa, lda, p.px, 0.5f,
+                                          p.py);
+        else
+          qvn::ref::ssymv_trd_sweep_ref(s, u, n, n, 0.7f, p.pa, lda, p.px, 0.5f, p.py);
+        out[v].assign(p.py, p.py + n);
+      }
+      EXPECT_FALSE(same_bits(out[0].data(), out[1].data(), n)) << int(s) << u;
+      EXPECT_FALSE(same_bits(out[0].data(), out[2].data(), n)) << int(s) << u;
+      EXPECT_FALSE(same_bits(out[1].data(), out[2].data(), n)) << int(s) << u;
+    }
 }
 
 }  // namespace
