@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "support/guard_pages.h"
@@ -295,6 +296,35 @@ TEST(TrdSymvFourColumns, ClassesGiveDifferentBits) {
       EXPECT_FALSE(same_bits(out[0].data(), out[2].data(), n)) << int(s) << u;
       EXPECT_FALSE(same_bits(out[1].data(), out[2].data(), n)) << int(s) << u;
     }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace trd_test;
+
+// Operands that are not even 4-byte aligned (a caller's packed buffer):
+// the mixed class, computed correctly.
+TEST(TrdSymvFourColumns, OperandsOffFourByteBoundaries) {
+  for (const fourcol& m : fourcol_members) {
+    if (!qvn_test::can_run_case(m.isa, "ssymv_trd member", m.name)) continue;
+    for (char u : {'U', 'L'}) {
+      const int64_t n = 23, lda = 24, one = 1;
+      const float alpha = 0.7f, beta = 0.5f;
+      placed want(u, n, lda, placements[0], 41, beta);
+      std::vector<char> ba(lda * n * 4 + 8), bx(n * 4 + 8), by(n * 4 + 8);
+      std::memcpy(ba.data() + 1, want.pa, lda * n * 4);
+      std::memcpy(bx.data() + 2, want.px, n * 4);
+      std::memcpy(by.data() + 1, want.py, n * 4);
+      qvn::ref::ssymv_trd_fourcol_ref(m.scheme, -1, u, n, n, alpha, want.pa, lda, want.px, beta,
+                                      want.py);
+      m.entry(&u, &n, &n, &alpha, reinterpret_cast<const float*>(ba.data() + 1), &lda,
+              reinterpret_cast<const float*>(bx.data() + 2), &one, &beta,
+              reinterpret_cast<float*>(by.data() + 1), &one, 1);
+      EXPECT_EQ(std::memcmp(want.py, by.data() + 1, n * 4), 0) << m.name << " " << u;
+    }
+  }
 }
 
 }  // namespace
