@@ -22,13 +22,13 @@
 
 namespace qvn {
 
-#define QVN_SSYMV_TRD_ARGS                                                                       \
-  const char *uplo, const int64_t *n, const int64_t *k, const float *alpha, const float *a,      \
-      const int64_t *lda, const float *x, const int64_t *incx, const float *beta, float *y,      \
+#define QVN_SSYMV_TRD_ARGS                                                                  \
+  const char *uplo, const int64_t *n, const int64_t *k, const float *alpha, const float *a, \
+      const int64_t *lda, const float *x, const int64_t *incx, const float *beta, float *y, \
       const int64_t *incy, int64_t uplo_len
-#define QVN_SSYR2_TRD_ARGS                                                                      \
-  const char *uplo, const int64_t *m, const int64_t *n, const float *alpha, const float *x,     \
-      const int64_t *incx, const float *y, const int64_t *incy, float *a, const int64_t *lda,   \
+#define QVN_SSYR2_TRD_ARGS                                                                    \
+  const char *uplo, const int64_t *m, const int64_t *n, const float *alpha, const float *x,   \
+      const int64_t *incx, const float *y, const int64_t *incy, float *a, const int64_t *lda, \
       int64_t uplo_len
 
 using ssymv_trd_fn = void (*)(QVN_SSYMV_TRD_ARGS);
@@ -37,12 +37,12 @@ using ssyr2_trd_fn = void (*)(QVN_SSYR2_TRD_ARGS);
 // Besides each member, its reproducible road, callable directly (the tests
 // reach it without setting the mode): the column sweep of the product, the
 // column-by-column road of the update.
-#define QVN_TRD_MEMBERS(t)                           \
-  namespace t {                                      \
-  void ssymv_trd_##t(QVN_SSYMV_TRD_ARGS);            \
-  void ssymv_trd_sweep_##t(QVN_SSYMV_TRD_ARGS);      \
-  void ssyr2_trd_##t(QVN_SSYR2_TRD_ARGS);            \
-  void ssyr2_trd_cbwr_path_##t(QVN_SSYR2_TRD_ARGS);  \
+#define QVN_TRD_MEMBERS(t)                          \
+  namespace t {                                     \
+  void ssymv_trd_##t(QVN_SSYMV_TRD_ARGS);           \
+  void ssymv_trd_sweep_##t(QVN_SSYMV_TRD_ARGS);     \
+  void ssyr2_trd_##t(QVN_SSYR2_TRD_ARGS);           \
+  void ssyr2_trd_cbwr_path_##t(QVN_SSYR2_TRD_ARGS); \
   }
 
 QVN_TRD_MEMBERS(avx512)
@@ -59,10 +59,10 @@ QVN_TRD_MEMBERS(def)
 // pair columns (the other targets take their reproducible road in both
 // modes).
 // Likewise the product's four-column road.
-#define QVN_TRD_OFF_ROADS(t)                          \
-  namespace t {                                       \
-  void ssyr2_trd_pairs_##t(QVN_SSYR2_TRD_ARGS);       \
-  void ssymv_trd_fourcol_##t(QVN_SSYMV_TRD_ARGS);     \
+#define QVN_TRD_OFF_ROADS(t)                      \
+  namespace t {                                   \
+  void ssyr2_trd_pairs_##t(QVN_SSYR2_TRD_ARGS);   \
+  void ssymv_trd_fourcol_##t(QVN_SSYMV_TRD_ARGS); \
   }
 QVN_TRD_OFF_ROADS(avx2)
 QVN_TRD_OFF_ROADS(avx)
@@ -78,34 +78,34 @@ namespace ref {
 
 // Accumulation schemes of the column sweep's dot products.
 enum class trd_sum {
-  four_lane,   // 4 lanes, 8-row steps, unfused, (R0 + R2) + (R1 + R3), single rows
-  eight_lane,  // 8 lanes, 16-row steps, unfused, fold8, single rows
-  eight_fused, // 8 lanes fused, 16-row steps, one seeded 8-row step, unfused single rows
-  tkr16,       // 16 lanes fused, 32-row steps, masked leftover into P, fold16b
-  wide16,      // 16 lanes fused, 32-row steps, P + Q then masked leftover, fold16a
+  four_lane,    // 4 lanes, 8-row steps, unfused, (R0 + R2) + (R1 + R3), single rows
+  eight_lane,   // 8 lanes, 16-row steps, unfused, fold8, single rows
+  eight_fused,  // 8 lanes fused, 16-row steps, one seeded 8-row step, unfused single rows
+  tkr16,        // 16 lanes fused, 32-row steps, masked leftover into P, fold16b
+  wide16,       // 16 lanes fused, 32-row steps, P + Q then masked leftover, fold16a
 };
 
 // The column sweep, element by element, in the rounding of scheme `s`
 // (fused updates of y for the fused schemes).
-void ssymv_trd_sweep_ref(trd_sum s, char uplo, int64_t n, int64_t k, float alpha, const float* a,
-                         int64_t lda, const float* x, float beta, float* y);
+void ssymv_trd_sweep_ref(trd_sum s, char uplo, int64_t n, int64_t k, float alpha, const float *a,
+                         int64_t lda, const float *x, float beta, float *y);
 
 // The four-column road of the product (mode off on mc, mc3: four_lane;
 // avx: eight_lane; avx2: eight_fused) for alignment class cls (0..3, or -1
 // for the mixed class).
 void ssymv_trd_fourcol_ref(trd_sum s, int cls, char uplo, int64_t n, int64_t k, float alpha,
-                           const float* a, int64_t lda, const float* x, float beta, float* y);
+                           const float *a, int64_t lda, const float *x, float beta, float *y);
 
 // The rank-2 update with every element in the x-first grouping, fused or not.
-void ssyr2_trd_xfirst_ref(bool fused, char uplo, int64_t m, int64_t n, float alpha,
-                          const float* x, const float* y, float* a, int64_t lda);
+void ssyr2_trd_xfirst_ref(bool fused, char uplo, int64_t m, int64_t n, float alpha, const float *x,
+                          const float *y, float *a, int64_t lda);
 
 // The road of the update with the reproducibility mode off, for the members
 // that pair columns (width 4: mc, mc3; width 8: avx, avx2): every element in
 // the grouping its piece gives it, for alignment class cls (0..3, or -1 for
 // the mixed class) as the member derives it from lda and the addresses.
 void ssyr2_trd_pairs_ref(bool fused, int width, int cls, char uplo, int64_t m, int64_t n,
-                         float alpha, const float* x, const float* y, float* a, int64_t lda);
+                         float alpha, const float *x, const float *y, float *a, int64_t lda);
 
 }  // namespace ref
 }  // namespace qvn

@@ -69,7 +69,8 @@ inline void block_rows(int cls, int64_t r0, int64_t len, const float* const* col
   int64_t i = r0;
   for (; i < r0 + h; ++i) row_alone(i, true, i == r0, part);
   V acc[4], tv[4];
-  for (int p = 0; p < 4; ++p) acc[p] = h > 0 ? lane0<V>(part[p]) : zero<V>(), tv[p] = broadcast<V>(t[p]);
+  for (int p = 0; p < 4; ++p)
+    acc[p] = h > 0 ? lane0<V>(part[p]) : zero<V>(), tv[p] = broadcast<V>(t[p]);
   const bool al = AL && cls >= 0;
   for (; i + w <= r0 + len; i += w) {
     const V xv = al ? load<V>(x + i) : loadu<V>(x + i);

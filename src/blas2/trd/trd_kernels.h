@@ -1,7 +1,6 @@
-// Kernel templates of the tridiagonal-reduction members. Included only by
-// the per-target member files, inside nothing: everything here opens the
-// target's own namespace, so each target gets its own copy compiled with its
-// own flags.
+// Kernel templates of the tridiagonal-reduction members, for the per-target
+// member files only: everything here lives in the target's own namespace, so
+// each target gets its own copy compiled with its own flags.
 //
 // The dot products of the column sweep follow one of five schemes (the
 // width, how many rows one main step takes, fused or not, and how the two
@@ -191,8 +190,7 @@ inline void ssymv_sweep(QVN_SSYMV_TRD_ARGS) {
 // in both forms). Main steps of `unroll` vectors of V, then 4-lane steps on
 // the 8-lane targets or masked steps on the 16-lane ones, then single rows.
 template <class V, bool F, int unroll>
-inline void syr2_column(int64_t len, float t1, float t2, const float* x, const float* y,
-                        float* a) {
+inline void syr2_column(int64_t len, float t1, float t2, const float* x, const float* y, float* a) {
   constexpr int w = V::lanes;
   auto elem = [&](auto t1v, auto t2v, auto xv, auto yv, auto av) {
     if constexpr (F)
@@ -211,8 +209,9 @@ inline void syr2_column(int64_t len, float t1, float t2, const float* x, const f
   if constexpr (w == 16) {
     for (; p < len; p += w) {
       const int64_t c = len - p < w ? len - p : w;
-      store_partial(a + p, elem(t1v, t2v, load_partial<V>(x + p, c), load_partial<V>(y + p, c),
-                                load_partial<V>(a + p, c)),
+      store_partial(a + p,
+                    elem(t1v, t2v, load_partial<V>(x + p, c), load_partial<V>(y + p, c),
+                         load_partial<V>(a + p, c)),
                     c);
     }
     return;
@@ -264,11 +263,20 @@ enum { g_x = 0, g_y = 1, g_p = 2 };  // x first, y first, products first
 
 inline float f_add(float a, float b) { return a + b; }
 inline float f_mul(float a, float b) { return a * b; }
-template <class V> inline V f_add(V a, V b) { return add(a, b); }
-template <class V> inline V f_mul(V a, V b) { return mul(a, b); }
+template <class V>
+inline V f_add(V a, V b) {
+  return add(a, b);
+}
+template <class V>
+inline V f_mul(V a, V b) {
+  return mul(a, b);
+}
 #ifdef __FMA__
 inline float f_fma(float a, float b, float c) { return sfma(a, b, c); }
-template <class V> inline V f_fma(V a, V b, V c) { return fma(a, b, c); }
+template <class V>
+inline V f_fma(V a, V b, V c) {
+  return fma(a, b, c);
+}
 #endif
 
 template <int G, bool F, class T>
@@ -371,7 +379,7 @@ inline void ssyr2_pairs(QVN_SSYR2_TRD_ARGS) {
       float* cl = a + j * ld;
       float* cr = cl + ld;
       const float t1l = al * y[j], t2l = al * x[j], t1r = al * y[j + 1], t2r = al * x[j + 1];
-      cl[j] = group<F ? g_y : g_p, F>(cl[j], x[j], y[j], t1l, t2l);
+      cl[j] = group < F ? g_y : g_p, F > (cl[j], x[j], y[j], t1l, t2l);
       const int64_t r0 = j + 1, len = mm - r0;
       if (cls >= 0)
         pair_rows<V, F, AL, GS, g_x>(len, head_of(r0, len), x + r0, y + r0, cl + r0, t1l, t2l,
@@ -391,27 +399,26 @@ inline void ssyr2_pairs(QVN_SSYR2_TRD_ARGS) {
 // (vector V, fused F, main step of `unroll` vectors). SYMV_OFF (the body
 // after the pre-scaling) and SYR2_OFF name the roads the two take with the
 // reproducibility mode off.
-#define QVN_TRD_MEMBERS_OF(t, S, V, F, unroll, SYMV_OFF, SYR2_OFF)                           \
-  void ssymv_trd_##t(QVN_SSYMV_TRD_ARGS) {                                                   \
-    (void)incx, (void)incy, (void)uplo_len;                                                  \
-    if (*n < 1 || *k < 1) return;                                                            \
-    trd::prescale(*n, *beta, y);                                                             \
-    if (cbwr_mode_get(1) == cbwr_off)                                                        \
-      return SYMV_OFF(trd::upper_letter(uplo), *n, *k, *alpha, a, *lda, x, y);               \
-    trd::sweep_body<trd::S>(trd::upper_letter(uplo), *n, *k, *alpha, a, *lda, x, y);       \
-  }                                                                                          \
-  void ssymv_trd_sweep_##t(QVN_SSYMV_TRD_ARGS) {                                             \
-    trd::ssymv_sweep<trd::S>(uplo, n, k, alpha, a, lda, x, incx, beta, y, incy, uplo_len);  \
-  }                                                                                          \
-  void ssyr2_trd_cbwr_path_##t(QVN_SSYR2_TRD_ARGS) {                                         \
-    trd::ssyr2_columns<simd::V, F, unroll>(uplo, m, n, alpha, x, incx, y, incy, a, lda,     \
-                                           uplo_len);                                        \
-  }                                                                                          \
-  void ssyr2_trd_##t(QVN_SSYR2_TRD_ARGS) {                                                   \
-    if (*m < 1 || *n < 1) return;                                                            \
-    if (cbwr_mode_get(1) == cbwr_off)                                                        \
-      return SYR2_OFF(uplo, m, n, alpha, x, incx, y, incy, a, lda, uplo_len);                \
-    return ssyr2_trd_cbwr_path_##t(uplo, m, n, alpha, x, incx, y, incy, a, lda, uplo_len);  \
+#define QVN_TRD_MEMBERS_OF(t, S, V, F, unroll, SYMV_OFF, SYR2_OFF)                                 \
+  void ssymv_trd_##t(QVN_SSYMV_TRD_ARGS) {                                                         \
+    (void)incx, (void)incy, (void)uplo_len;                                                        \
+    if (*n < 1 || *k < 1) return;                                                                  \
+    trd::prescale(*n, *beta, y);                                                                   \
+    if (cbwr_mode_get(1) == cbwr_off)                                                              \
+      return SYMV_OFF(trd::upper_letter(uplo), *n, *k, *alpha, a, *lda, x, y);                     \
+    trd::sweep_body<trd::S>(trd::upper_letter(uplo), *n, *k, *alpha, a, *lda, x, y);               \
+  }                                                                                                \
+  void ssymv_trd_sweep_##t(QVN_SSYMV_TRD_ARGS) {                                                   \
+    trd::ssymv_sweep<trd::S>(uplo, n, k, alpha, a, lda, x, incx, beta, y, incy, uplo_len);         \
+  }                                                                                                \
+  void ssyr2_trd_cbwr_path_##t(QVN_SSYR2_TRD_ARGS) {                                               \
+    trd::ssyr2_columns<simd::V, F, unroll>(uplo, m, n, alpha, x, incx, y, incy, a, lda, uplo_len); \
+  }                                                                                                \
+  void ssyr2_trd_##t(QVN_SSYR2_TRD_ARGS) {                                                         \
+    if (*m < 1 || *n < 1) return;                                                                  \
+    if (cbwr_mode_get(1) == cbwr_off)                                                              \
+      return SYR2_OFF(uplo, m, n, alpha, x, incx, y, incy, a, lda, uplo_len);                      \
+    return ssyr2_trd_cbwr_path_##t(uplo, m, n, alpha, x, incx, y, incy, a, lda, uplo_len);         \
   }
 
 }  // namespace trd

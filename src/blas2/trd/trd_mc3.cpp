@@ -6,8 +6,8 @@ QVN_TARGET_NS_BEGIN
 // With the mode off the update pairs columns and peels rows to a 16-byte
 // boundary.
 void ssyr2_trd_pairs_mc3(QVN_SSYR2_TRD_ARGS) {
-  trd::ssyr2_pairs<simd::f32x4, simd::f32x4, false, false>(uplo, m, n, alpha, x, incx, y, incy, a, lda,
-                                                      uplo_len);
+  trd::ssyr2_pairs<simd::f32x4, simd::f32x4, false, false>(uplo, m, n, alpha, x, incx, y, incy, a,
+                                                           lda, uplo_len);
 }
 
 // With the mode off the product sweeps four columns per pass.

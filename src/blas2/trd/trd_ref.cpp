@@ -279,16 +279,15 @@ float update(grp g, bool fu, float a, float x, float y, float t1, float t2) {
 
 }  // namespace
 
-void ssyr2_trd_pairs_ref(bool fu, int width, int cls, char uplo, int64_t m, int64_t n,
-                         float alpha, const float* x, const float* y, float* a, int64_t lda) {
+void ssyr2_trd_pairs_ref(bool fu, int width, int cls, char uplo, int64_t m, int64_t n, float alpha,
+                         const float* x, const float* y, float* a, int64_t lda) {
   if (m < 1 || n < 1) return;
   const bool up = upper_letter(uplo), aligned = cls >= 0;
   // Groupings of the pieces.
   const grp single_rows = fu ? grp::x_first : grp::products_first;
-  const grp block_rows =
-      aligned && up ? (fu ? grp::y_first : grp::products_first) : grp::x_first;
-  const grp diag = up ? (aligned ? grp::x_first : grp::y_first)
-                      : (fu ? grp::y_first : grp::products_first);
+  const grp block_rows = aligned && up ? (fu ? grp::y_first : grp::products_first) : grp::x_first;
+  const grp diag =
+      up ? (aligned ? grp::x_first : grp::y_first) : (fu ? grp::y_first : grp::products_first);
   auto t1 = [&](int64_t j) { return alpha * y[j]; };
   auto t2 = [&](int64_t j) { return alpha * x[j]; };
   auto one = [&](grp g, int64_t i, int64_t j) {

@@ -26,8 +26,8 @@ struct row {
   const char* member;
 };
 const row rows[] = {
-    {"7", nullptr, "avx512"}, {"8", nullptr, "avx512_tkr"}, {"6", nullptr, "avx2"},
-    {"4", nullptr, "avx"},    {"3", nullptr, "mc3"},        {"2", nullptr, "mc"},
+    {"7", nullptr, "avx512"},  {"8", nullptr, "avx512_tkr"}, {"6", nullptr, "avx2"},
+    {"4", nullptr, "avx"},     {"3", nullptr, "mc3"},        {"2", nullptr, "mc"},
     {"2", "COMPATIBLE", "mc"}, {"0", nullptr, "def"},        {"0", "AUTO", "def"},
 };
 
@@ -102,27 +102,26 @@ void syr2_recorder(QVN_SSYR2_TRD_ARGS) {
 }
 
 TEST(TrdDispatch, FilledSlotsPassEveryArgumentThrough) {
-  const qvn_test::child_result r = qvn_test::run_in_child(
-      [] {
-        int bad = 0;
-        const int64_t n = 3, k = 2, lda = 4, inc = 1;
-        const float al = 1, be = 0, a[12] = {}, x[3] = {};
-        float y[3], b[12] = {};
-        qvn::ssymv_trd_dispatch("L", &n, &n, &al, a, &lda, x, &inc, &be, y, &inc, 1);
-        qvn::ssyr2_trd_dispatch("L", &n, &n, &al, x, &inc, x, &inc, b, &lda, 1);
-        qvn::ssymv_trd_slot.store(&symv_recorder);
-        qvn::ssyr2_trd_slot.store(&syr2_recorder);
-        const char* lower = "Lower";
-        qvn::ssymv_trd_dispatch(lower, &n, &k, &al, a, &lda, x, &inc, &be, y, &inc, 5);
-        const void* w1[11] = {lower, &n, &k, &al, a, &lda, x, &inc, &be, y, &inc};
-        bad += std::memcmp(g_rec.p, w1, sizeof w1) != 0;
-        bad += 2 * (g_rec.len != 5 || g_rec.calls != 1);
-        qvn::ssyr2_trd_dispatch("U", &n, &k, &al, x, &inc, y, &inc, b, &lda, 1);
-        const void* w2[10] = {nullptr, &n, &k, &al, x, &inc, y, &inc, b, &lda};
-        bad += 4 * (std::memcmp(g_rec.p + 1, w2 + 1, sizeof w2 - sizeof(void*)) != 0);
-        bad += 8 * (g_rec.len != 1 || g_rec.calls != 2);
-        std::exit(bad);
-      });
+  const qvn_test::child_result r = qvn_test::run_in_child([] {
+    int bad = 0;
+    const int64_t n = 3, k = 2, lda = 4, inc = 1;
+    const float al = 1, be = 0, a[12] = {}, x[3] = {};
+    float y[3], b[12] = {};
+    qvn::ssymv_trd_dispatch("L", &n, &n, &al, a, &lda, x, &inc, &be, y, &inc, 1);
+    qvn::ssyr2_trd_dispatch("L", &n, &n, &al, x, &inc, x, &inc, b, &lda, 1);
+    qvn::ssymv_trd_slot.store(&symv_recorder);
+    qvn::ssyr2_trd_slot.store(&syr2_recorder);
+    const char* lower = "Lower";
+    qvn::ssymv_trd_dispatch(lower, &n, &k, &al, a, &lda, x, &inc, &be, y, &inc, 5);
+    const void* w1[11] = {lower, &n, &k, &al, a, &lda, x, &inc, &be, y, &inc};
+    bad += std::memcmp(g_rec.p, w1, sizeof w1) != 0;
+    bad += 2 * (g_rec.len != 5 || g_rec.calls != 1);
+    qvn::ssyr2_trd_dispatch("U", &n, &k, &al, x, &inc, y, &inc, b, &lda, 1);
+    const void* w2[10] = {nullptr, &n, &k, &al, x, &inc, y, &inc, b, &lda};
+    bad += 4 * (std::memcmp(g_rec.p + 1, w2 + 1, sizeof w2 - sizeof(void*)) != 0);
+    bad += 8 * (g_rec.len != 1 || g_rec.calls != 2);
+    std::exit(bad);
+  });
   EXPECT_EQ(r.exit_code, 0) << r.out;
 }
 

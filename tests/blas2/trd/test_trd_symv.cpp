@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "support/guard_pages.h"
 #include "blas2/trd/trd_cases.h"
+#include "support/guard_pages.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ struct run {
     rng g(seed);
     std::vector<float> m = matrix(c.uplo, c.n, c.lda, g);
     a.assign(m.size() + 16, 0.0f), x.assign(c.n + 16, 0.0f), y.assign(c.n + 16, 0.0f);
-    float* ba = align(a), *bx = align(x), *by = align(y);
+    float *ba = align(a), *bx = align(x), *by = align(y);
     std::copy(m.begin(), m.end(), ba);
     g.fill(bx, c.n), g.fill(by, c.n);
     // Non-finite y must not survive beta = 0.
@@ -81,13 +81,12 @@ TEST(TrdSymv, EveryMemberMatchesItsSchemeBitForBit) {
         // the mode off; they are checked below.)
         if (f == m.symv && m.pairs) continue;
         run want(c, ++seed), got(c, seed);
-        qvn::ref::ssymv_trd_sweep_ref(m.scheme, c.uplo, c.n, c.k, c.alpha, want.pa, c.lda,
-                                      want.px, c.beta, want.py);
+        qvn::ref::ssymv_trd_sweep_ref(m.scheme, c.uplo, c.n, c.k, c.alpha, want.pa, c.lda, want.px,
+                                      c.beta, want.py);
         got.invoke(f, c, c.shift);
         if (!same_bits(want.py, got.py, c.n) && ++bad <= 3)
-          ADD_FAILURE() << m.name << (f == m.symv ? "" : " sweep") << " uplo " << c.uplo
-                        << " n " << c.n << " k " << c.k << " beta " << c.beta << " shift "
-                        << c.shift;
+          ADD_FAILURE() << m.name << (f == m.symv ? "" : " sweep") << " uplo " << c.uplo << " n "
+                        << c.n << " k " << c.k << " beta " << c.beta << " shift " << c.shift;
       }
     }
     EXPECT_EQ(bad, 0) << m.name;
@@ -146,8 +145,8 @@ TEST(TrdSymv, QuickReturnsAndBetaEdges) {
     const int64_t one = 1, zero = 0, three = 3, lda = 3;
     const float alpha = 1.0f, nan = std::nanf("");
     float y[3] = {1.0f, 2.0f, 3.0f};
-    m.symv("U", &zero, &three, &alpha, none, &lda, none, &one, &nan, const_cast<float*>(none),
-           &one, 1);
+    m.symv("U", &zero, &three, &alpha, none, &lda, none, &one, &nan, const_cast<float*>(none), &one,
+           1);
     m.symv("L", &three, &zero, &alpha, none, &lda, none, &one, &nan, y, &one, 1);
     EXPECT_EQ(y[1], 2.0f) << m.name;
     const float a[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9}, x[3] = {1, 1, 1}, b1 = 1.0f;
@@ -186,9 +185,9 @@ TEST(TrdSymv, OperandsAgainstGuardPages) {
           std::vector<float> want(gy.data, gy.data + n);
           const float alpha = 0.5f, beta = 0.25f;
           if (m.pairs)
-            qvn::ref::ssymv_trd_fourcol_ref(m.scheme, expected_class(lda, ga.data, gx.data, gy.data),
-                                            u, n, n, alpha, ga.data, lda, gx.data, beta,
-                                            want.data());
+            qvn::ref::ssymv_trd_fourcol_ref(m.scheme,
+                                            expected_class(lda, ga.data, gx.data, gy.data), u, n, n,
+                                            alpha, ga.data, lda, gx.data, beta, want.data());
           else
             qvn::ref::ssymv_trd_sweep_ref(m.scheme, u, n, n, alpha, ga.data, lda, gx.data, beta,
                                           want.data());
@@ -225,7 +224,7 @@ struct placement {
   int cls;
 };
 const placement placements[] = {
-    {0, 0, 0, 0, 0}, {1, 1, 1, 0, 3}, {2, 2, 2, 4, 2}, {3, 3, 3, 0, 1},
+    {0, 0, 0, 0, 0},  {1, 1, 1, 0, 3},  {2, 2, 2, 4, 2},  {3, 3, 3, 0, 1},
     {0, 0, 0, 1, -1}, {1, 0, 1, 0, -1}, {3, 3, 2, 0, -1}, {2, 2, 2, 3, -1},
 };
 
@@ -261,14 +260,14 @@ TEST(TrdSymvFourColumns, EveryMemberMatchesItsRoadForEachClass) {
             const int64_t lda = (n + 3) / 4 * 4 + pl.lda_extra, one = 1;
             const float alpha = 0.7f, beta = k == n ? 0.0f : 1.5f;
             placed want(u, n, lda, pl, ++seed, beta);
-            qvn::ref::ssymv_trd_fourcol_ref(m.scheme, pl.cls, u, n, k, alpha, want.pa, lda,
-                                            want.px, beta, want.py);
+            qvn::ref::ssymv_trd_fourcol_ref(m.scheme, pl.cls, u, n, k, alpha, want.pa, lda, want.px,
+                                            beta, want.py);
             for (qvn::ssymv_trd_fn f : {m.road, m.entry}) {
               placed got(u, n, lda, pl, seed, beta);
               f(&u, &n, &k, &alpha, got.pa, &lda, got.px, &one, &beta, got.py, &one, 1);
               if (!same_bits(want.py, got.py, n) && ++bad <= 3)
-                ADD_FAILURE() << m.name << (f == m.entry ? "" : " road") << " uplo " << u
-                              << " n " << n << " k " << k << " class " << pl.cls;
+                ADD_FAILURE() << m.name << (f == m.entry ? "" : " road") << " uplo " << u << " n "
+                              << n << " k " << k << " class " << pl.cls;
             }
           }
     EXPECT_EQ(bad, 0) << m.name;

@@ -106,8 +106,8 @@ TEST(TrdSyr2, AccurateAgainstLongDouble) {
           const long double p = (long double)c.alpha * d.px[i] * d.py[j],
                             q = (long double)c.alpha * d.py[i] * d.px[j];
           const long double want = a0[i + j * c.lda] + p + q;
-          const long double mag = std::fabs((long double)a0[i + j * c.lda]) + std::fabs(p) +
-                                  std::fabs(q);
+          const long double mag =
+              std::fabs((long double)a0[i + j * c.lda]) + std::fabs(p) + std::fabs(q);
           ASSERT_LE(std::fabs(d.pa[i + j * c.lda] - want), 4 * 0x1p-24L * mag)
               << m.name << " " << u << " (" << i << ", " << j << ")";
         }
@@ -156,12 +156,13 @@ TEST(TrdSyr2, OperandsAgainstGuardPages) {
           std::vector<float> want(a);
           const float alpha = -1.0f;
           if (m.pairs)
-            qvn::ref::ssyr2_trd_pairs_ref(m.fused, m.fused || std::strcmp(m.name, "avx") == 0 ? 8 : 4,
-                                          expected_class(lda, ga.data, gx.data, gy.data), u, n,
-                                          n, alpha, gx.data, gy.data, want.data(), lda);
+            qvn::ref::ssyr2_trd_pairs_ref(m.fused,
+                                          m.fused || std::strcmp(m.name, "avx") == 0 ? 8 : 4,
+                                          expected_class(lda, ga.data, gx.data, gy.data), u, n, n,
+                                          alpha, gx.data, gy.data, want.data(), lda);
           else
-            qvn::ref::ssyr2_trd_xfirst_ref(m.fused, u, n, n, alpha, gx.data, gy.data,
-                                           want.data(), lda);
+            qvn::ref::ssyr2_trd_xfirst_ref(m.fused, u, n, n, alpha, gx.data, gy.data, want.data(),
+                                           lda);
           m.syr2(&u, &n, &n, &alpha, gx.data, &one, gy.data, &one, ga.data, &lda, 1);
           EXPECT_TRUE(same_bits(want.data(), ga.data, n * lda)) << m.name << " " << u << " " << n;
         }
@@ -197,7 +198,7 @@ struct placement {
   int cls;
 };
 const placement placements[] = {
-    {0, 0, 0, 0, 0}, {1, 1, 1, 0, 3}, {2, 2, 2, 4, 2}, {3, 3, 3, 0, 1},
+    {0, 0, 0, 0, 0},  {1, 1, 1, 0, 3},  {2, 2, 2, 4, 2},  {3, 3, 3, 0, 1},
     {0, 0, 0, 1, -1}, {0, 1, 0, 0, -1}, {2, 2, 3, 0, -1}, {1, 1, 1, 2, -1},
 };
 
@@ -218,8 +219,8 @@ TEST(TrdSyr2Pairs, EveryPieceInItsGroupingForEachClass) {
               data run(c, seed, pl.sa, pl.sx, pl.sy);
               run.apply(f, c);
               if (!same_bits(want.pa, run.pa, want.size(c)) && ++bad <= 3)
-                ADD_FAILURE() << m.name << (f == m.entry ? "" : " pairs") << " uplo " << u
-                              << " m " << mm << " n " << nn << " class " << pl.cls;
+                ADD_FAILURE() << m.name << (f == m.entry ? "" : " pairs") << " uplo " << u << " m "
+                              << mm << " n " << nn << " class " << pl.cls;
             }
             (void)got;
           }
@@ -238,11 +239,11 @@ TEST(TrdSyr2Pairs, ClassesGiveDifferentBits) {
                                     mixed.pa, c.lda);
       qvn::ref::ssyr2_trd_pairs_ref(fused, 8, 1, u, c.m, c.n, c.alpha, aligned.px, aligned.py,
                                     aligned.pa, c.lda);
-      qvn::ref::ssyr2_trd_xfirst_ref(fused, u, c.m, c.n, c.alpha, cols.px, cols.py, cols.pa,
-                                     c.lda);
+      qvn::ref::ssyr2_trd_xfirst_ref(fused, u, c.m, c.n, c.alpha, cols.px, cols.py, cols.pa, c.lda);
       // (Fused, the lower triangle groups every piece alike in both classes.)
-      if (!fused || u == 'U')
+      if (!fused || u == 'U') {
         EXPECT_FALSE(same_bits(mixed.pa, aligned.pa, mixed.size(c))) << fused << u;
+      }
       EXPECT_FALSE(same_bits(aligned.pa, cols.pa, cols.size(c))) << fused << u;
     }
 }

@@ -23,9 +23,9 @@ struct member {
   bool pairs;  // the update pairs columns with the mode off
 };
 
-#define TRD_MEMBER(t, isa, scheme, fused, pairs)                                                  \
+#define TRD_MEMBER(t, isa, scheme, fused, pairs)                                             \
   member {                                                                                   \
-    #t, target::isa, &qvn::t::ssymv_trd_##t, &qvn::t::ssymv_trd_sweep_##t,                   \
+#t, target::isa, &qvn::t::ssymv_trd_##t, &qvn::t::ssymv_trd_sweep_##t,                   \
         qvn::ref::trd_sum::scheme, &qvn::t::ssyr2_trd_##t, &qvn::t::ssyr2_trd_cbwr_path_##t, \
         fused, pairs                                                                         \
   }
