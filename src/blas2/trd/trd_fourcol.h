@@ -52,7 +52,7 @@ inline T four_terms(T yv, const T* t, const T* av) {
 
 // Rows r0 .. r0 + len - 1 of a block of four columns: their y updates, and
 // the four dot products into s.
-template <class S, bool AL>
+template <class S, int M>
 inline void block_rows(int cls, int64_t r0, int64_t len, const float* const* col, const float* t,
                        const float* x, float* y, float* s) {
   using V = typename S::V;
@@ -71,17 +71,13 @@ inline void block_rows(int cls, int64_t r0, int64_t len, const float* const* col
   V acc[4], tv[4];
   for (int p = 0; p < 4; ++p)
     acc[p] = h > 0 ? lane0<V>(part[p]) : zero<V>(), tv[p] = broadcast<V>(t[p]);
-  const bool al = AL && cls >= 0;
   for (; i + w <= r0 + len; i += w) {
-    const V xv = al ? load<V>(x + i) : loadu<V>(x + i);
-    V yv = al ? load<V>(y + i) : loadu<V>(y + i);
+    const V xv = vld<V, M>(x + i);
+    V yv = vld<V, M>(y + i);
     V av[4];
-    for (int p = 0; p < 4; ++p) av[p] = al ? load<V>(col[p] + i) : loadu<V>(col[p] + i);
+    for (int p = 0; p < 4; ++p) av[p] = vld<V, M>(col[p] + i);
     yv = four_terms<F>(yv, tv, av);
-    if (al)
-      store(y + i, yv);
-    else
-      storeu(y + i, yv);
+    vst<M>(y + i, yv);
     for (int p = 0; p < 4; ++p) {
       if constexpr (F)
         acc[p] = fma(av[p], xv, acc[p]);
@@ -111,7 +107,8 @@ inline float single_rows(int cls, int64_t r0, int64_t len, float t, const float*
   return range<S>(len - h, t, x + b, col + b, y + b, part);
 }
 
-template <class S, bool AL>
+// MA, MM: the moves of the blocks in the aligned classes and the mixed one.
+template <class S, int MA, int MM>
 inline void fourcol_body(bool up, int64_t n, int64_t k, float alpha, const float* a, int64_t lda,
                          const float* x, float* y) {
   constexpr bool F = S::fused;
@@ -124,7 +121,10 @@ inline void fourcol_body(bool up, int64_t n, int64_t k, float alpha, const float
       const float* col[4];
       float t[4], s[4];
       for (int p = 0; p < 4; ++p) col[p] = a + (c0 + p) * lda, t[p] = alpha * x[c0 + p];
-      block_rows<S, AL>(cls, 0, c0, col, t, x, y, s);
+      if (cls >= 0)
+        block_rows<S, MA>(cls, 0, c0, col, t, x, y, s);
+      else
+        block_rows<S, MM>(cls, 0, c0, col, t, x, y, s);
       for (int r = 0; r < 4; ++r) {
         float av[4];
         for (int p = 0; p < 4; ++p) av[p] = r < p ? A(c0 + r, c0 + p) : A(c0 + p, c0 + r);
@@ -156,7 +156,10 @@ inline void fourcol_body(bool up, int64_t n, int64_t k, float alpha, const float
         for (int p = 0; p < 4; ++p) av[p] = r > p ? A(c0 + r, c0 + p) : A(c0 + p, c0 + r);
         y[c0 + r] = four_terms<F>(y[c0 + r], t, av);
       }
-      block_rows<S, AL>(cls, c0 + 4, n - c0 - 4, col, t, x, y, s);
+      if (cls >= 0)
+        block_rows<S, MA>(cls, c0 + 4, n - c0 - 4, col, t, x, y, s);
+      else
+        block_rows<S, MM>(cls, c0 + 4, n - c0 - 4, col, t, x, y, s);
       for (int r = 0; r < 4; ++r) {
         if constexpr (F)
           y[c0 + r] = sfma(s[r], alpha, y[c0 + r]);

@@ -22,6 +22,36 @@ using namespace simd;
 
 inline bool upper_letter(const char* uplo) { return *uplo == 'U' || *uplo == 'u'; }
 
+// How a kernel moves its vectors: aligned-access instructions (operands on
+// vector boundaries), unaligned ones, or, for 8-float vectors, two 4-float
+// halves (which the first AVX processors run faster on data that may cross
+// a cache line). The bits never depend on it.
+enum move_mode { mv_aligned, mv_unaligned, mv_halves };
+
+template <class V, int M>
+inline V vld(const float* p) {
+#ifdef __AVX__
+  if constexpr (M == mv_halves && V::lanes == 8)
+    return {_mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p)), _mm_loadu_ps(p + 4), 1)};
+#endif
+  if constexpr (M == mv_aligned) return load<V>(p);
+  return loadu<V>(p);
+}
+template <int M, class V>
+inline void vst(float* p, V v) {
+#ifdef __AVX__
+  if constexpr (M == mv_halves && V::lanes == 8) {
+    _mm_storeu_ps(p, _mm256_castps256_ps128(v.v));
+    _mm_storeu_ps(p + 4, _mm256_extractf128_ps(v.v, 1));
+    return;
+  }
+#endif
+  if constexpr (M == mv_aligned)
+    store(p, v);
+  else
+    storeu(p, v);
+}
+
 // ---- SSYMV: schemes ----------------------------------------------------------
 //   V       the accumulator register (4, 8 or 16 lanes)
 //   fused   updates of y and dot-product steps are fused multiply-adds
@@ -32,12 +62,14 @@ inline bool upper_letter(const char* uplo) { return *uplo == 'U' || *uplo == 'u'
 struct four_lane {
   using V = f32x4;
   static constexpr bool fused = false, seeded = false, masked = false, pre_fold = false;
+  static constexpr int moves = mv_unaligned;
   using Fold = hs_halves;  // (R0 + R2) + (R1 + R3)
 };
 #ifdef __AVX__
 struct eight_lane {
   using V = f32x8;
   static constexpr bool fused = false, seeded = false, masked = false, pre_fold = false;
+  static constexpr int moves = mv_halves;
   using Fold = hs_halves;  // ((R0 + R4) + (R2 + R6)) + ((R1 + R5) + (R3 + R7))
 };
 #endif
@@ -45,6 +77,7 @@ struct eight_lane {
 struct eight_fused {
   using V = f32x8;
   static constexpr bool fused = true, seeded = true, masked = false, pre_fold = false;
+  static constexpr int moves = mv_unaligned;
   using Fold = hs_halves;
 };
 #endif
@@ -53,11 +86,13 @@ struct eight_fused {
 struct tkr16 {
   using V = f32x16;
   static constexpr bool fused = true, seeded = false, masked = true, pre_fold = false;
+  static constexpr int moves = mv_unaligned;
   using Fold = hs_halves_to<8, hs_mirror8>;
 };
 struct wide16 {
   using V = f32x16;
   static constexpr bool fused = true, seeded = false, masked = true, pre_fold = true;
+  static constexpr int moves = mv_unaligned;
   using Fold = hs_halves;
 };
 #endif
@@ -85,13 +120,14 @@ inline float range(int64_t len, float t, const float* x, const float* acol, floa
   const bool main_step = len >= 2 * w;
   if (main_step) P = lane0<V>(seed);
   auto step = [&](int64_t p, V& acc) {
-    const V av = loadu<V>(acol + p), xv = loadu<V>(x + p);
-    const V yv = loadu<V>(y + p);
+    constexpr int M = S::moves;
+    const V av = vld<V, M>(acol + p), xv = vld<V, M>(x + p);
+    const V yv = vld<V, M>(y + p);
     if constexpr (S::fused) {
-      storeu(y + p, fma(tv, av, yv));
+      vst<M>(y + p, fma(tv, av, yv));
       acc = fma(av, xv, acc);
     } else {
-      storeu(y + p, add(yv, mul(tv, av)));
+      vst<M>(y + p, add(yv, mul(tv, av)));
       acc = add(acc, mul(xv, av));
     }
   };
@@ -189,7 +225,7 @@ inline void ssymv_sweep(QVN_SSYMV_TRD_ARGS) {
 // A(i) := (A(i) + x(i) t1) + y(i) t2 for the len rows, fused or not (x first
 // in both forms). Main steps of `unroll` vectors of V, then 4-lane steps on
 // the 8-lane targets or masked steps on the 16-lane ones, then single rows.
-template <class V, bool F, int unroll>
+template <class V, bool F, int unroll, int M = mv_unaligned>
 inline void syr2_column(int64_t len, float t1, float t2, const float* x, const float* y, float* a) {
   constexpr int w = V::lanes;
   auto elem = [&](auto t1v, auto t2v, auto xv, auto yv, auto av) {
@@ -203,7 +239,7 @@ inline void syr2_column(int64_t len, float t1, float t2, const float* x, const f
   for (; p + unroll * w <= len; p += unroll * w)
     for (int u = 0; u < unroll; ++u) {
       const int64_t q = p + u * w;
-      storeu(a + q, elem(t1v, t2v, loadu<V>(x + q), loadu<V>(y + q), loadu<V>(a + q)));
+      vst<M>(a + q, elem(t1v, t2v, vld<V, M>(x + q), vld<V, M>(y + q), vld<V, M>(a + q)));
     }
 #ifdef __AVX512F__
   if constexpr (w == 16) {
@@ -233,7 +269,7 @@ inline void syr2_column(int64_t len, float t1, float t2, const float* x, const f
 }
 
 // The reproducible road: one column at a time from the column's first row.
-template <class V, bool F, int unroll>
+template <class V, bool F, int unroll, int M = mv_unaligned>
 inline void ssyr2_columns(QVN_SSYR2_TRD_ARGS) {
   (void)incx, (void)incy, (void)uplo_len;
   const int64_t mm = *m, nn = *n, ld = *lda;
@@ -245,9 +281,9 @@ inline void ssyr2_columns(QVN_SSYR2_TRD_ARGS) {
     if (j < 0 || j >= mm) continue;
     const float t1 = al * y[j], t2 = al * x[j];
     if (up)
-      syr2_column<V, F, unroll>(j + 1, t1, t2, x, y, a + j * ld);
+      syr2_column<V, F, unroll, M>(j + 1, t1, t2, x, y, a + j * ld);
     else
-      syr2_column<V, F, unroll>(mm - j, t1, t2, x + j, y + j, a + j * ld + j);
+      syr2_column<V, F, unroll, M>(mm - j, t1, t2, x + j, y + j, a + j * ld + j);
   }
 }
 
@@ -304,9 +340,8 @@ inline int align_code(const void* p) {
 
 // One column pair over rows r0 .. r0 + len - 1 (x, y and both columns
 // point at row r0): head rows, blocks of V::lanes rows, single rows.
-// GS/GV: groupings of single rows and of block rows; AL: aligned-access
-// moves in the blocks.
-template <class V, bool F, bool AL, int GS, int GV>
+// GS/GV: groupings of single rows and of block rows; M: the blocks' moves.
+template <class V, bool F, int M, int GS, int GV>
 inline void pair_rows(int64_t len, int64_t head, const float* x, const float* y, float* c0,
                       float t10, float t20, float* c1, float t11, float t21) {
   constexpr int w = V::lanes;
@@ -319,22 +354,16 @@ inline void pair_rows(int64_t len, int64_t head, const float* x, const float* y,
   const V a10 = broadcast<V>(t10), a20 = broadcast<V>(t20);
   const V a11 = broadcast<V>(t11), a21 = broadcast<V>(t21);
   for (; p + w <= len; p += w) {
-    if constexpr (AL) {
-      const V xv = load<V>(x + p), yv = load<V>(y + p);
-      store(c0 + p, group<GV, F>(load<V>(c0 + p), xv, yv, a10, a20));
-      store(c1 + p, group<GV, F>(load<V>(c1 + p), xv, yv, a11, a21));
-    } else {
-      const V xv = loadu<V>(x + p), yv = loadu<V>(y + p);
-      storeu(c0 + p, group<GV, F>(loadu<V>(c0 + p), xv, yv, a10, a20));
-      storeu(c1 + p, group<GV, F>(loadu<V>(c1 + p), xv, yv, a11, a21));
-    }
+    const V xv = vld<V, M>(x + p), yv = vld<V, M>(y + p);
+    vst<M>(c0 + p, group<GV, F>(vld<V, M>(c0 + p), xv, yv, a10, a20));
+    vst<M>(c1 + p, group<GV, F>(vld<V, M>(c1 + p), xv, yv, a11, a21));
   }
   for (; p < len; ++p) single(p);
 }
 
 // V: the pair blocks' vector; Col: the odd column's vector, unrolled twice;
-// AL: aligned-access moves in the blocks of an aligned class.
-template <class V, class Col, bool F, bool AL>
+// MA, MM: the moves of the aligned classes' and the mixed class's blocks.
+template <class V, class Col, bool F, int MA, int MM>
 inline void ssyr2_pairs(QVN_SSYR2_TRD_ARGS) {
   (void)incx, (void)incy, (void)uplo_len;
   const int64_t mm = *m, nn = *n, ld = *lda;
@@ -352,6 +381,13 @@ inline void ssyr2_pairs(QVN_SSYR2_TRD_ARGS) {
     return h < len ? h : len;
   };
   constexpr int GS = F ? g_x : g_p;
+  // The odd column, element by element as the reproducible road.
+  auto odd = [&](int64_t len, float t1, float t2, const float* xx, const float* yy, float* aa) {
+    if (cls < 0)
+      syr2_column<Col, F, 2, MM>(len, t1, t2, xx, yy, aa);
+    else
+      syr2_column<Col, F, 2, mv_unaligned>(len, t1, t2, xx, yy, aa);
+  };
   const int64_t pairs = nn / 2;
   if (up) {
     for (int64_t t = 0; t < pairs; ++t) {
@@ -361,9 +397,9 @@ inline void ssyr2_pairs(QVN_SSYR2_TRD_ARGS) {
       const float t1r = al * y[c], t2r = al * x[c], t1l = al * y[c - 1], t2l = al * x[c - 1];
       const int64_t h = head_of(0, c);
       if (cls >= 0)
-        pair_rows<V, F, AL, GS, F ? g_y : g_p>(c, h, x, y, cr, t1r, t2r, cl, t1l, t2l);
+        pair_rows<V, F, MA, GS, F ? g_y : g_p>(c, h, x, y, cr, t1r, t2r, cl, t1l, t2l);
       else
-        pair_rows<V, F, false, GS, g_x>(c, 0, x, y, cr, t1r, t2r, cl, t1l, t2l);
+        pair_rows<V, F, MM, GS, g_x>(c, 0, x, y, cr, t1r, t2r, cl, t1l, t2l);
       if (cls >= 0)
         cr[c] = group<g_x, F>(cr[c], x[c], y[c], t1r, t2r);
       else
@@ -371,7 +407,7 @@ inline void ssyr2_pairs(QVN_SSYR2_TRD_ARGS) {
     }
     if (nn % 2) {
       const int64_t f = mm - 2 * pairs - 1;
-      if (f >= 0) syr2_column<Col, F, 2>(f + 1, al * y[f], al * x[f], x, y, a + f * ld);
+      if (f >= 0) odd(f + 1, al * y[f], al * x[f], x, y, a + f * ld);
     }
   } else {
     for (int64_t t = 0; t < pairs; ++t) {
@@ -382,15 +418,14 @@ inline void ssyr2_pairs(QVN_SSYR2_TRD_ARGS) {
       cl[j] = group < F ? g_y : g_p, F > (cl[j], x[j], y[j], t1l, t2l);
       const int64_t r0 = j + 1, len = mm - r0;
       if (cls >= 0)
-        pair_rows<V, F, AL, GS, g_x>(len, head_of(r0, len), x + r0, y + r0, cl + r0, t1l, t2l,
+        pair_rows<V, F, MA, GS, g_x>(len, head_of(r0, len), x + r0, y + r0, cl + r0, t1l, t2l,
                                      cr + r0, t1r, t2r);
       else
-        pair_rows<V, F, false, GS, g_x>(len, 0, x + r0, y + r0, cl + r0, t1l, t2l, cr + r0, t1r,
-                                        t2r);
+        pair_rows<V, F, MM, GS, g_x>(len, 0, x + r0, y + r0, cl + r0, t1l, t2l, cr + r0, t1r, t2r);
     }
     if (nn % 2 && nn - 1 < mm) {
       const int64_t j = nn - 1;
-      syr2_column<Col, F, 2>(mm - j, al * y[j], al * x[j], x + j, y + j, a + j * ld + j);
+      odd(mm - j, al * y[j], al * x[j], x + j, y + j, a + j * ld + j);
     }
   }
 }
@@ -399,26 +434,27 @@ inline void ssyr2_pairs(QVN_SSYR2_TRD_ARGS) {
 // (vector V, fused F, main step of `unroll` vectors). SYMV_OFF (the body
 // after the pre-scaling) and SYR2_OFF name the roads the two take with the
 // reproducibility mode off.
-#define QVN_TRD_MEMBERS_OF(t, S, V, F, unroll, SYMV_OFF, SYR2_OFF)                                 \
-  void ssymv_trd_##t(QVN_SSYMV_TRD_ARGS) {                                                         \
-    (void)incx, (void)incy, (void)uplo_len;                                                        \
-    if (*n < 1 || *k < 1) return;                                                                  \
-    trd::prescale(*n, *beta, y);                                                                   \
-    if (cbwr_mode_get(1) == cbwr_off)                                                              \
-      return SYMV_OFF(trd::upper_letter(uplo), *n, *k, *alpha, a, *lda, x, y);                     \
-    trd::sweep_body<trd::S>(trd::upper_letter(uplo), *n, *k, *alpha, a, *lda, x, y);               \
-  }                                                                                                \
-  void ssymv_trd_sweep_##t(QVN_SSYMV_TRD_ARGS) {                                                   \
-    trd::ssymv_sweep<trd::S>(uplo, n, k, alpha, a, lda, x, incx, beta, y, incy, uplo_len);         \
-  }                                                                                                \
-  void ssyr2_trd_cbwr_path_##t(QVN_SSYR2_TRD_ARGS) {                                               \
-    trd::ssyr2_columns<simd::V, F, unroll>(uplo, m, n, alpha, x, incx, y, incy, a, lda, uplo_len); \
-  }                                                                                                \
-  void ssyr2_trd_##t(QVN_SSYR2_TRD_ARGS) {                                                         \
-    if (*m < 1 || *n < 1) return;                                                                  \
-    if (cbwr_mode_get(1) == cbwr_off)                                                              \
-      return SYR2_OFF(uplo, m, n, alpha, x, incx, y, incy, a, lda, uplo_len);                      \
-    return ssyr2_trd_cbwr_path_##t(uplo, m, n, alpha, x, incx, y, incy, a, lda, uplo_len);         \
+#define QVN_TRD_MEMBERS_OF(t, S, V, F, unroll, SYMV_OFF, SYR2_OFF)                                \
+  void ssymv_trd_##t(QVN_SSYMV_TRD_ARGS) {                                                        \
+    (void)incx, (void)incy, (void)uplo_len;                                                       \
+    if (*n < 1 || *k < 1) return;                                                                 \
+    trd::prescale(*n, *beta, y);                                                                  \
+    if (cbwr_mode_get(1) == cbwr_off)                                                             \
+      return SYMV_OFF(trd::upper_letter(uplo), *n, *k, *alpha, a, *lda, x, y);                    \
+    trd::sweep_body<trd::S>(trd::upper_letter(uplo), *n, *k, *alpha, a, *lda, x, y);              \
+  }                                                                                               \
+  void ssymv_trd_sweep_##t(QVN_SSYMV_TRD_ARGS) {                                                  \
+    trd::ssymv_sweep<trd::S>(uplo, n, k, alpha, a, lda, x, incx, beta, y, incy, uplo_len);        \
+  }                                                                                               \
+  void ssyr2_trd_cbwr_path_##t(QVN_SSYR2_TRD_ARGS) {                                              \
+    trd::ssyr2_columns<simd::V, F, unroll, trd::S::moves>(uplo, m, n, alpha, x, incx, y, incy, a, \
+                                                          lda, uplo_len);                         \
+  }                                                                                               \
+  void ssyr2_trd_##t(QVN_SSYR2_TRD_ARGS) {                                                        \
+    if (*m < 1 || *n < 1) return;                                                                 \
+    if (cbwr_mode_get(1) == cbwr_off)                                                             \
+      return SYR2_OFF(uplo, m, n, alpha, x, incx, y, incy, a, lda, uplo_len);                     \
+    return ssyr2_trd_cbwr_path_##t(uplo, m, n, alpha, x, incx, y, incy, a, lda, uplo_len);        \
   }
 
 }  // namespace trd
