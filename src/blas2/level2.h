@@ -93,3 +93,18 @@ void strsv_dispatch(const char* uplo, const char* trans, const char* diag, const
                     int64_t uplo_len, int64_t trans_len, int64_t diag_len);
 
 }  // namespace qvn
+
+// ---- kernels of the tridiagonal reduction ---------------------------------------
+// y := beta*y + alpha*A*x and A := alpha*x*y^T + alpha*y*x^T + A on one
+// triangle, x and y contiguous, through the member of this processor
+// (chosen on the first call from the CPU type alone). Arguments as in
+// blas2/trd/trd.h: by address, then the uplo length by value, passed on
+// unchanged.
+namespace qvn {
+void ssymv_trd_dispatch(const char* uplo, const int64_t* n, const int64_t* k, const float* alpha,
+                        const float* a, const int64_t* lda, const float* x, const int64_t* incx,
+                        const float* beta, float* y, const int64_t* incy, int64_t uplo_len);
+void ssyr2_trd_dispatch(const char* uplo, const int64_t* m, const int64_t* n, const float* alpha,
+                        const float* x, const int64_t* incx, const float* y, const int64_t* incy,
+                        float* a, const int64_t* lda, int64_t uplo_len);
+}  // namespace qvn

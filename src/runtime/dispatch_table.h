@@ -60,6 +60,9 @@
 #define QVN_DISPATCH_BUILT_ssymv (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_strsv (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_ctrsv (1, 1, 1, 1, 1, 1, 1)
+// The tridiagonal-reduction kernels: no reproducible variant.
+#define QVN_DISPATCH_BUILT_ssymv_trd (1, 1, 1, 1, 1, 1, N)
+#define QVN_DISPATCH_BUILT_ssyr2_trd (1, 1, 1, 1, 1, 1, N)
 
 // Level-3 families.
 #define QVN_DISPATCH_BUILT_sgemm (0, 0, 0, 1, 1, 1, 1)
