@@ -29,17 +29,113 @@ namespace {
 // both 128-bit halves (y0..3 | y0..3, and y4..7 | y4..7) and those with the
 // two pairs of each half exchanged: lane i of the eight accumulators holds
 // rows i or i^1 against columns h, h^2, 4+h, 4+(h^2) (h = i mod 4), so
-// every element takes one product per step in its own lane. Three loads,
-// three permutes, W multiplies and W adds per step; the layer has none of
-// the in-lane permutes, blends and 128-bit broadcasts this needs, so they
-// are written out here.
+// every element takes one product per step in its own lane.
+//
+// Two sources for the B groups: the panel itself (three permutes a step,
+// the pair exchanges of x, y0..3 and y4..7), or the panel's copy in this
+// kernel's own stack area, where every step already holds its groups in
+// both orders (one permute a step, for x'). Permutes share the execution
+// ports of the multiplies and adds, so the copy pays for itself from the
+// second tile that reads it. The element sums are the same either way.
+//
+// A group, its two products and their sums: y := the 128-bit group at p in
+// both halves, then acc0 += x*y and acc1 += x'*y, each product rounded.
+// Written out as one block so the compiler neither hoists the loads of later
+// steps (and spills sums to make room) nor reorders the operands (a NaN
+// keeps the bits of the first one).
+QVN_SIMD_INLINE void group2(__m256& acc0, __m256& acc1, __m256 x, __m256 xs, const float* p) {
+  __m256 t, u;
+  __asm__(
+      "vbroadcastf128 {%[m], %[u]|%[u], %[m]}\n\t"
+      "vmulps {%[u], %[x], %[t]|%[t], %[x], %[u]}\n\t"
+      "vmulps {%[u], %[xs], %[u]|%[u], %[xs], %[u]}\n\t"
+      "vaddps {%[t], %[a0], %[a0]|%[a0], %[a0], %[t]}\n\t"
+      "vaddps {%[u], %[a1], %[a1]|%[a1], %[a1], %[u]}"
+      : [a0] "+x"(acc0), [a1] "+x"(acc1), [t] "=&x"(t), [u] "=&x"(u)
+      : [x] "x"(x), [xs] "x"(xs), [m] "m"(*reinterpret_cast<const __m128*>(p)));
+}
+
+// The depth steps the stack copy of one B panel holds; deeper blocks read
+// the panel itself.
+constexpr int64_t copy_depth = 256;
+
+// The stack copy of a B panel of W values a step: per step y0..3, the same
+// with its pairs exchanged, then (W = 8) y4..7 and its exchange.
+template <int W>
+QVN_SIMD_INLINE void copy_panel(int64_t K, const float* bp, float* bd) {
+  for (int64_t t = 0; t < K; ++t)
+    for (int h = 0; h < W / 4; ++h) {
+      const __m128 y = _mm_loadu_ps(bp + W * t + 4 * h);
+      _mm_store_ps(bd + 2 * W * t + 8 * h, y);
+      _mm_store_ps(bd + 2 * W * t + 8 * h + 4, _mm_shuffle_ps(y, y, 0x4E));
+    }
+}
+
+// Back to columns and into C: exchange lanes 2, 3, 6, 7 within the pairs
+// (0, 1), (2, 3), (4, 5), (6, 7); order each half 0, 2, 1, 3; then column 2p
+// is the low interleave of accumulators p and 4+p, column 2p+1 the high
+// interleave of 4+p and p.
+template <bool Beta0, int W>
+QVN_SIMD_INLINE void tile_store(__m256* acc, float* c, int64_t ldc, int64_t cols) {
+  for (int q = 0; q < 8; q += 2) {
+    const __m256 u = _mm256_blend_ps(acc[q], acc[q + 1], 0xCC);
+    const __m256 v = _mm256_blend_ps(acc[q + 1], acc[q], 0xCC);
+    acc[q] = _mm256_permute_ps(u, 0xD8);
+    acc[q + 1] = _mm256_permute_ps(v, 0xD8);
+  }
+  __m256 col[8];
+  for (int p = 0; p < W / 2; ++p) {
+    col[2 * p] = _mm256_unpacklo_ps(acc[p], acc[4 + p]);
+    col[2 * p + 1] = _mm256_unpackhi_ps(acc[4 + p], acc[p]);
+  }
+  for (int q = 0; q < W && q < cols; ++q) {
+    float* cp = c + q * ldc;
+    const __m256 r = Beta0 ? col[q] : _mm256_add_ps(col[q], _mm256_loadu_ps(cp));
+    _mm256_storeu_ps(cp, r);
+  }
+}
+
+// The tile from the stack copy bd (2W floats a step). The sums live in
+// named locals (an array, even a local one, is kept in memory by the
+// compiler around the asm blocks).
+template <bool Beta0, int W>
+QVN_SIMD_INLINE void tile_copy(int64_t K, const float* ap, const float* bd, float* c, int64_t ldc,
+                               int64_t cols) {
+  // a0..a3 meet x, a4..a7 meet x' (the 4-wide tile uses a0, a1, a4, a5).
+  __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
+  for (int64_t q = 0; q < W && q < cols; ++q) simd::prefetch(c + q * ldc, 32);
+#define QVN_SK_STEP(t)                                  \
+  {                                                     \
+    const __m256 x = _mm256_load_ps(ap + 8 * (t));      \
+    const __m256 xs = _mm256_permute_ps(x, 0xB1);       \
+    const float* y = bd + 2 * W * (t);                  \
+    group2(a0, a4, x, xs, y);                           \
+    group2(a1, a5, x, xs, y + 4);                       \
+    if (W == 8) {                                       \
+      group2(a2, a6, x, xs, y + 8);                     \
+      group2(a3, a7, x, xs, y + 12);                    \
+    }                                                   \
+  }
+  // Four steps a pass (the packed depth is a multiple of 4); A 16 steps
+  // ahead, two lines a pass.
+  int64_t t = 0;
+  for (; t + 4 <= K; t += 4) {
+    simd::prefetch(ap + 8 * t, 512);
+    simd::prefetch(ap + 8 * t, 576);
+    QVN_SK_STEP(t) QVN_SK_STEP(t + 1) QVN_SK_STEP(t + 2) QVN_SK_STEP(t + 3)
+  }
+  for (; t < K; ++t) QVN_SK_STEP(t)
+#undef QVN_SK_STEP
+  __m256 acc[8] = {a0, a1, a2, a3, a4, a5, a6, a7};
+  tile_store<Beta0, W>(acc, c, ldc, cols);
+}
+
+// The tile straight from the B panel (W values a step).
 template <bool Beta0, int W>
 QVN_SIMD_INLINE void tile(int64_t K, const float* ap, const float* bp, float* c, int64_t ldc,
                           int64_t cols) {
-  // Accumulators 0..3 meet x, 4..7 meet x' (the 4-wide tile uses 0, 1, 4, 5).
   __m256 acc[8];
   for (int q = 0; q < 8; ++q) acc[q] = _mm256_setzero_ps();
-  // The C lines this tile will write; A 16 steps ahead, two lines a pass.
   for (int64_t q = 0; q < W && q < cols; ++q) simd::prefetch(c + q * ldc, 32);
   auto step = [&](int64_t t) {
     const __m256 x = _mm256_load_ps(ap + 8 * t);
@@ -59,7 +155,6 @@ QVN_SIMD_INLINE void tile(int64_t K, const float* ap, const float* bp, float* c,
       acc[7] = _mm256_add_ps(acc[7], _mm256_mul_ps(xs, y4s));
     }
   };
-  // Four steps a pass (the packed depth is a multiple of 4).
   int64_t t = 0;
   for (; t + 4 <= K; t += 4) {
     simd::prefetch(ap + 8 * t, 512);
@@ -67,25 +162,21 @@ QVN_SIMD_INLINE void tile(int64_t K, const float* ap, const float* bp, float* c,
     step(t), step(t + 1), step(t + 2), step(t + 3);
   }
   for (; t < K; ++t) step(t);
-  // Back to columns: exchange lanes 2, 3, 6, 7 within the pairs (0, 1),
-  // (2, 3), (4, 5), (6, 7); order each half 0, 2, 1, 3; then column 2p is
-  // the low interleave of accumulators p and 4+p, column 2p+1 the high
-  // interleave of 4+p and p.
-  for (int q = 0; q < 8; q += 2) {
-    const __m256 u = _mm256_blend_ps(acc[q], acc[q + 1], 0xCC);
-    const __m256 v = _mm256_blend_ps(acc[q + 1], acc[q], 0xCC);
-    acc[q] = _mm256_permute_ps(u, 0xD8);
-    acc[q + 1] = _mm256_permute_ps(v, 0xD8);
-  }
-  __m256 col[8];
-  for (int p = 0; p < W / 2; ++p) {
-    col[2 * p] = _mm256_unpacklo_ps(acc[p], acc[4 + p]);
-    col[2 * p + 1] = _mm256_unpackhi_ps(acc[4 + p], acc[p]);
-  }
-  for (int q = 0; q < W && q < cols; ++q) {
-    float* cp = c + q * ldc;
-    const __m256 r = Beta0 ? col[q] : _mm256_add_ps(col[q], _mm256_loadu_ps(cp));
-    _mm256_storeu_ps(cp, r);
+  tile_store<Beta0, W>(acc, c, ldc, cols);
+}
+
+// All whole 8-row panels of A against one B panel of W values a step:
+// through the stack copy when the depth fits it and more than one tile
+// reads it.
+template <bool Beta0, int W>
+QVN_SIMD_INLINE void panel(int64_t M, int64_t K, const float* a, int64_t sa, const float* bp,
+                           float* bd, float* c, int64_t lc, int64_t cols) {
+  if (K <= copy_depth && M > 8) {
+    copy_panel<W>(K, bp, bd);
+    for (int64_t i = 0; i + 8 <= M; i += 8)
+      tile_copy<Beta0, W>(K, a + (i / 8) * sa, bd, c + i, lc, cols);
+  } else {
+    for (int64_t i = 0; i + 8 <= M; i += 8) tile<Beta0, W>(K, a + (i / 8) * sa, bp, c + i, lc, cols);
   }
 }
 
@@ -94,19 +185,15 @@ void micro(QVN_GEMM_PARAMS(float)) {
   (void)transa, (void)transb, (void)alpha, (void)beta;
   const int64_t M = *m, N = *n, K = *k, sa = *lda, sb = *ldb, lc = *ldc;
   if (M <= 0 || N <= 0) return;
+  alignas(32) float bd[16 * copy_depth];
   const float* bp = b;
   int64_t j = 0;
-  for (; j + 8 <= N; j += 8, bp += sb)
-    for (int64_t i = 0; i + 8 <= M; i += 8)
-      tile<Beta0, 8>(K, a + (i / 8) * sa, bp, c + i + j * lc, lc, 8);
+  for (; j + 8 <= N; j += 8, bp += sb) panel<Beta0, 8>(M, K, a, sa, bp, bd, c + j * lc, lc, 8);
   if (N - j >= 4) {
-    for (int64_t i = 0; i + 8 <= M; i += 8)
-      tile<Beta0, 4>(K, a + (i / 8) * sa, bp, c + i + j * lc, lc, 4);
+    panel<Beta0, 4>(M, K, a, sa, bp, bd, c + j * lc, lc, 4);
     bp += sb / 2, j += 4;
   }
-  if (j < N)
-    for (int64_t i = 0; i + 8 <= M; i += 8)
-      tile<Beta0, 4>(K, a + (i / 8) * sa, bp, c + i + j * lc, lc, N - j);
+  if (j < N) panel<Beta0, 4>(M, K, a, sa, bp, bd, c + j * lc, lc, N - j);
 }
 
 // ---- edge rows -----------------------------------------------------------------------------------

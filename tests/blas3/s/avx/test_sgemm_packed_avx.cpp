@@ -140,6 +140,32 @@ TEST(SgemmKernelAvx, MicroKernelsBitwise) {
         }
 }
 
+// Depths past the kernel's stack copy of a B panel (the panel read in place)
+// and around its end, one and several row panels: the same per-element sums.
+TEST(SgemmKernelAvx, MicroKernelsDeepBitwise) {
+  QVN_REQUIRE_TARGET(target::avx);
+  uint32_t seed = 500;
+  for (int64_t m : {8, 24})
+    for (int64_t k : {253, 256, 257, 300})
+      for (int beta0 = 0; beta0 < 2; ++beta0) {
+        const int64_t n = 13;
+        packed q(m, n, k, 1, seed, seed & 1, seed & 2);
+        ++seed;
+        std::vector<float> e = q.p.c;
+        for (int64_t j = 0; j < n; ++j)
+          for (int64_t i = 0; i < m; ++i) {
+            const float s = qvn::sref::chain(q.kp, [&](int64_t t) { return q.prod(i, j, t); });
+            float& x = e[i + j * q.p.ldc];
+            x = beta0 ? s : s + x;
+          }
+        const float one = 1.0f, zero = 0.0f;
+        (beta0 ? sgemm_kernel_beta0_avx : sgemm_kernel_avx)(
+            "N", "N", &q.p.M, &q.p.N, &q.kp, nullptr, q.ap.p, &q.sa, q.bp.p, &q.sb,
+            beta0 ? &zero : &one, q.p.c.data(), &q.p.ldc, 0);
+        ASSERT_EQ(first_diff_f(q.p.c, e), -1) << "m=" << m << " k=" << k << " beta0=" << beta0;
+      }
+}
+
 TEST(SgemmKernelAvx, EdgeRowsBitwise) {
   QVN_REQUIRE_TARGET(target::avx);
   uint32_t seed = 900;
