@@ -55,66 +55,85 @@ QVN_SIMD_INLINE void group2(__m256& acc0, __m256& acc1, __m256 x, __m256 xs, con
       : [x] "x"(x), [xs] "x"(xs), [m] "m"(*reinterpret_cast<const __m128*>(p)));
 }
 
-// The depth steps the stack copy of one B panel holds; deeper blocks read
-// the panel itself.
+// The depth steps the stack copy of the B groups holds; deeper blocks read
+// the panels themselves.
 constexpr int64_t copy_depth = 256;
 
-// The stack copy of a B panel of W values a step: per step y0..3, the same
-// with its pairs exchanged, then (W = 8) y4..7 and its exchange.
-template <int W>
-QVN_SIMD_INLINE void copy_panel(int64_t K, const float* bp, float* bd) {
-  for (int64_t t = 0; t < K; ++t)
-    for (int h = 0; h < W / 4; ++h) {
-      const __m128 y = _mm_loadu_ps(bp + W * t + 4 * h);
-      _mm_store_ps(bd + 2 * W * t + 8 * h, y);
-      _mm_store_ps(bd + 2 * W * t + 8 * h + 4, _mm_shuffle_ps(y, y, 0x4E));
+// Where the 4-column group g (columns 4g .. 4g+3) of the packed B block
+// lies: its values at step t are p[step*t .. step*t+3]. The 8-column panels
+// hold two groups each; the 4-column panel and the last 1 to 3 columns
+// (zero slots after them) one each.
+struct bgroup {
+  const float* p;
+  int64_t step;
+};
+QVN_SIMD_INLINE bgroup group_at(const float* b, int64_t sb, int64_t N, int64_t g) {
+  const int64_t full = N / 8, j8 = 8 * full;
+  if (4 * g < j8) return {b + (g / 2) * sb + 4 * (g % 2), 8};
+  const float* p = b + full * sb;
+  if (N - j8 >= 4 && 4 * g > j8) p += sb / 2;
+  return {p, 4};
+}
+
+// The stack copy of G groups from g0: per step and group its 4 values, then
+// the same with the two pairs exchanged (8G floats a step).
+template <int G>
+QVN_SIMD_INLINE void copy_groups(int64_t K, const float* b, int64_t sb, int64_t N, int64_t g0,
+                                 float* bd) {
+  for (int h = 0; h < G; ++h) {
+    const bgroup src = group_at(b, sb, N, g0 + h);
+    for (int64_t t = 0; t < K; ++t) {
+      const __m128 y = _mm_loadu_ps(src.p + src.step * t);
+      _mm_store_ps(bd + 8 * G * t + 8 * h, y);
+      _mm_store_ps(bd + 8 * G * t + 8 * h + 4, _mm_shuffle_ps(y, y, 0x4E));
     }
-}
-
-// Back to columns and into C: exchange lanes 2, 3, 6, 7 within the pairs
-// (0, 1), (2, 3), (4, 5), (6, 7); order each half 0, 2, 1, 3; then column 2p
-// is the low interleave of accumulators p and 4+p, column 2p+1 the high
-// interleave of 4+p and p.
-template <bool Beta0, int W>
-QVN_SIMD_INLINE void tile_store(__m256* acc, float* c, int64_t ldc, int64_t cols) {
-  for (int q = 0; q < 8; q += 2) {
-    const __m256 u = _mm256_blend_ps(acc[q], acc[q + 1], 0xCC);
-    const __m256 v = _mm256_blend_ps(acc[q + 1], acc[q], 0xCC);
-    acc[q] = _mm256_permute_ps(u, 0xD8);
-    acc[q + 1] = _mm256_permute_ps(v, 0xD8);
-  }
-  __m256 col[8];
-  for (int p = 0; p < W / 2; ++p) {
-    col[2 * p] = _mm256_unpacklo_ps(acc[p], acc[4 + p]);
-    col[2 * p + 1] = _mm256_unpackhi_ps(acc[4 + p], acc[p]);
-  }
-  for (int q = 0; q < W && q < cols; ++q) {
-    float* cp = c + q * ldc;
-    const __m256 r = Beta0 ? col[q] : _mm256_add_ps(col[q], _mm256_loadu_ps(cp));
-    _mm256_storeu_ps(cp, r);
   }
 }
 
-// The tile from the stack copy bd (2W floats a step). The sums live in
-// named locals (an array, even a local one, is kept in memory by the
-// compiler around the asm blocks).
-template <bool Beta0, int W>
+// Four columns of C from the sums of one group: P = x*y, Q = x*y with y's
+// pairs exchanged, P' and Q' the same with x'. Exchange lanes 2, 3, 6, 7
+// between P and Q (and P' and Q'); order each half 0, 2, 1, 3; then the
+// columns are lo(P, P'), hi(P', P), lo(Q, Q'), hi(Q', Q).
+template <bool Beta0>
+QVN_SIMD_INLINE void group_store(__m256 P, __m256 Q, __m256 Ps, __m256 Qs, float* c, int64_t ldc,
+                                 int64_t cols) {
+  const __m256 p = _mm256_permute_ps(_mm256_blend_ps(P, Q, 0xCC), 0xD8);
+  const __m256 q = _mm256_permute_ps(_mm256_blend_ps(Q, P, 0xCC), 0xD8);
+  const __m256 ps = _mm256_permute_ps(_mm256_blend_ps(Ps, Qs, 0xCC), 0xD8);
+  const __m256 qs = _mm256_permute_ps(_mm256_blend_ps(Qs, Ps, 0xCC), 0xD8);
+  const __m256 col[4] = {_mm256_unpacklo_ps(p, ps), _mm256_unpackhi_ps(ps, p),
+                         _mm256_unpacklo_ps(q, qs), _mm256_unpackhi_ps(qs, q)};
+  for (int64_t j = 0; j < 4 && j < cols; ++j) {
+    float* cp = c + j * ldc;
+    _mm256_storeu_ps(cp, Beta0 ? col[j] : _mm256_add_ps(col[j], _mm256_loadu_ps(cp)));
+  }
+}
+
+// One tile of 8 rows by G groups from the stack copy bd (8G floats a
+// step). The sums live in named locals (the compiler keeps an array, even a
+// local one, in memory around the asm blocks); with G = 3 the twelve sums,
+// x, x' and the two products take all sixteen registers.
+template <bool Beta0, int G>
 QVN_SIMD_INLINE void tile_copy(int64_t K, const float* ap, const float* bd, float* c, int64_t ldc,
                                int64_t cols) {
-  // a0..a3 meet x, a4..a7 meet x' (the 4-wide tile uses a0, a1, a4, a5).
-  __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
-  for (int64_t q = 0; q < W && q < cols; ++q) simd::prefetch(c + q * ldc, 32);
-#define QVN_SK_STEP(t)                                  \
-  {                                                     \
-    const __m256 x = _mm256_load_ps(ap + 8 * (t));      \
-    const __m256 xs = _mm256_permute_ps(x, 0xB1);       \
-    const float* y = bd + 2 * W * (t);                  \
-    group2(a0, a4, x, xs, y);                           \
-    group2(a1, a5, x, xs, y + 4);                       \
-    if (W == 8) {                                       \
-      group2(a2, a6, x, xs, y + 8);                     \
-      group2(a3, a7, x, xs, y + 12);                    \
-    }                                                   \
+  __m256 p0 = _mm256_setzero_ps(), q0 = p0, ps0 = p0, qs0 = p0, p1 = p0, q1 = p0, ps1 = p0,
+         qs1 = p0, p2 = p0, q2 = p0, ps2 = p0, qs2 = p0;
+  for (int64_t q = 0; q < cols; ++q) simd::prefetch(c + q * ldc, 32);
+#define QVN_SK_STEP(t)                             \
+  {                                                \
+    const __m256 x = _mm256_load_ps(ap + 8 * (t)); \
+    const __m256 xs = _mm256_permute_ps(x, 0xB1);  \
+    const float* y = bd + 8 * G * (t);             \
+    group2(p0, ps0, x, xs, y);                     \
+    group2(q0, qs0, x, xs, y + 4);                 \
+    if (G > 1) {                                   \
+      group2(p1, ps1, x, xs, y + 8);               \
+      group2(q1, qs1, x, xs, y + 12);              \
+    }                                              \
+    if (G > 2) {                                   \
+      group2(p2, ps2, x, xs, y + 16);              \
+      group2(q2, qs2, x, xs, y + 20);              \
+    }                                              \
   }
   // Four steps a pass (the packed depth is a multiple of 4); A 16 steps
   // ahead, two lines a pass.
@@ -126,8 +145,19 @@ QVN_SIMD_INLINE void tile_copy(int64_t K, const float* ap, const float* bd, floa
   }
   for (; t < K; ++t) QVN_SK_STEP(t)
 #undef QVN_SK_STEP
-  __m256 acc[8] = {a0, a1, a2, a3, a4, a5, a6, a7};
-  tile_store<Beta0, W>(acc, c, ldc, cols);
+  group_store<Beta0>(p0, q0, ps0, qs0, c, ldc, cols);
+  if (G > 1) group_store<Beta0>(p1, q1, ps1, qs1, c + 4 * ldc, ldc, cols - 4);
+  if (G > 2) group_store<Beta0>(p2, q2, ps2, qs2, c + 8 * ldc, ldc, cols - 8);
+}
+
+// The rows [0, M) (whole panels) against the G groups from g0.
+template <bool Beta0, int G>
+void groups_pass(int64_t M, int64_t K, const float* a, int64_t sa, const float* b, int64_t sb,
+                 int64_t N, int64_t g0, float* bd, float* c, int64_t lc) {
+  copy_groups<G>(K, b, sb, N, g0, bd);
+  const int64_t j = 4 * g0, cols = N - j < 4 * G ? N - j : 4 * G;
+  for (int64_t i = 0; i + 8 <= M; i += 8)
+    tile_copy<Beta0, G>(K, a + (i / 8) * sa, bd, c + i + j * lc, lc, cols);
 }
 
 // The tile straight from the B panel (W values a step).
@@ -162,38 +192,59 @@ QVN_SIMD_INLINE void tile(int64_t K, const float* ap, const float* bp, float* c,
     step(t), step(t + 1), step(t + 2), step(t + 3);
   }
   for (; t < K; ++t) step(t);
-  tile_store<Beta0, W>(acc, c, ldc, cols);
+  group_store<Beta0>(acc[0], acc[1], acc[4], acc[5], c, ldc, cols);
+  if (W == 8) group_store<Beta0>(acc[2], acc[3], acc[6], acc[7], c + 4 * ldc, ldc, cols - 4);
 }
 
-// All whole 8-row panels of A against one B panel of W values a step:
-// through the stack copy when the depth fits it and more than one tile
-// reads it.
-template <bool Beta0, int W>
-QVN_SIMD_INLINE void panel(int64_t M, int64_t K, const float* a, int64_t sa, const float* bp,
-                           float* bd, float* c, int64_t lc, int64_t cols) {
-  if (K <= copy_depth && M > 8) {
-    copy_panel<W>(K, bp, bd);
-    for (int64_t i = 0; i + 8 <= M; i += 8)
-      tile_copy<Beta0, W>(K, a + (i / 8) * sa, bd, c + i, lc, cols);
-  } else {
-    for (int64_t i = 0; i + 8 <= M; i += 8) tile<Beta0, W>(K, a + (i / 8) * sa, bp, c + i, lc, cols);
-  }
-}
+// The A rows one pass over the B groups takes: about this many bytes of
+// packed A, so they stay in the second-level cache while the groups pass
+// (and each group is copied once per pass).
+constexpr int64_t a_pass_bytes = 262144;
 
 template <bool Beta0>
 void micro(QVN_GEMM_PARAMS(float)) {
   (void)transa, (void)transb, (void)alpha, (void)beta;
-  const int64_t M = *m, N = *n, K = *k, sa = *lda, sb = *ldb, lc = *ldc;
+  const int64_t M = *m / 8 * 8, N = *n, K = *k, sa = *lda, sb = *ldb, lc = *ldc;
   if (M <= 0 || N <= 0) return;
-  alignas(32) float bd[16 * copy_depth];
-  const float* bp = b;
-  int64_t j = 0;
-  for (; j + 8 <= N; j += 8, bp += sb) panel<Beta0, 8>(M, K, a, sa, bp, bd, c + j * lc, lc, 8);
-  if (N - j >= 4) {
-    panel<Beta0, 4>(M, K, a, sa, bp, bd, c + j * lc, lc, 4);
-    bp += sb / 2, j += 4;
+  if (K > copy_depth || M <= 8) {
+    // Straight from the panels: deep blocks, or one tile a panel.
+    const float* bp = b;
+    int64_t j = 0;
+    for (; j + 8 <= N; j += 8, bp += sb)
+      for (int64_t i = 0; i < M; i += 8) tile<Beta0, 8>(K, a + (i / 8) * sa, bp, c + i + j * lc, lc, 8);
+    if (N - j >= 4) {
+      for (int64_t i = 0; i < M; i += 8) tile<Beta0, 4>(K, a + (i / 8) * sa, bp, c + i + j * lc, lc, 4);
+      bp += sb / 2, j += 4;
+    }
+    if (j < N)
+      for (int64_t i = 0; i < M; i += 8)
+        tile<Beta0, 4>(K, a + (i / 8) * sa, bp, c + i + j * lc, lc, N - j);
+    return;
   }
-  if (j < N) panel<Beta0, 4>(M, K, a, sa, bp, bd, c + j * lc, lc, N - j);
+  alignas(32) float bd[24 * copy_depth];
+  const int64_t panel_bytes = 4 * (sa > 8 * K ? sa : 8 * K);
+  int64_t rows = 8 * (a_pass_bytes / (panel_bytes > 0 ? panel_bytes : 1));
+  if (rows < 8) rows = 8;
+  const int64_t groups = (N + 3) / 4;
+  for (int64_t i0 = 0; i0 < M; i0 += rows) {
+    const int64_t mi = M - i0 < rows ? M - i0 : rows;
+    const float* ai = a + (i0 / 8) * sa;
+    float* ci = c + i0;
+    // Three groups a tile; four left go as two and two.
+    for (int64_t g = 0; g < groups;) {
+      const int64_t left = groups - g;
+      if (left >= 3 && left != 4) {
+        groups_pass<Beta0, 3>(mi, K, ai, sa, b, sb, N, g, bd, ci, lc);
+        g += 3;
+      } else if (left >= 2) {
+        groups_pass<Beta0, 2>(mi, K, ai, sa, b, sb, N, g, bd, ci, lc);
+        g += 2;
+      } else {
+        groups_pass<Beta0, 1>(mi, K, ai, sa, b, sb, N, g, bd, ci, lc);
+        g += 1;
+      }
+    }
+  }
 }
 
 // ---- edge rows -----------------------------------------------------------------------------------
