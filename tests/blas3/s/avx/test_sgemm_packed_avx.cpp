@@ -244,4 +244,33 @@ TEST(SgemmKernelAvx, NothingReadPastPackedBlocks) {
     }
 }
 
+// The same against guard pages with several row panels, where the kernel
+// reads the B panels through its own stack copy (groups of 4 columns from
+// the 8-column panels, the 4-column panel and the last 1 to 3 columns).
+TEST(SgemmKernelAvx, CopiedPanelsReadNothingPast) {
+  QVN_REQUIRE_TARGET(target::avx);
+  for (int64_t m : {16, 24})
+    for (int64_t n : {3, 4, 12, 13, 20, 23}) {
+      const int64_t k = 12, kp = 12, s = 8 * kp;
+      packed q(m, n, k, 0, 91 + static_cast<uint32_t>(n), true, false);
+      const int64_t a_len = s * (m / 8), b_len = (n / 8) * s + (n % 8 >= 4 ? s / 2 : 0) +
+                                             (n % 4 ? 4 * kp : 0);
+      guarded_array<float> ga(static_cast<size_t>(a_len), true), gb(static_cast<size_t>(b_len), true),
+          gc(static_cast<size_t>(m + (n - 1) * m), true);
+      std::memcpy(ga.data, q.ap.p, sizeof(float) * a_len);
+      std::memcpy(gb.data, q.bp.p, sizeof(float) * b_len);
+      for (int64_t j = 0; j < n; ++j)
+        for (int64_t i = 0; i < m; ++i) gc.data[i + j * m] = q.p.cc(i, j);
+      const float one = 1.0f;
+      const int64_t ldc = m;
+      sgemm_kernel_avx("N", "N", &q.p.M, &q.p.N, &q.kp, nullptr, ga.data, &q.sa, gb.data, &q.sb,
+                       &one, gc.data, &ldc, 0);
+      sgemm_kernel_avx("N", "N", &q.p.M, &q.p.N, &q.kp, nullptr, q.ap.p, &q.sa, q.bp.p, &q.sb, &one,
+                       q.p.c.data(), &q.p.ldc, 0);
+      for (int64_t j = 0; j < n; ++j)
+        for (int64_t i = 0; i < m; ++i)
+          ASSERT_TRUE(same_bits_f(gc.data[i + j * m], q.p.cc(i, j))) << m << " " << n;
+    }
+}
+
 }  // namespace
