@@ -197,9 +197,10 @@ QVN_SIMD_INLINE void tile(int64_t K, const float* ap, const float* bp, float* c,
 }
 
 // The A rows one pass over the B groups takes: about this many bytes of
-// packed A, so they stay in the second-level cache while the groups pass
-// (and each group is copied once per pass).
-constexpr int64_t a_pass_bytes = 262144;
+// packed A, so they stay in a second-level cache of 512 KiB or more while
+// the groups pass. Each group is copied once per pass, so smaller passes
+// lose more to the copies than they gain (measured on a Zen-class core).
+constexpr int64_t a_pass_bytes = 524288;
 
 template <bool Beta0>
 void micro(QVN_GEMM_PARAMS(float)) {
