@@ -80,14 +80,19 @@ QVN_SIMD_INLINE bgroup group_at(const float* b, int64_t sb, int64_t N, int64_t g
 template <int G>
 QVN_SIMD_INLINE void copy_groups(int64_t K, const float* b, int64_t sb, int64_t N, int64_t g0,
                                  float* bd) {
-  for (int h = 0; h < G; ++h) {
-    const bgroup src = group_at(b, sb, N, g0 + h);
-    for (int64_t t = 0; t < K; ++t) {
-      const __m128 y = _mm_loadu_ps(src.p + src.step * t);
+  bgroup src[G];
+  for (int h = 0; h < G; ++h) src[h] = group_at(b, sb, N, g0 + h);
+  // Step by step through all groups, so the panels stream in address order;
+  // the lines 16 steps ahead are asked for early (a hint only: it reads
+  // nothing).
+  for (int64_t t = 0; t < K; ++t)
+    for (int h = 0; h < G; ++h) {
+      const float* p = src[h].p + src[h].step * t;
+      simd::prefetch(p, 64 * src[h].step);
+      const __m128 y = _mm_loadu_ps(p);
       _mm_store_ps(bd + 8 * G * t + 8 * h, y);
       _mm_store_ps(bd + 8 * G * t + 8 * h + 4, _mm_shuffle_ps(y, y, 0x4E));
     }
-  }
 }
 
 // Four columns of C from the sums of one group: P = x*y, Q = x*y with y's
@@ -150,50 +155,73 @@ QVN_SIMD_INLINE void tile_copy(int64_t K, const float* ap, const float* bd, floa
   if (G > 2) group_store<Beta0>(p2, q2, ps2, qs2, c + 8 * ldc, ldc, cols - 8);
 }
 
-// The rows [0, M) (whole panels) against the G groups from g0.
+// The rows [0, M) (whole panels) against the G groups from g0. While the
+// tiles run, the B lines of the next G groups (up to `next` groups) are
+// asked into the second-level cache a few per tile, so their copy does not
+// wait on memory (a hint only: it reads nothing).
 template <bool Beta0, int G>
 void groups_pass(int64_t M, int64_t K, const float* a, int64_t sa, const float* b, int64_t sb,
-                 int64_t N, int64_t g0, float* bd, float* c, int64_t lc) {
+                 int64_t N, int64_t g0, int64_t next, float* bd, float* c, int64_t lc) {
   copy_groups<G>(K, b, sb, N, g0, bd);
   const int64_t j = 4 * g0, cols = N - j < 4 * G ? N - j : 4 * G;
-  for (int64_t i = 0; i + 8 <= M; i += 8)
+  const char* ahead = nullptr;
+  int64_t lines = 0, per_tile = 0;
+  if (next > 0) {
+    const bgroup first = group_at(b, sb, N, g0 + G), last = group_at(b, sb, N, g0 + G + next - 1);
+    ahead = reinterpret_cast<const char*>(first.p);
+    lines = (reinterpret_cast<const char*>(last.p + last.step * (K - 1) + 4) - ahead + 63) / 64;
+    per_tile = (lines + M / 8 - 1) / (M / 8);
+  }
+  for (int64_t i = 0; i + 8 <= M; i += 8) {
+    for (int64_t l = 0; l < per_tile && lines > 0; ++l, --lines, ahead += 64)
+      _mm_prefetch(ahead, _MM_HINT_T1);
     tile_copy<Beta0, G>(K, a + (i / 8) * sa, bd, c + i + j * lc, lc, cols);
+  }
 }
 
-// The tile straight from the B panel (W values a step).
+// group2 with the group already in a register.
+QVN_SIMD_INLINE void group2r(__m256& acc0, __m256& acc1, __m256 x, __m256 xs, __m256 y) {
+  __m256 t, u;
+  __asm__(
+      "vmulps {%[y], %[x], %[t]|%[t], %[x], %[y]}\n\t"
+      "vmulps {%[y], %[xs], %[u]|%[u], %[xs], %[y]}\n\t"
+      "vaddps {%[t], %[a0], %[a0]|%[a0], %[a0], %[t]}\n\t"
+      "vaddps {%[u], %[a1], %[a1]|%[a1], %[a1], %[u]}"
+      : [a0] "+x"(acc0), [a1] "+x"(acc1), [t] "=&x"(t), [u] "=&x"(u)
+      : [x] "x"(x), [xs] "x"(xs), [y] "x"(y));
+}
+
+// The tile straight from the B panel (W values a step), its groups'
+// exchanged copies made per step.
 template <bool Beta0, int W>
 QVN_SIMD_INLINE void tile(int64_t K, const float* ap, const float* bp, float* c, int64_t ldc,
                           int64_t cols) {
-  __m256 acc[8];
-  for (int q = 0; q < 8; ++q) acc[q] = _mm256_setzero_ps();
+  __m256 p0 = _mm256_setzero_ps(), q0 = p0, ps0 = p0, qs0 = p0, p1 = p0, q1 = p0, ps1 = p0,
+         qs1 = p0;
   for (int64_t q = 0; q < W && q < cols; ++q) simd::prefetch(c + q * ldc, 32);
-  auto step = [&](int64_t t) {
-    const __m256 x = _mm256_load_ps(ap + 8 * t);
-    const __m256 xs = _mm256_permute_ps(x, 0xB1);
-    const __m256 y0 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(bp + W * t));
-    const __m256 y0s = _mm256_permute_ps(y0, 0x4E);
-    acc[0] = _mm256_add_ps(acc[0], _mm256_mul_ps(x, y0));
-    acc[1] = _mm256_add_ps(acc[1], _mm256_mul_ps(x, y0s));
-    acc[4] = _mm256_add_ps(acc[4], _mm256_mul_ps(xs, y0));
-    acc[5] = _mm256_add_ps(acc[5], _mm256_mul_ps(xs, y0s));
-    if (W == 8) {
-      const __m256 y4 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(bp + 8 * t + 4));
-      const __m256 y4s = _mm256_permute_ps(y4, 0x4E);
-      acc[2] = _mm256_add_ps(acc[2], _mm256_mul_ps(x, y4));
-      acc[3] = _mm256_add_ps(acc[3], _mm256_mul_ps(x, y4s));
-      acc[6] = _mm256_add_ps(acc[6], _mm256_mul_ps(xs, y4));
-      acc[7] = _mm256_add_ps(acc[7], _mm256_mul_ps(xs, y4s));
-    }
-  };
+#define QVN_SK_STEP(t)                                                                        \
+  {                                                                                           \
+    const __m256 x = _mm256_load_ps(ap + 8 * (t));                                            \
+    const __m256 xs = _mm256_permute_ps(x, 0xB1);                                             \
+    const __m256 y0 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(bp + W * (t)));     \
+    group2r(p0, ps0, x, xs, y0);                                                              \
+    group2r(q0, qs0, x, xs, _mm256_permute_ps(y0, 0x4E));                                     \
+    if (W == 8) {                                                                             \
+      const __m256 y4 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(bp + 8 * (t) + 4)); \
+      group2r(p1, ps1, x, xs, y4);                                                            \
+      group2r(q1, qs1, x, xs, _mm256_permute_ps(y4, 0x4E));                                   \
+    }                                                                                         \
+  }
   int64_t t = 0;
   for (; t + 4 <= K; t += 4) {
     simd::prefetch(ap + 8 * t, 512);
     simd::prefetch(ap + 8 * t, 576);
-    step(t), step(t + 1), step(t + 2), step(t + 3);
+    QVN_SK_STEP(t) QVN_SK_STEP(t + 1) QVN_SK_STEP(t + 2) QVN_SK_STEP(t + 3)
   }
-  for (; t < K; ++t) step(t);
-  group_store<Beta0>(acc[0], acc[1], acc[4], acc[5], c, ldc, cols);
-  if (W == 8) group_store<Beta0>(acc[2], acc[3], acc[6], acc[7], c + 4 * ldc, ldc, cols - 4);
+  for (; t < K; ++t) QVN_SK_STEP(t)
+#undef QVN_SK_STEP
+  group_store<Beta0>(p0, q0, ps0, qs0, c, ldc, cols);
+  if (W == 8) group_store<Beta0>(p1, q1, ps1, qs1, c + 4 * ldc, ldc, cols - 4);
 }
 
 // The A rows one pass over the B groups takes: about this many bytes of
@@ -232,18 +260,15 @@ void micro(QVN_GEMM_PARAMS(float)) {
     const float* ai = a + (i0 / 8) * sa;
     float* ci = c + i0;
     // Three groups a tile; four left go as two and two.
+    auto width = [](int64_t left) -> int64_t {
+      return left >= 3 && left != 4 ? 3 : left >= 2 ? 2 : left;
+    };
     for (int64_t g = 0; g < groups;) {
-      const int64_t left = groups - g;
-      if (left >= 3 && left != 4) {
-        groups_pass<Beta0, 3>(mi, K, ai, sa, b, sb, N, g, bd, ci, lc);
-        g += 3;
-      } else if (left >= 2) {
-        groups_pass<Beta0, 2>(mi, K, ai, sa, b, sb, N, g, bd, ci, lc);
-        g += 2;
-      } else {
-        groups_pass<Beta0, 1>(mi, K, ai, sa, b, sb, N, g, bd, ci, lc);
-        g += 1;
-      }
+      const int64_t w = width(groups - g), next = g + w < groups ? width(groups - g - w) : 0;
+      if (w == 3) groups_pass<Beta0, 3>(mi, K, ai, sa, b, sb, N, g, next, bd, ci, lc);
+      else if (w == 2) groups_pass<Beta0, 2>(mi, K, ai, sa, b, sb, N, g, next, bd, ci, lc);
+      else groups_pass<Beta0, 1>(mi, K, ai, sa, b, sb, N, g, next, bd, ci, lc);
+      g += w;
     }
   }
 }
