@@ -2,7 +2,7 @@
 // 8-row panels and the edge-row kernel over a partial panel, both on the
 // packed blocks of sl3_ko_pack_avx.cpp.
 //
-// Micro-kernels: 8 x 8 register tiles (8 x 4 for the 4-wide panels), one
+// Micro-kernels: register tiles of 8 rows by 4, 8 or 12 columns, one
 // accumulator lane per element summing from +0 in ascending depth; the
 // general kernel then adds the old C once. Nothing is read past the packed
 // depth.
@@ -23,16 +23,15 @@ QVN_TARGET_NS_BEGIN
 
 namespace {
 
-
-// One tile of 8 rows by W (8 or 4) columns. Per depth step the 8 A values
-// x and their pair-exchanged copy x' meet the step's B values repeated in
-// both 128-bit halves (y0..3 | y0..3, and y4..7 | y4..7) and those with the
-// two pairs of each half exchanged: lane i of the eight accumulators holds
-// rows i or i^1 against columns h, h^2, 4+h, 4+(h^2) (h = i mod 4), so
-// every element takes one product per step in its own lane.
+// A tile is 8 rows by one to three groups of 4 columns. Per depth step the
+// 8 A values x and their pair-exchanged copy x' meet each group's 4 B values
+// repeated in both 128-bit halves (y0..3 | y0..3) and the same with the two
+// pairs of each half exchanged: lane i of a group's four accumulators holds
+// row i or i^1 against column h or h^2 of the group (h = i mod 4), so every
+// element takes one product per step in its own lane.
 //
-// Two sources for the B groups: the panel itself (three permutes a step,
-// the pair exchanges of x, y0..3 and y4..7), or the panel's copy in this
+// Two sources for the B groups: the panel itself (three permutes a step
+// for 8 columns: the pair exchanges of x, y0..3 and y4..7), or a copy in this
 // kernel's own stack area, where every step already holds its groups in
 // both orders (one permute a step, for x'). Permutes share the execution
 // ports of the multiplies and adds, so the copy pays for itself from the
