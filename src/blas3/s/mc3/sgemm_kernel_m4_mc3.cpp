@@ -73,20 +73,49 @@ QVN_SIMD_INLINE void fill_strip(const B& bsrc, int64_t j, int64_t w, int64_t kv,
     for (int p = 0; p < G; ++p) simd::store(sc + 4 * (G * t + p), simd::zero<f32x4>());
 }
 
+// One pair group of a step, its two products and their sums: st += x*g and
+// cr += x'*g with g the 16-byte aligned group at p, each product rounded.
+// One asm block, so the compiler neither hoists the loads of later steps
+// (and spills sums to make room) nor reorders the operands (a NaN keeps the
+// bits of the first one).
+QVN_SIMD_INLINE void pair_group(__m128& st, __m128& cr, __m128 x, __m128 xr, const float* p) {
+  __m128 t, u;
+  __asm__(
+      "movaps {%[x], %[t]|%[t], %[x]}\n\t"
+      "mulps {%[m], %[t]|%[t], %[m]}\n\t"
+      "movaps {%[xr], %[u]|%[u], %[xr]}\n\t"
+      "mulps {%[m], %[u]|%[u], %[m]}\n\t"
+      "addps {%[t], %[st]|%[st], %[t]}\n\t"
+      "addps {%[u], %[cr]|%[cr], %[u]}"
+      : [st] "+x"(st), [cr] "+x"(cr), [t] "=&x"(t), [u] "=&x"(u)
+      : [x] "x"(x), [xr] "x"(xr), [m] "m"(*reinterpret_cast<const __m128*>(p)));
+}
+
+// The sums live in named locals: the compiler keeps an array, even a local
+// one, in memory around the asm blocks.
 template <bool Beta0, bool Aligned, int G>
 QVN_SIMD_INLINE void sliver_strip(const float* as, int64_t kp, const float* sc, int64_t w,
                                   float* c, int64_t ldc) {
-  f32x4 st[G], cr[G];
-  for (int p = 0; p < G; ++p) st[p] = cr[p] = simd::zero<f32x4>();
-  for (int64_t t = 0; t < kp; ++t) {
-    const f32x4 x = simd::load<f32x4>(as + 4 * t);
-    const f32x4 xr = {_mm_shuffle_ps(x.v, x.v, _MM_SHUFFLE(0, 1, 2, 3))};
-    for (int p = 0; p < G; ++p) {
-      const f32x4 g = simd::load<f32x4>(sc + 4 * (G * t + p));
-      st[p] = simd::add(st[p], simd::mul(x, g));
-      cr[p] = simd::add(cr[p], simd::mul(xr, g));
-    }
+  __m128 s0 = _mm_setzero_ps(), s1 = s0, s2 = s0, s3 = s0, c0 = s0, c1 = s0, c2 = s0, c3 = s0;
+#define QVN_SK_STEP(t)                                              \
+  {                                                                 \
+    const __m128 x = _mm_load_ps(as + 4 * (t));                     \
+    const __m128 xr = _mm_shuffle_ps(x, x, _MM_SHUFFLE(0, 1, 2, 3)); \
+    const float* g = sc + 4 * G * (t);                              \
+    pair_group(s0, c0, x, xr, g);                                   \
+    if (G > 1) pair_group(s1, c1, x, xr, g + 4);                    \
+    if (G > 2) {                                                    \
+      pair_group(s2, c2, x, xr, g + 8);                             \
+      pair_group(s3, c3, x, xr, g + 12);                            \
+    }                                                               \
   }
+  int64_t t = 0;
+  for (; t + 4 <= kp; t += 4) {
+    QVN_SK_STEP(t) QVN_SK_STEP(t + 1) QVN_SK_STEP(t + 2) QVN_SK_STEP(t + 3)
+  }
+  for (; t < kp; ++t) QVN_SK_STEP(t)
+#undef QVN_SK_STEP
+  const f32x4 st[4] = {{s0}, {s1}, {s2}, {s3}}, cr[4] = {{c0}, {c1}, {c2}, {c3}};
   for (int p = 0; p < G; ++p)
     for (int h = 0; h < 2 && 2 * p + h < w; ++h) {
       // Column 2p: S0, S2, X2, X0; column 2p+1: X3, X1, S1, S3 (rows 0 to 3).

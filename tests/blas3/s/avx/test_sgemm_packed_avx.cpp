@@ -140,6 +140,32 @@ TEST(SgemmKernelAvx, MicroKernelsBitwise) {
         }
 }
 
+// Depths past the kernel's stack copy of a B panel (the panel read in place)
+// and around its end, one and several row panels: the same per-element sums.
+TEST(SgemmKernelAvx, MicroKernelsDeepBitwise) {
+  QVN_REQUIRE_TARGET(target::avx);
+  uint32_t seed = 500;
+  for (int64_t m : {8, 24})
+    for (int64_t k : {253, 256, 257, 300})
+      for (int beta0 = 0; beta0 < 2; ++beta0) {
+        const int64_t n = 13;
+        packed q(m, n, k, 1, seed, seed & 1, seed & 2);
+        ++seed;
+        std::vector<float> e = q.p.c;
+        for (int64_t j = 0; j < n; ++j)
+          for (int64_t i = 0; i < m; ++i) {
+            const float s = qvn::sref::chain(q.kp, [&](int64_t t) { return q.prod(i, j, t); });
+            float& x = e[i + j * q.p.ldc];
+            x = beta0 ? s : s + x;
+          }
+        const float one = 1.0f, zero = 0.0f;
+        (beta0 ? sgemm_kernel_beta0_avx : sgemm_kernel_avx)(
+            "N", "N", &q.p.M, &q.p.N, &q.kp, nullptr, q.ap.p, &q.sa, q.bp.p, &q.sb,
+            beta0 ? &zero : &one, q.p.c.data(), &q.p.ldc, 0);
+        ASSERT_EQ(first_diff_f(q.p.c, e), -1) << "m=" << m << " k=" << k << " beta0=" << beta0;
+      }
+}
+
 TEST(SgemmKernelAvx, EdgeRowsBitwise) {
   QVN_REQUIRE_TARGET(target::avx);
   uint32_t seed = 900;
@@ -212,6 +238,35 @@ TEST(SgemmKernelAvx, NothingReadPastPackedBlocks) {
         sgemm_kernel_tail_avx("N", "N", &rest, &q.p.N, &q.kp, nullptr, q.ap.p + (m / 8) * s,
                               &q.sa, q.bp.p, &q.sb, &one, q.p.c.data() + m8, &q.p.ldc, 2);
       }
+      for (int64_t j = 0; j < n; ++j)
+        for (int64_t i = 0; i < m; ++i)
+          ASSERT_TRUE(same_bits_f(gc.data[i + j * m], q.p.cc(i, j))) << m << " " << n;
+    }
+}
+
+// The same against guard pages with several row panels, where the kernel
+// reads the B panels through its own stack copy (groups of 4 columns from
+// the 8-column panels, the 4-column panel and the last 1 to 3 columns).
+TEST(SgemmKernelAvx, CopiedPanelsReadNothingPast) {
+  QVN_REQUIRE_TARGET(target::avx);
+  for (int64_t m : {16, 24})
+    for (int64_t n : {3, 4, 12, 13, 20, 23}) {
+      const int64_t k = 12, kp = 12, s = 8 * kp;
+      packed q(m, n, k, 0, 91 + static_cast<uint32_t>(n), true, false);
+      const int64_t a_len = s * (m / 8), b_len = (n / 8) * s + (n % 8 >= 4 ? s / 2 : 0) +
+                                             (n % 4 ? 4 * kp : 0);
+      guarded_array<float> ga(static_cast<size_t>(a_len), true), gb(static_cast<size_t>(b_len), true),
+          gc(static_cast<size_t>(m + (n - 1) * m), true);
+      std::memcpy(ga.data, q.ap.p, sizeof(float) * a_len);
+      std::memcpy(gb.data, q.bp.p, sizeof(float) * b_len);
+      for (int64_t j = 0; j < n; ++j)
+        for (int64_t i = 0; i < m; ++i) gc.data[i + j * m] = q.p.cc(i, j);
+      const float one = 1.0f;
+      const int64_t ldc = m;
+      sgemm_kernel_avx("N", "N", &q.p.M, &q.p.N, &q.kp, nullptr, ga.data, &q.sa, gb.data, &q.sb,
+                       &one, gc.data, &ldc, 0);
+      sgemm_kernel_avx("N", "N", &q.p.M, &q.p.N, &q.kp, nullptr, q.ap.p, &q.sa, q.bp.p, &q.sb, &one,
+                       q.p.c.data(), &q.p.ldc, 0);
       for (int64_t j = 0; j < n; ++j)
         for (int64_t i = 0; i < m; ++i)
           ASSERT_TRUE(same_bits_f(gc.data[i + j * m], q.p.cc(i, j))) << m << " " << n;
