@@ -61,6 +61,13 @@
 //                             the product rounded, then the sum (the bits of
 //                             add(acc, mul(x, load(p)))), with the pair read by
 //                             the multiply and the sum left in acc's register
+//   add_mul_pair(a0, a1, x0, x1, p)
+//                             a0 := a0 + x0*g, a1 := a1 + x1*g for the aligned
+//                             16-byte group g at p (f32x4), or g in both
+//                             halves (f32x8; add_mul_pair(..., y) takes a
+//                             register): each product rounded, then its sum,
+//                             x first in each product (a NaN keeps x's bits),
+//                             as one block the compiler cannot spread
 //
 // Adding an operation: write it for every vector type whose target can
 // provide it, guarded by the compiler's ISA macro (__AVX__, __FMA__,
@@ -464,6 +471,41 @@ QVN_SIMD_INLINE void add_mul_mem(f64x2& acc, f64x2 x, const double* p) {
           : [acc] "+x"(acc.v), [x] "+x"(x.v)
           : [p] "m"(*reinterpret_cast<const __m128d*>(p)));
 }
+QVN_SIMD_INLINE void add_mul_pair(f32x4& a0, f32x4& a1, f32x4 x0, f32x4 x1, const float* p) {
+  __m128 t, u;
+  __asm__(
+      "movaps {%[x0], %[t]|%[t], %[x0]}\n\t"
+      "mulps {%[m], %[t]|%[t], %[m]}\n\t"
+      "movaps {%[x1], %[u]|%[u], %[x1]}\n\t"
+      "mulps {%[m], %[u]|%[u], %[m]}\n\t"
+      "addps {%[t], %[a0]|%[a0], %[t]}\n\t"
+      "addps {%[u], %[a1]|%[a1], %[u]}"
+      : [a0] "+x"(a0.v), [a1] "+x"(a1.v), [t] "=&x"(t), [u] "=&x"(u)
+      : [x0] "x"(x0.v), [x1] "x"(x1.v), [m] "m"(*reinterpret_cast<const __m128*>(p)));
+}
+#ifdef __AVX__
+QVN_SIMD_INLINE void add_mul_pair(f32x8& a0, f32x8& a1, f32x8 x0, f32x8 x1, const float* p) {
+  __m256 t, u;
+  __asm__(
+      "vbroadcastf128 {%[m], %[u]|%[u], %[m]}\n\t"
+      "vmulps {%[u], %[x0], %[t]|%[t], %[x0], %[u]}\n\t"
+      "vmulps {%[u], %[x1], %[u]|%[u], %[x1], %[u]}\n\t"
+      "vaddps {%[t], %[a0], %[a0]|%[a0], %[a0], %[t]}\n\t"
+      "vaddps {%[u], %[a1], %[a1]|%[a1], %[a1], %[u]}"
+      : [a0] "+x"(a0.v), [a1] "+x"(a1.v), [t] "=&x"(t), [u] "=&x"(u)
+      : [x0] "x"(x0.v), [x1] "x"(x1.v), [m] "m"(*reinterpret_cast<const __m128*>(p)));
+}
+QVN_SIMD_INLINE void add_mul_pair(f32x8& a0, f32x8& a1, f32x8 x0, f32x8 x1, f32x8 y) {
+  __m256 t, u;
+  __asm__(
+      "vmulps {%[y], %[x0], %[t]|%[t], %[x0], %[y]}\n\t"
+      "vmulps {%[y], %[x1], %[u]|%[u], %[x1], %[y]}\n\t"
+      "vaddps {%[t], %[a0], %[a0]|%[a0], %[a0], %[t]}\n\t"
+      "vaddps {%[u], %[a1], %[a1]|%[a1], %[a1], %[u]}"
+      : [a0] "+x"(a0.v), [a1] "+x"(a1.v), [t] "=&x"(t), [u] "=&x"(u)
+      : [x0] "x"(x0.v), [x1] "x"(x1.v), [y] "x"(y.v));
+}
+#endif
 
 // ---- ISA tags -------------------------------------------------------------
 

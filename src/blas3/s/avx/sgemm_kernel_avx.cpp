@@ -43,15 +43,9 @@ namespace {
 // steps (and spills sums to make room) nor reorders the operands (a NaN
 // keeps the bits of the first one).
 QVN_SIMD_INLINE void group2(__m256& acc0, __m256& acc1, __m256 x, __m256 xs, const float* p) {
-  __m256 t, u;
-  __asm__(
-      "vbroadcastf128 {%[m], %[u]|%[u], %[m]}\n\t"
-      "vmulps {%[u], %[x], %[t]|%[t], %[x], %[u]}\n\t"
-      "vmulps {%[u], %[xs], %[u]|%[u], %[xs], %[u]}\n\t"
-      "vaddps {%[t], %[a0], %[a0]|%[a0], %[a0], %[t]}\n\t"
-      "vaddps {%[u], %[a1], %[a1]|%[a1], %[a1], %[u]}"
-      : [a0] "+x"(acc0), [a1] "+x"(acc1), [t] "=&x"(t), [u] "=&x"(u)
-      : [x] "x"(x), [xs] "x"(xs), [m] "m"(*reinterpret_cast<const __m128*>(p)));
+  simd::f32x8 a0{acc0}, a1{acc1};
+  simd::add_mul_pair(a0, a1, simd::f32x8{x}, simd::f32x8{xs}, p);
+  acc0 = a0.v, acc1 = a1.v;
 }
 
 // The depth steps the stack copy of the B groups holds; deeper blocks read
@@ -180,14 +174,9 @@ void groups_pass(int64_t M, int64_t K, const float* a, int64_t sa, const float* 
 
 // group2 with the group already in a register.
 QVN_SIMD_INLINE void group2r(__m256& acc0, __m256& acc1, __m256 x, __m256 xs, __m256 y) {
-  __m256 t, u;
-  __asm__(
-      "vmulps {%[y], %[x], %[t]|%[t], %[x], %[y]}\n\t"
-      "vmulps {%[y], %[xs], %[u]|%[u], %[xs], %[y]}\n\t"
-      "vaddps {%[t], %[a0], %[a0]|%[a0], %[a0], %[t]}\n\t"
-      "vaddps {%[u], %[a1], %[a1]|%[a1], %[a1], %[u]}"
-      : [a0] "+x"(acc0), [a1] "+x"(acc1), [t] "=&x"(t), [u] "=&x"(u)
-      : [x] "x"(x), [xs] "x"(xs), [y] "x"(y));
+  simd::f32x8 a0{acc0}, a1{acc1};
+  simd::add_mul_pair(a0, a1, simd::f32x8{x}, simd::f32x8{xs}, simd::f32x8{y});
+  acc0 = a0.v, acc1 = a1.v;
 }
 
 // The tile straight from the B panel (W values a step), its groups'

@@ -74,21 +74,13 @@ QVN_SIMD_INLINE void fill_strip(const B& bsrc, int64_t j, int64_t w, int64_t kv,
 }
 
 // One pair group of a step, its two products and their sums: st += x*g and
-// cr += x'*g with g the 16-byte aligned group at p, each product rounded.
-// One asm block, so the compiler neither hoists the loads of later steps
-// (and spills sums to make room) nor reorders the operands (a NaN keeps the
-// bits of the first one).
+// cr += x'*g with g the 16-byte aligned group at p, each product rounded,
+// as one block (the compiler would otherwise hoist the loads of later steps
+// and spill sums to make room).
 QVN_SIMD_INLINE void pair_group(__m128& st, __m128& cr, __m128 x, __m128 xr, const float* p) {
-  __m128 t, u;
-  __asm__(
-      "movaps {%[x], %[t]|%[t], %[x]}\n\t"
-      "mulps {%[m], %[t]|%[t], %[m]}\n\t"
-      "movaps {%[xr], %[u]|%[u], %[xr]}\n\t"
-      "mulps {%[m], %[u]|%[u], %[m]}\n\t"
-      "addps {%[t], %[st]|%[st], %[t]}\n\t"
-      "addps {%[u], %[cr]|%[cr], %[u]}"
-      : [st] "+x"(st), [cr] "+x"(cr), [t] "=&x"(t), [u] "=&x"(u)
-      : [x] "x"(x), [xr] "x"(xr), [m] "m"(*reinterpret_cast<const __m128*>(p)));
+  f32x4 a0{st}, a1{cr};
+  simd::add_mul_pair(a0, a1, f32x4{x}, f32x4{xr}, p);
+  st = a0.v, cr = a1.v;
 }
 
 // The sums live in named locals: the compiler keeps an array, even a local
