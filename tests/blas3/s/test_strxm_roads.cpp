@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "blas3/s/strxm.h"
 #include "strxm_test_util.h"
@@ -32,6 +33,17 @@ const road k_roads[] = {
     {"cbwr", target::cbwr, qvn::cbwr::strsm_cbwr, qvn::cbwr::strmm_cbwr,
      qvn::cbwr::strsm_unblocked_cbwr, qvn::cbwr::svec_any_subnormal_cbwr},
 };
+
+// The kernel-object variants of the mc, mc3 and avx targets.
+struct variant {
+  const char* name;
+  target t;
+  qvn::strxm_sig* trsm;
+  qvn::strxm_sig* trmm;
+};
+const variant k_variants[] = {{"mc", target::mc, qvn::mc::strsm_mc, qvn::mc::strmm_mc},
+                              {"mc3", target::mc3, qvn::mc3::strsm_mc3, qvn::mc3::strmm_mc3},
+                              {"avx", target::avx, qvn::avx::strsm_avx, qvn::avx::strmm_avx}};
 
 void call(qvn::strxm_sig* f, const opcase& c, const block& a, block& b, float alpha) {
   const char s[2] = {c.side, 0}, u[2] = {c.uplo, 0}, t[2] = {c.trans, 0}, d[2] = {c.diag, 0};
@@ -74,17 +86,9 @@ TEST(StrxmRoads, EveryCaseMatchesLongDouble) {
 // The kernel-object variants of the mc, mc3 and avx targets (recursive
 // solvers and splitters over SGEMM), at orders around their level blocks.
 TEST(StrxmRoads, TargetVariantsMatchLongDouble) {
-  const struct {
-    const char* name;
-    target t;
-    qvn::strxm_sig* trsm;
-    qvn::strxm_sig* trmm;
-  } variants[] = {{"mc", target::mc, qvn::mc::strsm_mc, qvn::mc::strmm_mc},
-                  {"mc3", target::mc3, qvn::mc3::strsm_mc3, qvn::mc3::strmm_mc3},
-                  {"avx", target::avx, qvn::avx::strsm_avx, qvn::avx::strmm_avx}};
   const struct { int64_t m, n; } shapes[] = {{1, 1},   {9, 17},   {17, 9},   {70, 65},
                                              {257, 40}, {40, 257}, {530, 24}, {24, 530}};
-  for (const auto& v : variants) {
+  for (const variant& v : k_variants) {
     if (!qvn_test::can_run_case(v.t, "variant", v.name)) continue;
     for (const opcase& c : all_cases())
       for (const auto& s : shapes) {
@@ -92,16 +96,18 @@ TEST(StrxmRoads, TargetVariantsMatchLongDouble) {
         const block a = triangle(k, c.uplo == 'U', c.diag == 'U', k + 3, 1);
         block b0(s.m, s.n, s.m + 2, 3);
         fill_mixed(b0);
-        const float alpha = -0.75f;
-        const double tol = 8.0 * static_cast<double>(k + 8) * std::ldexp(1.0, -24);
-        block x = copy_of(b0, s.m + 2, 3);
-        call(v.trsm, c, a, x, alpha);
-        const std::string where = std::string(v.name) + " " + c.side + c.uplo + c.trans + c.diag +
-                                  " m=" + std::to_string(s.m) + " n=" + std::to_string(s.n);
-        EXPECT_LE(worst_error(c, a, b0, x, alpha, true), tol) << "strsm " << where;
-        block y = copy_of(b0, s.m + 2, 3);
-        call(v.trmm, c, a, y, alpha);
-        EXPECT_LE(worst_error(c, a, b0, y, alpha, false), tol) << "strmm " << where;
+        for (float alpha : {1.0f, -0.75f}) {
+          const double tol = 8.0 * static_cast<double>(k + 8) * std::ldexp(1.0, -24);
+          block x = copy_of(b0, s.m + 2, 3);
+          call(v.trsm, c, a, x, alpha);
+          const std::string where = std::string(v.name) + " " + c.side + c.uplo + c.trans + c.diag +
+                                    " m=" + std::to_string(s.m) + " n=" + std::to_string(s.n) +
+                                    " alpha " + std::to_string(alpha);
+          EXPECT_LE(worst_error(c, a, b0, x, alpha, true), tol) << "strsm " << where;
+          block y = copy_of(b0, s.m + 2, 3);
+          call(v.trmm, c, a, y, alpha);
+          EXPECT_LE(worst_error(c, a, b0, y, alpha, false), tol) << "strmm " << where;
+        }
       }
   }
 }
@@ -109,7 +115,9 @@ TEST(StrxmRoads, TargetVariantsMatchLongDouble) {
 // alpha 0 stores +0.0 over B and reads no element of A that could matter:
 // A is all NaN. (A NaN alpha is not 0: it spreads into B.)
 TEST(StrxmRoads, AlphaZeroClearsWithoutReadingA) {
-  for (const road& r : k_roads) {
+  std::vector<road> all(std::begin(k_roads), std::end(k_roads));
+  for (const variant& v : k_variants) all.push_back({v.name, v.t, v.trsm, v.trmm, nullptr, nullptr});
+  for (const road& r : all) {
     if (!qvn_test::can_run_case(r.t, "road", r.name)) continue;
     for (const opcase& c : all_cases()) {
       const int64_t m = 70, n = 30, k = c.side == 'L' ? m : n;
