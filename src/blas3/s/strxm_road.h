@@ -20,6 +20,8 @@
 
 #include "blas3/framework/l3_kobj.h"
 #include "blas3/s/strxm_sweep.h"
+#include "entry/diag.h"
+#include "runtime/mem.h"
 
 // The recursive STRSM solvers and their leaf drivers: the case flag bytes
 // by address, diag, m, n, alpha (always 1.0), a, lda, b, ldb, the start
@@ -50,6 +52,23 @@ QVN_STRXM_NS_BEGIN
 namespace strxm_road {
 
 using small_sig = void(QVN_STRMM_SMALL_PARAMS);
+
+// The library's work memory, as every target's policy reaches it.
+struct runtime_callees {
+  static void* alloc(uint64_t bytes, int32_t alignment) { return mem_buffer_alloc(bytes, alignment); }
+  static void free(void* p) { mem_buffer_free_call(p); }
+  static void free_call(void* p) { mem_buffer_free_call(p); }
+  static int32_t alloc_failed(const void* p, const char* name) { return ::qvn::alloc_failed(p, name); }
+};
+
+// The road's level table (levels 0 .. *count) as the three-word records of
+// the STRMM splitters.
+struct split_table {
+  strmm_split_level levels[3];
+  split_table(const strsm_level* t, const int64_t* count) {
+    for (int64_t i = 0; i <= *count && i < 3; ++i) levels[i] = {t[i].blk_m, t[i].blk_n, t[i].order};
+  }
+};
 
 inline bool letter(const char* p, char up) { return (*p & 0xDF) == up; }
 inline uintptr_t up_to(uintptr_t x, uintptr_t unit) { return (x + unit - 1) & ~(unit - 1); }

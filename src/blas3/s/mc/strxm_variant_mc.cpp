@@ -9,14 +9,12 @@
 #include "blas3/s/mc/strsm_mc.h"
 #include "blas3/s/strxm.h"
 #include "blas3/s/strxm_road.h"
-#include "entry/diag.h"
-#include "runtime/mem.h"
 
 QVN_TARGET_NS_BEGIN
 
 namespace {
 
-struct strxm_callees_mc {
+struct strxm_callees_mc : strxm_road::runtime_callees {
   static void beta(QVN_GEMM_BETA_PARAMS(float)) { sgemm_beta_mc(m, n, beta, c, ldc); }
   static constexpr auto trsm_unblocked = &strsm_unblocked_mc;
   static constexpr auto trmm_unblocked = &strmm_unblocked_mc;
@@ -47,8 +45,6 @@ struct strxm_callees_mc {
   static int32_t gemm(QVN_GEMM_BLOCKED_PARAMS(float)) {
     return sgemm_blocked_mc(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc, strategy, obj);
   }
-  static int32_t alloc_failed(const void* p, const char* name) { return qvn::alloc_failed(p, name); }
-  static void free_call(void* p) { mem_buffer_free_call(p); }
 };
 
 }  // namespace

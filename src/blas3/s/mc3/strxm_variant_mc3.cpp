@@ -3,63 +3,45 @@
 // (blas3/s/strxm_road.h), the mc3 SGEMM beta scaling and kernel object
 // (sl3_kobj_init_mc3), the unblocked solver strsm_unblocked_mc3 (not reached: the mc3 road needs no buffer), and the STRMM case
 // kernels of the target. The splitters keep their own three-word level
-// records, filled here from the road's table.
+// records, filled from the road's table (strxm_road::split_table).
 #include "blas3/framework/l3_kobj.h"
 #include "blas3/s/mc3/sgemm_variant_mc3.h"
 #include "blas3/s/mc3/strmm_mc3.h"
 #include "blas3/s/mc3/strsm_mc3.h"
 #include "blas3/s/strxm.h"
 #include "blas3/s/strxm_road.h"
-#include "entry/diag.h"
-#include "runtime/mem.h"
 
 QVN_TARGET_NS_BEGIN
 
 namespace {
 
-// The road's level table (levels 0 .. *count) as the splitters' records.
-struct split_table {
-  strmm_split_level levels[3];
-  split_table(const strsm_level* t, const int64_t* count) {
-    for (int64_t i = 0; i <= *count && i < 3; ++i) levels[i] = {t[i].blk_m, t[i].blk_n, t[i].order};
-  }
-};
-
-struct strxm_callees_mc3 {
+struct strxm_callees_mc3 : strxm_road::runtime_callees {
   static constexpr bool avx = false;
   static void beta(QVN_GEMM_BETA_PARAMS(float)) { sgemm_beta_mc3(m, n, beta, c, ldc); }
-  static void unblocked(const char* side, const char* uplo, const char* transa, const char* diag,
-                        const int64_t* m, const int64_t* n, const float* alpha, const float* a,
-                        const int64_t* lda, float* b, const int64_t* ldb) {
-    strsm_unblocked_mc3(side, uplo, transa, diag, m, n, alpha, a, lda, b, ldb);
-  }
-  static void trsm_left(QVN_STRSM_REC_PARAMS) {
-    strsm_recursive_left_mc3(upper, notrans, trans_t, diag, m, n, alpha, a, lda, b, ldb, level, count, table, obj);
-  }
-  static void trsm_right(QVN_STRSM_REC_PARAMS) {
-    strsm_recursive_right_mc3(upper, notrans, trans_t, diag, m, n, alpha, a, lda, b, ldb, level, count, table, obj);
-  }
+  static constexpr auto unblocked = &strsm_unblocked_mc3;
+  static constexpr auto trsm_left = &strsm_recursive_left_mc3;
+  static constexpr auto trsm_right = &strsm_recursive_right_mc3;
   static void trmm_left(QVN_STRMM_REC_PARAMS) {
-    const split_table s(table, count);
-    strmm_recursive_left_mc3(upper, notrans, trans_t, diag, m, n, alpha, a, lda, b, ldb, level, count, s.levels);
+    const strxm_road::split_table s(table, count);
+    strmm_recursive_left_mc3(upper, notrans, trans_t, diag, m, n, alpha, a, lda, b, ldb, level, count,
+                             s.levels);
   }
   static void trmm_right(QVN_STRMM_REC_PARAMS) {
-    const split_table s(table, count);
-    strmm_recursive_right_mc3(upper, notrans, trans_t, diag, m, n, alpha, a, lda, b, ldb, level, count, s.levels);
+    const strxm_road::split_table s(table, count);
+    strmm_recursive_right_mc3(upper, notrans, trans_t, diag, m, n, alpha, a, lda, b, ldb, level, count,
+                              s.levels);
   }
   // [upper][notrans]
   static constexpr strxm_road::small_sig* trmm_small[2][2] = {
       {strmm_right_small_lower_t_mc3, strmm_right_small_lower_n_mc3},
       {strmm_right_small_upper_t_mc3, strmm_right_small_upper_n_mc3}};
   static constexpr strxm_road::small_sig* trmm_case_left[2][2] = {
-      {strmm_case_left_lower_t_mc3, strmm_case_left_lower_n_mc3}, {strmm_case_left_upper_t_mc3, strmm_case_left_upper_n_mc3}};
+      {strmm_case_left_lower_t_mc3, strmm_case_left_lower_n_mc3},
+      {strmm_case_left_upper_t_mc3, strmm_case_left_upper_n_mc3}};
   static void prepare(l3_kobj<float>* obj) {
     l3_kobj_clear(obj);
     sl3_kobj_init_mc3(obj);
   }
-  static void* alloc(uint64_t bytes, int32_t alignment) { return mem_buffer_alloc(bytes, alignment); }
-  static void free(void* p) { mem_buffer_free_call(p); }
-  static int32_t alloc_failed(const void* p, const char* name) { return qvn::alloc_failed(p, name); }
 };
 
 }  // namespace
