@@ -328,6 +328,7 @@ void ao_shutdown() {
     spin_lock(&g_cleanup_lock);
     if (g_cleanup_count == 0) {
       spin_unlock(&g_cleanup_lock);
+      ao_resource_share_detach();
       return;
     }
     ao_cleanup c = g_cleanup[--g_cleanup_count];

@@ -96,6 +96,16 @@ double ao_saved_fraction_get(int32_t ordinal) {
   return ordinal >= 1 && ordinal < ao_max_nodes ? g_saved_fraction[ordinal - 1] : 0.0;
 }
 
+void ao_resource_share_detach() {
+  if (!g_joined) return;
+  if (g_held) plat_named_mutex_release(g_mutex);
+  g_held = false;
+  plat_shared_memory_close(g_memory);
+  plat_named_mutex_close(g_mutex);
+  g_memory = nullptr, g_mutex = nullptr, g_view = nullptr;
+  g_joined = false;
+}
+
 int32_t ao_resource_share_begin(ao_share_table* t, int32_t* created) {
   if (!t || !created) return -1;
   int32_t n = found_devices();

@@ -199,6 +199,10 @@ static_assert(sizeof(ao_share_record) == ao_share_record_bytes, "shared layout")
 static_assert(sizeof(ao_share_table) == ao_share_table_bytes, "shared layout");
 int32_t ao_work_division_compute(int32_t m, int32_t minimum);
 int32_t ao_resource_share_begin(ao_share_table* t, int32_t* created);
+// Leaves the shared slot table (unmaps it, closes the named mutex) when the
+// library is unloaded; the table stays joined for the rest of the process
+// otherwise.
+void ao_resource_share_detach();
 int32_t ao_resource_share_update(const ao_share_table* t);
 int32_t ao_resource_share_end();
 double ao_saved_fraction_get(int32_t ordinal);

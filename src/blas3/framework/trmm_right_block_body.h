@@ -61,10 +61,10 @@ void block_driver(const driver_case<T>& dc, const char* diag, const int64_t* m, 
     dc.kernel(diag, m, n, alpha, a, lda, b, ldb);
     return;
   }
+  const int64_t M = *m, LDA = *lda, LDB = *ldb;
+  if (M <= 0) return;  // before the object is read: an empty block needs none
   T* const panel = obj->a_pack;
   const int64_t* const stride = &obj->a_stride;
-  const int64_t M = *m, LDA = *lda, LDB = *ldb;
-  if (M <= 0) return;
   auto A = [a, LDA](int64_t i, int64_t j) { return a + i + j * LDA; };
   for (int64_t i0 = 0; i0 < M; i0 += chunk_rows) {
     const int64_t mc = M - i0 < chunk_rows ? M - i0 : chunk_rows;
