@@ -31,6 +31,7 @@
 #include "blas3/framework/l3_util.h"
 #include "blas3/s/mc/sl3_kobj_mc.h"
 #include "runtime/target_ns.h"
+#include "simd/simd.h"
 
 QVN_TARGET_NS_BEGIN
 
@@ -182,6 +183,24 @@ inline void expand_row1(float* work, const float* panel, int64_t width, int cols
   }
 }
 
+// One K step of the 8-row block: A rows at ap, the step's B vectors at ws.
+template <int V>
+inline void row1_step(simd::f32x4* acc, const float* ap, const float* ws) {
+  const __m128 alo = _mm_load_ps(ap), ahi = _mm_load_ps(ap + 4);
+  const __m128 u = _mm_load_ps(ws), us = swap_pairs(u);
+  acc[0].v = _mm_add_ps(acc[0].v, _mm_mul_ps(alo, u));
+  acc[1].v = _mm_add_ps(acc[1].v, _mm_mul_ps(alo, us));
+  acc[4].v = _mm_add_ps(acc[4].v, _mm_mul_ps(ahi, u));
+  acc[5].v = _mm_add_ps(acc[5].v, _mm_mul_ps(ahi, us));
+  if (V == 2) {
+    const __m128 w = _mm_load_ps(ws + 4), wsw = swap_pairs(w);
+    acc[2].v = _mm_add_ps(acc[2].v, _mm_mul_ps(alo, w));
+    acc[3].v = _mm_add_ps(acc[3].v, _mm_mul_ps(alo, wsw));
+    acc[6].v = _mm_add_ps(acc[6].v, _mm_mul_ps(ahi, w));
+    acc[7].v = _mm_add_ps(acc[7].v, _mm_mul_ps(ahi, wsw));
+  }
+}
+
 template <int V, int Cols, bool Aligned, bool Beta0>
 inline void panels_row1(int64_t m, const float* a, int64_t lda, const float* work, int64_t steps,
                         float* c, int64_t ldc) {
@@ -190,34 +209,31 @@ inline void panels_row1(int64_t m, const float* a, int64_t lda, const float* wor
     float* cp = c + 8 * p;
     for (int t = 0; t < Cols; ++t) prefetch_nta(cp + t * ldc + 8);
     // [0]: a_lo*u, [1]: a_lo*u', [2]: a_lo*w, [3]: a_lo*w', [4..7] the same for a_hi.
-    __m128 acc[8];
-    for (int i = 0; i < 8; ++i) acc[i] = _mm_setzero_ps();
-    for (int64_t s = 0; s < steps; ++s) {
-      if ((s & 3) == 0) prefetch_t0(ap + 8 * s + 384), prefetch_t0(ap + 8 * s + 400);
-      const __m128 alo = _mm_load_ps(ap + 8 * s), ahi = _mm_load_ps(ap + 8 * s + 4);
-      const float* ws = work + 4 * V * s;
-      const __m128 u = _mm_load_ps(ws), us = swap_pairs(u);
-      acc[0] = _mm_add_ps(acc[0], _mm_mul_ps(alo, u));
-      acc[1] = _mm_add_ps(acc[1], _mm_mul_ps(alo, us));
-      acc[4] = _mm_add_ps(acc[4], _mm_mul_ps(ahi, u));
-      acc[5] = _mm_add_ps(acc[5], _mm_mul_ps(ahi, us));
-      if (V == 2) {
-        const __m128 w = _mm_load_ps(ws + 4), wsw = swap_pairs(w);
-        acc[2] = _mm_add_ps(acc[2], _mm_mul_ps(alo, w));
-        acc[3] = _mm_add_ps(acc[3], _mm_mul_ps(alo, wsw));
-        acc[6] = _mm_add_ps(acc[6], _mm_mul_ps(ahi, w));
-        acc[7] = _mm_add_ps(acc[7], _mm_mul_ps(ahi, wsw));
+    simd::f32x4 acc[8];
+    for (int i = 0; i < 8; ++i) acc[i].v = _mm_setzero_ps();
+    int64_t s = 0;
+    // Four steps per pass, the sums pinned to registers after each step:
+    // the next step's loads cannot move above the pin, so the sixteen
+    // registers hold the sums and one step's operands and nothing spills;
+    // the loop carries one counter and one prefetch test per four steps.
+    for (; s + 4 <= steps; s += 4) {
+      prefetch_t0(ap + 8 * s + 384), prefetch_t0(ap + 8 * s + 400);
+      for (int t = 0; t < 4; ++t) {
+        row1_step<V>(acc, ap + 8 * (s + t), work + 4 * V * (s + t));
+        simd::keep_fenced(acc[0], acc[1], acc[4], acc[5]);
+        if (V == 2) simd::keep_fenced(acc[2], acc[3], acc[6], acc[7]);
       }
     }
-    put_column<Aligned, Beta0>(cp, unscramble(acc[0], acc[1]), unscramble(acc[4], acc[5]));
+    for (; s < steps; ++s) row1_step<V>(acc, ap + 8 * s, work + 4 * V * s);
+    put_column<Aligned, Beta0>(cp, unscramble(acc[0].v, acc[1].v), unscramble(acc[4].v, acc[5].v));
     if (Cols > 1)
-      put_column<Aligned, Beta0>(cp + ldc, unscramble(acc[1], acc[0]), unscramble(acc[5], acc[4]));
+      put_column<Aligned, Beta0>(cp + ldc, unscramble(acc[1].v, acc[0].v), unscramble(acc[5].v, acc[4].v));
     if (Cols > 2)
-      put_column<Aligned, Beta0>(cp + 2 * ldc, unscramble(acc[2], acc[3]),
-                                 unscramble(acc[6], acc[7]));
+      put_column<Aligned, Beta0>(cp + 2 * ldc, unscramble(acc[2].v, acc[3].v),
+                                 unscramble(acc[6].v, acc[7].v));
     if (Cols > 3)
-      put_column<Aligned, Beta0>(cp + 3 * ldc, unscramble(acc[3], acc[2]),
-                                 unscramble(acc[7], acc[6]));
+      put_column<Aligned, Beta0>(cp + 3 * ldc, unscramble(acc[3].v, acc[2].v),
+                                 unscramble(acc[7].v, acc[6].v));
   }
 }
 
