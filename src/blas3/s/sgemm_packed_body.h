@@ -121,8 +121,8 @@ enum class rule { beta, beta0, add };
 // memory: the loads of the next K step cannot move above it, so the
 // unrolled depth loop keeps its operands short-lived and spills no sum.
 QVN_SIMD_INLINE void hold(v4* acc) {
-  __asm__ volatile("" : "+x"(acc[0].v), "+x"(acc[1].v), "+x"(acc[2].v), "+x"(acc[3].v) : : "memory");
-  __asm__ volatile("" : "+x"(acc[4].v), "+x"(acc[5].v), "+x"(acc[6].v), "+x"(acc[7].v) : : "memory");
+  simd::keep_fenced(acc[0], acc[1], acc[2], acc[3]);
+  simd::keep_fenced(acc[4], acc[5], acc[6], acc[7]);
 }
 
 // One K step of the 8 x 4 block: acc[2c] rows 0-3, acc[2c+1] rows 4-7 of
