@@ -12,10 +12,10 @@
 // Row 0: A panels in natural row order; every B value broadcast to four
 // lanes (16 bytes per value); edge groups of 1 to 3 columns compute just
 // their columns.
-// Row 1: A panels in the order 0, 2, 1, 3 | 4, 6, 5, 7; B values in
-// duplicated pairs (b0, b1, b0, b1), (b2, b3, b2, b3), multiplied against
-// the pairs and their swapped forms; at the end of a block one shuffle per
-// column pair puts the lanes back in row order. Edge groups of 3 and 1
+// Row 1: A panels in the order 0, 2, 1, 3 | 4, 6, 5, 7; B values laid out
+// so that four unaligned reads give the four rotations of the column
+// group, each multiplied against the panel; at the end of a block the
+// columns are gathered back from the four sums. Edge groups of 3 and 1
 // columns compute a zero fourth or second column and drop it.
 //
 // B arrives packed (4-column panels ldb apart, K a multiple of 4, a last
@@ -31,6 +31,7 @@
 #include "blas3/framework/l3_util.h"
 #include "blas3/s/mc/sl3_kobj_mc.h"
 #include "runtime/target_ns.h"
+#include "simd/simd.h"
 
 QVN_TARGET_NS_BEGIN
 
@@ -149,75 +150,84 @@ void kernel_row0(QVN_GEMM_PARAMS(float), float* work) {
 
 // ==== row 1 ================================================================================
 
-// Columns j, j+1 of rows 0-3 from the accumulators X = sum a*u and
-// Y = sum a*u' (u' the pair-swapped u): (X0, X2, Y1, Y3) and (Y0, Y2, X1, X3).
-inline __m128 unscramble(__m128 x, __m128 y) {
-  return _mm_shuffle_ps(x, y, _MM_SHUFFLE(3, 1, 2, 0));
-}
-inline __m128 swap_pairs(__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)); }
-inline __m128 dup_pair(const float* p) {
-  return _mm_castpd_ps(_mm_loaddup_pd(reinterpret_cast<const double*>(p)));
-}
+// Row 1 keeps its B values as rotations: a step's scratch holds
+// b0 b1 b2 b3 b0 b1 b2 (and a zero), so the 16-byte reads at offsets 0 to 3
+// are (b0 b1 b2 b3), (b1 b2 b3 b0), (b2 b3 b0 b1) and (b3 b0 b1 b2) with no
+// shuffle in the K loop (shuffles would take the multiply and add pipes).
+// Lane l of a panel half holds row q(l) of it (q = 0, 2, 1, 3), so sum o of
+// that half collects, in lane l, the products of row q(l) and column
+// (o + l) mod 4; the block's end gathers each column back from the four
+// sums. Every step's eight values lie in one 32-byte slot: no read crosses
+// into the next step or past the scratch area.
+constexpr int k_rot = 8;
 
-// Lays out one column group for `steps` steps: V = 2 vectors (u, w) per step
-// for groups of 3 or 4 columns, V = 1 (u) for 1 or 2; absent columns zero.
-template <int V, bool PackedB>
+template <bool PackedB>
 inline void expand_row1(float* work, const float* panel, int64_t width, int cols,
                         const b_stored& src, int64_t j, int64_t k, int64_t steps) {
   for (int64_t s = 0; s < steps; ++s) {
-    float* ws = work + 4 * V * s;
+    float* ws = work + k_rot * s;
+    float v[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     if (PackedB) {
-      // width 4: two pairs; width 2: one pair (its second value the
-      // packer's zero for a single column).
+      // width 4: four values (a group of 3 computes a fourth column and
+      // drops it); width 2: two (the second the packer's zero for a single
+      // column).
       prefetch_t0(panel + width * s + 128);
-      _mm_store_ps(ws, dup_pair(panel + width * s));
-      if (V == 2) _mm_store_ps(ws + 4, dup_pair(panel + width * s + 2));
-    } else {
-      float v[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-      if (s < k)
-        for (int t = 0; t < cols; ++t) v[t] = src.at(s, j + t);
-      _mm_store_ps(ws, _mm_setr_ps(v[0], v[1], v[0], v[1]));
-      if (V == 2) _mm_store_ps(ws + 4, _mm_setr_ps(v[2], v[3], v[2], v[3]));
+      for (int t = 0; t < width; ++t) v[t] = panel[width * s + t];
+    } else if (s < k) {
+      for (int t = 0; t < cols; ++t) v[t] = src.at(s, j + t);
     }
+    _mm_store_ps(ws, _mm_setr_ps(v[0], v[1], v[2], v[3]));
+    _mm_store_ps(ws + 4, _mm_setr_ps(v[0], v[1], v[2], 0.0f));
   }
 }
 
-template <int V, int Cols, bool Aligned, bool Beta0>
+// One K step of the 8-row block: A rows at ap, the step's rotations at ws.
+inline void row1_step(simd::f32x4* acc, const float* ap, const float* ws) {
+  const __m128 alo = _mm_load_ps(ap), ahi = _mm_load_ps(ap + 4);
+#pragma GCC unroll 4
+  for (int o = 0; o < 4; ++o) {
+    const __m128 b = _mm_loadu_ps(ws + o);
+    acc[o].v = _mm_add_ps(acc[o].v, _mm_mul_ps(alo, b));
+    acc[4 + o].v = _mm_add_ps(acc[4 + o].v, _mm_mul_ps(ahi, b));
+  }
+}
+
+template <int Cols, bool Aligned, bool Beta0>
 inline void panels_row1(int64_t m, const float* a, int64_t lda, const float* work, int64_t steps,
                         float* c, int64_t ldc) {
   for (int64_t p = 0; p < m / 8; ++p) {
     const float* ap = a + p * lda;
     float* cp = c + 8 * p;
     for (int t = 0; t < Cols; ++t) prefetch_nta(cp + t * ldc + 8);
-    // [0]: a_lo*u, [1]: a_lo*u', [2]: a_lo*w, [3]: a_lo*w', [4..7] the same for a_hi.
-    __m128 acc[8];
-    for (int i = 0; i < 8; ++i) acc[i] = _mm_setzero_ps();
-    for (int64_t s = 0; s < steps; ++s) {
-      if ((s & 3) == 0) prefetch_t0(ap + 8 * s + 384), prefetch_t0(ap + 8 * s + 400);
-      const __m128 alo = _mm_load_ps(ap + 8 * s), ahi = _mm_load_ps(ap + 8 * s + 4);
-      const float* ws = work + 4 * V * s;
-      const __m128 u = _mm_load_ps(ws), us = swap_pairs(u);
-      acc[0] = _mm_add_ps(acc[0], _mm_mul_ps(alo, u));
-      acc[1] = _mm_add_ps(acc[1], _mm_mul_ps(alo, us));
-      acc[4] = _mm_add_ps(acc[4], _mm_mul_ps(ahi, u));
-      acc[5] = _mm_add_ps(acc[5], _mm_mul_ps(ahi, us));
-      if (V == 2) {
-        const __m128 w = _mm_load_ps(ws + 4), wsw = swap_pairs(w);
-        acc[2] = _mm_add_ps(acc[2], _mm_mul_ps(alo, w));
-        acc[3] = _mm_add_ps(acc[3], _mm_mul_ps(alo, wsw));
-        acc[6] = _mm_add_ps(acc[6], _mm_mul_ps(ahi, w));
-        acc[7] = _mm_add_ps(acc[7], _mm_mul_ps(ahi, wsw));
+    // [o]: rows 0-3 against rotation o, [4 + o]: rows 4-7.
+    simd::f32x4 acc[8];
+    for (int i = 0; i < 8; ++i) acc[i].v = _mm_setzero_ps();
+    int64_t s = 0;
+    // Four steps per pass, the sums pinned to registers after each step:
+    // the next step's loads cannot move above the pin, so the sixteen
+    // registers hold the sums and one step's operands and nothing spills;
+    // the loop carries one counter and one prefetch test per four steps.
+    for (; s + 4 <= steps; s += 4) {
+      prefetch_t0(ap + 8 * s + 384), prefetch_t0(ap + 8 * s + 400);
+      for (int t = 0; t < 4; ++t) {
+        row1_step(acc, ap + 8 * (s + t), work + k_rot * (s + t));
+        simd::keep_fenced(acc[0], acc[1], acc[2], acc[3]);
+        simd::keep_fenced(acc[4], acc[5], acc[6], acc[7]);
       }
     }
-    put_column<Aligned, Beta0>(cp, unscramble(acc[0], acc[1]), unscramble(acc[4], acc[5]));
-    if (Cols > 1)
-      put_column<Aligned, Beta0>(cp + ldc, unscramble(acc[1], acc[0]), unscramble(acc[5], acc[4]));
-    if (Cols > 2)
-      put_column<Aligned, Beta0>(cp + 2 * ldc, unscramble(acc[2], acc[3]),
-                                 unscramble(acc[6], acc[7]));
-    if (Cols > 3)
-      put_column<Aligned, Beta0>(cp + 3 * ldc, unscramble(acc[3], acc[2]),
-                                 unscramble(acc[7], acc[6]));
+    for (; s < steps; ++s) row1_step(acc, ap + 8 * s, work + k_rot * s);
+    alignas(16) float sum[8][4];
+    for (int i = 0; i < 8; ++i) _mm_store_ps(sum[i], acc[i].v);
+    for (int col = 0; col < Cols; ++col) {
+      alignas(16) float lo[4], hi[4];
+      for (int r = 0; r < 4; ++r) {
+        const int l = r == 1 ? 2 : r == 2 ? 1 : r;  // the lane of row r
+        const int o = (col - l + 4) & 3;
+        lo[r] = sum[o][l];
+        hi[r] = sum[4 + o][l];
+      }
+      put_column<Aligned, Beta0>(cp + col * ldc, _mm_load_ps(lo), _mm_load_ps(hi));
+    }
   }
 }
 
@@ -225,12 +235,11 @@ template <int Cols, bool PackedB, bool Aligned, bool Beta0>
 inline void group_row1(int64_t m, const float* a, int64_t lda, const float* panel,
                        const b_stored& src, int64_t j, int64_t k, int64_t steps, float* c,
                        int64_t ldc, float* work) {
-  constexpr int V = Cols >= 3 ? 2 : 1;
   constexpr int64_t width = Cols >= 3 ? 4 : 2;
-  expand_row1<V, PackedB>(work, panel, width, Cols, src, j, k, steps);
+  expand_row1<PackedB>(work, panel, width, Cols, src, j, k, steps);
   prefetch_t0(a + 1024);
   prefetch_t0(work + 1024);
-  panels_row1<V, Cols, Aligned, Beta0>(m, a, lda, work, steps, c + j * ldc, ldc);
+  panels_row1<Cols, Aligned, Beta0>(m, a, lda, work, steps, c + j * ldc, ldc);
 }
 
 template <bool PackedB, bool Aligned, bool Beta0>
