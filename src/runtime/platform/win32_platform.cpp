@@ -290,26 +290,47 @@ struct owner_only_sa {
   PSECURITY_DESCRIPTOR sd;
 };
 
+// The security functions live in advapi32, which the library does not import:
+// a static import loads it (and, on some systems, a second C runtime) into
+// every host process at attach, which would change the runtime the messages
+// are bound to. They are looked up here, in the only place that needs them.
 void owner_only_make(owner_only_sa* o) {
   o->sd = nullptr;
   o->sa.nLength = sizeof o->sa;
   o->sa.bInheritHandle = FALSE;
   o->sa.lpSecurityDescriptor = nullptr;
+  HMODULE adv = LoadLibraryExA("advapi32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (!adv) return;
+  using open_token_fn = BOOL(WINAPI*)(HANDLE, DWORD, PHANDLE);
+  using token_info_fn = BOOL(WINAPI*)(HANDLE, TOKEN_INFORMATION_CLASS, LPVOID, DWORD, PDWORD);
+  using sid_text_fn = BOOL(WINAPI*)(PSID, LPSTR*);
+  using sddl_fn = BOOL(WINAPI*)(LPCSTR, DWORD, PSECURITY_DESCRIPTOR*, PULONG);
+  const auto open_token = reinterpret_cast<open_token_fn>(
+      reinterpret_cast<void (*)()>(GetProcAddress(adv, "OpenProcessToken")));
+  const auto token_info = reinterpret_cast<token_info_fn>(
+      reinterpret_cast<void (*)()>(GetProcAddress(adv, "GetTokenInformation")));
+  const auto sid_text = reinterpret_cast<sid_text_fn>(
+      reinterpret_cast<void (*)()>(GetProcAddress(adv, "ConvertSidToStringSidA")));
+  const auto sddl_to_sd = reinterpret_cast<sddl_fn>(reinterpret_cast<void (*)()>(
+      GetProcAddress(adv, "ConvertStringSecurityDescriptorToSecurityDescriptorA")));
   HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return;
-  alignas(8) char user[256];
-  DWORD size = 0;
-  char* sid = nullptr;
-  if (GetTokenInformation(token, TokenUser, user, sizeof user, &size) &&
-      ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(user)->User.Sid, &sid)) {
-    char sddl[256];
-    int w = std::snprintf(sddl, sizeof sddl, "D:P(A;;0x1F001F;;;%s)", sid);
-    if (w > 0 && static_cast<size_t>(w) < sizeof sddl &&
-        ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &o->sd, nullptr))
-      o->sa.lpSecurityDescriptor = o->sd;
-    LocalFree(sid);
+  if (open_token && token_info && sid_text && sddl_to_sd &&
+      open_token(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+    alignas(8) char user[256];
+    DWORD size = 0;
+    char* sid = nullptr;
+    if (token_info(token, TokenUser, user, sizeof user, &size) &&
+        sid_text(reinterpret_cast<TOKEN_USER*>(user)->User.Sid, &sid)) {
+      char sddl[256];
+      int w = std::snprintf(sddl, sizeof sddl, "D:P(A;;0x1F001F;;;%s)", sid);
+      if (w > 0 && static_cast<size_t>(w) < sizeof sddl &&
+          sddl_to_sd(sddl, SDDL_REVISION_1, &o->sd, nullptr))
+        o->sa.lpSecurityDescriptor = o->sd;
+      LocalFree(sid);
+    }
+    CloseHandle(token);
   }
-  CloseHandle(token);
+  FreeLibrary(adv);
 }
 
 void owner_only_free(owner_only_sa* o) {
