@@ -77,6 +77,8 @@ QVN_SIMD_INLINE void blocks(int64_t m, int64_t kp, const double* a, int64_t as, 
     const double* ap = a + (i / 4) * as;
     v2 acc[W][2];
     for (int j = 0; j < W; ++j) acc[j][0] = acc[j][1] = simd::zero<v2>();
+    // The block's C columns come in while the products are formed.
+    for (int j = 0; j < W; ++j) simd::prefetch(c + i + j * ldc, 0);
 #pragma GCC unroll 4
     for (int64_t q = 0; q < kp; ++q) {
       const v2 a01 = simd::load<v2>(ap + 4 * q), a23 = simd::load<v2>(ap + 4 * q + 2);
