@@ -91,6 +91,20 @@ float SLAPY2(const float* x, const float* y);
 void SLASSQ(const int64_t* n, const float* x, const int64_t* incx, float* scale, float* sumsq);
 float snrm2_generic(const int64_t* n, const float* x, const int64_t* incx);
 
+// ---- complex division and square root -----------------------------------------------------
+// P + iQ = (A + iB) / (C + iD) in single precision, scaled against overflow
+// and underflow; SLADIV1 (|D| <= |C|, negates *A) and SLADIV2 are its steps.
+void SLADIV(const float* a, const float* b, const float* c, const float* d, float* p, float* q);
+void SLADIV1(float* a, const float* b, const float* c, const float* d, float* p, float* q);
+float SLADIV2(const float* a, const float* b, const float* c, const float* d, const float* r,
+              const float* t);
+// QUOT = X / Y, single-complex (two floats each).
+void CLADIV(float* quot, const float* x, const float* y);
+// The principal square root of X + iY in double precision (both parts
+// always written), and of a single-complex IN through it.
+void csqrt_core(double* re, double* im, double x, double y);
+void csqrt_single(float* out, const float* in);
+
 // ---- interface conversions and last-non-zero scans --------------------------------------
 // DST(0 .. len-1) = S1(0 .. l1-1) // S2(0 .. l2-1), cut off or blank-filled.
 int32_t fortran_str_concat(char* dst, const char* s1, const char* s2, int32_t len, int32_t l1,
