@@ -10,6 +10,7 @@
 // reaches the dispatcher whenever there is work.
 #include "blas1/level1_entry.h"
 #include "blas3/d/dtrxm.h"
+#include "blas3/s/strxm.h"
 #include "lapack/lapack.h"
 
 namespace qvn {
@@ -34,19 +35,31 @@ float slansy_entry(const char* norm, const char* uplo, const int64_t* n, const f
   return SLANSY(norm, uplo, n, a, lda, work, 1, 1);
 }
 
-void dtrsm_entry(const char* side, const char* uplo, const char* transa, const char* diag,
-                 const int64_t* m, const int64_t* n, const double* alpha, const double* a,
-                 const int64_t* lda, double* b, const int64_t* ldb) {
+namespace {
+
+// A triangular solve or product with a matrix right-hand side: nothing to
+// do (B untouched, alpha not read) when either side of B is empty.
+template <class T, class Fn>
+void trxm_front(Fn* fn, const char* side, const char* uplo, const char* transa, const char* diag,
+                const int64_t* m, const int64_t* n, const T* alpha, const T* a, const int64_t* lda,
+                T* b, const int64_t* ldb) {
   if (*m <= 0 || *n <= 0) return;
-  dtrsm_dispatch(side, uplo, transa, diag, m, n, alpha, a, lda, b, ldb, 1, 1, 1, 1);
+  fn(side, uplo, transa, diag, m, n, alpha, a, lda, b, ldb, 1, 1, 1, 1);
 }
 
-void dtrmm_entry(const char* side, const char* uplo, const char* transa, const char* diag,
-                 const int64_t* m, const int64_t* n, const double* alpha, const double* a,
-                 const int64_t* lda, double* b, const int64_t* ldb) {
-  if (*m <= 0 || *n <= 0) return;
-  dtrmm_dispatch(side, uplo, transa, diag, m, n, alpha, a, lda, b, ldb, 1, 1, 1, 1);
-}
+}  // namespace
+
+#define QVN_TRXM_ENTRY(name, T, dispatcher)                                                 \
+  void name(const char* side, const char* uplo, const char* transa, const char* diag,      \
+            const int64_t* m, const int64_t* n, const T* alpha, const T* a,                \
+            const int64_t* lda, T* b, const int64_t* ldb) {                                \
+    trxm_front<T>(dispatcher, side, uplo, transa, diag, m, n, alpha, a, lda, b, ldb);      \
+  }
+QVN_TRXM_ENTRY(dtrsm_entry, double, dtrsm_dispatch)
+QVN_TRXM_ENTRY(dtrmm_entry, double, dtrmm_dispatch)
+QVN_TRXM_ENTRY(strsm_entry, float, strsm_dispatch)
+QVN_TRXM_ENTRY(strmm_entry, float, strmm_dispatch)
+#undef QVN_TRXM_ENTRY
 
 void csscal_entry(const int64_t* n, const float* alpha, float* x, const int64_t* incx) {
   if (*n <= 0) return;

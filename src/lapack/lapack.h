@@ -205,6 +205,12 @@ void dtrsm_entry(const char* side, const char* uplo, const char* transa, const c
 void dtrmm_entry(const char* side, const char* uplo, const char* transa, const char* diag,
                  const int64_t* m, const int64_t* n, const double* alpha, const double* a,
                  const int64_t* lda, double* b, const int64_t* ldb);
+void strsm_entry(const char* side, const char* uplo, const char* transa, const char* diag,
+                 const int64_t* m, const int64_t* n, const float* alpha, const float* a,
+                 const int64_t* lda, float* b, const int64_t* ldb);
+void strmm_entry(const char* side, const char* uplo, const char* transa, const char* diag,
+                 const int64_t* m, const int64_t* n, const float* alpha, const float* a,
+                 const int64_t* lda, float* b, const int64_t* ldb);
 // N <= 0: nothing (csscal), 0 (scasum).
 void csscal_entry(const int64_t* n, const float* alpha, float* x, const int64_t* incx);
 float scasum_entry(const int64_t* n, const float* x, const int64_t* incx);

@@ -16,13 +16,18 @@ TEST(InternalEntries, QuickReturnsReadNothing) {
   const double dnan = std::nan("");
   const int64_t zero = 0, one = 1, neg = -1, three = 3;
   double b[4] = {1, 2, 3, 4};
+  const float fnan = std::nanf("");
+  float fb[2] = {1, 2};
   // Triangular solve and product with an empty side: B untouched even for NaN alpha.
   for (const int64_t* mm : {&zero, &neg, &three})
     for (const int64_t* nn : {&zero, &neg}) {
       dtrsm_entry("L", "U", "N", "N", mm, nn, &dnan, nullptr, &one, b, &one);
       dtrmm_entry("R", "L", "T", "U", nn, mm, &dnan, nullptr, &one, b, &one);
+      strsm_entry("R", "U", "N", "N", mm, nn, &fnan, nullptr, &one, fb, &one);
+      strmm_entry("L", "L", "C", "U", nn, mm, &fnan, nullptr, &one, fb, &one);
     }
   EXPECT_EQ(b[0] + b[1] + b[2] + b[3], 10.0);
+  EXPECT_EQ(fb[0] + fb[1], 3.0f);
   // Index of the largest element: N = 1 answers 1 without reading X.
   EXPECT_EQ(isamax_entry(&one, nullptr, &one), 1);
   EXPECT_EQ(icamax_entry(&one, nullptr, &three), 1);
@@ -56,6 +61,13 @@ TEST(InternalEntries, PastTheQuickReturnsTheCalleeAnswers) {
   EXPECT_DOUBLE_EQ(b[0], 3);
   EXPECT_DOUBLE_EQ(b[1], 8);
   EXPECT_DOUBLE_EQ(b[3], 12);
+  const float fa[4] = {2, 0, 1, 4}, falpha = 1;
+  float fb[4] = {3, 8, 5, 12};
+  strmm_entry("L", "U", "N", "N", &two, &two, &falpha, fa, &two, fb, &two);
+  EXPECT_EQ(fb[0], 14.0f);  // 2*3 + 1*8
+  strsm_entry("L", "U", "N", "N", &two, &two, &falpha, fa, &two, fb, &two);
+  EXPECT_FLOAT_EQ(fb[0], 3);
+  EXPECT_FLOAT_EQ(fb[3], 12);
 
   // The norm entries forward to the dispatchers.
   const double m[6] = {1, -2, 3, -4, 5, -6};
