@@ -19,6 +19,7 @@
 #include "qvn_custom_lumora.h"
 #include "runtime/mem.h"
 #include "support/child.h"
+#include "support/sanitized.h"
 #include "support/targets.h"
 
 namespace {
@@ -39,8 +40,9 @@ inline size_t at(CBLAS_LAYOUT l, int i, int j, int ld) {
   return l == CblasColMajor ? size_t(i) + size_t(j) * size_t(ld) : size_t(i) * size_t(ld) + size_t(j);
 }
 
-// Runs one problem and checks every element of C (and that the padding of
-// C stays as it was). Returns the number of bad elements.
+// Runs one problem and checks the elements of C (all of them outside the
+// sanitizer build) and that the padding of C stays as it was. Returns the
+// number of bad elements.
 int run(const problem& p, std::mt19937_64& rng) {
   const bool nta = p.ta == CblasNoTrans, ntb = p.tb == CblasNoTrans;
   // Stored shapes (rows x columns as the layout reads them).
@@ -85,6 +87,7 @@ int run(const problem& p, std::mt19937_64& rng) {
         bad += !std::isnan(got);
         continue;
       }
+      if (!qvn_test::check_entry(i, j, p.m, p.n, int64_t(p.m) * p.n * p.k)) continue;
       long double sum = 0, mag = 0;
       if (p.alpha != 0.0)
         for (int l = 0; l < p.k; ++l) {

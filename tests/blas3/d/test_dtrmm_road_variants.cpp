@@ -15,6 +15,7 @@
 #include "blas3/d/test_dtrxm_variant.h"
 #include "runtime/mem.h"
 #include "support/guard_pages.h"
+#include "support/sanitized.h"
 #include "support/targets.h"
 
 namespace {
@@ -67,6 +68,7 @@ void multiply_all(const variant& v, const problem* shapes, size_t count, bool wi
       double worst = 0;
       for (int64_t j = 0; j < n; ++j)
         for (int64_t i = 0; i < m; ++i) {
+          if (!qvn_test::check_entry(i, j, m, n, m * n * order)) continue;
           long double s = 0, mag = 0;
           for (int64_t k = 0; k < order; ++k) {
             const long double p = left ? opa(i, k) * (long double)b0[k + j * ldb]

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "support/sanitized.h"
+
 namespace qvn_test {
 
 struct trsm_case {
@@ -83,6 +85,11 @@ inline void expect_trsm_residual(const trsm_case& c, int64_t m, int64_t n, doubl
   int64_t bad = 0;
   for (int64_t j = 0; j < n; ++j)
     for (int64_t i = 0; i < m; ++i) {
+      if (i == 0)
+        for (int64_t r = m; r < ldb; ++r)
+          if (std::memcmp(&x[r + j * ldb], &b0[r + j * ldb], sizeof(double)) != 0 && bad++ < 3)
+            ADD_FAILURE() << what << ": row " << r << " of column " << j << " written";
+      if (!check_entry(i, j, m, n, m * n * k)) continue;
       long double sum = 0, mag = 0;
       for (int64_t l = 0; l < k; ++l) {
         const long double p = c.left() ? op(i, l) * x[l + j * ldb] : x[i + l * ldb] * op(l, j);
@@ -94,10 +101,6 @@ inline void expect_trsm_residual(const trsm_case& c, int64_t m, int64_t n, doubl
       if (!(std::fabs(sum - rhs) <= tol) && bad++ < 3)
         ADD_FAILURE() << what << ": residual at (" << i << "," << j << ") " << double(sum - rhs)
                       << " > " << double(tol);
-      if (i == 0)
-        for (int64_t r = m; r < ldb; ++r)
-          if (std::memcmp(&x[r + j * ldb], &b0[r + j * ldb], sizeof(double)) != 0 && bad++ < 3)
-            ADD_FAILURE() << what << ": row " << r << " of column " << j << " written";
     }
 }
 
@@ -118,6 +121,7 @@ inline double trsm_residual_ratio(bool left, bool up, bool nt, bool unit, int64_
   double worst = 0;
   for (int64_t j = 0; j < n; ++j)
     for (int64_t i = 0; i < m; ++i) {
+      if (!check_entry(i, j, m, n, m * n * order)) continue;
       long double s = 0, mag = 0;
       for (int64_t k = 0; k < order; ++k) {
         const long double p = left ? opa(i, k) * static_cast<long double>(x[k + j * ldb])

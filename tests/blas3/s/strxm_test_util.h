@@ -8,6 +8,8 @@
 #include <random>
 #include <vector>
 
+#include "support/sanitized.h"
+
 namespace strxm_test {
 
 // A column-major m by n block of floats inside a buffer, at a chosen float
@@ -96,6 +98,7 @@ inline double worst_error(const opcase& c, const block& a, const block& b0, cons
   double worst = 0.0;
   for (int64_t j = 0; j < n; ++j)
     for (int64_t i = 0; i < m; ++i) {
+      if (!qvn_test::check_entry(i, j, m, n, m * n * k)) continue;
       long double s = 0.0L, mag = 0.0L;
       for (int64_t q = 0; q < k; ++q) {
         const long double t = c.side == 'L' ? opa(a, c, i, q) * (trsm ? x(q, j) : b0(q, j))
