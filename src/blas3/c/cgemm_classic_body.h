@@ -172,22 +172,29 @@ QVN_OUT_OF_LINE void kernel(const int64_t* m_p, const int64_t* n_p, const int64_
       for (int j = 0; j < 4; ++j) simd::prefetch(cb + 2 * j * ldc, 32);
       f32x4 re0 = simd::zero<f32x4>(), re1 = re0, re2 = re0, re3 = re0;
       f32x4 im0 = re0, im1 = re0, im2 = re0, im3 = re0;
-      const float* e = bexp;
-      for (int64_t s = 0; s < d; ++s, e += 32) {
-        if ((s & 1) == 0) simd::prefetch(a + 8 * s, 64);
+      // One depth step: re := (re + ar*br) - ai*bi; im := (im + ai*br) + ar*bi
+      // for the four columns in order.
+      auto step = [&](int64_t s) __attribute__((always_inline)) {
+        const float* e = bexp + 32 * s;
         const f32x4 ar = simd::load<f32x4>(a + 8 * s), ai = simd::load<f32x4>(a + 8 * s + 4);
-        // re := (re + ar*br) - ai*bi; im := (im + ai*br) + ar*bi.
-#define QVN_CCLASSIC_STEP(j, re, im)                                                   \
-  {                                                                                    \
+#define QVN_CCLASSIC_STEP(j, re, im)                                                      \
+  {                                                                                       \
     const f32x4 br = simd::load<f32x4>(e + 8 * j), bi = simd::load<f32x4>(e + 8 * j + 4); \
-    re = simd::sub(simd::add(re, simd::mul(ar, br)), simd::mul(ai, bi));               \
-    im = simd::add(simd::add(im, simd::mul(ai, br)), simd::mul(ar, bi));               \
+    re = simd::sub(simd::add(re, simd::mul(ar, br)), simd::mul(ai, bi));                  \
+    im = simd::add(simd::add(im, simd::mul(ai, br)), simd::mul(ar, bi));                  \
   }
         QVN_CCLASSIC_STEP(0, re0, im0)
         QVN_CCLASSIC_STEP(1, re1, im1)
         QVN_CCLASSIC_STEP(2, re2, im2)
         QVN_CCLASSIC_STEP(3, re3, im3)
 #undef QVN_CCLASSIC_STEP
+      };
+      // Two steps per pass (the depth is a multiple of 4), the line of packed
+      // A two steps ahead fetched once per pass.
+      for (int64_t s = 0; s < d; s += 2) {
+        simd::prefetch(a + 8 * s, 64);
+        step(s);
+        step(s + 1);
       }
       // C moves: 16 bytes when every column of the block is 16-byte
       // aligned, else 8; the values are the same either way.
