@@ -195,6 +195,29 @@ TEST_P(Classic, Accuracy) {
   }
 }
 
+// Operands with tight leading dimensions flush against a guard page (at
+// their end, then at their start), with row, column and K tails: the
+// driver, its packs and the unpacked and CGEMV edges stay inside them.
+TEST_P(Classic, StaysInsideItsOperands) {
+  const twin& tw = GetParam();
+  const float alpha[2] = {0.5f, 1.5f}, beta[2] = {-1.0f, 0.5f};
+  for (const auto& l : k_pairs)
+    for (bool at_end : {true, false}) {
+      problem p(l[0], l[1], 7, 11, 65);
+      const bool an = op_letter(p.ta) == 'N', bn = op_letter(p.tb) == 'N';
+      p.lda = an ? p.m : p.k, p.ldb = bn ? p.k : p.n, p.ldc = p.m;
+      p.a.resize(size_t(2 * p.lda * (an ? p.k : p.m)));
+      p.b.resize(size_t(2 * p.ldb * (bn ? p.n : p.k)));
+      p.c0.resize(size_t(2 * p.ldc * p.n));
+      qvn_test::guarded_array<float> ga(p.a.size(), at_end), gb(p.b.size(), at_end), gc(p.c0.size(), at_end);
+      std::copy(p.a.begin(), p.a.end(), ga.data);
+      std::copy(p.b.begin(), p.b.end(), gb.data);
+      std::copy(p.c0.begin(), p.c0.end(), gc.data);
+      tw.driver(p.ta, p.tb, &p.m, &p.n, &p.k, alpha, ga.data, &p.lda, gb.data, &p.ldb, beta, gc.data, &p.ldc);
+      EXPECT_TRUE(close_to_exact(p, alpha, beta, ga.data, gb.data, gc.data));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Twins, Classic, testing::ValuesIn(twins),
                          [](const testing::TestParamInfo<twin>& i) { return std::string(i.param.name); });
 
