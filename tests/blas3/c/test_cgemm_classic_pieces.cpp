@@ -211,6 +211,39 @@ TEST_P(Pieces, KernelsEqualTheReferenceProgram) {
           }
 }
 
+// Sources of the packs, C of the kernels and of the scaling routines flush
+// against a guard page with tight leading dimensions: nothing outside them
+// is touched.
+TEST_P(Pieces, StayInsideTheirOperands) {
+  const twin& tw = GetParam();
+  const float alpha[2] = {1.0f, 0.5f};
+  alignas(16) float beta8[8] = {0.5f, 0.5f, 0.5f, 0.5f, -1.0f, -1.0f, -1.0f, -1.0f};
+  panel bexp(2048);
+  const int64_t kc = 7, mn = 8, full = 64, kr = 8;
+  for (bool at_end : {true, false})
+    for (char l : {'N', 'T', 'C'}) {
+      pack_a_fn* pa = l == 'N' ? tw.pa_n : l == 'T' ? tw.pa_t : tw.pa_c;
+      pack_b_fn* pb = l == 'N' ? tw.pb_n : l == 'T' ? tw.pb_t : tw.pb_c;
+      const int64_t lda = l == 'N' ? mn : kc, ldb = l == 'N' ? kc : mn;
+      qvn_test::guarded_array<float> src(size_t(2 * mn * kc), at_end);
+      const std::vector<float> v = spread(size_t(2 * mn * kc), 5);
+      std::copy(v.begin(), v.end(), src.data);
+      panel got(size_t(8 * kr * mn / 4)), want(size_t(8 * kr * mn / 4));
+      pa(&mn, &kc, src.data, &lda, got.p, alpha);
+      cgemm_ref::pack_a(l, mn, kc, src.data, lda, want.p, alpha);
+      EXPECT_EQ(std::memcmp(got.p, want.p, size_t(8 * kr * mn / 4) * 4), 0);
+      pb(&kc, &mn, src.data, &ldb, got.p);
+      cgemm_ref::pack_b(l, kc, mn, src.data, ldb, want.p);
+      EXPECT_EQ(std::memcmp(got.p, want.p, size_t(8 * kr * mn / 4) * 4), 0);
+      // The kernels and the scaling on an 8 x 8 C with ldc 8.
+      qvn_test::guarded_array<float> c(size_t(2 * mn * mn), at_end);
+      for (kernel_fn* k : {tw.k_beta, tw.k_beta0, tw.k_beta1}) k(&mn, &mn, &kr, want.p, want.p, &full, c.data, &mn, bexp.p, beta8);
+      tw.beta(&mn, &mn, beta8 + 3, c.data, &mn);
+      tw.zero(&mn, &mn, c.data, &mn);
+      tw.amd_beta(&mn, &mn, beta8 + 3, c.data, &mn);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Twins, Pieces, testing::ValuesIn(twins),
                          [](const testing::TestParamInfo<twin>& i) { return std::string(i.param.name); });
 
