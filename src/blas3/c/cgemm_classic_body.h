@@ -85,7 +85,7 @@ void pack_a(const int64_t* m_p, const int64_t* kc_p, const float* src, const int
         const float* s = src + 2 * (k + 4 * g * lda);
         lo = simd::load_c2(s, s + 2 * lda), hi = simd::load_c2(s + 4 * lda, s + 6 * lda);
       }
-      const f32x4 xr = {_mm_shuffle_ps(lo.v, hi.v, 0x88)}, xi = {_mm_shuffle_ps(lo.v, hi.v, 0xDD)};
+      const f32x4 xr = simd::even_lanes(lo, hi), xi = simd::odd_lanes(lo, hi);
       f32x4 re, im;
       alpha_times<Op>(ar, ai, xr, xi, re, im);
       simd::store(d, re);
@@ -101,12 +101,10 @@ void pack_a(const int64_t* m_p, const int64_t* kc_p, const float* src, const int
 // ---- scaling of C -----------------------------------------------------------------
 
 // beta*c = (b.re*c.re + (-c.im)*b.im, b.re*c.im + c.re*b.im) on two
-// elements at once: the negation is exact.
+// elements at once, formed as (b.re*c.re - b.im*c.im, b.re*c.im + b.im*c.re):
+// the negation is exact, so both give the same bits.
 inline f32x4 beta_times(f32x4 br, f32x4 bi, f32x4 c) {
-  // (-c.im, c.re): the pairs swapped, the sign of each first lane flipped.
-  const f32x4 sw = simd::swap_pairs(c);
-  const f32x4 neg = {_mm_xor_ps(sw.v, _mm_castsi128_ps(_mm_setr_epi32(INT32_MIN, 0, INT32_MIN, 0)))};
-  return simd::add(simd::mul(br, c), simd::mul(neg, bi));
+  return simd::addsub(simd::mul(br, c), simd::mul(bi, simd::swap_pairs(c)));
 }
 
 inline void beta_scale(const int64_t* m_p, const int64_t* n_p, const float* beta, float* c, const int64_t* ldc_p) {
@@ -157,14 +155,14 @@ QVN_OUT_OF_LINE void kernel(const int64_t* m_p, const int64_t* n_p, const int64_
       if ((s & 3) == 0) simd::prefetch(pb + 8 * s, 128);
       const f32x4 v0 = simd::load<f32x4>(pb + 8 * s), v1 = simd::load<f32x4>(pb + 8 * s + 4);
       float* e = bexp + 32 * s;
-      simd::store(e + 0, {_mm_shuffle_ps(v0.v, v0.v, 0x00)});
-      simd::store(e + 4, {_mm_shuffle_ps(v0.v, v0.v, 0x55)});
-      simd::store(e + 8, {_mm_shuffle_ps(v0.v, v0.v, 0xAA)});
-      simd::store(e + 12, {_mm_shuffle_ps(v0.v, v0.v, 0xFF)});
-      simd::store(e + 16, {_mm_shuffle_ps(v1.v, v1.v, 0x00)});
-      simd::store(e + 20, {_mm_shuffle_ps(v1.v, v1.v, 0x55)});
-      simd::store(e + 24, {_mm_shuffle_ps(v1.v, v1.v, 0xAA)});
-      simd::store(e + 28, {_mm_shuffle_ps(v1.v, v1.v, 0xFF)});
+      simd::store(e + 0, simd::splat<0>(v0));
+      simd::store(e + 4, simd::splat<1>(v0));
+      simd::store(e + 8, simd::splat<2>(v0));
+      simd::store(e + 12, simd::splat<3>(v0));
+      simd::store(e + 16, simd::splat<0>(v1));
+      simd::store(e + 20, simd::splat<1>(v1));
+      simd::store(e + 24, simd::splat<2>(v1));
+      simd::store(e + 28, simd::splat<3>(v1));
     }
     const float* a = pa;
     for (int64_t ib = 0; ib < m / 4; ++ib, a += 8 * d) {
@@ -202,17 +200,17 @@ QVN_OUT_OF_LINE void kernel(const int64_t* m_p, const int64_t* n_p, const int64_
       const f32x4 res[4] = {re0, re1, re2, re3}, ims[4] = {im0, im1, im2, im3};
       for (int j = 0; j < 4; ++j) {
         float* cc = cb + 2 * j * ldc;
-        f32x4 lo = {_mm_unpacklo_ps(res[j].v, ims[j].v)}, hi = {_mm_unpackhi_ps(res[j].v, ims[j].v)};
+        f32x4 lo = simd::unpack_lo(res[j], ims[j]), hi = simd::unpack_hi(res[j], ims[j]);
         if constexpr (Form != form_beta0) {
           f32x4 c0, c1;
           if (wide) c0 = simd::load<f32x4>(cc), c1 = simd::load<f32x4>(cc + 4);
           else c0 = simd::load_c2(cc, cc + 2), c1 = simd::load_c2(cc + 4, cc + 6);
           if constexpr (Form == form_beta) {
-            const f32x4 cr = {_mm_shuffle_ps(c0.v, c1.v, 0x88)}, ci = {_mm_shuffle_ps(c0.v, c1.v, 0xDD)};
+            const f32x4 cr = simd::even_lanes(c0, c1), ci = simd::odd_lanes(c0, c1);
             const f32x4 tr = simd::sub(simd::mul(cr, beta_r), simd::mul(ci, beta_i));
             const f32x4 ti = simd::add(simd::mul(ci, beta_r), simd::mul(cr, beta_i));
             const f32x4 nr = simd::add(res[j], tr), ni = simd::add(ims[j], ti);
-            lo = {_mm_unpacklo_ps(nr.v, ni.v)}, hi = {_mm_unpackhi_ps(nr.v, ni.v)};
+            lo = simd::unpack_lo(nr, ni), hi = simd::unpack_hi(nr, ni);
           } else {
             lo = simd::add(lo, c0), hi = simd::add(hi, c1);
           }

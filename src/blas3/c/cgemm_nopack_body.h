@@ -56,10 +56,7 @@ inline placement place_of(const float* p) {
 }
 
 // Lane 0 plus lane 1 into lane 0; lane 1 becomes +0.
-inline f32x4 fold(f32x4 v) {
-  const __m128 s = _mm_add_ps(v.v, _mm_movehl_ps(v.v, v.v));
-  return {_mm_castpd_ps(_mm_move_sd(_mm_setzero_pd(), _mm_castps_pd(s)))};
-}
+inline f32x4 fold(f32x4 v) { return simd::fold_pairs(v); }
 // Lane-wise complex product p*q (p the left factor of each real product).
 inline f32x4 cmul(f32x4 p, f32x4 q) { return simd::cmul_sep(p, q); }
 inline f32x4 pair_of(const float* s) { return simd::broadcast_pair<f32x4>(s[0], s[1]); }
@@ -116,7 +113,7 @@ void column_update(const args& g) {
         f32x4 bv = conj_if<OpB>(simd::load_c1(bp));
         // x(p) = alpha*op(B)(p, j), rounded, in both lanes.
         const f32x4 xv = cmul(pair_of(g.alpha), bv);
-        x[q] = {_mm_movelh_ps(xv.v, xv.v)};
+        x[q] = simd::low_pair_twice(xv);
       }
       int64_t i = 0;
       if (split_row0 && gk == 8) {
