@@ -252,6 +252,36 @@ TEST(CgemmCbwr, ResultsIndependentOfPlacement) {
   EXPECT_EQ(res.exit_code, 0) << res.out;
 }
 
+// The reproducible twin gives a def and an mc processor the same bits (its
+// CGEMV columns included): each child prints a hash of every result.
+TEST(CgemmCbwr, SameBitsOnDefAndMcProcessors) {
+  QVN_REQUIRE_TARGET(qvn_test::target::mc);
+  auto hash_run = [] {
+    uint64_t h = 1469598103934665603ull;
+    for (const auto& l : k_pairs) {
+      const problem p(l[0], l[1], 29, 19, 133);
+      std::vector<float> c = p.c0;
+      const float alpha[2] = {0.9f, -0.2f}, beta[2] = {1.1f, 0.3f};
+      qvn::cbwr::cgemm_cbwr(p.ta, p.tb, &p.m, &p.n, &p.k, alpha, p.a.data(), &p.lda, p.b.data(), &p.ldb, beta,
+                            c.data(), &p.ldc);
+      for (float v : c) {
+        uint32_t u;
+        std::memcpy(&u, &v, 4);
+        h = (h ^ u) * 1099511628211ull;
+      }
+    }
+    std::printf("hash %llx\n", static_cast<unsigned long long>(h));
+    std::fflush(stdout);
+    std::exit(0);
+  };
+  const auto on_def = qvn_test::run_in_child(hash_run, {{"QVN_DEBUG_CPU_TYPE", "0"}, {"QVN_CBWR", "COMPATIBLE"}});
+  const auto on_mc = qvn_test::run_in_child(hash_run, {{"QVN_DEBUG_CPU_TYPE", "2"}, {"QVN_CBWR", "COMPATIBLE"}});
+  ASSERT_EQ(on_def.exit_code, 0);
+  ASSERT_EQ(on_mc.exit_code, 0);
+  EXPECT_NE(on_def.out.find("hash "), std::string::npos);
+  EXPECT_EQ(on_def.out, on_mc.out);
+}
+
 // AMD family-10h processors of the def target: each twin hands the whole
 // call to its road when that road is linked in (the reproducible twin only
 // in mode AUTO), before its alpha test; with no road it computes the call.
