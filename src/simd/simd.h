@@ -40,6 +40,12 @@
 //   transpose4(r0, r1, r2, r3) f32x4 4 x 4 transpose in place
 //   store_last(p, v, k)       f32x4: the last k lanes to p[4-k .. 3] only
 //   dup_even(v), dup_odd(v)   lane 2j (2j+1) copied to lanes 2j and 2j+1
+//   f32x4 only, lanes listed from lane 0:
+//   unpack_lo(a, b), unpack_hi(a, b)    (a0 b0 a1 b1), (a2 b2 a3 b3)
+//   even_lanes(a, b), odd_lanes(a, b)   (a0 a2 b0 b2), (a1 a3 b1 b3)
+//   splat<I>(v)               lane I in every lane
+//   low_pair_twice(v)         (v0 v1 v0 v1)
+//   fold_pairs(v)             (v0 + v2, v1 + v3, 0, 0), one rounding per sum
 //   abs(v)                    clears every sign bit (NaN stays NaN)
 //   to_lanes(e*, v)           the lanes into an array
 //   prefetch(p, bytes)        hint: the line `bytes` past p into every cache
@@ -207,6 +213,19 @@ QVN_SIMD_INLINE f64x2 abs(f64x2 a) {
 }
 QVN_SIMD_INLINE f32x4 dup_even(f32x4 a) { return {_mm_shuffle_ps(a.v, a.v, 0xA0)}; }
 QVN_SIMD_INLINE f32x4 dup_odd(f32x4 a) { return {_mm_shuffle_ps(a.v, a.v, 0xF5)}; }
+QVN_SIMD_INLINE f32x4 unpack_lo(f32x4 a, f32x4 b) { return {_mm_unpacklo_ps(a.v, b.v)}; }
+QVN_SIMD_INLINE f32x4 unpack_hi(f32x4 a, f32x4 b) { return {_mm_unpackhi_ps(a.v, b.v)}; }
+QVN_SIMD_INLINE f32x4 even_lanes(f32x4 a, f32x4 b) { return {_mm_shuffle_ps(a.v, b.v, 0x88)}; }
+QVN_SIMD_INLINE f32x4 odd_lanes(f32x4 a, f32x4 b) { return {_mm_shuffle_ps(a.v, b.v, 0xDD)}; }
+template <int I>
+QVN_SIMD_INLINE f32x4 splat(f32x4 a) {
+  return {_mm_shuffle_ps(a.v, a.v, I * 0x55)};
+}
+QVN_SIMD_INLINE f32x4 low_pair_twice(f32x4 a) { return {_mm_movelh_ps(a.v, a.v)}; }
+QVN_SIMD_INLINE f32x4 fold_pairs(f32x4 a) {
+  const __m128 s = _mm_add_ps(a.v, _mm_movehl_ps(a.v, a.v));
+  return {_mm_castpd_ps(_mm_move_sd(_mm_setzero_pd(), _mm_castps_pd(s)))};
+}
 #ifdef __SSE3__
 QVN_SIMD_INLINE f32x4 addsub(f32x4 a, f32x4 b) { return {_mm_addsub_ps(a.v, b.v)}; }
 QVN_SIMD_INLINE f64x2 addsub(f64x2 a, f64x2 b) { return {_mm_addsub_pd(a.v, b.v)}; }

@@ -49,6 +49,25 @@ struct scheme_of<T, std::void_t<typename T::scheme>> {
   using type = typename T::scheme;
 };
 
+// The unpacked kernel takes the products with m < small_m, n < small_n or
+// k < small_k; a scheme that names only `small` uses it for all three.
+template <class S, class = void>
+struct small_of {
+  static constexpr int64_t m = S::small, n = S::small, k = S::small;
+};
+template <class S>
+struct small_of<S, std::void_t<decltype(S::small_m)>> {
+  static constexpr int64_t m = S::small_m, n = S::small_n, k = S::small_k;
+};
+
+// Whether the last columns of a conjugated op(B) go to the unpacked kernel
+// in one call (scheme member conj_b_edge_unpacked) instead of one GEMV each.
+template <class S, class = void>
+struct conj_b_edge_unpacked : std::false_type {};
+template <class S>
+struct conj_b_edge_unpacked<S, std::void_t<decltype(S::conj_b_edge_unpacked)>>
+    : std::integral_constant<bool, S::conj_b_edge_unpacked> {};
+
 // Whether the twin decides the AMD hand-over itself (Twin::amd(route, the
 // thirteen arguments) -> true when it handed the call over).
 template <class T, class = void>
@@ -101,7 +120,7 @@ void driver(const char* transa, const char* transb, const int64_t* m_p, const in
     if (!l3::is_one<E>(beta)) Twin::beta(m_p, n_p, beta, c, ldc_p);
     if (l3::is_zero<E>(alpha)) return;
   }
-  if (m < S::small || n < S::small || k < S::small)
+  if (m < small_of<S>::m || n < small_of<S>::n || k < small_of<S>::k)
     return Twin::nopack(transa, transb, m_p, n_p, k_p, alpha, a, lda_p, b, ldb_p, beta_first, c, ldc_p);
 
   const bool an = l3::letter_is_n(transa), bn = l3::letter_is_n(transb);
@@ -123,10 +142,12 @@ void driver(const char* transa, const char* transb, const int64_t* m_p, const in
   const auto ar = Twin::areas(buf, bl);
 
   const int64_t zero = 0, unit = 1, mr = m - bl.m_main;
-  // Copies of beta filling 16 bytes, for the kernels that combine it.
+  // Copies of beta filling 16 bytes, for the kernels that combine it; a
+  // complex beta as 16 bytes of its real part, then 16 of its imaginary part.
   constexpr int n_copies = static_cast<int>(16 / sizeof(R));
-  alignas(16) R beta_v[n_copies];
-  for (int q = 0; q < n_copies; ++q) beta_v[q] = *beta;
+  alignas(16) R beta_v[n_copies * w];
+  for (int part = 0; part < w; ++part)
+    for (int q = 0; q < n_copies; ++q) beta_v[part * n_copies + q] = beta[part];
   // Element addresses of op(A)(i, p) and op(B)(p, j) in the stored arrays.
   auto opa = [&](int64_t i, int64_t p) { return l3::op_at<E>(a, an, i, p, lda); };
   auto opb = [&](int64_t p, int64_t j) { return l3::op_at<E>(b, bn, p, j, ldb); };
@@ -166,7 +187,16 @@ void driver(const char* transa, const char* transb, const int64_t* m_p, const in
       for (int64_t p0 = 0; p0 < k; p0 += bl.kb) k_block(p0, (p0 + bl.kb < k ? p0 + bl.kb : k) - p0, p0 == 0);
     }
   }
-  // The last columns: one matrix-vector product each, all rows.
+  // The last columns: one matrix-vector product each, all rows (or, where
+  // the scheme says so, all of them through the unpacked kernel when op(B)
+  // is conjugated).
+  if (conj_b_edge_unpacked<S>::value && opb_code == l3::op_c && bl.n_main < n) {
+    const int64_t nr = n - bl.n_main;
+    Twin::nopack(transa, transb, m_p, &nr, k_p, alpha, a, lda_p, opb(0, bl.n_main), ldb_p, beta_first,
+                 cat(0, bl.n_main), ldc_p);
+    mem_buffer_free(buf);
+    return;
+  }
   for (int64_t j = bl.n_main; j < n; ++j) {
     const int64_t r = an ? m : k, s = an ? k : m;
     Twin::gemv(transa, &r, &s, alpha, a, lda_p, bn ? b + j * ldb * w : b + j * w,
