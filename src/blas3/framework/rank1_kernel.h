@@ -1,5 +1,6 @@
-// The GEMM rank-1 (K = 1) members of the real precisions, one template for
-// every target and precision.
+// The GEMM rank-1 (K = 1) members, one template for every target and
+// precision: the real precisions first (namespace k1), then the
+// single-complex members (namespace k1c, at the end of this file).
 //
 // Included by one file per CPU target after simd.h; it opens that target's
 // namespace itself, so each target gets its own copy. A member is
