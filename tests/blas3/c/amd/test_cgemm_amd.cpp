@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -398,6 +399,35 @@ TEST_F(CgemmAmd, ScalingAndFallbacks) {
         }
     }
   }
+}
+
+// Accuracy against long double on the packed path (several K blocks).
+TEST_F(CgemmAmd, CloseToTheExactProduct) {
+  using cl = std::complex<long double>;
+  const int64_t m = 13, n = 7, k = 300, lda = m, ldb = n, ldc = m;
+  // op(B) = B^H: B is n by k.
+  const std::vector<float> a = spread(size_t(2 * lda * k), 31), b = spread(size_t(2 * ldb * k), 32);
+  std::vector<float> c = spread(size_t(2 * ldc * n), 33);
+  const std::vector<float> c0(c);
+  const float alpha[2] = {1.125f, -0.6875f}, beta[2] = {0.75f, -1.3125f};
+  qvn::def::cgemm_amd_fam10h_def("N", "C", &m, &n, &k, alpha, a.data(), &lda, b.data(), &ldb,
+                                 beta, c.data(), &ldc);
+  for (int64_t j = 0; j < n; ++j)
+    for (int64_t i = 0; i < m; ++i) {
+      cl s = 0;
+      long double mag = 0;
+      for (int64_t p = 0; p < k; ++p) {
+        const cl ae(a[size_t(2 * (i + p * lda))], a[size_t(2 * (i + p * lda) + 1)]);
+        const cl be(b[size_t(2 * (j + p * ldb))], -b[size_t(2 * (j + p * ldb) + 1)]);
+        s += ae * be;
+        mag += std::abs(ae) * std::abs(be);
+      }
+      const size_t e = size_t(2 * (i + j * ldc));
+      const cl al(alpha[0], alpha[1]), bt(beta[0], beta[1]), old(c0[e], c0[e + 1]);
+      const cl exact = al * s + bt * old;
+      const long double bound = (k + 8) * std::ldexp(1.0L, -24) * (std::abs(al) * mag + std::abs(bt) * std::abs(old));
+      ASSERT_LE(std::abs(cl(c[e], c[e + 1]) - exact), bound) << i << "," << j;
+    }
 }
 
 }  // namespace

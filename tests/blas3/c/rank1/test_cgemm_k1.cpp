@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cfenv>
+#include <complex>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -377,6 +378,42 @@ TEST_P(Members, IncrementBeyondThirtyTwoBitByteOffsets) {
     munmap(p, bytes);
     for (size_t e = 0; e < c.size(); ++e) ASSERT_TRUE(same(c[e], want[e])) << "m=" << m << " float " << e;
   }
+}
+
+// Accuracy against long double: each element within a few units of
+// rounding of alpha*x'_i*y'_j + beta*C(i, j), conjugation included.
+TEST_P(Members, CloseToTheExactUpdate) {
+  const member& mb = GetParam();
+  QVN_REQUIRE_TARGET(mb.tgt);
+  using cl = std::complex<long double>;
+  for (const auto& l : k_letters)
+    for (const auto& b : k_betas)
+      for (int64_t incx : {1, 2}) {
+        const int64_t m = 37, n = 4, incy = 3, ldc = m + 2;
+        const std::vector<float> x = spread(size_t(2 * ((m - 1) * incx + 1)), 21),
+                                 y = spread(size_t(2 * ((n - 1) * incy + 1)), 22);
+        std::vector<float> c = spread(size_t(2 * ldc * n), 23);
+        const std::vector<float> c0(c);
+        const float alpha[2] = {1.125f, -0.6875f};
+        mb.fn(l[0], l[1], &m, &n, alpha, x.data(), &incx, y.data(), &incy, b, c.data(), &ldc);
+        const bool cx = !(*l[0] == 'N' || *l[0] == 'n' || *l[0] == 'T' || *l[0] == 't');
+        const bool cy = !(*l[1] == 'N' || *l[1] == 'n' || *l[1] == 'T' || *l[1] == 't');
+        for (int64_t j = 0; j < n; ++j)
+          for (int64_t i = 0; i < m; ++i) {
+            cl xi(x[size_t(2 * i * incx)], x[size_t(2 * i * incx + 1)]);
+            cl yj(y[size_t(2 * j * incy)], y[size_t(2 * j * incy + 1)]);
+            if (cx) xi = std::conj(xi);
+            if (cy) yj = std::conj(yj);
+            const size_t e = size_t(2 * (i + j * ldc));
+            const cl a(alpha[0], alpha[1]), be(b[0], b[1]), old(c0[e], c0[e + 1]);
+            const cl exact = (b[0] == 0 && b[1] == 0) ? a * xi * yj : a * xi * yj + be * old;
+            const long double scale =
+                std::abs(a) * std::abs(xi) * std::abs(yj) + std::abs(be) * std::abs(old);
+            const long double err = std::abs(cl(c[e], c[e + 1]) - exact);
+            ASSERT_LE(err, 8 * std::ldexp(1.0L, -24) * scale)
+                << mb.name << " " << l[0] << l[1] << " row " << i << " col " << j;
+          }
+      }
 }
 
 INSTANTIATE_TEST_SUITE_P(CgemmK1, Members, ::testing::ValuesIn(k_members),
