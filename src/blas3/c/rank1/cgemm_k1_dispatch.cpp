@@ -1,0 +1,18 @@
+// The single-complex rank-1 (K = 1) dispatcher and the front end's
+// forwarder to it.
+#include "blas3/c/rank1/cgemm_k1.h"
+#include "blas3/framework/level3.h"
+#include "runtime/dispatch.h"
+
+#define QVN_CGEMM_K1_PARAMS                                                                   \
+  (const char* transa, const char* transb, const int64_t* m, const int64_t* n,               \
+   const float* alpha, const float* x, const int64_t* incx, const float* y,                  \
+   const int64_t* incy, const float* beta, float* c, const int64_t* ldc)
+#define QVN_CGEMM_K1_ARGS (transa, transb, m, n, alpha, x, incx, y, incy, beta, c, ldc)
+
+namespace qvn {
+
+QVN_DISPATCHER(cgemm_k1, void, QVN_CGEMM_K1_PARAMS, QVN_CGEMM_K1_ARGS)
+QVN_DISPATCH_FORWARDER(cgemm_k1, true, QVN_CGEMM_K1_PARAMS, QVN_CGEMM_K1_ARGS)
+
+}  // namespace qvn

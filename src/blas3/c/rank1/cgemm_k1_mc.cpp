@@ -1,0 +1,20 @@
+// Rank-1 member of the mc target: the def member's peel and blocking with
+// SSE3 add-subtract for the cross terms (no sign flip in rows without a
+// conjugated x), and aligned loads of a contiguous x when its first block row
+// happens to lie on 16 bytes.
+#include "blas3/c/rank1/cgemm_k1.h"
+#include "blas3/framework/rank1_kernel.h"
+
+QVN_TARGET_NS_BEGIN
+namespace {
+struct cgemm_k1_policy {
+  static constexpr k1c::arith A = k1c::arith::sep;
+  template <k1::kase K, bool CX, bool CY>
+  static QVN_SIMD_INLINE void column(int64_t m, float* c, const float* x, int64_t incx,
+                                     const float* t, const float* b) {
+    k1c::sse_peeled<true, A, K, k1c::product_first, 0, CX>(m, c, x, incx, t, b);
+  }
+};
+}  // namespace
+QVN_CGEMM_K1_MEMBER(cgemm_k1_mc, cgemm_k1_policy)
+QVN_TARGET_NS_END

@@ -1,0 +1,19 @@
+// Rank-1 member of the mc3 target: SSE3 add-subtract, blocks of eight rows,
+// pairs and one row with unaligned moves, so the path never depends on an
+// address; C's term first in every final sum.
+#include "blas3/c/rank1/cgemm_k1.h"
+#include "blas3/framework/rank1_kernel.h"
+
+QVN_TARGET_NS_BEGIN
+namespace {
+struct cgemm_k1_policy {
+  static constexpr k1c::arith A = k1c::arith::sep;
+  template <k1::kase K, bool CX, bool CY>
+  static QVN_SIMD_INLINE void column(int64_t m, float* c, const float* x, int64_t incx,
+                                     const float* t, const float* b) {
+    k1c::sse_unaligned<A, K, 0, 0, CX>(m, c, x, incx, t, b);
+  }
+};
+}  // namespace
+QVN_CGEMM_K1_MEMBER(cgemm_k1_mc3, cgemm_k1_policy)
+QVN_TARGET_NS_END
