@@ -35,6 +35,8 @@
 #include "blas3/c/mc/cl3_kobj_mc.h"
 #include "blas3/framework/l3_util.h"
 #include "runtime/target_ns.h"
+#include "simd/ops_complex.h"
+#include "simd/simd.h"
 
 QVN_TARGET_NS_BEGIN
 
@@ -74,7 +76,26 @@ inline beta_kind kind_of(const float* beta) {
   return beta_kind::general;
 }
 
+using simd::f32x4;
+
+// prod on two complex lanes with the factor s held as broadcast parts: the
+// same four products and the same difference and sum as prod().
+QVN_SIMD_INLINE f32x4 vprod(f32x4 x, f32x4 s_re, f32x4 s_im) {
+  return simd::addsub(simd::mul(x, s_re), simd::mul(simd::swap_pairs(x), s_im));
+}
+// prod of two complex lanes by two complex lanes.
+QVN_SIMD_INLINE f32x4 vprod2(f32x4 x, f32x4 y) { return vprod(x, simd::dup_re(y), simd::dup_im(y)); }
+// low + high of an accumulator.
+QVN_SIMD_INLINE cx fold(f32x4 v) {
+  alignas(16) float t[4];
+  simd::store(t, v);
+  return {t[0] + t[2], t[1] + t[3]};
+}
+
 // Column update: op(A) as stored (N) or, for T with C, gathered along rows.
+// Rows are independent, so the vector steps take them two at a time from
+// wherever they start; only the values matter, and each element receives
+// its terms in increasing k.
 template <bool AAsStored>
 void column_update(int64_t M, int64_t N, int64_t K, cx alpha, const float* a, int64_t lda,
                    const float* b, int64_t ldb, l3::op_code opb, const float* beta, float* c,
@@ -82,69 +103,102 @@ void column_update(int64_t M, int64_t N, int64_t K, cx alpha, const float* a, in
   const beta_kind bk = kind_of(beta);
   const cx bt{beta[0], beta[1]};
   const bool bconj = opb == l3::op_c;
-  auto opa_at = [&](int64_t i, int64_t k) {
-    return load(a + 2 * (AAsStored ? i + k * lda : k + i * lda), false);
+  const f32x4 bre = simd::broadcast<f32x4>(bt.re), bim = simd::broadcast<f32x4>(bt.im);
+  auto a_ptr = [&](int64_t i, int64_t k) { return a + 2 * (AAsStored ? i + k * lda : k + i * lda); };
+  auto a_pair = [&](int64_t i, int64_t k) {
+    if constexpr (AAsStored) return simd::loadu<f32x4>(a_ptr(i, k));
+    else return simd::load_c2(a_ptr(i, k), a_ptr(i + 1, k));
   };
   auto s_of = [&](int64_t k, int64_t j) {
     const float* p = b + 2 * (opb == l3::op_n ? k + j * ldb : j + k * ldb);
     return prod(load(p, bconj), alpha);
   };
-  const int64_t blocks8 = AAsStored ? K / 8 : 0;
+  if (M <= 0) return;
   for (int64_t j = 0; j < N; ++j) {
     float* col = c + 2 * j * ldc;
-    if (M <= 0) continue;
-    for (int64_t i = 0; i < M; ++i) {
-      if (bk == beta_kind::zero) store(col + 2 * i, {0.0f, 0.0f});
-      else if (bk == beta_kind::general) store(col + 2 * i, prod(load(col + 2 * i, false), bt));
+    if (bk != beta_kind::one) {
+      int64_t i = 0;
+      for (; i + 2 <= M; i += 2) {
+        const f32x4 v = bk == beta_kind::zero ? simd::zero<f32x4>()
+                                              : vprod(simd::loadu<f32x4>(col + 2 * i), bre, bim);
+        simd::storeu(col + 2 * i, v);
+      }
+      if (i < M) store(col + 2 * i, bk == beta_kind::zero ? cx{0.0f, 0.0f} : prod(load(col + 2 * i, false), bt));
     }
     const bool lead = AAsStored && lead_of(col, M, 2) == 1;
-    for (int64_t blk = 0; blk < blocks8; ++blk) {
-      const int64_t k0 = 8 * blk;
+    for (int64_t k0 = 0; k0 < K; k0 += 8) {
+      const int len = static_cast<int>(K - k0 < 8 ? K - k0 : 8);
       cx s[8];
-      for (int t = 0; t < 8; ++t) s[t] = s_of(k0 + t, j);
-      for (int64_t i = 0; i < M; ++i) {
+      f32x4 sre[8], sim[8];
+      for (int t = 0; t < len; ++t) {
+        s[t] = s_of(k0 + t, j);
+        sre[t] = simd::broadcast<f32x4>(s[t].re), sim[t] = simd::broadcast<f32x4>(s[t].im);
+      }
+      int64_t i = 0;
+      if (lead && len == 8) {
+        // Row 0 alone: the first four terms onto c, the last four summed apart.
+        cx v = load(col, false), hi = prod(load(a_ptr(0, k0 + 4), false), s[4]);
+        for (int t = 0; t < 4; ++t) v = add(v, prod(load(a_ptr(0, k0 + t), false), s[t]));
+        for (int t = 5; t < 8; ++t) hi = add(hi, prod(load(a_ptr(0, k0 + t), false), s[t]));
+        store(col, add(v, hi));
+        i = 1;
+      }
+      for (; i + 2 <= M; i += 2) {
+        f32x4 v = simd::loadu<f32x4>(col + 2 * i);
+        for (int t = 0; t < len; ++t) v = simd::add(v, vprod(a_pair(i, k0 + t), sre[t], sim[t]));
+        simd::storeu(col + 2 * i, v);
+      }
+      if (i < M) {
         cx v = load(col + 2 * i, false);
-        if (i == 0 && lead) {
-          cx hi = prod(opa_at(0, k0 + 4), s[4]);
-          for (int t = 5; t < 8; ++t) hi = add(hi, prod(opa_at(0, k0 + t), s[t]));
-          for (int t = 0; t < 4; ++t) v = add(v, prod(opa_at(0, k0 + t), s[t]));
-          v = add(v, hi);
-        } else {
-          for (int t = 0; t < 8; ++t) v = add(v, prod(opa_at(i, k0 + t), s[t]));
-        }
+        for (int t = 0; t < len; ++t) v = add(v, prod(load(a_ptr(i, k0 + t), false), s[t]));
         store(col + 2 * i, v);
       }
-    }
-    for (int64_t k = 8 * blocks8; k < K; ++k) {
-      const cx s = s_of(k, j);
-      for (int64_t i = 0; i < M; ++i)
-        store(col + 2 * i, add(load(col + 2 * i, false), prod(opa_at(i, k), s)));
     }
   }
 }
 
-// The total of one dot product over K terms with steps of L (4 for a row
+// The totals of the dot products of rows r0 and r1 (or r0 alone, Two
+// false) with column j of op(B) over K terms, steps of L (4 for a row
 // pair, 8 for the last row), lead h as found by lead_of.
-template <int64_t L, class Term>
-cx dot_total(int64_t K, int h, Term term) {
-  cx tot{0.0f, 0.0f};
+template <int64_t L, bool Two, class XAt, class YAt, class Term>
+QVN_SIMD_INLINE void dot_totals(int64_t K, int h, XAt x_at, YAt y_at, Term term, cx* tot) {
+  constexpr int R = Two ? 2 : 1;
   if (h == element_by_element) {
-    for (int64_t k = 0; k < K; ++k) tot = add(tot, term(k));
-    return tot;
+    for (int r = 0; r < R; ++r) {
+      cx t{0.0f, 0.0f};
+      for (int64_t k = 0; k < K; ++k) t = add(t, term(r, k));
+      tot[r] = t;
+    }
+    return;
   }
-  cx lo{0.0f, 0.0f}, hi{0.0f, 0.0f};
+  f32x4 acc[R];
+  for (int r = 0; r < R; ++r) acc[r] = simd::zero<f32x4>();
   int64_t k = 0;
-  if (h == 1) lo = add(lo, term(0)), k = 1;
-  const int64_t e = K - (K - h) % L;
-  for (; k < e; k += 2) lo = add(lo, term(k)), hi = add(hi, term(k + 1));
-  tot = add(lo, hi);
-  if (L == 8 && K - k >= 2) {
-    lo = tot, hi = {0.0f, 0.0f};
-    for (; k + 2 <= K; k += 2) lo = add(lo, term(k)), hi = add(hi, term(k + 1));
-    tot = add(lo, hi);
+  if (h == 1) {
+    // k = 0 into the low sum alone (the high lanes add +0 to +0).
+    const f32x4 y = y_at(0, true);
+    for (int r = 0; r < R; ++r) acc[r] = simd::add(acc[r], vprod2(x_at(r, 0, true), y));
+    k = 1;
   }
-  for (; k < K; ++k) tot = add(tot, term(k));
-  return tot;
+  const int64_t e = K - (K - h) % L;
+  for (; k < e; k += 2) {
+    const f32x4 y = y_at(k, false);
+    for (int r = 0; r < R; ++r) acc[r] = simd::add(acc[r], vprod2(x_at(r, k, false), y));
+  }
+  for (int r = 0; r < R; ++r) tot[r] = fold(acc[r]);
+  if (L == 8 && K - k >= 2) {
+    for (int r = 0; r < R; ++r) {
+      alignas(16) float t[4] = {tot[r].re, tot[r].im, 0.0f, 0.0f};
+      acc[r] = simd::load<f32x4>(t);
+    }
+    for (; k + 2 <= K; k += 2) {
+      const f32x4 y = y_at(k, false);
+      for (int r = 0; r < R; ++r) acc[r] = simd::add(acc[r], vprod2(x_at(r, k, false), y));
+    }
+    for (int r = 0; r < R; ++r) tot[r] = fold(acc[r]);
+  }
+  for (; k < K; ++k)
+    for (int r = 0; r < R; ++r) tot[r] = add(tot[r], term(r, k));
 }
 
 void dot_products(int64_t M, int64_t N, int64_t K, cx alpha, const float* a, int64_t lda,
@@ -154,32 +208,48 @@ void dot_products(int64_t M, int64_t N, int64_t K, cx alpha, const float* a, int
   const cx bt{beta[0], beta[1]};
   const bool bn = opb == l3::op_n, bconj = opb == l3::op_c;
   for (int64_t j = 0; j < N; ++j) {
-    const float* bcol = b + 2 * j * ldb;  // B(., j) for N; B(j, .) starts here too for T, C
-    const float* brow = b + 2 * j;
-    auto term_of = [&](int64_t r) {
-      const float* acol = a + 2 * r * lda;
-      return [=](int64_t k) {
-        const cx x = load(acol + 2 * k, aconj);
-        const cx y = bn ? load(bcol + 2 * k, false) : load(brow + 2 * k * ldb, bconj);
-        return prod(x, y);
-      };
-    };
+    const float* bcol = b + 2 * j * ldb;  // B(., j) for op N
+    const float* brow = b + 2 * j;        // B(j, .) for op T and C
     auto write = [&](int64_t r, cx tot) {
       float* p = c + 2 * (r + j * ldc);
       const cx v = prod(tot, alpha);
       store(p, zero ? v : add(prod(load(p, false), bt), v));
     };
-    const int hb4 = bn ? lead_of(bcol, K, 4) : 0;
+    // (op(B)(k, j), op(B)(k + 1, j)), or the first alone.
+    auto y_at = [&](int64_t k, bool one) {
+      f32x4 y;
+      if (one) y = simd::load_c1(bn ? bcol + 2 * k : brow + 2 * k * ldb);
+      else if (bn) y = simd::loadu<f32x4>(bcol + 2 * k);
+      else y = simd::load_c2(brow + 2 * k * ldb, brow + 2 * (k + 1) * ldb);
+      return bconj ? simd::flip_im(y) : y;
+    };
+    auto y_one = [&](int64_t k) { return bn ? load(bcol + 2 * k, false) : load(brow + 2 * k * ldb, bconj); };
     int64_t i = 0;
+    const int hb4 = bn ? lead_of(bcol, K, 4) : 0;
     for (; i + 2 <= M; i += 2) {
-      const int h = bn ? hb4 : lead_of(a + 2 * (i + 1) * lda, K, 4);
-      const cx t0 = dot_total<4>(K, h, term_of(i));
-      const cx t1 = dot_total<4>(K, h, term_of(i + 1));
-      write(i, t0), write(i + 1, t1);
+      const float* a0 = a + 2 * i * lda;
+      const float* a1 = a0 + 2 * lda;
+      auto x_at = [&](int r, int64_t k, bool one) {
+        const float* p = (r == 0 ? a0 : a1) + 2 * k;
+        const f32x4 x = one ? simd::load_c1(p) : simd::loadu<f32x4>(p);
+        return aconj ? simd::flip_im(x) : x;
+      };
+      auto term = [&](int r, int64_t k) { return prod(load((r == 0 ? a0 : a1) + 2 * k, aconj), y_one(k)); };
+      const int h = bn ? hb4 : lead_of(a1, K, 4);
+      cx tot[2];
+      dot_totals<4, true>(K, h, x_at, y_at, term, tot);
+      write(i, tot[0]), write(i + 1, tot[1]);
     }
     if (i < M) {
-      const int h = lead_of(bn ? bcol : a + 2 * i * lda, K, 8);
-      write(i, dot_total<8>(K, h, term_of(i)));
+      const float* a0 = a + 2 * i * lda;
+      auto x_at = [&](int, int64_t k, bool one) {
+        const f32x4 x = one ? simd::load_c1(a0 + 2 * k) : simd::loadu<f32x4>(a0 + 2 * k);
+        return aconj ? simd::flip_im(x) : x;
+      };
+      auto term = [&](int, int64_t k) { return prod(load(a0 + 2 * k, aconj), y_one(k)); };
+      cx tot[1];
+      dot_totals<8, false>(K, lead_of(bn ? bcol : a0, K, 8), x_at, y_at, term, tot);
+      write(i, tot[0]);
     }
   }
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "blas3/c/mc/cgemm_mc_test_util.h"
+#include "blas3/c/mc/cgemm_nopack_ref.h"
 #include "blas3/c/mc/cl3_kobj_mc.h"
 #include "runtime/mem.h"
 #include "support/guard_pages.h"
@@ -61,6 +62,46 @@ TEST(CgemmNopackMc, AllOpPairsAgainstLongDouble) {
               return;
             }
           }
+}
+
+// Against the scalar reference program, bit for bit: every op pair, every
+// row form and k remainder (M 1 .. 9, K 1 .. 17), the three beta classes,
+// and operands 0, 4 and 8 bytes past a 16-byte boundary with odd and even
+// leading dimensions (which move the lead of every sweep).
+TEST(CgemmNopackMc, EqualsTheReferenceProgramBitwise) {
+  QVN_REQUIRE_TARGET(target::mc);
+  const float alpha[2] = {0.8f, -0.35f};
+  const float betas[][2] = {{0, 0}, {1, 0}, {-0.6f, 1.1f}};
+  int round = 0;
+  for (char ta : kOps)
+    for (char tb : kOps)
+      for (int64_t m = 1; m <= 9; ++m)
+        for (int64_t k = 1; k <= 17; ++k) {
+          ++round;
+          const int64_t n = 2 + round % 2;
+          const int offs[3] = {4 * (round % 3), 4 * ((round / 3) % 3), 4 * ((round / 9) % 3)};
+          problem p(ta, tb, m, n, k, uint32_t(round), round % 2);
+          auto shift = [](const cmat& x, int bytes) {
+            std::vector<float> v(x.v.size() + 8);
+            const uintptr_t base = (reinterpret_cast<uintptr_t>(v.data()) + 15) / 16 * 16;
+            const size_t at = (base - reinterpret_cast<uintptr_t>(v.data())) / 4 + size_t(bytes / 4);
+            std::copy(x.v.begin(), x.v.end() - 8, v.begin() + long(at));
+            return std::make_pair(v, at);
+          };
+          auto [av, ao] = shift(p.A, offs[0]);
+          auto [bv, bo] = shift(p.B, offs[1]);
+          auto [cv, co] = shift(p.C, offs[2]);
+          const auto& bt = betas[round % 3];
+          const char sa[2] = {ta, 0}, sb[2] = {tb, 0};
+          std::vector<float> got = cv, want = cv;
+          cgemm_nopack_mc(sa, sb, &p.M, &p.N, &p.K, alpha, av.data() + ao, &p.A.ld, bv.data() + bo,
+                          &p.B.ld, bt, got.data() + co, &p.C.ld);
+          cmc_ref::cgemm_nopack_mc_ref(sa, sb, &p.M, &p.N, &p.K, alpha, av.data() + ao, &p.A.ld,
+                                       bv.data() + bo, &p.B.ld, bt, want.data() + co, &p.C.ld);
+          ASSERT_TRUE(same_bits(got.data(), want.data(), got.size()))
+              << ta << tb << " m " << m << " k " << k << " offsets " << offs[0] << "," << offs[1]
+              << "," << offs[2];
+        }
 }
 
 // Scalar pieces of the formulas below.
