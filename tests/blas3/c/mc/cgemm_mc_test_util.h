@@ -96,11 +96,13 @@ inline void pack_b_ref(int64_t k, int64_t n, int64_t ku, bool odd_two_wide, cons
 // Row-0 main kernels: per element four sums from zero over increasing k,
 // S1 = S ar*br, S2 = S ai*br, S3 = S ar*bi, S4 = S ai*bi; then C.re + (S1 -
 // S4), C.im + (S2 + S3). bw: floats of B per K step in the element's sliver.
+// two_wide: the row-1 layout, whose odd last column is a two-wide sliver.
 inline void main_kernel_ref(int64_t m, int64_t n, int64_t k, const float* a, int64_t lda,
-                            const float* b, int64_t ldb, float* c, int64_t ldc) {
+                            const float* b, int64_t ldb, float* c, int64_t ldc,
+                            bool two_wide = false) {
   for (int64_t j = 0; j < n; ++j)
     for (int64_t i = 0; i < m / 4 * 4; ++i) {
-      const int64_t w = (j / 2) * 2 + 1 < n ? 2 : 1;
+      const int64_t w = (j / 2) * 2 + 1 < n || two_wide ? 2 : 1;
       float s1 = 0, s2 = 0, s3 = 0, s4 = 0;
       for (int64_t q = 0; q < k; ++q) {
         const float* x = a + 2 * ((i / 4) * lda + 4 * q + i % 4);
@@ -118,10 +120,10 @@ inline void main_kernel_ref(int64_t m, int64_t n, int64_t k, const float* a, int
 // Remainder kernel: re += ar*br, re -= ai*bi, im += ar*bi, im += ai*br per
 // step from zero, then one addition to C; rows read 32 bytes per K step.
 inline void tail_kernel_ref(int64_t rows, int64_t n, int64_t k, const float* a, const float* b,
-                            int64_t ldb, float* c, int64_t ldc) {
+                            int64_t ldb, float* c, int64_t ldc, bool two_wide = false) {
   for (int64_t j = 0; j < n; ++j)
     for (int64_t r = 0; r < rows; ++r) {
-      const int64_t w = (j / 2) * 2 + 1 < n ? 2 : 1;
+      const int64_t w = (j / 2) * 2 + 1 < n || two_wide ? 2 : 1;
       float re = 0, im = 0;
       for (int64_t q = 0; q < k; ++q) {
         const float ar = a[8 * q + 2 * r], ai = a[8 * q + 2 * r + 1];

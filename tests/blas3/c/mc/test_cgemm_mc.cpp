@@ -6,6 +6,7 @@
 // a work buffer and the blocked driver with A packed by the caller.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -311,6 +312,45 @@ TEST(CgemmMc, BlockedDriverWithCallerPackedA) {
     expect_product('N', 'T', p.M, p.N, p.K, alpha, p.A, p.B, beta, p.C, c.v, c.ld,
                    no_buffer ? "strategy 8, no buffer" : "strategy 8");
   }
+}
+
+// Row 1 end to end with stand-ins for its SSE4.1 kernels (scalar programs
+// of the row-1 layout: an odd last column is a two-wide sliver): its
+// blocking, packs and work slots under the blocked driver, every op pair.
+void row1_main_fx(QVN_GEMM_PARAMS(float), float* third) {
+  (void)transa, (void)transb, (void)alpha, (void)beta;
+  EXPECT_NE(third, nullptr);
+  EXPECT_EQ(*k % 4, 0);
+  main_kernel_ref(*m, *n, *k, a, *lda, b, *ldb, c, *ldc, true);
+}
+void row1_tail_fx(QVN_GEMM_PARAMS(float), int32_t mode) {
+  (void)transa, (void)transb, (void)alpha, (void)beta, (void)lda;
+  if (mode == 2) tail_kernel_ref(*m, *n, *k, a, b, *ldb, c, *ldc, true);
+}
+const cgemm_mc_kernel_set kRow1Standins = {nullptr, row1_main_fx, row1_main_fx, row1_tail_fx};
+void row1_entry_fx(QVN_GEMM_PARAMS(float), float* third, int32_t mode) {
+  cl3_ko_kernel_entry_mc(kRow1Standins, QVN_GEMM_FWD, third, mode);
+}
+
+TEST(CgemmMc, RowOneSlotsUnderTheBlockedDriver) {
+  QVN_REQUIRE_TARGET(target::mc);
+  const float alpha[2] = {0.5f, 1.5f}, beta[2] = {0.25f, -1.0f};
+  for (char ta : kOps)
+    for (char tb : kOps)
+      for (int64_t k : {5, 130, 300}) {
+        problem p(ta, tb, 13, 7, k, uint32_t(k) + uint32_t(ta), 1);
+        ckobj o;
+        l3_kobj_clear(&o);
+        l3_kobj_fill(&o, cl3_kobj_rows_mc[1], 1);
+        o.kernel = row1_entry_fx;
+        o.mb = 8;  // two M blocks
+        cmat c = p.C;
+        const char sa[2] = {ta, 0}, sb[2] = {tb, 0};
+        cgemm_blocked_mc(sa, sb, &p.M, &p.N, &p.K, alpha, p.A.v.data(), &p.A.ld, p.B.v.data(),
+                         &p.B.ld, beta, c.v.data(), &c.ld, 2, &o);
+        EXPECT_EQ(o.kb, k >= 256 ? 128 : std::max<int64_t>((k + 3) / 4 * 4, 128));
+        expect_product(ta, tb, p.M, p.N, p.K, alpha, p.A, p.B, beta, p.C, c.v, c.ld, "row 1");
+      }
 }
 
 // Operands flush against guard pages on the unpacked and the blocked road.
