@@ -57,6 +57,7 @@ QVN_SIMD_INLINE void row_groups(int64_t m4, int64_t kk, const float* a, int64_t 
     f32x4 r0 = simd::zero<f32x4>(), i0 = r0, r1 = r0, i1 = r0;  // rows 0-1
     f32x4 s0 = r0, j0 = r0, s1 = r0, j1 = r0;                   // rows 2-3
     const float* xp = x;
+#pragma GCC unroll 4
     for (int64_t q = 0; q < K; ++q, ap += 8, xp += 8 * Cols) {
       const f32x4 a01 = simd::loadu<f32x4>(ap), a23 = simd::loadu<f32x4>(ap + 4);
       const f32x4 br0 = simd::load<f32x4>(xp), bi0 = simd::load<f32x4>(xp + 4);
