@@ -1,0 +1,25 @@
+// The small-K CGEMM kernels of the mc3 target (SSE4.2 processors; the same 128-bit scheme as mc): the ten members of the template in
+// cgemm_smallk_body.h. Depth 1 folds alpha into each column's op(B)
+// value; every other depth multiplies the finished K-sum by alpha.
+#include "blas3/c/smallk/cgemm_smallk.h"
+#include "blas3/c/smallk/cgemm_smallk_body.h"
+
+QVN_TARGET_NS_BEGIN
+
+QVN_CGEMM_SMALLK_MEMBER(1, mc3, scale_b_form, false)
+QVN_CGEMM_SMALLK_MEMBER(2, mc3, sum_form, false)
+QVN_CGEMM_SMALLK_MEMBER(3, mc3, sum_form, false)
+QVN_CGEMM_SMALLK_MEMBER(4, mc3, sum_form, false)
+QVN_CGEMM_SMALLK_MEMBER(5, mc3, sum_form, false)
+QVN_CGEMM_SMALLK_MEMBER(6, mc3, sum_form, false)
+QVN_CGEMM_SMALLK_MEMBER(7, mc3, sum_form, false)
+QVN_CGEMM_SMALLK_MEMBER(8, mc3, sum_form, false)
+QVN_CGEMM_SMALLK_MEMBER(9, mc3, sum_form, false)
+QVN_CGEMM_SMALLK_MEMBER(10, mc3, sum_form, false)
+
+gemm_small_k_sig<float>* const cgemm_small_k_mc3[10] = {
+    cgemm_small_k1_mc3, cgemm_small_k2_mc3, cgemm_small_k3_mc3, cgemm_small_k4_mc3,
+    cgemm_small_k5_mc3, cgemm_small_k6_mc3, cgemm_small_k7_mc3, cgemm_small_k8_mc3,
+    cgemm_small_k9_mc3, cgemm_small_k10_mc3};
+
+QVN_TARGET_NS_END
