@@ -24,7 +24,7 @@
 #include "blas3/framework/level3.h"
 #include "runtime/core.h"
 #include "simd/ops_complex.h"
-#include "simd/ops_halves.h"
+#include "simd/ops_wide.h"
 #include "simd/simd.h"
 
 QVN_TARGET_NS_BEGIN
@@ -126,6 +126,10 @@ QVN_SIMD_INLINE void stage(int64_t i0, int64_t i1, const cval (&y)[W][K], cval a
         else
           acc[w] = simd::add(acc[w], p);
       }
+      // One term at a time: without the fence the compiler forms every
+      // product of the step first and spills them to make room.
+      if (W == 2) simd::keep_fenced(acc[0], acc[W - 1]);
+      else simd::keep_fenced(acc[0]);
     }
 #pragma GCC unroll 2
     for (int w = 0; w < W; ++w) {
