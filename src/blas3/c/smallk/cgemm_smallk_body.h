@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "blas3/framework/level3.h"
 #include "runtime/core.h"
@@ -92,24 +93,28 @@ QVN_SIMD_INLINE V cprod(V x, V xs, V yre, V yim) {
   return simd::addsub(simd::mul(x, yre), simd::mul(xs, yim));
 }
 
+// A broadcast made in the widest vector of the target, used by the
+// narrower steps as its low half.
+template <class V, class VW>
+QVN_SIMD_INLINE V narrow(VW x) {
+  if constexpr (sizeof(V) == sizeof(VW)) return x;
+#ifdef __AVX__
+  else return simd::low_half(x);
+#endif
+}
+
 // Rows [i0, i1) of W columns (cj the first, ldc2 = 2*ldc floats apart), R
-// rows a step; i1 - i0 is a multiple of R. y holds the columns' op(B)
-// values. One: C is the first addend of the chain and alpha is not used.
-template <int R, int K, op OA, bool One, int W>
-QVN_SIMD_INLINE void stage(int64_t i0, int64_t i1, const cval (&y)[W][K], cval alpha,
-                           const float* a, int64_t lda, float* cj, int64_t ldc2) {
+// rows a step; i1 - i0 is a multiple of R. yre and yim hold the broadcast
+// parts of the columns' op(B) values, are and aim those of alpha. One: C
+// is the first addend of the chain and alpha is not used.
+template <int R, int K, op OA, bool One, int W, class VW>
+QVN_SIMD_INLINE void stage(int64_t i0, int64_t i1, const VW (&byre)[W][K], const VW (&byim)[W][K],
+                           VW bare, VW baim, const float* a, int64_t lda, float* cj,
+                           int64_t ldc2) {
   using T = rows<R>;
   using V = typename T::V;
   if (i0 >= i1) return;
-  V yre[W][K], yim[W][K];
-#pragma GCC unroll 2
-  for (int w = 0; w < W; ++w)
-#pragma GCC unroll 16
-    for (int l = 0; l < K; ++l) {
-      yre[w][l] = simd::broadcast<V>(y[w][l].re);
-      yim[w][l] = simd::broadcast<V>(y[w][l].im);
-    }
-  const V are = simd::broadcast<V>(alpha.re), aim = simd::broadcast<V>(alpha.im);
+  const V are = narrow<V>(bare), aim = narrow<V>(baim);
   const int64_t lda2 = 2 * lda;
   for (int64_t i = i0; i < i1; i += R) {
     V acc[W];
@@ -120,7 +125,7 @@ QVN_SIMD_INLINE void stage(int64_t i0, int64_t i1, const cval (&y)[W][K], cval a
       const V xs = simd::swap_pairs(x);
 #pragma GCC unroll 2
       for (int w = 0; w < W; ++w) {
-        const V p = cprod(x, xs, yre[w][l], yim[w][l]);
+        const V p = cprod(x, xs, narrow<V>(byre[w][l]), narrow<V>(byim[w][l]));
         if (l == 0)
           acc[w] = One ? simd::add(T::load(cj + 2 * i + w * ldc2), p) : p;
         else
@@ -156,19 +161,33 @@ QVN_SIMD_INLINE void columns(int64_t m, int64_t j, cval alpha, const float* a, i
     }
   // Depth 1 on the general form has alpha inside y: its rows add a*y to C.
   constexpr bool add_first = One || Form::scale_b;
+  // The broadcasts are made once, in the widest vector, for every step.
+#ifdef __AVX__
+  using VW = std::conditional_t<Wide, simd::f32x8, v4>;
+#else
+  static_assert(!Wide, "256-bit steps need a target with AVX");
+  using VW = v4;
+#endif
+  VW yre[W][K], yim[W][K];
+#pragma GCC unroll 2
+  for (int w = 0; w < W; ++w)
+#pragma GCC unroll 16
+    for (int l = 0; l < K; ++l) {
+      yre[w][l] = simd::broadcast<VW>(y[w][l].re);
+      yim[w][l] = simd::broadcast<VW>(y[w][l].im);
+    }
+  const VW are = simd::broadcast<VW>(add_first ? 0.0f : alpha.re);
+  const VW aim = simd::broadcast<VW>(add_first ? 0.0f : alpha.im);
   float* cj = c + 2 * j * ldc;
   const int64_t ldc2 = 2 * ldc;
   int64_t i = 0;
-#ifdef __AVX__
-  if (Wide) {
-    const int64_t e4 = m / 4 * 4;
-    stage<4, K, OA, add_first, W>(0, e4, y, alpha, a, lda, cj, ldc2);
-    i = e4;
+  if constexpr (Wide) {
+    i = m / 4 * 4;
+    stage<4, K, OA, add_first, W>(0, i, yre, yim, are, aim, a, lda, cj, ldc2);
   }
-#endif
   const int64_t e2 = i + (m - i) / 2 * 2;
-  stage<2, K, OA, add_first, W>(i, e2, y, alpha, a, lda, cj, ldc2);
-  stage<1, K, OA, add_first, W>(e2, m, y, alpha, a, lda, cj, ldc2);
+  stage<2, K, OA, add_first, W>(i, e2, yre, yim, are, aim, a, lda, cj, ldc2);
+  stage<1, K, OA, add_first, W>(e2, m, yre, yim, are, aim, a, lda, cj, ldc2);
 }
 
 // One case and alpha form on the whole block; kept out of line so that no
@@ -244,8 +263,8 @@ void member(QVN_GEMM_PARAMS(float)) {
 }  // namespace csmallk
 QVN_TARGET_NS_END
 
-// Defines the ten members cgemm_small_k<K>_<target> of the file's target
-// and their table by depth, on vectors of 128 bits (Wide false) or 256.
+// Defines the member cgemm_small_k<K>_<TGT> of the file's target in the
+// arithmetic form FORM, on vectors of 128 bits (WIDE false) or 256.
 #define QVN_CGEMM_SMALLK_MEMBER(K, TGT, FORM, WIDE)                                   \
   void cgemm_small_k##K##_##TGT(QVN_GEMM_PARAMS(float), int64_t, int64_t) {          \
     csmallk::member<K, csmallk::FORM, WIDE>(QVN_GEMM_FWD);                            \

@@ -242,12 +242,12 @@ TEST(CgemmSmallK, QuickReturnsReadNothing) {
     mb.f("C", "T", &three, &zero, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
          nullptr, nullptr, 1, 1);
     // Alpha zero (either sign) with beta one, or k zero with beta one:
-    // neither A, B nor C is touched.
+    // neither A, B nor C is touched, and with alpha zero not even k.
     const float betas_one[][2] = {{1.0f, 0.0f}, {1.0f, -0.0f}};
     const float zeros[][2] = {{0.0f, 0.0f}, {-0.0f, 0.0f}, {0.0f, -0.0f}, {-0.0f, -0.0f}};
     for (const auto& be : betas_one)
       for (const auto& al : zeros)
-        mb.f("N", "C", &three, &three, &k, al, nullptr, &three, nullptr, &three, be, nullptr,
+        mb.f("N", "C", &three, &three, nullptr, al, nullptr, &three, nullptr, &three, be, nullptr,
              &three, 1, 1);
     const float two[2] = {2.0f, 0.0f}, b1[2] = {1.0f, 0.0f}, b0[2] = {0.0f, 0.0f};
     mb.f("T", "N", &three, &three, &zero, two, nullptr, &three, nullptr, &three, b1, nullptr,
