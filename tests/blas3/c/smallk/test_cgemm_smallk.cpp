@@ -323,16 +323,17 @@ TEST(CgemmSmallK, BetaPaths) {
     for (const auto& be : betas)
       for (const auto& al : alphas)
         for (int fa = 0; fa < 3; ++fa) {
-          problem p(5, 5, mb.K, fa != 0, fa != 1, ++seed);
+          const int fb = 2 - fa;
+          problem p(5, 5, mb.K, fa != 0, fb != 0, ++seed);
           const char* la = letter(fa, 0);
-          const char* lb = letter(2 - fa, 0);
+          const char* lb = letter(fb, 0);
           std::vector<float> want = p.cbuf;
           reference(mb.K, la, lb, 5, 5, mb.K, al, p.a.data(), p.lda, p.b.data(), p.ldb, be,
                     want.data() + p.shift, p.ldc);
           mb.f(la, lb, &p.M, &p.N, &p.K, al, p.a.data(), &p.lda, p.b.data(), &p.ldb, be, p.c(),
                &p.ldc, 1, 1);
           size_t at = 0;
-          ASSERT_FALSE(same_bits(p.cbuf, want, &at)) << label(mb) << " beta " << be[0];
+          ASSERT_FALSE(same_bits(p.cbuf, want, &at)) << label(mb) << " beta " << be[0] << " at " << at;
         }
   }
 }
