@@ -4,8 +4,7 @@
 // targets' CGEMM variants send them the products with 3 <= M, N <= 10,
 // 1 <= K <= 10 and beta exactly 1 + 0i, through their small-K selectors,
 // which pass the thirteen GEMM arguments (complex scalars and arrays as
-// pairs of floats, real part first) and two letter lengths (both 1, never
-// read) on unchanged.
+// pairs of floats, real part first) on unchanged.
 //
 // Arithmetic of one element, every product and sum a single-precision
 // operation rounded on its own (nothing fused, widened or reassociated),
@@ -36,29 +35,25 @@
 
 #include <cstdint>
 
-#include "blas3/framework/kobj_variant_road.h"
+#include "blas3/framework/level3.h"
 
 namespace qvn {
 namespace mc {
-gemm_small_k_sig<float> cgemm_small_k1_mc, cgemm_small_k2_mc, cgemm_small_k3_mc,
+gemm_sig<float> cgemm_small_k1_mc, cgemm_small_k2_mc, cgemm_small_k3_mc,
     cgemm_small_k4_mc, cgemm_small_k5_mc, cgemm_small_k6_mc, cgemm_small_k7_mc,
     cgemm_small_k8_mc, cgemm_small_k9_mc, cgemm_small_k10_mc;
-// The ten members by depth (index K - 1), for the selector's table.
-extern gemm_small_k_sig<float>* const cgemm_small_k_mc[10];
 }  // namespace mc
 
 namespace mc3 {
-gemm_small_k_sig<float> cgemm_small_k1_mc3, cgemm_small_k2_mc3, cgemm_small_k3_mc3,
+gemm_sig<float> cgemm_small_k1_mc3, cgemm_small_k2_mc3, cgemm_small_k3_mc3,
     cgemm_small_k4_mc3, cgemm_small_k5_mc3, cgemm_small_k6_mc3, cgemm_small_k7_mc3,
     cgemm_small_k8_mc3, cgemm_small_k9_mc3, cgemm_small_k10_mc3;
-extern gemm_small_k_sig<float>* const cgemm_small_k_mc3[10];
 }  // namespace mc3
 
 namespace avx {
-gemm_small_k_sig<float> cgemm_small_k1_avx, cgemm_small_k2_avx, cgemm_small_k3_avx,
+gemm_sig<float> cgemm_small_k1_avx, cgemm_small_k2_avx, cgemm_small_k3_avx,
     cgemm_small_k4_avx, cgemm_small_k5_avx, cgemm_small_k6_avx, cgemm_small_k7_avx,
     cgemm_small_k8_avx, cgemm_small_k9_avx, cgemm_small_k10_avx;
-extern gemm_small_k_sig<float>* const cgemm_small_k_avx[10];
 }  // namespace avx
 
 }  // namespace qvn

@@ -1,9 +1,9 @@
 // The small-K CGEMM kernels of the avx target (four complex singles to a
 // 256-bit vector, then two, then one; no fused multiply-add), depths 1 to
-// 6, and the table of the ten members by depth; depths 7 to 10 are in
-// cgemm_smallk_deep_avx.cpp, so the two halves build in parallel. Depth 1
-// folds alpha into each column's op(B) value; every other depth multiplies
-// the finished K-sum by alpha (template in cgemm_smallk_body.h).
+// 6; depths 7 to 10 are in cgemm_smallk_deep_avx.cpp, so the two halves
+// build in parallel. Depth 1 folds alpha into each column's op(B) value;
+// every other depth multiplies the finished K-sum by alpha (template in
+// cgemm_smallk_body.h).
 #include "blas3/c/smallk/cgemm_smallk.h"
 #include "blas3/c/smallk/cgemm_smallk_body.h"
 
@@ -15,10 +15,5 @@ QVN_CGEMM_SMALLK_MEMBER(3, avx, sum_form, true)
 QVN_CGEMM_SMALLK_MEMBER(4, avx, sum_form, true)
 QVN_CGEMM_SMALLK_MEMBER(5, avx, sum_form, true)
 QVN_CGEMM_SMALLK_MEMBER(6, avx, sum_form, true)
-
-gemm_small_k_sig<float>* const cgemm_small_k_avx[10] = {
-    cgemm_small_k1_avx, cgemm_small_k2_avx, cgemm_small_k3_avx, cgemm_small_k4_avx,
-    cgemm_small_k5_avx, cgemm_small_k6_avx, cgemm_small_k7_avx, cgemm_small_k8_avx,
-    cgemm_small_k9_avx, cgemm_small_k10_avx};
 
 QVN_TARGET_NS_END

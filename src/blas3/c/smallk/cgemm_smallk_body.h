@@ -266,6 +266,6 @@ QVN_TARGET_NS_END
 // Defines the member cgemm_small_k<K>_<TGT> of the file's target in the
 // arithmetic form FORM, on vectors of 128 bits (WIDE false) or 256.
 #define QVN_CGEMM_SMALLK_MEMBER(K, TGT, FORM, WIDE)                                   \
-  void cgemm_small_k##K##_##TGT(QVN_GEMM_PARAMS(float), int64_t, int64_t) {          \
+  void cgemm_small_k##K##_##TGT(QVN_GEMM_PARAMS(float)) {                            \
     csmallk::member<K, csmallk::FORM, WIDE>(QVN_GEMM_FWD);                            \
   }

@@ -1,5 +1,5 @@
 // The small-K CGEMM kernels of the avx target for depths 7 to 10 (the
-// others, and the table by depth, are in cgemm_smallk_avx.cpp).
+// others are in cgemm_smallk_avx.cpp).
 #include "blas3/c/smallk/cgemm_smallk.h"
 #include "blas3/c/smallk/cgemm_smallk_body.h"
 

@@ -1,9 +1,8 @@
 // The small-K CGEMM kernels of the mc3 target (SSE4.2 processors; the
-// 128-bit scheme of mc), depths 1 to 6, and the table of the ten members by
-// depth; depths 7 to 10 are in cgemm_smallk_deep_mc3.cpp, so the two halves
-// build in parallel. Depth 1 folds alpha into each column's op(B) value;
-// every other depth multiplies the finished K-sum by alpha (template in
-// cgemm_smallk_body.h).
+// 128-bit scheme of mc), depths 1 to 6; depths 7 to 10 are in
+// cgemm_smallk_deep_mc3.cpp, so the two halves build in parallel. Depth 1
+// folds alpha into each column's op(B) value; every other depth multiplies
+// the finished K-sum by alpha (template in cgemm_smallk_body.h).
 #include "blas3/c/smallk/cgemm_smallk.h"
 #include "blas3/c/smallk/cgemm_smallk_body.h"
 
@@ -15,10 +14,5 @@ QVN_CGEMM_SMALLK_MEMBER(3, mc3, sum_form, false)
 QVN_CGEMM_SMALLK_MEMBER(4, mc3, sum_form, false)
 QVN_CGEMM_SMALLK_MEMBER(5, mc3, sum_form, false)
 QVN_CGEMM_SMALLK_MEMBER(6, mc3, sum_form, false)
-
-gemm_small_k_sig<float>* const cgemm_small_k_mc3[10] = {
-    cgemm_small_k1_mc3, cgemm_small_k2_mc3, cgemm_small_k3_mc3, cgemm_small_k4_mc3,
-    cgemm_small_k5_mc3, cgemm_small_k6_mc3, cgemm_small_k7_mc3, cgemm_small_k8_mc3,
-    cgemm_small_k9_mc3, cgemm_small_k10_mc3};
 
 QVN_TARGET_NS_END

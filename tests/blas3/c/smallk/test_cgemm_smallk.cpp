@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "blas3/c/smallk/cgemm_smallk.h"
@@ -20,7 +21,7 @@
 namespace {
 
 using qvn_test::target;
-using fn_t = qvn::gemm_small_k_sig<float>;
+using fn_t = qvn::gemm_sig<float>;
 namespace ref = qvn::csmallk_ref;
 
 struct member {
@@ -31,12 +32,25 @@ struct member {
 
 std::vector<member> members() {
   std::vector<member> v;
+  using namespace qvn;
   const struct {
     target t;
-    fn_t* const* table;
-  } sets[] = {{target::mc, qvn::mc::cgemm_small_k_mc},
-              {target::mc3, qvn::mc3::cgemm_small_k_mc3},
-              {target::avx, qvn::avx::cgemm_small_k_avx}};
+    fn_t* table[10];
+  } sets[] = {
+      {target::mc,
+       {mc::cgemm_small_k1_mc, mc::cgemm_small_k2_mc, mc::cgemm_small_k3_mc, mc::cgemm_small_k4_mc,
+        mc::cgemm_small_k5_mc, mc::cgemm_small_k6_mc, mc::cgemm_small_k7_mc, mc::cgemm_small_k8_mc,
+        mc::cgemm_small_k9_mc, mc::cgemm_small_k10_mc}},
+      {target::mc3,
+       {mc3::cgemm_small_k1_mc3, mc3::cgemm_small_k2_mc3, mc3::cgemm_small_k3_mc3,
+        mc3::cgemm_small_k4_mc3, mc3::cgemm_small_k5_mc3, mc3::cgemm_small_k6_mc3,
+        mc3::cgemm_small_k7_mc3, mc3::cgemm_small_k8_mc3, mc3::cgemm_small_k9_mc3,
+        mc3::cgemm_small_k10_mc3}},
+      {target::avx,
+       {avx::cgemm_small_k1_avx, avx::cgemm_small_k2_avx, avx::cgemm_small_k3_avx,
+        avx::cgemm_small_k4_avx, avx::cgemm_small_k5_avx, avx::cgemm_small_k6_avx,
+        avx::cgemm_small_k7_avx, avx::cgemm_small_k8_avx, avx::cgemm_small_k9_avx,
+        avx::cgemm_small_k10_avx}}};
   for (const auto& s : sets) {
     if (!qvn_test::can_run_case(s.t, "cgemm_small_k<K>", qvn_test::target_name(s.t))) continue;
     for (int K = 1; K <= 10; ++K) v.push_back({s.t, K, s.table[K - 1]});
@@ -149,7 +163,7 @@ TEST(CgemmSmallK, EveryMemberMatchesItsReference) {
               reference(mb.K, la, lb, M, N, kpass, alpha, p.a.data(), p.lda, p.b.data(), p.ldb,
                         beta, want.data() + p.shift, p.ldc);
               mb.f(la, lb, &p.M, &p.N, &kpass, alpha, p.a.data(), &p.lda, p.b.data(), &p.ldb,
-                   beta, p.c(), &p.ldc, 1, 1);
+                   beta, p.c(), &p.ldc);
               size_t at = 0;
               ASSERT_FALSE(same_bits(p.cbuf, want, &at))
                   << label(mb) << " " << (la ? la : "null") << (lb ? lb : "null") << " M=" << M
@@ -169,7 +183,7 @@ TEST(CgemmSmallK, CloseToLongDouble) {
         problem p(10, 10, mb.K, fa != 0, fb != 0, ++seed);
         const std::vector<float> c0 = p.cbuf;
         mb.f(forms[fa], forms[fb], &p.M, &p.N, &p.K, alpha, p.a.data(), &p.lda, p.b.data(),
-             &p.ldb, beta, p.c(), &p.ldc, 1, 1);
+             &p.ldb, beta, p.c(), &p.ldc);
         for (int64_t j = 0; j < 10; ++j)
           for (int64_t i = 0; i < 10; ++i) {
             long double sr = 0, si = 0, mag = 0;
@@ -238,9 +252,9 @@ TEST(CgemmSmallK, QuickReturnsReadNothing) {
     const int64_t zero = 0, three = 3, neg = -2, k = mb.K;
     // M = 0 returns before N is read; N = 0 before alpha.
     mb.f("N", "N", &zero, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-         nullptr, nullptr, 1, 1);
+         nullptr, nullptr);
     mb.f("C", "T", &three, &zero, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-         nullptr, nullptr, 1, 1);
+         nullptr, nullptr);
     // Alpha zero (either sign) with beta one, or k zero with beta one:
     // neither A, B nor C is touched, and with alpha zero not even k.
     const float betas_one[][2] = {{1.0f, 0.0f}, {1.0f, -0.0f}};
@@ -248,17 +262,15 @@ TEST(CgemmSmallK, QuickReturnsReadNothing) {
     for (const auto& be : betas_one)
       for (const auto& al : zeros)
         mb.f("N", "C", &three, &three, nullptr, al, nullptr, &three, nullptr, &three, be, nullptr,
-             &three, 1, 1);
+             &three);
     const float two[2] = {2.0f, 0.0f}, b1[2] = {1.0f, 0.0f}, b0[2] = {0.0f, 0.0f};
     mb.f("T", "N", &three, &three, &zero, two, nullptr, &three, nullptr, &three, b1, nullptr,
-         &three, 1, 1);
+         &three);
     // Negative sizes: nothing read or written, whatever alpha and beta.
     std::vector<float> c(18, 5.0f);
     const std::vector<float> c0 = c;
-    mb.f("N", "N", &neg, &three, &k, two, nullptr, &three, nullptr, &three, b0, c.data(), &three,
-         1, 1);
-    mb.f("N", "N", &three, &neg, &k, two, nullptr, &three, nullptr, &three, b0, c.data(), &three,
-         1, 1);
+    mb.f("N", "N", &neg, &three, &k, two, nullptr, &three, nullptr, &three, b0, c.data(), &three);
+    mb.f("N", "N", &three, &neg, &k, two, nullptr, &three, nullptr, &three, b0, c.data(), &three);
     EXPECT_EQ(c, c0) << label(mb);
   }
 }
@@ -278,7 +290,7 @@ TEST(CgemmSmallK, BetaPaths) {
     for (const auto& bz : bzs) {
       std::vector<float> c(2 * ld * N, nan);
       c[2] = inf;
-      mb.f("N", "N", &M, &N, &k, a0, nullptr, &ld, nullptr, &ld, bz, c.data(), &ld, 1, 1);
+      mb.f("N", "N", &M, &N, &k, a0, nullptr, &ld, nullptr, &ld, bz, c.data(), &ld);
       for (int64_t j = 0; j < N; ++j)
         for (int64_t i = 0; i < ld; ++i)
           for (int p = 0; p < 2; ++p) {
@@ -300,7 +312,7 @@ TEST(CgemmSmallK, BetaPaths) {
       std::vector<float> c(2 * ld * N);
       for (size_t i = 0; i < c.size(); i += 2) c[i] = r.c[0], c[i + 1] = r.c[1];
       mb.f("T", "C", &M, &N, r.kz ? &kzero : &k, r.kz ? one : a0, nullptr, &ld, nullptr, &ld,
-           r.beta, c.data(), &ld, 1, 1);
+           r.beta, c.data(), &ld);
       for (int64_t j = 0; j < N; ++j)
         for (int64_t i = 0; i < ld; ++i) {
           const float* e = &c[2 * (i + j * ld)];
@@ -313,7 +325,7 @@ TEST(CgemmSmallK, BetaPaths) {
     {
       const float bn[2] = {nan, 0.0f};
       std::vector<float> c(2 * ld * N, 1.0f);
-      mb.f("N", "T", &M, &N, &k, a0, nullptr, &ld, nullptr, &ld, bn, c.data(), &ld, 1, 1);
+      mb.f("N", "T", &M, &N, &k, a0, nullptr, &ld, nullptr, &ld, bn, c.data(), &ld);
       EXPECT_TRUE(std::isnan(c[0]) && std::isnan(c[1])) << label(mb);
     }
     // A product with beta other than one: C scaled first, then the sum.
@@ -331,7 +343,7 @@ TEST(CgemmSmallK, BetaPaths) {
           reference(mb.K, la, lb, 5, 5, mb.K, al, p.a.data(), p.lda, p.b.data(), p.ldb, be,
                     want.data() + p.shift, p.ldc);
           mb.f(la, lb, &p.M, &p.N, &p.K, al, p.a.data(), &p.lda, p.b.data(), &p.ldb, be, p.c(),
-               &p.ldc, 1, 1);
+               &p.ldc);
           size_t at = 0;
           ASSERT_FALSE(same_bits(p.cbuf, want, &at)) << label(mb) << " beta " << be[0] << " at " << at;
         }
@@ -348,7 +360,7 @@ TEST(CgemmSmallK, ValuesThatShowTheOrder) {
     auto run = [&](const char* ta, const char* tb, float ar, float ai, const std::vector<float>& a,
                    const std::vector<float>& b, std::vector<float> c) {
       const float alpha[2] = {ar, ai}, beta[2] = {1.0f, 0.0f};
-      mb.f(ta, tb, &M, &N, &K, alpha, a.data(), &ld, b.data(), &ld, beta, c.data(), &ld, 1, 1);
+      mb.f(ta, tb, &M, &N, &K, alpha, a.data(), &ld, b.data(), &ld, beta, c.data(), &ld);
       return c;
     };
     std::vector<float> a(2 * ld * ld, 0.0f), b(2 * ld * ld, 0.0f), c(2 * ld * N, 0.0f);
@@ -436,7 +448,7 @@ TEST(CgemmSmallK, NothingTouchedPastOperands) {
             reference(K, forms[fa], forms[fb], M, N, K, alphas[fa == fb], a, lda, b, ldb, beta,
                       want.data(), ldc);
             mb.f(forms[fa], forms[fb], &M, &N, &K, alphas[fa == fb], a, &lda, b, &ldb, beta, c,
-                 &ldc, 1, 1);
+                 &ldc);
             ASSERT_EQ(std::memcmp(c, want.data(), nc * 4), 0) << label(mb) << fa << fb;
           }
 }
