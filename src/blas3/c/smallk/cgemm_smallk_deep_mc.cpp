@@ -1,0 +1,13 @@
+// The small-K CGEMM kernels of the mc target for depths 7 to 10 (the
+// others are in cgemm_smallk_mc.cpp).
+#include "blas3/c/smallk/cgemm_smallk.h"
+#include "blas3/c/smallk/cgemm_smallk_body.h"
+
+QVN_TARGET_NS_BEGIN
+
+QVN_CGEMM_SMALLK_MEMBER(7, mc, sum_form, false)
+QVN_CGEMM_SMALLK_MEMBER(8, mc, sum_form, false)
+QVN_CGEMM_SMALLK_MEMBER(9, mc, sum_form, false)
+QVN_CGEMM_SMALLK_MEMBER(10, mc, sum_form, false)
+
+QVN_TARGET_NS_END

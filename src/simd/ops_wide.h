@@ -1,0 +1,42 @@
+// Joining and splitting 256-bit vectors by their 128-bit halves, for
+// kernels that gather a wide vector from two narrow ones (four complex
+// singles from four strided places, two at a time), and the scheduling
+// fence of simd.h for one or two vectors.
+//
+//   join_halves(lo, hi)   f32x8 with lo in lanes 0..3 and hi in lanes 4..7
+//   low_half(v), high_half(v)   lanes 0..3 or 4..7 of an f32x8
+//   keep_fenced(a), keep_fenced(a, b)   as keep_fenced(a, b, c, d): the
+//         vectors in registers, no load or store moved across; computes
+//         nothing and changes no bits
+//
+// Same rules as simd.h: per-target copies inside QVN_TARGET_NS, guarded by
+// the compiler's ISA macro.
+#pragma once
+
+#include <immintrin.h>
+
+#include "runtime/target_ns.h"
+#include "simd/simd.h"
+
+QVN_TARGET_NS_BEGIN
+namespace simd {
+
+template <class V>
+QVN_SIMD_INLINE void keep_fenced(V& a) {
+  __asm__ volatile("" : "+x"(a.v) : : "memory");
+}
+template <class V>
+QVN_SIMD_INLINE void keep_fenced(V& a, V& b) {
+  __asm__ volatile("" : "+x"(a.v), "+x"(b.v) : : "memory");
+}
+
+#ifdef __AVX__
+QVN_SIMD_INLINE f32x8 join_halves(f32x4 lo, f32x4 hi) {
+  return {_mm256_insertf128_ps(_mm256_castps128_ps256(lo.v), hi.v, 1)};
+}
+QVN_SIMD_INLINE f32x4 low_half(f32x8 v) { return {_mm256_castps256_ps128(v.v)}; }
+QVN_SIMD_INLINE f32x4 high_half(f32x8 v) { return {_mm256_extractf128_ps(v.v, 1)}; }
+#endif
+
+}  // namespace simd
+QVN_TARGET_NS_END
