@@ -101,6 +101,11 @@ void cgemm_kernel_beta1_def(QVN_CGEMM_KERNEL_ARGS);
 void cgemm_kernel_def(QVN_CGEMM_KERNEL_ARGS);
 }  // namespace def
 
+// The kernel-object roads of the SSE3 and AVX targets.
+namespace mc { gemm_sig<float> cgemm_mc; }      // blas3/c/mc/cgemm_variant_mc.cpp
+namespace mc3 { gemm_sig<float> cgemm_mc3; }    // blas3/c/mc3/cgemm_variant_mc3.cpp
+namespace avx { gemm_sig<float> cgemm_avx; }    // blas3/c/avx/cgemm_variant_avx.cpp
+
 // ---- the AMD family-10h road -----------------------------------------------------------------
 
 // The drivers the classic drivers hand a whole call to on an AMD family-10h

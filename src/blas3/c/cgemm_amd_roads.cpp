@@ -1,10 +1,10 @@
-// The AMD family-10h roads of the classic CGEMM drivers (cgemm.h): empty
-// until the family-10h driver is linked in, which leaves such processors on
-// the classic path.
+// The AMD family-10h roads of the classic CGEMM drivers (cgemm.h).
+#include "blas3/c/amd/cgemm_amd.h"
 #include "blas3/c/cgemm.h"
 
 namespace qvn {
 
-cgemm_amd_road_set cgemm_amd_roads = {{nullptr}, {nullptr}};
+cgemm_amd_road_set cgemm_amd_roads = {{&def::cgemm_amd_fam10h_def},
+                                      {&cbwr::cgemm_amd_fam10h_cbwr}};
 
 }  // namespace qvn

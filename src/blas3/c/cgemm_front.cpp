@@ -13,22 +13,6 @@ namespace qvn {
 
 namespace {
 
-// The rank-1 road until the single-complex rank-1 kernels are linked in:
-// the same product as a K = 1 call of the dispatcher. x is op(A)'s column
-// (stride incx) and y op(B)'s row (stride incy), so with the letters kept
-// they read as a one-column A (or one-row stored A of leading dimension
-// incx) and a one-row op(B).
-void cgemm_k1_by_dispatch(const char* transa, const char* transb, const int64_t* m,
-                          const int64_t* n, const float* alpha, const float* x,
-                          const int64_t* incx, const float* y, const int64_t* incy,
-                          const float* beta, float* c, const int64_t* ldc) {
-  const int64_t one = 1;
-  const bool nota = l3::letter(transa) == 'N', notb = l3::letter(transb) == 'N';
-  const int64_t lda = nota ? (*m > 1 ? *m : 1) : *incx;
-  const int64_t ldb = notb ? *incy : (*n > 1 ? *n : 1);
-  cgemm_dispatch(transa, transb, m, n, &one, alpha, x, &lda, y, &ldb, beta, c, ldc);
-}
-
 struct cgemm_callees {
   using T = float;
   static constexpr int64_t ew = 2;
@@ -39,7 +23,7 @@ struct cgemm_callees {
   static constexpr int64_t row_rule_ld = 0;
   static constexpr bool avx_blocked = false;
   static constexpr auto gemv = cgemv_call;
-  static constexpr auto k1 = cgemm_k1_by_dispatch;
+  static constexpr auto k1 = cgemm_k1_call;
   static constexpr auto copy = CCOPY;
   static constexpr auto dispatch = cgemm_dispatch;
   static constexpr auto alloc = mem_buffer_alloc;

@@ -38,11 +38,11 @@ TEST(CgemmDispatch, SlotTakesTheClassicTwinOfTheMode) {
     target needs;
     qvn::cgemm_slot_fn want;
   };
-  // The mc, mc3, avx and wider variants are not built yet: def stands in.
+  // The wider variants are not built yet: def stands in.
   const pick picks[] = {{"0", nullptr, target::def, qvn::def::cgemm_def},
                         {"0", "COMPATIBLE", target::def, qvn::cbwr::cgemm_cbwr},
                         {"0", "AUTO", target::def, qvn::cbwr::cgemm_cbwr},
-                        {"2", nullptr, target::mc, qvn::def::cgemm_def},
+                        {"2", nullptr, target::mc, qvn::mc::cgemm_mc},
                         {"2", "AUTO", target::mc, qvn::cbwr::cgemm_cbwr},
                         {"3", nullptr, target::mc3, qvn::def::cgemm_def},
                         {"4", "AUTO", target::avx, qvn::def::cgemm_def},

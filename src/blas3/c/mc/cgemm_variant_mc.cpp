@@ -16,14 +16,16 @@
 //    slots in cl3_ko_mc.cpp and cl3_pack_mc.cpp.
 #include "blas3/c/kobj/cgemm_kobj_layer.h"
 #include "blas3/c/mc/cl3_kobj_mc.h"
+#include "blas3/c/smallk/cgemm_smallk.h"
 #include "runtime/cpu.h"
 
 QVN_TARGET_NS_BEGIN
 
-// The small-K kernels of the mc target, K = 1 .. 10 (cgemm_small_k<K>_mc);
-// an empty entry sends that depth down the object road.
-const cgemm_small_k_table cgemm_small_k_mc = {nullptr, nullptr, nullptr, nullptr, nullptr,
-                                               nullptr, nullptr, nullptr, nullptr, nullptr};
+// The small-K kernels of the mc target, K = 1 .. 10.
+const cgemm_small_k_table cgemm_small_k_mc = {
+    cgemm_small_k1_mc, cgemm_small_k2_mc, cgemm_small_k3_mc, cgemm_small_k4_mc,
+    cgemm_small_k5_mc, cgemm_small_k6_mc, cgemm_small_k7_mc, cgemm_small_k8_mc,
+    cgemm_small_k9_mc, cgemm_small_k10_mc};
 
 // Row 0's kernels; row 1's are the SSE4.1 kernels (cgemm_kernel_sse41_mc,
 // cgemm_kernel_sse41_unaligned_mc, cgemm_kernel_sse41_tail_mc). Until they
