@@ -277,8 +277,11 @@ constexpr path_fn* paths[3][3] = {
 }  // namespace
 
 void cgemm_nopack_avx(QVN_GEMM_PARAMS(float)) {
-  if (*n <= 0) return;
-  const int oa = l3::op_of(transa, true), ob = l3::op_of(transb, true);
+  // No rows or no columns: nothing of C to write, so nothing is read either.
+  if (*n <= 0 || *m <= 0) return;
+  // N and T (either case) are themselves; every other letter is C.
+  auto op = [](const char* l) { return l3::letter_is_n(l) ? 0 : l3::letter(l) == 'T' ? 1 : 2; };
+  const int oa = op(transa), ob = op(transb);
   paths[oa][ob](*m, *n, *k, alpha, a, *lda, b, *ldb, beta, c, *ldc);
 }
 
