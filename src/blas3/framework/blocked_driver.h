@@ -107,7 +107,7 @@ int32_t choose_strategy(QVN_GEMM_BLOCKED_PARAMS(typename E::real)) {
 // other operand one register sliver at a time into a stack area and run the
 // kernel over it in mode 2. `first_beta` is the beta of the first (only) K
 // block. Kept out of line so that the main path does not carry the area.
-template <class E>
+template <class E, bool GivenALoopsK = false>
 __attribute__((noinline)) int32_t given_without_buffer(
     int32_t code, QVN_GEMM_PARAMS(typename E::real), l3_kobj<typename E::real>* obj,
     const l3::scalar<E>& first_beta) {
@@ -129,6 +129,35 @@ __attribute__((noinline)) int32_t given_without_buffer(
   if (code == strategy_n_given_a || code == strategy_n_given_a_raw_b) sliver = nr * kc_r;
   if (code == strategy_m_given_b) sliver = mr * kc_r;
   sliver = round_up(sliver, line_elems);  // the kernel area on a 128-byte boundary
+  if constexpr (GivenALoopsK) {
+    if (code == strategy_n_given_a) {
+      // The whole depth in chunks that fit the stack area (a multiple of
+      // the K unit, so every chunk starts on a K step of the caller's
+      // slivers); the first chunk takes the first block's beta.
+      const int64_t per_step = nr * (1 + (obj->kern_area_factor > 0 ? obj->kern_area_factor : 0));
+      int64_t chunk = (area_elems - page_elems - line_elems) / per_step / kr * kr;
+      chunk = min64(chunk, round_up(obj->kb, kr));
+      if (chunk < kr) return 1;
+      alignas(128) R area[area_elems * E::comps];
+      auto pack_b = pack_b_for<E>(transb, obj);
+      const bool bn = letter_is_n(transb);
+      const int64_t LDC = *ldc;
+      for (int64_t p = 0; p < K; p += chunk) {
+        const int64_t kcp = min64(K - p, chunk), kcp_r = round_up(kcp, kr);
+        const int64_t stride = nr * kcp_r;
+        R* const kern = area + round_up(stride, line_elems) * E::comps;
+        const R* bbeta = p == 0 ? first_beta.v : one.v;
+        const R* ap = a + p * mr * E::comps;
+        for (int64_t j = 0; j < N; j += nr) {
+          const int64_t ns = min64(N - j, nr);
+          pack_b(&kcp, &ns, l3::op_at<E>(b, bn, p, j, *ldb), ldb, area, &stride, nullptr);
+          obj->kernel(transa, transb, m, &ns, &kcp_r, nullptr, ap, lda, area, &stride, bbeta,
+                      c + j * LDC * E::comps, ldc, kern, kernel_b_packed);
+        }
+      }
+      return 0;
+    }
+  }
   if (sliver + kern_elems > area_elems) return 1;
 
   alignas(128) R area[area_elems * E::comps];
@@ -172,8 +201,13 @@ __attribute__((noinline)) int32_t given_without_buffer(
 
 }  // namespace blocked_detail
 
+// GivenALoopsK: under strategy 8 a depth beyond one K block is not cut off
+// but run block by block over the caller's packed A (whose slivers hold the
+// whole depth, one K step after another), the first block with the first
+// block's beta and every later one adding; so is the no-buffer road of
+// strategy 8. A driver whose callers' packed A follows that layout opts in.
 template <class E, gemm_beta_sig<typename E::real>* Beta, gemm_sig<typename E::real>* Nopack,
-          auto Strategy>
+          auto Strategy, bool GivenALoopsK = false>
 int32_t gemm_blocked(QVN_GEMM_BLOCKED_PARAMS(typename E::real)) {
   using namespace blocked_detail;
   using R = typename E::real;
@@ -246,7 +280,7 @@ int32_t gemm_blocked(QVN_GEMM_BLOCKED_PARAMS(typename E::real)) {
       Nopack(transa, transb, m, n, k, alpha, a, lda, b, ldb, first_beta.v, c, ldc);
       return 0;
     }
-    return given_without_buffer<E>(code, QVN_GEMM_FWD, obj, first_beta);
+    return given_without_buffer<E, GivenALoopsK>(code, QVN_GEMM_FWD, obj, first_beta);
   }
 
   const int64_t mb = obj->mb, nb = obj->nb, kb = obj->kb;
@@ -304,6 +338,24 @@ int32_t gemm_blocked(QVN_GEMM_BLOCKED_PARAMS(typename E::real)) {
       break;
 
     case strategy_n_given_a: {
+      if constexpr (GivenALoopsK) {
+        // The caller's A is the whole M by K panel, packed with alpha; K
+        // steps start on the K unit, so block p starts p*mr elements into
+        // every sliver.
+        const int64_t ks = round_up(kb, kr), mr_a = obj->mr > 0 ? obj->mr : 1;
+        for (int64_t j = 0; j < N; j += nb) {
+          const int64_t nc = min64(N - j, nb);
+          S block_beta = first_beta;
+          for (int64_t p = 0; p < K; p += ks) {
+            const int64_t kc = min64(K - p, ks), kc_r = round_up(kc, kr);
+            pack_b(&kc, &nc, opb(p, j), ldb, b_pack, b_stride, nullptr);
+            kernel(transa, transb, m, &nc, &kc_r, nullptr, a + p * mr_a * E::comps, lda, b_pack,
+                   b_stride, block_beta.v, cat(0, j), ldc, kern_buf, kernel_b_packed);
+            block_beta = one;
+          }
+        }
+        break;
+      }
       // The caller's A is the whole M by kc block, packed with alpha.
       const int64_t kc = min64(K, kb), kc_r = round_up(kc, kr);
       for (int64_t j = 0; j < N; j += nb) {

@@ -19,7 +19,13 @@
 //
 // Policy P (static members):
 //   small_k[10]        the small-K kernels for k = 1 .. 10 (index k - 1): the
-//                      thirteen GEMM arguments and the two letter lengths
+//                      thirteen GEMM arguments, followed in the real
+//                      precisions by the two letter lengths; an empty entry
+//                      sends that depth down the object road
+//   small_k_min_mn     optional: smallest M and N of the small-K road (1)
+//   beta_zero_to_kernels  optional: true keeps a zero beta for the kernels
+//                      instead of zero-filling C first (alpha 0 then
+//                      zero-fills C); false when absent
 //   beta(m, n, beta, c, ldc)
 //   clear(obj), init(obj)
 //   nopack(13 GEMM arguments)
@@ -33,6 +39,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "blas3/framework/l3_elem.h"
 #include "blas3/framework/l3_kobj.h"
@@ -45,20 +52,66 @@ template <class T>
 using gemm_small_k_sig = void(QVN_GEMM_PARAMS(T), int64_t transa_len, int64_t transb_len);
 using dgemm_small_k_sig = gemm_small_k_sig<double>;
 
+namespace road_detail {
+
+// Optional members of a road policy; a policy without them keeps the
+// real-precision road.
+//   small_k_min_mn          the smallest M and N of the small-K road (1)
+//   beta_zero_to_kernels    true: a zero beta is not a scaling step but
+//                           travels on to the kernels, which then write C
+//                           without reading it (false)
+template <class P, class = void>
+struct small_k_min_mn { static constexpr int64_t value = 1; };
+template <class P>
+struct small_k_min_mn<P, std::void_t<decltype(P::small_k_min_mn)>> {
+  static constexpr int64_t value = P::small_k_min_mn;
+};
+template <class P, class = void>
+struct beta_zero_to_kernels { static constexpr bool value = false; };
+template <class P>
+struct beta_zero_to_kernels<P, std::void_t<decltype(P::beta_zero_to_kernels)>> {
+  static constexpr bool value = P::beta_zero_to_kernels;
+};
+
+// The small-K kernel of depth kk, or null where the table has none (a
+// depth outside 1 .. 10, or an entry left empty).
+template <class P>
+auto small_k_at(int64_t kk) -> std::remove_const_t<std::remove_reference_t<decltype(P::small_k[0])>> {
+  if (kk > 10 || kk < 1) return nullptr;
+  return P::small_k[kk - 1];
+}
+
+// A small-K kernel takes the thirteen GEMM arguments, in the real
+// precisions followed by the two letter lengths.
+template <class T, class Fn>
+void small_k_call(Fn* fn, QVN_GEMM_PARAMS(T)) {
+  if constexpr (std::is_same_v<Fn, gemm_sig<T>>)
+    fn(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
+  else
+    fn(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc, 1, 1);
+}
+
+}  // namespace road_detail
+
 template <class E, class P>
 void gemm_small_k_select(QVN_GEMM_PARAMS(typename E::real)) {
-  const int64_t kk = *k;
   // Only 1 .. 10 have a kernel; any other depth would reach a kernel
   // unrolled for another depth, which reads columns of A that need not exist.
-  if (kk > 10 || kk < 1) return;
-  P::small_k[kk - 1](transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc, 1, 1);
+  auto fn = road_detail::small_k_at<P>(*k);
+  if (fn == nullptr) return;
+  road_detail::small_k_call<typename E::real>(fn, QVN_GEMM_FWD);
 }
 
 template <class E, class P>
 void gemm_kobj_road(QVN_GEMM_PARAMS(typename E::real)) {
   using R = typename E::real;
+  constexpr int64_t small_min = road_detail::small_k_min_mn<P>::value;
+  constexpr bool zero_travels = road_detail::beta_zero_to_kernels<P>::value;
   if (*m <= 0 || *n <= 0) return;
-  if (*m <= 10 && *n <= 10 && *k >= 1 && *k <= 10 && l3::is_one<E>(beta)) {
+  // A depth whose table entry is empty (a kernel family not built for this
+  // target) takes the object road, which gives the same product.
+  if (*m <= 10 && *n <= 10 && *m >= small_min && *n >= small_min && *k >= 1 && *k <= 10 &&
+      l3::is_one<E>(beta) && road_detail::small_k_at<P>(*k) != nullptr) {
     gemm_small_k_select<E, P>(QVN_GEMM_FWD);
     return;
   }
@@ -66,11 +119,17 @@ void gemm_kobj_road(QVN_GEMM_PARAMS(typename E::real)) {
   P::clear(&obj);
   P::init(&obj);
   l3::scalar<E> local_beta = l3::load_scalar<E>(beta);
-  if (!l3::is_one<E>(local_beta.v)) {
+  const bool keep = zero_travels && l3::is_zero<E>(local_beta.v);
+  if (!l3::is_one<E>(local_beta.v) && !keep) {
     P::beta(m, n, beta, c, ldc);
     local_beta = l3::one_scalar<E>();
   }
-  if (l3::is_zero<E>(alpha)) return;  // C already holds beta*C
+  if (keep) local_beta = l3::zero_scalar<E>();  // the kernels see +0.0 only
+  if (l3::is_zero<E>(alpha)) {
+    // C holds beta*C, except a zero beta left to the kernels: zero it here.
+    if (keep) P::beta(m, n, local_beta.v, c, ldc);
+    return;
+  }
   if (*m < obj.mr || *n < obj.nr || *k < obj.kr) {
     P::nopack(transa, transb, m, n, k, alpha, a, lda, b, ldb, local_beta.v, c, ldc);
     return;
