@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "blas3/c/kobj/cl3_kobj.h"
 #include "blas3/framework/l3_kobj.h"
 #include "blas3/framework/level3.h"
 
@@ -39,7 +40,6 @@ void cgemm_kernel_tail_avx(QVN_GEMM_PARAMS(float), int32_t mode);
 void cgemm_nopack_avx(QVN_GEMM_PARAMS(float));
 
 // ---- kernel-object slots ---------------------------------------------------------------------------
-using ckobj = l3_kobj<float>;
 void cl3_ko_blocking_avx(const int64_t* m, const int64_t* n, const int64_t* k, ckobj* obj);
 int32_t cl3_ko_work_size_avx(int32_t request, int32_t sizing, const int64_t* m, const int64_t* n,
                              const int64_t* k, ckobj* obj);
@@ -53,6 +53,17 @@ void cl3_ko_pack_b_c_avx(QVN_L3_PACK_PARAMS(float));
 void cl3_ko_kernel_avx(QVN_GEMM_PARAMS(float), float* work, int32_t mode);
 // The M block for a last-level cache of `llc` bytes (0: none known).
 int64_t cl3_ko_mb_avx(int64_t llc, int64_t mr);
+
+// ---- the variant -----------------------------------------------------------------------------------
+// The kernel-object row and its fill.
+extern const ckobj_row cl3_kobj_rows_avx[1];
+extern const int32_t cl3_kobj_row_index_avx;
+void cl3_kobj_init_avx(ckobj* obj);
+// The blocked driver over the object (strategies 0, 2 and 8).
+int32_t cgemm_blocked_avx(QVN_GEMM_BLOCKED_PARAMS(float));
+// The small-K selector (K 1 .. 10) and the CGEMM variant of the target.
+void cgemm_small_k_select_avx(QVN_GEMM_PARAMS(float));
+void cgemm_avx(QVN_GEMM_PARAMS(float));
 
 }  // namespace avx
 }  // namespace qvn

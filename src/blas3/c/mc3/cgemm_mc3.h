@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "blas3/c/kobj/cl3_kobj.h"
 #include "blas3/framework/l3_kobj.h"
 #include "blas3/framework/level3.h"
 
@@ -41,7 +42,6 @@ void cgemm_kernel_tail_mc3(QVN_GEMM_PARAMS(float), int32_t mode);
 void cgemm_nopack_mc3(QVN_GEMM_PARAMS(float));
 
 // ---- kernel-object slots ---------------------------------------------------------------------------
-using ckobj = l3_kobj<float>;
 void cl3_ko_blocking_mc3(const int64_t* m, const int64_t* n, const int64_t* k, ckobj* obj);
 int32_t cl3_ko_work_size_mc3(int32_t request, int32_t sizing, const int64_t* m, const int64_t* n,
                              const int64_t* k, ckobj* obj);
@@ -58,6 +58,17 @@ void cl3_ko_pack_b_c_mc3(QVN_L3_PACK_PARAMS(float));
 void cl3_ko_kernel_mc3(QVN_GEMM_PARAMS(float), float* expand, int32_t mode);
 // The M block from the cache table of cpu_cache_sizes_get.
 int64_t cl3_ko_mb_mc3(const int64_t table[5]);
+
+// ---- the variant -----------------------------------------------------------------------------------
+// The kernel-object row and its fill.
+extern const ckobj_row cl3_kobj_rows_mc3[1];
+extern const int32_t cl3_kobj_row_index_mc3;
+void cl3_kobj_init_mc3(ckobj* obj);
+// The blocked driver over the object (strategies 0, 2 and 8).
+int32_t cgemm_blocked_mc3(QVN_GEMM_BLOCKED_PARAMS(float));
+// The small-K selector (K 1 .. 10) and the CGEMM variant of the target.
+void cgemm_small_k_select_mc3(QVN_GEMM_PARAMS(float));
+void cgemm_mc3(QVN_GEMM_PARAMS(float));
 
 }  // namespace mc3
 }  // namespace qvn
