@@ -22,53 +22,56 @@ namespace {
 
 using simd::f32x8;
 
-// The 16 bytes at p in both halves, and the same reversed.
-QVN_SIMD_INLINE f32x8 bcast_group(const float* p) {
-  return {_mm256_broadcast_ps(reinterpret_cast<const __m128*>(p))};
-}
-QVN_SIMD_INLINE f32x8 rev4(f32x8 v) { return {_mm256_permute_ps(v.v, 0x1B)}; }
-
-struct quad {
-  f32x8 x, y, z, w;
-};
-
-// The two columns of a pair from its four sums: column c0 and column c1,
-// rows 0..3, interleaved (re, im). Real parts subtract, imaginary parts
-// add, in one add-subtract per column:
+// The two columns of a pair from its four sums x = sum a*b, y = sum
+// a*rev(b), z = sum swap(a)*b, w = sum swap(a)*rev(b): column c0 and
+// column c1, rows 0..3, interleaved (re, im). Real parts subtract,
+// imaginary parts add, in one add-subtract per column:
 //   c0 = (X0 - Y1, Z0 + W1, W3 - Z2, Y3 + X2)   per half
 //   c1 = (Z1 - W0, X1 + Y0, Y2 - X3, W2 + Z3)
-QVN_SIMD_INLINE void join(const quad& q, f32x8& c0, f32x8& c1) {
-  const __m256 x = q.x.v, y = q.y.v, z = q.z.v, w = q.w.v;
+QVN_SIMD_INLINE void join(__m256 x, __m256 y, __m256 z, __m256 w, __m256& c0, __m256& c1) {
   const __m256 p0 = _mm256_shuffle_ps(_mm256_unpacklo_ps(x, z), _mm256_unpackhi_ps(w, y), 0xE4);
   const __m256 q0 = _mm256_shuffle_ps(_mm256_unpacklo_ps(y, w), _mm256_unpackhi_ps(z, x), 0x4E);
   const __m256 p1 = _mm256_shuffle_ps(_mm256_unpacklo_ps(z, x), _mm256_unpackhi_ps(y, w), 0x4E);
   const __m256 q1 = _mm256_shuffle_ps(_mm256_unpacklo_ps(w, y), _mm256_unpackhi_ps(x, z), 0xE4);
-  c0 = simd::addsub(f32x8{p0}, f32x8{q0});
-  c1 = simd::addsub(f32x8{p1}, f32x8{q1});
+  c0 = _mm256_addsub_ps(p0, q0);
+  c1 = _mm256_addsub_ps(p1, q1);
 }
 
-QVN_SIMD_INLINE void accumulate(quad& q, f32x8 a, f32x8 sa, f32x8 b) {
-  const f32x8 r = rev4(b);
-  q.x = simd::add(q.x, simd::mul(a, b));
-  q.y = simd::add(q.y, simd::mul(a, r));
-  q.z = simd::add(q.z, simd::mul(sa, b));
-  q.w = simd::add(q.w, simd::mul(sa, r));
+template <bool Beta0>
+QVN_SIMD_INLINE void put(float* c, __m256 v) {
+  _mm256_storeu_ps(c, Beta0 ? v : _mm256_add_ps(v, _mm256_loadu_ps(c)));
 }
 
 // One 4-row sliver against one B sliver of Pairs column pairs and BStep
-// floats per step; `cols` columns of C exist (1 .. 2*Pairs).
+// floats per step; `cols` columns of C exist (1 .. 2*Pairs). The sums live
+// in named locals (an array of them would be kept in memory), and a
+// barrier after each step passes the operand pointers through, so the
+// compiler cannot hoist later steps' loads and spill: eight sums and one
+// step's operands fit the sixteen registers.
 template <int Pairs, int BStep, bool Beta0>
 QVN_SIMD_INLINE void block(const float* ap, const float* bp, int64_t depth, float* c,
                            int64_t ldcf, int cols) {
   for (int j = 0; j < cols; ++j) simd::prefetch(c + j * ldcf, 16);
-  quad acc[Pairs];
-  for (int p = 0; p < Pairs; ++p) acc[p] = {simd::zero<f32x8>(), simd::zero<f32x8>(),
-                                            simd::zero<f32x8>(), simd::zero<f32x8>()};
-  auto step = [&](int64_t s) {
-    const f32x8 a = simd::load<f32x8>(ap + 8 * s);
-    const f32x8 sa = simd::swap_pairs(a);
-    for (int p = 0; p < Pairs; ++p) accumulate(acc[p], a, sa, bcast_group(bp + BStep * s + 4 * p));
-  };
+  f32x8 x0 = simd::zero<f32x8>(), y0 = x0, z0 = x0, w0 = x0, x1 = x0, y1 = x0, z1 = x0, w1 = x0;
+#define QVN_CK_PAIR(x, y, z, w, off)                                                   \
+  {                                                                                    \
+    const __m256 b = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(bq + (off))); \
+    const __m256 r = _mm256_permute_ps(b, 0x1B);                                       \
+    x.v = _mm256_add_ps(x.v, _mm256_mul_ps(a, b));                                     \
+    y.v = _mm256_add_ps(y.v, _mm256_mul_ps(a, r));                                     \
+    z.v = _mm256_add_ps(z.v, _mm256_mul_ps(sa, b));                                    \
+    w.v = _mm256_add_ps(w.v, _mm256_mul_ps(sa, r));                                    \
+  }
+#define QVN_CK_STEP(s)                                 \
+  {                                                    \
+    const __m256 a = _mm256_load_ps(ap + 8 * (s));     \
+    const __m256 sa = _mm256_permute_ps(a, 0xB1);      \
+    const float* bq = bp + BStep * (s);                \
+    QVN_CK_PAIR(x0, y0, z0, w0, 0)                     \
+    if (Pairs == 2) QVN_CK_PAIR(x1, y1, z1, w1, 4)     \
+    simd::keep(x0, y0, z0, w0, ap, bp);                \
+    if (Pairs == 2) simd::keep(x1, y1, z1, w1);        \
+  }
   int64_t s = 0;
   for (; s + 8 <= depth; s += 8) {
     simd::prefetch(ap + 8 * s, 1536);
@@ -77,17 +80,22 @@ QVN_SIMD_INLINE void block(const float* ap, const float* bp, int64_t depth, floa
     simd::prefetch(ap + 8 * s, 1728);
     simd::prefetch(bp + BStep * s, BStep == 8 ? 192 : 160);
     simd::prefetch(bp + BStep * s, BStep == 8 ? 320 : 224);
-    step(s), step(s + 1), step(s + 2), step(s + 3);
-    step(s + 4), step(s + 5), step(s + 6), step(s + 7);
+    QVN_CK_STEP(s) QVN_CK_STEP(s + 1) QVN_CK_STEP(s + 2) QVN_CK_STEP(s + 3)
+    QVN_CK_STEP(s + 4) QVN_CK_STEP(s + 5) QVN_CK_STEP(s + 6) QVN_CK_STEP(s + 7)
   }
-  if (s < depth) step(s), step(s + 1), step(s + 2), step(s + 3);
-  for (int p = 0; p < Pairs; ++p) {
-    f32x8 col[2];
-    join(acc[p], col[0], col[1]);
-    for (int h = 0; h < 2 && 2 * p + h < cols; ++h) {
-      float* cj = c + (2 * p + h) * ldcf;
-      simd::storeu(cj, Beta0 ? col[h] : simd::add(col[h], simd::loadu<f32x8>(cj)));
-    }
+  if (s < depth) {
+    QVN_CK_STEP(s) QVN_CK_STEP(s + 1) QVN_CK_STEP(s + 2) QVN_CK_STEP(s + 3)
+  }
+#undef QVN_CK_STEP
+#undef QVN_CK_PAIR
+  __m256 c0, c1;
+  join(x0.v, y0.v, z0.v, w0.v, c0, c1);
+  put<Beta0>(c, c0);
+  if (cols > 1) put<Beta0>(c + ldcf, c1);
+  if (Pairs == 2) {
+    join(x1.v, y1.v, z1.v, w1.v, c0, c1);
+    put<Beta0>(c + 2 * ldcf, c0);
+    if (cols > 3) put<Beta0>(c + 3 * ldcf, c1);
   }
 }
 
