@@ -34,27 +34,41 @@ void kernel_main(const int64_t* m, const int64_t* n, const int64_t* k, const flo
     const float* ap = a;
     for (int64_t i = 0; i + 4 <= rows; i += 4, ap += sa, cp += 8) {
       for (int j = 0; j < w; ++j) _mm_prefetch(reinterpret_cast<const char*>(cp + j * ldcf) + 32, _MM_HINT_NTA);
-      __m128 d[2][2], r[2][2];
-      for (int h = 0; h < 2; ++h)
-        for (int j = 0; j < 2; ++j) d[h][j] = _mm_setzero_ps(), r[h][j] = _mm_setzero_ps();
-      auto step = [&](int64_t s) {
-        const __m128 a0 = _mm_load_ps(ap + 8 * s), a1 = _mm_load_ps(ap + 8 * s + 4);
-        for (int j = 0; j < 2; ++j) {
-          const __m128 bj = _mm_load_ps(x + 8 * s + 4 * j);
-          const __m128 sw = _mm_shuffle_ps(bj, bj, 0xB1);
-          d[0][j] = _mm_add_ps(d[0][j], _mm_mul_ps(a0, bj));
-          r[0][j] = _mm_add_ps(r[0][j], _mm_mul_ps(a0, sw));
-          d[1][j] = _mm_add_ps(d[1][j], _mm_mul_ps(a1, bj));
-          r[1][j] = _mm_add_ps(r[1][j], _mm_mul_ps(a1, sw));
-        }
-      };
-      for (int64_t s = 0; s < depth; s += 4) step(s), step(s + 1), step(s + 2), step(s + 3);
+      // Named sums and a barrier per step that passes the operand pointers
+      // through: later steps' loads are not hoisted and nothing is spilled.
+      simd::f32x4 d00 = simd::zero<simd::f32x4>(), d01 = d00, d10 = d00, d11 = d00, r00 = d00,
+                  r01 = d00, r10 = d00, r11 = d00;
+      const float* xp = x;
+      const float* aq = ap;
+#define QVN_CK_COL(j, dlo, rlo, dhi, rhi, s)                       \
+  {                                                              \
+    const __m128 bj = _mm_load_ps(xp + 8 * (s) + 4 * (j));       \
+    const __m128 sw = _mm_shuffle_ps(bj, bj, 0xB1);              \
+    dlo.v = _mm_add_ps(dlo.v, _mm_mul_ps(a0, bj));               \
+    rlo.v = _mm_add_ps(rlo.v, _mm_mul_ps(a0, sw));               \
+    dhi.v = _mm_add_ps(dhi.v, _mm_mul_ps(a1, bj));               \
+    rhi.v = _mm_add_ps(rhi.v, _mm_mul_ps(a1, sw));               \
+  }
+#define QVN_CK_STEP(s)                                                           \
+  {                                                                              \
+    const __m128 a0 = _mm_load_ps(aq + 8 * (s)), a1 = _mm_load_ps(aq + 8 * (s) + 4); \
+    QVN_CK_COL(0, d00, r00, d10, r10, s)                                            \
+    QVN_CK_COL(1, d01, r01, d11, r11, s)                                            \
+    simd::keep(d00, d01, d10, d11, aq, xp);                                      \
+    simd::keep(r00, r01, r10, r11);                                              \
+  }
+      for (int64_t s0 = 0; s0 < depth; s0 += 4) {
+        QVN_CK_STEP(s0) QVN_CK_STEP(s0 + 1) QVN_CK_STEP(s0 + 2) QVN_CK_STEP(s0 + 3)
+      }
+#undef QVN_CK_STEP
+#undef QVN_CK_COL
+      const __m128 res[2][2] = {{csse3::join<false>(d00.v, r00.v), csse3::join<false>(d10.v, r10.v)},
+                                {csse3::join<false>(d01.v, r01.v), csse3::join<false>(d11.v, r11.v)}};
       for (int j = 0; j < w; ++j)
         for (int h = 0; h < 2; ++h) {
           float* q = cp + j * ldcf + 4 * h;
-          const __m128 res = csse3::join<false>(d[h][j], r[h][j]);
-          if (Aligned) _mm_store_ps(q, _mm_add_ps(res, _mm_load_ps(q)));
-          else _mm_storeu_ps(q, _mm_add_ps(res, _mm_loadu_ps(q)));
+          if (Aligned) _mm_store_ps(q, _mm_add_ps(res[j][h], _mm_load_ps(q)));
+          else _mm_storeu_ps(q, _mm_add_ps(res[j][h], _mm_loadu_ps(q)));
         }
     }
   }

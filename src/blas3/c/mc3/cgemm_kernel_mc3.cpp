@@ -20,33 +20,57 @@ QVN_TARGET_NS_BEGIN
 
 namespace {
 
+using simd::f32x4;
+
+template <bool Aligned>
+QVN_SIMD_INLINE void put(float* cj, f32x4 d, f32x4 r) {
+  const __m128 old = Aligned ? _mm_load_ps(cj) : _mm_loadu_ps(cj);
+  _mm_storeu_ps(cj, _mm_add_ps(csse3::join<true>(d.v, r.v), old));
+}
+
+// One panel of W columns: expand it, then every row pair. The sums live in
+// named locals, and a barrier after each step passes the operand pointers
+// through, so later steps' loads are not hoisted and nothing is spilled.
 template <int W, bool Aligned>
 void panel(const float* a, int64_t sa, const float* b, int64_t rows, int64_t depth, float* x,
            float* c, int64_t ldcf) {
   csse3::expand(b, W * depth, x);
-  for (int64_t i = 0; i + 2 <= rows; i += 2, a += sa, c += 4) {
+  for (int64_t i = 0; i + 2 <= rows; i += 2, c += 4) {
+    const float* ap = a + (i / 2) * sa;
+    const float* xp = x;
     for (int j = 0; j < W; ++j) simd::prefetch(c + j * ldcf, 16);
-    __m128 d[W], r[W];
-    for (int j = 0; j < W; ++j) d[j] = _mm_setzero_ps(), r[j] = _mm_setzero_ps();
-    auto step = [&](int64_t s) {
-      const __m128 av = _mm_load_ps(a + 4 * s);
-      const __m128 rv = _mm_shuffle_ps(av, av, 0x1B);
-      for (int j = 0; j < W; ++j) {
-        const __m128 bj = _mm_load_ps(x + 4 * (W * s + j));
-        d[j] = _mm_add_ps(d[j], _mm_mul_ps(av, bj));
-        r[j] = _mm_add_ps(r[j], _mm_mul_ps(rv, bj));
-      }
-    };
-    int64_t s = 0;
-    for (; s + 8 <= depth; s += 8)
-      step(s), step(s + 1), step(s + 2), step(s + 3), step(s + 4), step(s + 5), step(s + 6),
-          step(s + 7);
-    if (s < depth) step(s), step(s + 1), step(s + 2), step(s + 3);
-    for (int j = 0; j < W; ++j) {
-      float* cj = c + j * ldcf;
-      const __m128 old = Aligned ? _mm_load_ps(cj) : _mm_loadu_ps(cj);
-      _mm_storeu_ps(cj, _mm_add_ps(csse3::join<true>(d[j], r[j]), old));
+    f32x4 d0 = simd::zero<f32x4>(), d1 = d0, d2 = d0, d3 = d0, r0 = d0, r1 = d0, r2 = d0, r3 = d0;
+#define QVN_CK_COL(d, r, j, s)                                    \
+  {                                                             \
+    const __m128 bj = _mm_load_ps(xp + 4 * (W * (s) + (j)));   \
+    d.v = _mm_add_ps(d.v, _mm_mul_ps(av, bj));                  \
+    r.v = _mm_add_ps(r.v, _mm_mul_ps(rv, bj));                  \
+  }
+#define QVN_CK_STEP(s)                                  \
+  {                                                     \
+    const __m128 av = _mm_load_ps(ap + 4 * (s));        \
+    const __m128 rv = _mm_shuffle_ps(av, av, 0x1B);     \
+    QVN_CK_COL(d0, r0, 0, s)                               \
+    if (W > 1) QVN_CK_COL(d1, r1, 1, s)                    \
+    if (W > 2) QVN_CK_COL(d2, r2, 2, s)                    \
+    if (W > 3) QVN_CK_COL(d3, r3, 3, s)                    \
+    simd::keep(d0, d1, d2, d3, ap, xp);                 \
+    simd::keep(r0, r1, r2, r3);                         \
+  }
+    int64_t s0 = 0;
+    for (; s0 + 8 <= depth; s0 += 8) {
+      QVN_CK_STEP(s0) QVN_CK_STEP(s0 + 1) QVN_CK_STEP(s0 + 2) QVN_CK_STEP(s0 + 3)
+      QVN_CK_STEP(s0 + 4) QVN_CK_STEP(s0 + 5) QVN_CK_STEP(s0 + 6) QVN_CK_STEP(s0 + 7)
     }
+    if (s0 < depth) {
+      QVN_CK_STEP(s0) QVN_CK_STEP(s0 + 1) QVN_CK_STEP(s0 + 2) QVN_CK_STEP(s0 + 3)
+    }
+#undef QVN_CK_STEP
+#undef QVN_CK_COL
+    put<Aligned>(c, d0, r0);
+    if (W > 1) put<Aligned>(c + ldcf, d1, r1);
+    if (W > 2) put<Aligned>(c + 2 * ldcf, d2, r2);
+    if (W > 3) put<Aligned>(c + 3 * ldcf, d3, r3);
   }
 }
 
