@@ -155,14 +155,17 @@ QVN_SIMD_INLINE csum tail_element(const float* ar, const float* br, const float*
 }  // namespace
 
 void cgemm_kernel_avx(QVN_GEMM_PARAMS(float), float*) {
+  (void)transa, (void)transb, (void)alpha, (void)beta;  // alpha lives in packed A
   kernel_main<false>(m, n, k, a, lda, b, ldb, c, ldc);
 }
 
 void cgemm_kernel_beta0_avx(QVN_GEMM_PARAMS(float), float*) {
+  (void)transa, (void)transb, (void)alpha, (void)beta;  // alpha lives in packed A
   kernel_main<true>(m, n, k, a, lda, b, ldb, c, ldc);
 }
 
 void cgemm_kernel_tail_avx(QVN_GEMM_PARAMS(float), int32_t mode) {
+  (void)transa, (void)transb, (void)alpha, (void)lda;
   const int64_t rows = *m, cols = *n, depth = *k;
   if (rows <= 0 || cols <= 0 || mode != kernel_b_packed || rows > 3) return;
   const bool overwrite = beta[0] == 0.0f && beta[1] == 0.0f;  // a NaN part adds

@@ -108,6 +108,7 @@ void pack_a(QVN_L3_PACK_PARAMS(float)) {
 // Op: 0 N (a row of op(B) across the columns of X), 1 T, 2 C (along a column).
 template <int Op>
 void pack_b(QVN_L3_PACK_PARAMS(float)) {
+  (void)alpha;  // B is copied unscaled
   const int64_t k = *rows, n = *cols;
   if (k <= 0 || n <= 0) return;
   const int64_t kp = l3::pad4(k), sb = 2 * *stride, ldf = 2 * *ld;

@@ -77,14 +77,17 @@ void kernel_main(const int64_t* m, const int64_t* n, const int64_t* k, const flo
 }  // namespace
 
 void cgemm_kernel_sse41_mc(QVN_GEMM_PARAMS(float), float* expand) {
+  (void)transa, (void)transb, (void)alpha, (void)beta;  // alpha lives in packed A
   kernel_main<true>(m, n, k, a, lda, b, ldb, c, ldc, expand);
 }
 
 void cgemm_kernel_sse41_unaligned_mc(QVN_GEMM_PARAMS(float), float* expand) {
+  (void)transa, (void)transb, (void)alpha, (void)beta;  // alpha lives in packed A
   kernel_main<false>(m, n, k, a, lda, b, ldb, c, ldc, expand);
 }
 
 void cgemm_kernel_sse41_tail_mc(QVN_GEMM_PARAMS(float), int32_t mode) {
+  (void)transa, (void)transb, (void)alpha, (void)lda;
   const int64_t rows = *m, cols = *n, depth = *k;
   if (rows <= 0 || rows > 3 || cols <= 0 || mode != kernel_b_packed) return;
   const bool overwrite = beta[0] == 0.0f && beta[1] == 0.0f;
