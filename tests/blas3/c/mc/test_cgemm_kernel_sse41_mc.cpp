@@ -111,7 +111,8 @@ TEST(CgemmKernelSse41Mc, StaysInsideItsOperands) {
       int64_t D = 8, ldc = m;
       const int64_t sa = 4 * D, sb = 2 * D, wa = 2 * sa * slivers(m, 4), wb = 2 * sb * slivers(n, 2);
       const std::vector<float> ahat = filled(2 * m * D, 5), bhat = filled(2 * D * n, 6);
-      floats fa(wa), fb(wb), x(8 * D);
+      floats fa(wa), fb(wb);
+      qvn_test::guarded_array<float> x(8 * D, true);  // the expansion of one sliver
       pack_a_rows(4, m, D, ahat.data(), fa.p, sa);
       pack_b_interleaved(2, true, n, D, bhat.data(), fb.p, sb);
       qvn_test::guarded_array<float> ga(wa, true), gb(wb, true), gc(2 * m * n, true);
@@ -119,7 +120,7 @@ TEST(CgemmKernelSse41Mc, StaysInsideItsOperands) {
       const std::vector<float> c0 = filled(2 * m * n, 7);
       std::memcpy(gc.data, c0.data(), 2 * m * n * sizeof(float));
       std::vector<float> ref = c0;
-      run(m, n, D, ga.data, sa, gb.data, sb, one, gc.data, ldc, x.p);
+      run(m, n, D, ga.data, sa, gb.data, sb, one, gc.data, ldc, x.data);
       qvn::cref::kobj_block_ref(kobj_family::sse41_mc, m, n, D, ahat.data(), bhat.data(), false,
                                 ref.data(), ldc);
       EXPECT_TRUE(same_bits(gc.data, ref.data(), 2 * m * n)) << "m=" << m << " n=" << n;

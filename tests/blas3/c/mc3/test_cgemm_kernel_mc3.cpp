@@ -109,7 +109,7 @@ TEST(CgemmKernelMc3, TailRefusesOtherShapes) {
   }
 }
 
-// Packed B (narrow last sliver of its own width) and C flush against
+// Packed A, packed B (narrow last sliver of its own width) and C flush against
 // no-access pages: nothing is read past the panel or written past the block.
 TEST(CgemmKernelMc3, StaysInsideItsOperands) {
   QVN_REQUIRE_TARGET(target::mc3);
@@ -119,16 +119,19 @@ TEST(CgemmKernelMc3, StaysInsideItsOperands) {
       const int64_t sa = 2 * D, sb = 4 * D;
       const int64_t wb = 2 * (sb * (n / 4) + (n % 4) * D);
       const std::vector<float> ahat = filled(2 * m * D, 5), bhat = filled(2 * D * n, 6);
-      floats pa(2 * sa * slivers(m, 2)), fb(2 * sb * slivers(n, 4)), x(16 * D);
+      floats pa(2 * sa * slivers(m, 2)), fb(2 * sb * slivers(n, 4));
+      qvn_test::guarded_array<float> x(16 * D, true);  // the expansion of one full sliver
       pack_a_rows(2, m, D, ahat.data(), pa.p, sa);
       pack_b_interleaved(4, false, n, D, bhat.data(), fb.p, sb);
-      qvn_test::guarded_array<float> gb(wb, true), gc(2 * m * n, true);
+      const int64_t wa = 2 * sa * slivers(m, 2);
+      qvn_test::guarded_array<float> ga(wa, true), gb(wb, true), gc(2 * m * n, true);
+      std::memcpy(ga.data, pa.p, wa * sizeof(float));
       std::memcpy(gb.data, fb.p, wb * sizeof(float));
       const std::vector<float> c0 = filled(2 * m * n, 7);
       std::memcpy(gc.data, c0.data(), 2 * m * n * sizeof(float));
       std::vector<float> ref = c0;
-      qvn::mc3::cl3_ko_kernel_mc3(&t, &t, &m, &n, &D, one, pa.p, &sa, gb.data, &sb, one, gc.data,
-                                  &ldc, x.p, 2);
+      qvn::mc3::cl3_ko_kernel_mc3(&t, &t, &m, &n, &D, one, ga.data, &sa, gb.data, &sb, one, gc.data,
+                                  &ldc, x.data, 2);
       qvn::cref::kobj_block_ref(kobj_family::mc3, m, n, D, ahat.data(), bhat.data(), false,
                                 ref.data(), ldc);
       EXPECT_TRUE(same_bits(gc.data, ref.data(), 2 * m * n)) << "m=" << m << " n=" << n;
