@@ -47,36 +47,46 @@ inline void variant_accuracy(variant_fn* v) {
         }
 }
 
-// The blocked road with one block in every dimension: each element is what
-// the micro-kernels' reference gives on alpha*op(A) and op(B) as the packs
-// store them (depth padded to 4 with zeros). Beta 1 adds to C; beta 0
-// overwrites it (mc3: C zero-filled first, then added to).
-inline void variant_blocked_bitwise(variant_fn* v, qvn::cref::kobj_family f) {
+// The blocked road with one M and one N block: each element is what the
+// micro-kernels' reference gives on alpha*op(A) and op(B) as the packs
+// store them, K block by K block (depth padded to 4 with zeros), the
+// first K block with the road's beta and every later one adding. Beta 1
+// adds to C; beta 0 overwrites it (mc3: C zero-filled first, then added
+// to). `kb` gives the K block the target's blocking picks for a shape.
+using kb_fn = int64_t(int64_t m, int64_t n, int64_t k);
+inline void variant_blocked_bitwise(variant_fn* v, qvn::cref::kobj_family f, kb_fn* kb) {
   const float alpha[2] = {1.25f, -0.375f};
   const float betas[][2] = {{1.0f, 0.0f}, {0.0f, 0.0f}};
-  const int64_t shapes[][3] = {{4, 4, 4}, {7, 5, 6}, {13, 9, 17}, {30, 11, 33}, {6, 4, 120}};
+  const int64_t shapes[][3] = {{4, 4, 4}, {7, 5, 6}, {13, 9, 17}, {30, 11, 33}, {6, 4, 120},
+                               {9, 6, 300}, {5, 7, 1100}};
   const char letters[] = {'N', 'T', 'C'};
+  const bool avx = f == qvn::cref::kobj_family::avx;
   uint32_t seed = 7;
   for (const auto& s : shapes)
     for (char ta : letters)
       for (char tb : letters)
         for (const auto& beta : betas) {
           int64_t M = s[0], N = s[1], K = s[2];
-          const int64_t kp = (K + 3) / 4 * 4;
           int64_t lda = (ta == 'N' ? M : K) + 1, ldb = (tb == 'N' ? K : N) + 1, ldc = M + 1;
           const std::vector<float> a = filled(2 * lda * (ta == 'N' ? K : M), seed),
                                    b = filled(2 * ldb * (tb == 'N' ? N : K), seed + 1);
           std::vector<float> c1 = filled(2 * ldc * N, seed + 2), c2 = c1;
           seed += 3;
           v(&ta, &tb, &M, &N, &K, alpha, a.data(), &lda, b.data(), &ldb, beta, c1.data(), &ldc);
-          const std::vector<float> ah = alpha_op_a(ta, M, K, kp, a.data(), lda, alpha);
-          const std::vector<float> bh = op_b(tb, K, N, kp, b.data(), ldb);
           const bool zero = beta[0] == 0.0f;
-          if (zero && f != qvn::cref::kobj_family::avx)
+          if (zero && !avx)
             for (int64_t j = 0; j < N; ++j)
               for (int64_t i = 0; i < 2 * M; ++i) c2[i + 2 * j * ldc] = 0.0f;
-          qvn::cref::kobj_block_ref(f, M, N, kp, ah.data(), bh.data(),
-                                    zero && f == qvn::cref::kobj_family::avx, c2.data(), ldc);
+          const int64_t step = kb(M, N, K);
+          for (int64_t p0 = 0; p0 < K; p0 += step) {
+            const int64_t kc = K - p0 < step ? K - p0 : step, kp = (kc + 3) / 4 * 4;
+            const float* ap = ta == 'N' ? a.data() + 2 * p0 * lda : a.data() + 2 * p0;
+            const float* bp = tb == 'N' ? b.data() + 2 * p0 : b.data() + 2 * p0 * ldb;
+            const std::vector<float> ah = alpha_op_a(ta, M, kc, kp, ap, lda, alpha);
+            const std::vector<float> bh = op_b(tb, kc, N, kp, bp, ldb);
+            qvn::cref::kobj_block_ref(f, M, N, kp, ah.data(), bh.data(), zero && avx && p0 == 0,
+                                      c2.data(), ldc);
+          }
           ASSERT_EQ(first_diff(c1.data(), c2.data(), 2 * ldc * N), -1)
               << ta << tb << " M=" << M << " N=" << N << " K=" << K << " beta=" << beta[0];
         }
@@ -138,14 +148,14 @@ inline void variant_edges(variant_fn* v) {
 
 }  // namespace ckobj_test
 
-#define CKOBJ_VARIANT_TESTS(Suite, target_, variant_, family_) \
+#define CKOBJ_VARIANT_TESTS(Suite, target_, variant_, family_, kb_) \
   TEST(Suite, AccurateOnEveryRoad) {                           \
     QVN_REQUIRE_TARGET(target_);                               \
     ckobj_test::variant_accuracy(variant_);                    \
   }                                                            \
   TEST(Suite, BlockedRoadMatchesKernelReference) {             \
     QVN_REQUIRE_TARGET(target_);                               \
-    ckobj_test::variant_blocked_bitwise(variant_, family_);    \
+    ckobj_test::variant_blocked_bitwise(variant_, family_, kb_); \
   }                                                            \
   TEST(Suite, RoadEdgeCases) {                                 \
     QVN_REQUIRE_TARGET(target_);                               \
