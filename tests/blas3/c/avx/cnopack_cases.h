@@ -50,8 +50,8 @@ inline void nopack_bitwise(nopack_fn* kernel, nopack_ref_fn* ref) {
   for (char ta : letters)
     for (char tb : letters)
       for (const auto& beta : betas)
-        for (int64_t M : {1, 2, 3, 4, 5, 7, 8, 9, 11, 13, 17})
-          for (int64_t K : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 15, 16, 17, 19, 24})
+        for (int64_t M = 1; M <= 17; M += M < 13 ? 1 : 4)  // every row form and remainder
+          for (int64_t K = 0; K <= 25; K += K < 19 ? 1 : 5)  // every k group and remainder
             for (int64_t N : {1, 2}) {
               check_nopack(kernel, ref, ta, tb, M, N, K, alpha, beta, seed++, "bitwise");
               if (::testing::Test::HasFatalFailure()) return;
