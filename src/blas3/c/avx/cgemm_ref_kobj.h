@@ -155,7 +155,7 @@ void nopack_ref(const char* transa, const char* transb, int64_t M, int64_t N, in
 
 // Four sums joined once (every main kernel): S_rr = sum ar*br, S_ii = sum
 // ai*bi, S_ir = sum ai*br, S_ri = sum ar*bi, each from +0 in increasing p;
-// real part S_rr - S_ii, imaginary part S_ir + S_ri (ImRiFirst: S_ri + S_ir).
+// real part S_rr - S_ii, imaginary part S_ir + S_ri (ri_first: S_ri + S_ir).
 template <class FA, class FB>
 cplx sums_joined(int64_t D, FA a, FB b, bool ri_first) {
   float rr = 0.0f, ii = 0.0f, ir = 0.0f, ri = 0.0f;
