@@ -68,7 +68,7 @@
 #define QVN_DISPATCH_BUILT_sgemm (0, 0, 0, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_sgemm_k1 (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_dgemm (0, 0, 0, 1, 1, 1, 1)
-#define QVN_DISPATCH_BUILT_cgemm (0, 0, 0, 0, 0, 1, 1)
+#define QVN_DISPATCH_BUILT_cgemm (0, 0, 0, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_dgemm_k1 (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_cgemm_k1 (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_dtrsm (0, 0, 0, 1, 1, 1, 1)

@@ -12,6 +12,7 @@
 //    cl3_ko_avx.cpp, its micro-kernels in cgemm_kernel_avx.cpp.
 #include "blas3/c/avx/cgemm_avx.h"
 #include "blas3/c/kobj/cgemm_kobj_layer.h"
+#include "blas3/c/smallk/cgemm_smallk.h"
 
 QVN_TARGET_NS_BEGIN
 
@@ -36,7 +37,8 @@ void cl3_kobj_init_avx(ckobj* obj) {
 namespace {
 // The small-K kernels of the target, K = 1 .. 10 (an empty entry takes the
 // object road, which gives the same product).
-constexpr cgemm_small_k_table small_k_avx = {};
+constexpr cgemm_small_k_table small_k_avx = {
+    cgemm_small_k1_avx, cgemm_small_k2_avx, cgemm_small_k3_avx, cgemm_small_k4_avx, cgemm_small_k5_avx, cgemm_small_k6_avx, cgemm_small_k7_avx, cgemm_small_k8_avx, cgemm_small_k9_avx, cgemm_small_k10_avx};
 int32_t clear_avx(ckobj* obj) { return l3_kobj_clear_avx(obj); }
 using road_avx = cgemm_road_policy<small_k_avx, cgemm_beta_avx, clear_avx, cl3_kobj_init_avx,
                                    cgemm_nopack_avx, cgemm_blocked_avx, true>;

@@ -11,6 +11,7 @@
 //    minimums 2, 4, 4; its slots in cl3_ko_mc3.cpp, its micro-kernels in
 //    cgemm_kernel_mc3.cpp.
 #include "blas3/c/kobj/cgemm_kobj_layer.h"
+#include "blas3/c/smallk/cgemm_smallk.h"
 #include "blas3/c/mc3/cgemm_mc3.h"
 
 QVN_TARGET_NS_BEGIN
@@ -36,7 +37,8 @@ void cl3_kobj_init_mc3(ckobj* obj) {
 namespace {
 // The small-K kernels of the target, K = 1 .. 10 (an empty entry takes the
 // object road, which gives the same product).
-constexpr cgemm_small_k_table small_k_mc3 = {};
+constexpr cgemm_small_k_table small_k_mc3 = {
+    cgemm_small_k1_mc3, cgemm_small_k2_mc3, cgemm_small_k3_mc3, cgemm_small_k4_mc3, cgemm_small_k5_mc3, cgemm_small_k6_mc3, cgemm_small_k7_mc3, cgemm_small_k8_mc3, cgemm_small_k9_mc3, cgemm_small_k10_mc3};
 int32_t clear_mc3(ckobj* obj) { return l3_kobj_clear(obj); }
 using road_mc3 = cgemm_road_policy<small_k_mc3, cgemm_beta_mc3, clear_mc3, cl3_kobj_init_mc3,
                                    cgemm_nopack_mc3, cgemm_blocked_mc3, false>;

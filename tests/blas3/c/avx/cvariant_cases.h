@@ -57,7 +57,8 @@ using kb_fn = int64_t(int64_t m, int64_t n, int64_t k);
 inline void variant_blocked_bitwise(variant_fn* v, qvn::cref::kobj_family f, kb_fn* kb) {
   const float alpha[2] = {1.25f, -0.375f};
   const float betas[][2] = {{1.0f, 0.0f}, {0.0f, 0.0f}};
-  const int64_t shapes[][3] = {{4, 4, 4}, {7, 5, 6}, {13, 9, 17}, {30, 11, 33}, {6, 4, 120},
+  // K above 10 wherever M and N lie in 3..10: beta 1 there takes the small-K road.
+  const int64_t shapes[][3] = {{4, 4, 12}, {7, 5, 14}, {13, 9, 17}, {30, 11, 33}, {6, 4, 120},
                                {9, 6, 300}, {5, 7, 1100}};
   const char letters[] = {'N', 'T', 'C'};
   const bool avx = f == qvn::cref::kobj_family::avx;
