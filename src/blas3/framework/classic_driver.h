@@ -49,6 +49,26 @@ struct scheme_of<T, std::void_t<typename T::scheme>> {
   using type = typename T::scheme;
 };
 
+// The sizes below which the whole call goes to the unpacked kernel: one
+// `small` for m, n and k, or (when the scheme names them) small_m, small_n
+// and small_k apart.
+template <class S, class = void>
+struct small_of {
+  static constexpr int64_t m = S::small, n = S::small, k = S::small;
+};
+template <class S>
+struct small_of<S, std::void_t<decltype(S::small_m)>> {
+  static constexpr int64_t m = S::small_m, n = S::small_n, k = S::small_k;
+};
+
+// Whether the twin builds the kernels' beta record itself
+// (Twin::beta_record(beta, out): complex beta records); else 16 bytes of
+// copies of the (real) beta.
+template <class T, class = void>
+struct has_beta_record : std::false_type {};
+template <class T>
+struct has_beta_record<T, std::void_t<decltype(&T::beta_record)>> : std::true_type {};
+
 // Whether the twin decides the AMD hand-over itself (Twin::amd(route, the
 // thirteen arguments) -> true when it handed the call over).
 template <class T, class = void>
@@ -101,7 +121,7 @@ void driver(const char* transa, const char* transb, const int64_t* m_p, const in
     if (!l3::is_one<E>(beta)) Twin::beta(m_p, n_p, beta, c, ldc_p);
     if (l3::is_zero<E>(alpha)) return;
   }
-  if (m < S::small || n < S::small || k < S::small)
+  if (m < small_of<S>::m || n < small_of<S>::n || k < small_of<S>::k)
     return Twin::nopack(transa, transb, m_p, n_p, k_p, alpha, a, lda_p, b, ldb_p, beta_first, c, ldc_p);
 
   const bool an = l3::letter_is_n(transa), bn = l3::letter_is_n(transb);
@@ -123,10 +143,14 @@ void driver(const char* transa, const char* transb, const int64_t* m_p, const in
   const auto ar = Twin::areas(buf, bl);
 
   const int64_t zero = 0, unit = 1, mr = m - bl.m_main;
-  // Copies of beta filling 16 bytes, for the kernels that combine it.
+  // Copies of beta filling 16 bytes, for the kernels that combine it (or
+  // the twin's own record of a complex beta).
   constexpr int n_copies = static_cast<int>(16 / sizeof(R));
-  alignas(16) R beta_v[n_copies];
-  for (int q = 0; q < n_copies; ++q) beta_v[q] = *beta;
+  alignas(16) R beta_v[has_beta_record<Twin>::value ? 16 / sizeof(R) * 2 : n_copies];
+  if constexpr (has_beta_record<Twin>::value)
+    Twin::beta_record(beta, beta_v);
+  else
+    for (int q = 0; q < n_copies; ++q) beta_v[q] = *beta;
   // Element addresses of op(A)(i, p) and op(B)(p, j) in the stored arrays.
   auto opa = [&](int64_t i, int64_t p) { return l3::op_at<E>(a, an, i, p, lda); };
   auto opb = [&](int64_t p, int64_t j) { return l3::op_at<E>(b, bn, p, j, ldb); };
@@ -166,7 +190,18 @@ void driver(const char* transa, const char* transb, const int64_t* m_p, const in
       for (int64_t p0 = 0; p0 < k; p0 += bl.kb) k_block(p0, (p0 + bl.kb < k ? p0 + bl.kb : k) - p0, p0 == 0);
     }
   }
-  // The last columns: one matrix-vector product each, all rows.
+  // The last columns: one matrix-vector product each, all rows. GEMV cannot
+  // conjugate its vector, so a conjugated B hands them all to the unpacked
+  // kernel in one call.
+  if constexpr (E::complex) {
+    if (opb_code == l3::op_c && bl.n_main < n) {
+      const int64_t nr = n - bl.n_main;
+      Twin::nopack(transa, transb, m_p, &nr, k_p, alpha, a, lda_p, opb(0, bl.n_main), ldb_p, beta_first,
+                   cat(0, bl.n_main), ldc_p);
+      mem_buffer_free(buf);
+      return;
+    }
+  }
   for (int64_t j = bl.n_main; j < n; ++j) {
     const int64_t r = an ? m : k, s = an ? k : m;
     Twin::gemv(transa, &r, &s, alpha, a, lda_p, bn ? b + j * ldb * w : b + j * w,

@@ -1,0 +1,11 @@
+// ZGEMM of the def target (reproducibility mode OFF): the classic driver
+// over the def copies of the packs, kernels and unpacked kernel, with
+// zgemv_def called directly for the last n mod 4 columns.
+#include "blas2/level2_complex.h"
+#include "blas2/zgemv.h"
+#include "blas3/z/zclassic_twin.h"
+
+QVN_TARGET_NS_BEGIN
+QVN_ZGEMM_CLASSIC_PIECES(def)
+QVN_ZGEMM_CLASSIC_TWIN(def, &zgemv_def)
+QVN_TARGET_NS_END

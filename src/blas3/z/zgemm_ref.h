@@ -1,0 +1,247 @@
+// Scalar reference programs of the double-complex GEMM members: one per
+// arithmetic form, each performing element by element the roundings its
+// vector members must reproduce. Baseline code (namespace qvn::ref) for the
+// tests.
+//
+// The operand order of a complex product is a policy of its form:
+//   cmul_sep(s, f):   (s.re*f.re - s.im*f.im, s.re*f.im + s.im*f.re), four
+//                     rounded products and one rounded sum per part. The
+//                     SSE2 spelling s.re*f.re + s.im*(-f.im) rounds alike.
+//                     Symmetric in s and f.
+//   cmul_fused(s, f): (fma(s.re, f.re, -rnd(s.im*f.im)),
+//                      fma(s.re, f.im, rnd(s.im*f.re))); s is the operand
+//                     whose real part enters the fused step, so the roles
+//                     matter.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace qvn {
+namespace ref {
+
+struct zval {
+  double re, im;
+};
+
+inline zval zld(const double* p) { return {p[0], p[1]}; }
+inline void zst(double* p, zval v) {
+  p[0] = v.re;
+  p[1] = v.im;
+}
+inline zval zconj(zval v) {
+  // A sign-bit flip, so zeros and NaNs change sign too.
+  uint64_t b;
+  std::memcpy(&b, &v.im, 8);
+  b ^= uint64_t{1} << 63;
+  std::memcpy(&v.im, &b, 8);
+  return v;
+}
+inline zval zadd(zval a, zval b) { return {a.re + b.re, a.im + b.im}; }
+inline zval cmul_sep(zval s, zval f) {
+  const double rr = s.re * f.re, ii = s.im * f.im, ri = s.re * f.im, ir = s.im * f.re;
+  return {rr - ii, ri + ir};
+}
+inline zval cmul_fused(zval s, zval f) {
+  const double ii = s.im * f.im, ir = s.im * f.re;
+  return {std::fma(s.re, f.re, -ii), std::fma(s.re, f.im, ir)};
+}
+inline bool zis_zero(const double* s) { return s[0] == 0 && s[1] == 0; }
+inline bool zis_one(const double* s) { return s[0] == 1 && s[1] == 0; }
+
+// Letters: N/n as stored, T/t transposed, anything else conjugate transposed.
+enum zop { zop_n, zop_t, zop_c };
+inline zop zop_of(char l) { return (l == 'N' || l == 'n') ? zop_n : (l == 'T' || l == 't') ? zop_t : zop_c; }
+// op(X)(r, q) of a column-major X (conjugated for C).
+inline zval zopx(const double* x, zop o, int64_t r, int64_t q, int64_t ld) {
+  if (o == zop_n) return zld(x + 2 * (r + q * ld));
+  const zval v = zld(x + 2 * (q + r * ld));
+  return o == zop_c ? zconj(v) : v;
+}
+
+// ---- classic packing ------------------------------------------------------------------
+inline int64_t zpad4(int64_t k) { return (k + 3) & ~int64_t{3}; }
+
+// alpha*op(A) for rows [0, mb - mb%2) and depth kc, as row pairs.
+inline void zpack_a_ref(zop o, int64_t mb, int64_t kc, const double* src, int64_t lda,
+                        double* dest, zval alpha) {
+  const int64_t kr = zpad4(kc);
+  for (int64_t p = 0; p < mb / 2; ++p)
+    for (int64_t k = 0; k < kr; ++k) {
+      double* e = dest + 4 * (p * kr + k);
+      zval x0{0, 0}, x1{0, 0};
+      if (k < kc) {
+        // The C form is alpha times the conjugate, by the product formula.
+        x0 = cmul_sep(alpha, zopx(src, o, 2 * p, k, lda));
+        x1 = cmul_sep(alpha, zopx(src, o, 2 * p + 1, k, lda));
+      }
+      e[0] = x0.re;
+      e[1] = x1.re;
+      e[2] = x0.im;
+      e[3] = x1.im;
+    }
+}
+
+// op(B) for depth kc and columns [0, nb - nb%4), as groups of four.
+inline void zpack_b_ref(zop o, int64_t kc, int64_t nb, const double* src, int64_t ldb,
+                        double* dest) {
+  const int64_t kr = zpad4(kc);
+  for (int64_t g = 0; g < nb / 4; ++g)
+    for (int64_t k = 0; k < kr; ++k)
+      for (int64_t c = 0; c < 4; ++c) {
+        const zval v = k < kc ? zopx(src, o, k, 4 * g + c, ldb) : zval{0, 0};
+        zst(dest + 8 * (g * kr + k) + 2 * c, v);
+      }
+}
+
+// ---- classic inner kernels -------------------------------------------------------------
+enum class zmerge { add, beta, beta0 };
+
+// One kernel call: per element, R := (R + br*ar) - bi*ai and
+// I := (I + br*ai) + bi*ar over kp steps from +0, then the merge.
+inline void zkernel_ref(zmerge mg, int64_t mb, int64_t nb, int64_t kp, const double* pa,
+                        const double* pb, double* c, int64_t ldc, zval beta) {
+  for (int64_t g = 0; g < nb / 4; ++g)
+    for (int64_t p = 0; p < mb / 2; ++p)
+      for (int64_t q = 0; q < 4; ++q)
+        for (int64_t h = 0; h < 2; ++h) {
+          double r = 0.0, im = 0.0;
+          for (int64_t s = 0; s < kp; ++s) {
+            const double* e = pa + 4 * (p * kp + s);
+            const double ar = e[h], ai = e[2 + h];
+            const double* y = pb + 8 * (g * kp + s) + 2 * q;
+            const double br = y[0], bi = y[1];
+            r = r + br * ar;
+            r = r - bi * ai;
+            im = im + br * ai;
+            im = im + bi * ar;
+          }
+          double* cp = c + 2 * ((2 * p + h) + (4 * g + q) * ldc);
+          zval out{r, im};
+          if (mg == zmerge::add) {
+            out = zadd(out, zld(cp));
+          } else if (mg == zmerge::beta) {
+            const zval cv = zld(cp);
+            // (cr*br + ci*(-bi), ci*br + cr*bi)
+            const zval t{cv.re * beta.re + cv.im * -beta.im, cv.im * beta.re + cv.re * beta.im};
+            out = zadd(out, t);
+          }
+          zst(cp, out);
+        }
+}
+
+// ---- unpacked classic product -----------------------------------------------------------
+// C := alpha*op(A)*op(B) + beta*C in the orders of the unpacked SSE2 routine.
+inline void znopack_ref(char ta, char tb, int64_t m, int64_t n, int64_t k, zval alpha,
+                        const double* a, int64_t lda, const double* b, int64_t ldb, zval beta,
+                        double* c, int64_t ldc) {
+  if (n <= 0) return;
+  const zop oa = zop_of(ta), ob = zop_of(tb);
+  const double bv[2] = {beta.re, beta.im};
+  const bool bz = zis_zero(bv), b1 = zis_one(bv);
+  const bool column_form = oa == zop_n || (oa == zop_t && ob == zop_c);
+  for (int64_t j = 0; j < n; ++j) {
+    double* cj = c + 2 * j * ldc;
+    if (column_form) {
+      for (int64_t i = 0; i < m; ++i) {
+        if (bz) zst(cj + 2 * i, {0.0, 0.0});
+        else if (!b1) zst(cj + 2 * i, cmul_sep(zld(cj + 2 * i), beta));
+      }
+      auto group = [&](int64_t k0, int64_t w) {
+        zval t[8];
+        for (int64_t q = 0; q < w; ++q) t[q] = cmul_sep(alpha, zopx(b, ob, k0 + q, j, ldb));
+        for (int64_t i = 0; i < m; ++i) {
+          zval p[8];
+          for (int64_t q = 0; q < w; ++q) p[q] = cmul_sep(t[q], zopx(a, oa, i, k0 + q, lda));
+          const zval cv = zld(cj + 2 * i);
+          zval out;
+          if (w == 8) {
+            const zval hi = zadd(zadd(zadd(p[4], p[5]), p[6]), p[7]);
+            const zval lo = zadd(zadd(zadd(zadd(cv, p[0]), p[1]), p[2]), p[3]);
+            out = zadd(hi, lo);
+          } else {
+            out = cv;
+            for (int64_t q = 0; q < w; ++q) out = zadd(out, p[q]);
+          }
+          zst(cj + 2 * i, out);
+        }
+      };
+      if (k > 0) {
+        if (oa == zop_n) {
+          const int64_t k4 = k - k % 4;
+          int64_t q = 0;
+          for (; q + 8 <= k4; q += 8) group(q, 8);
+          if (k4 % 8 == 4) group(q, 4), q += 4;
+          for (; q + 2 <= k; q += 2) group(q, 2);
+          if (q < k) group(q, 1);
+        } else {
+          int64_t q = 0;
+          for (; q + 2 <= k; q += 2) group(q, 2);
+          if (q < k) group(q, 1);
+        }
+      }
+    } else {
+      const int64_t m4 = m - m % 4;
+      for (int64_t i = 0; i < m; ++i) {
+        auto x = [&](int64_t q) { return cmul_sep(zopx(a, oa, i, q, lda), zopx(b, ob, q, j, ldb)); };
+        const bool four_way = (oa == zop_t && ob == zop_n && i >= m4) || (oa == zop_t && ob == zop_t);
+        zval s{0.0, 0.0};
+        if (four_way && k >= 4) {
+          zval part[4] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
+          const int64_t k4 = 4 * (k / 4);
+          for (int64_t q = 0; q < k4; ++q) part[q % 4] = zadd(part[q % 4], x(q));
+          s = zadd(zadd(zadd(part[0], part[1]), part[2]), part[3]);
+          for (int64_t q = k4; q < k; ++q) s = zadd(s, x(q));
+        } else {
+          for (int64_t q = 0; q < k; ++q) s = zadd(s, x(q));
+        }
+        const zval as = cmul_sep(alpha, s);
+        zst(cj + 2 * i, bz ? as : zadd(cmul_sep(zld(cj + 2 * i), beta), as));
+      }
+    }
+  }
+}
+
+// ---- rank-1 (K = 1) ---------------------------------------------------------------------
+enum class zk1_form { sep, fused };
+
+// C := alpha*x^*y^ + beta*C (x^, y^ conjugated for a letter other than
+// N, n, T, t). t_j = alpha*y^_j with s = y_j, f = alpha (s = alpha, f = y^_j
+// when y is conjugated); rows: s = x^_i, f = t_j; beta*C: s = C, f = beta;
+// the two products of the general case added last.
+template <zk1_form F>
+void zgemm_k1_ref(char ta, char tb, int64_t m, int64_t n, zval alpha, const double* x,
+                  int64_t incx, const double* y, int64_t incy, zval beta, double* c,
+                  int64_t ldc) {
+  if (m <= 0 || n <= 0) return;
+  auto mul = [](zval s, zval f) { return F == zk1_form::fused ? cmul_fused(s, f) : cmul_sep(s, f); };
+  auto plain = [](char l) { return l == 'N' || l == 'n' || l == 'T' || l == 't'; };
+  const bool cx = !plain(ta), cy = !plain(tb);
+  const double av[2] = {alpha.re, alpha.im}, bv[2] = {beta.re, beta.im};
+  if (zis_zero(av)) {
+    if (zis_one(bv)) return;
+    for (int64_t j = 0; j < n; ++j)
+      for (int64_t i = 0; i < m; ++i) {
+        double* p = c + 2 * (i + j * ldc);
+        zst(p, zis_zero(bv) ? zval{0.0, 0.0} : mul(zld(p), beta));
+      }
+    return;
+  }
+  for (int64_t j = 0; j < n; ++j) {
+    const zval yj = zld(y + 2 * j * incy);
+    const zval t = cy ? mul(alpha, zconj(yj)) : mul(yj, alpha);
+    for (int64_t i = 0; i < m; ++i) {
+      zval xi = zld(x + 2 * i * incx);
+      if (cx) xi = zconj(xi);
+      double* p = c + 2 * (i + j * ldc);
+      const zval pr = mul(xi, t);
+      if (zis_zero(bv)) zst(p, pr);
+      else if (zis_one(bv)) zst(p, zadd(zld(p), pr));
+      else zst(p, zadd(mul(zld(p), beta), pr));
+    }
+  }
+}
+
+}  // namespace ref
+}  // namespace qvn
