@@ -60,7 +60,14 @@ namespace cbwr { QVN_ZGEMM_CLASSIC_DECL(cbwr) }
 
 namespace mc { gemm_k1_sig<double> zgemm_k1_mc; }
 namespace mc3 { gemm_k1_sig<double> zgemm_k1_mc3; }
-namespace avx { gemm_k1_sig<double> zgemm_k1_avx; }
+namespace avx {
+gemm_k1_sig<double> zgemm_k1_avx;
+// The kernel-object road of the avx target.
+gemm_sig<double> zgemm_avx;
+gemm_sig<double> zgemm_nopack_avx;
+gemm_beta_sig<double> zgemm_beta_avx;
+gemm_sig<double> zgemm_small_k_select_avx;
+}  // namespace avx
 namespace avx2 { gemm_k1_sig<double> zgemm_k1_avx2; }
 namespace avx512 { gemm_k1_sig<double> zgemm_k1_avx512; }
 namespace avx512_tkr { gemm_k1_sig<double> zgemm_k1_avx512_tkr; }

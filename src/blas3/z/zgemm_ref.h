@@ -203,6 +203,147 @@ inline void znopack_ref(char ta, char tb, int64_t m, int64_t n, int64_t k, zval 
   }
 }
 
+// ---- avx kernel-object path ------------------------------------------------------------
+// Packed A of the avx row: two-row panels (panel p at p*a_ld elements; step
+// l: row 2p's element, then row 2p+1's, zero past the last row), depth
+// padded to 4 with zeros; every value alpha*op(A).
+inline void zko_pack_a_avx_ref(zop o, int64_t m, int64_t k, const double* src, int64_t lda, double* dst,
+                               int64_t a_ld, zval alpha) {
+  const int64_t kr = zpad4(k);
+  for (int64_t p = 0; p < (m + 1) / 2; ++p)
+    for (int64_t l = 0; l < kr; ++l)
+      for (int64_t h = 0; h < 2; ++h) {
+        const int64_t i = 2 * p + h;
+        const zval v = (i < m && l < k) ? cmul_sep(alpha, zopx(src, o, i, l, lda)) : zval{0, 0};
+        zst(dst + 2 * (p * a_ld + 2 * l + h), v);
+      }
+}
+// Packed B of the avx row: four-column panels (panel q at q*b_ld elements),
+// per step Re b0, Re b1, Im b0, Im b1, Re b2, Re b3, Im b2, Im b3; a last
+// panel of 1 or 2 columns is 2 wide (4 doubles per step), of 3 columns 4
+// wide; missing columns and padded steps zero.
+inline int64_t zko_avx_panel_width(int64_t n, int64_t q) {
+  const int64_t left = n - 4 * q;
+  return left >= 3 ? 4 : 2;
+}
+inline void zko_pack_b_avx_ref(zop o, int64_t k, int64_t n, const double* src, int64_t ldb, double* dst,
+                               int64_t b_ld) {
+  const int64_t kr = zpad4(k);
+  for (int64_t q = 0; q < (n + 3) / 4; ++q) {
+    const int64_t w = zko_avx_panel_width(n, q);
+    for (int64_t l = 0; l < kr; ++l) {
+      double* st = dst + 2 * q * b_ld + 2 * w * l;
+      for (int64_t c = 0; c < w; ++c) {
+        const int64_t j = 4 * q + c;
+        const zval v = (j < n && l < k) ? zopx(src, o, l, j, ldb) : zval{0, 0};
+        // pairs of columns: (Re c0, Re c1, Im c0, Im c1)
+        st[4 * (c / 2) + (c % 2)] = v.re;
+        st[4 * (c / 2) + 2 + (c % 2)] = v.im;
+      }
+    }
+  }
+}
+// The avx pair kernels: per element four sums over the kr steps from +0
+// (Re a*Re b, Im a*Im b, Re a*Im b, Im a*Re b), then (rr - ii, ri + ir),
+// stored (beta0) or added to C. The tail (one row): per column four lane
+// sums by step mod 4, each taking the whole product a*b, combined as
+// (lane0 + lane2) + (lane1 + lane3), stored or added by the beta test.
+inline void zko_kernel_avx_ref(bool store, int64_t m, int64_t n, int64_t kr, const double* pa, int64_t a_ld,
+                               const double* pb, int64_t b_ld, double* c, int64_t ldc) {
+  for (int64_t j = 0; j < n; ++j) {
+    const int64_t q = j / 4, cc = j % 4, w = zko_avx_panel_width(n, q);
+    auto bat = [&](int64_t l) {
+      const double* st = pb + 2 * q * b_ld + 2 * w * l;
+      return zval{st[4 * (cc / 2) + (cc % 2)], st[4 * (cc / 2) + 2 + (cc % 2)]};
+    };
+    for (int64_t i = 0; i < m - m % 2; ++i) {
+      double rr = 0, ii = 0, ri = 0, ir = 0;
+      for (int64_t l = 0; l < kr; ++l) {
+        const zval a = zld(pa + 2 * ((i / 2) * a_ld + 2 * l + i % 2)), b = bat(l);
+        rr = rr + a.re * b.re;
+        ii = ii + a.im * b.im;
+        ri = ri + a.re * b.im;
+        ir = ir + a.im * b.re;
+      }
+      const zval r{rr - ii, ri + ir};
+      double* cp = c + 2 * (i + j * ldc);
+      zst(cp, store ? r : zadd(r, zld(cp)));
+    }
+    if (m % 2) {
+      const int64_t i = m - 1;
+      zval lane[4] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
+      for (int64_t l = 0; l < kr; ++l) {
+        const zval a = zld(pa + 2 * ((i / 2) * a_ld + 2 * l)), b = bat(l);
+        lane[l % 4] = zadd(lane[l % 4], cmul_sep(a, b));
+      }
+      const zval s = zadd(zadd(lane[0], lane[2]), zadd(lane[1], lane[3]));
+      double* cp = c + 2 * (i + j * ldc);
+      zst(cp, store ? s : zadd(s, zld(cp)));
+    }
+  }
+}
+
+// The unpacked avx product (column form NN, NT, NC, TC: beta pass, then
+// c := c + op(A)(i,l)*(alpha*op(B)(l,j)) in increasing l; dot form TN, TT,
+// CN, CT, CC: rows of a pair with even/odd partial sums over the bulk of
+// K - K mod 4, the last row of an odd M by its own table, then the tail one
+// by one; alpha*s and beta*C + alpha*s).
+inline void znopack_avx_ref(char ta, char tb, int64_t m, int64_t n, int64_t k, zval alpha, const double* a,
+                            int64_t lda, const double* b, int64_t ldb, zval beta, double* c, int64_t ldc) {
+  if (n <= 0) return;
+  const zop oa = zop_of(ta), ob = zop_of(tb);
+  const double bv[2] = {beta.re, beta.im};
+  const bool bz = zis_zero(bv), b1 = zis_one(bv);
+  const bool column_form = oa == zop_n || (oa == zop_t && ob == zop_c);
+  for (int64_t j = 0; j < n; ++j) {
+    double* cj = c + 2 * j * ldc;
+    if (column_form) {
+      for (int64_t i = 0; i < m; ++i) {
+        if (bz) zst(cj + 2 * i, {0.0, 0.0});
+        else if (!b1) zst(cj + 2 * i, cmul_sep(zld(cj + 2 * i), beta));
+      }
+      for (int64_t l = 0; l < k; ++l) {
+        const zval t = cmul_sep(alpha, zopx(b, ob, l, j, ldb));
+        for (int64_t i = 0; i < m; ++i) zst(cj + 2 * i, zadd(zld(cj + 2 * i), cmul_sep(zopx(a, oa, i, l, lda), t)));
+      }
+      continue;
+    }
+    for (int64_t i = 0; i < m; ++i) {
+      auto x = [&](int64_t l) { return cmul_sep(zopx(b, ob, l, j, ldb), zopx(a, oa, i, l, lda)); };
+      const bool last_odd = (m % 2) && i == m - 1;
+      zval s{0, 0};
+      if (!last_odd || oa != zop_c || ob == zop_n) {
+        // four-per-step bulk (pairs; TN/CN last row), eight-per-step (TT last row)
+        const int64_t step = (last_odd && oa == zop_t && ob == zop_t) ? 8 : 4;
+        const int64_t bulk = k - k % step;
+        if (last_odd && ob == zop_n) {
+          zval p4[4] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
+          for (int64_t l = 0; l < bulk; ++l) p4[l % 4] = zadd(p4[l % 4], x(l));
+          s = zadd(zadd(p4[0], p4[2]), zadd(p4[1], p4[3]));
+        } else {
+          zval e{0, 0}, o{0, 0};
+          for (int64_t l = 0; l < bulk; ++l) (l % 2 ? o : e) = zadd(l % 2 ? o : e, x(l));
+          s = zadd(e, o);
+        }
+        for (int64_t l = bulk; l < k; ++l) s = zadd(s, x(l));
+      } else {
+        // last row of an odd M, CT and CC
+        const int64_t bulk = k - k % 8;
+        zval e{0, 0}, o{0, 0};
+        for (int64_t l = 0; l < bulk; ++l) (l % 2 ? o : e) = zadd(l % 2 ? o : e, x(l));
+        s = zadd(e, o);
+        const int64_t r = k % 8, pairs = r - r % 2;
+        zval f = s, g{0, 0};
+        for (int64_t l = bulk; l < bulk + pairs; ++l) (l % 2 ? g : f) = zadd(l % 2 ? g : f, x(l));
+        if (pairs > 0) s = zadd(f, g);
+        if (r % 2) s = zadd(s, x(k - 1));
+      }
+      const zval as = cmul_sep(alpha, s);
+      zst(cj + 2 * i, bz ? as : zadd(cmul_sep(zld(cj + 2 * i), beta), as));
+    }
+  }
+}
+
 // ---- rank-1 (K = 1) ---------------------------------------------------------------------
 enum class zk1_form { sep, fused };
 
