@@ -201,6 +201,12 @@ QVN_SIMD_INLINE f64x2 opb_at(op ob, const double* b, int64_t q, int64_t j, int64
   return ob == op::c ? flip_im(v) : v;
 }
 
+// Which rows of the dot form take four partial sums (by step mod 4): the
+// classic routine's rows from M - M mod 4 in TN and every row in TT; the
+// mc3 routine's last row of an odd M in TN and TT.
+enum class dot_rows { classic, mc3_last_odd };
+
+template <dot_rows Rows = dot_rows::classic>
 QVN_SIMD_INLINE void nopack(QVN_GEMM_PARAMS(double)) {
   const int64_t M = *m, N = *n, K = *k, la = *lda, lb = *ldb, lc = *ldc;
   if (N <= 0) return;
@@ -249,7 +255,8 @@ QVN_SIMD_INLINE void nopack(QVN_GEMM_PARAMS(double)) {
         if (oa == op::c) av = flip_im(av);
         return cmul_sep(av, opb_at(ob, b, q, j, lb));
       };
-      const bool four = oa == op::t && (ob == op::t || i >= m4);
+      const bool four = Rows == dot_rows::classic ? oa == op::t && (ob == op::t || i >= m4)
+                                                  : oa == op::t && ob != op::c && M % 2 == 1 && i == M - 1;
       f64x2 s = zero<f64x2>();
       if (four && K >= 4) {
         f64x2 s0 = zero<f64x2>(), s1 = s0, s2 = s0, s3 = s0;
@@ -284,7 +291,7 @@ QVN_TARGET_NS_END
   void zgemm_pack_b_c_##sfx(QVN_ZGEMM_PACK_B_PARAMS) { zclassic::pack_b<zclassic::op::c>(kc, nb, src, ldb, dest); }        \
   void zgemm_beta_##sfx(QVN_GEMM_BETA_PARAMS(double)) { zclassic::beta(m, n, beta, c, ldc); }                            \
   void zgemm_zero_##sfx(QVN_ZGEMM_ZERO_PARAMS) { zclassic::zero_c(m, n, c, ldc); }                                       \
-  void zgemm_nopack_##sfx(QVN_GEMM_PARAMS(double)) { zclassic::nopack(QVN_GEMM_FWD); }                                   \
+  void zgemm_nopack_##sfx(QVN_GEMM_PARAMS(double)) { zclassic::nopack<>(QVN_GEMM_FWD); }                                   \
   void zgemm_kernel_##sfx(QVN_ZGEMM_KERNEL_PARAMS) {                                                                     \
     zclassic::kernel<zclassic::merge::add, true>(mb, nb, kp, pa, pb, kblock, c, ldc, scratch, beta4);                    \
   }                                                                                                                      \

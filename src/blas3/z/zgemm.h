@@ -59,7 +59,14 @@ namespace def { QVN_ZGEMM_CLASSIC_DECL(def) }
 namespace cbwr { QVN_ZGEMM_CLASSIC_DECL(cbwr) }
 
 namespace mc { gemm_k1_sig<double> zgemm_k1_mc; }
-namespace mc3 { gemm_k1_sig<double> zgemm_k1_mc3; }
+namespace mc3 {
+gemm_k1_sig<double> zgemm_k1_mc3;
+// The kernel-object road of the mc3 target.
+gemm_sig<double> zgemm_mc3;
+gemm_sig<double> zgemm_nopack_mc3;
+gemm_beta_sig<double> zgemm_beta_mc3;
+gemm_sig<double> zgemm_small_k_select_mc3;
+}  // namespace mc3
 namespace avx {
 gemm_k1_sig<double> zgemm_k1_avx;
 // The kernel-object road of the avx target.

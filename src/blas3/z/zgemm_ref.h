@@ -133,9 +133,11 @@ inline void zkernel_ref(zmerge mg, int64_t mb, int64_t nb, int64_t kp, const dou
 
 // ---- unpacked classic product -----------------------------------------------------------
 // C := alpha*op(A)*op(B) + beta*C in the orders of the unpacked SSE2 routine.
+// With mc3_rows, the dot form's rows are those of the mc3 routine: one plain
+// sum, the last row of an odd M four-way in TN and TT.
 inline void znopack_ref(char ta, char tb, int64_t m, int64_t n, int64_t k, zval alpha,
                         const double* a, int64_t lda, const double* b, int64_t ldb, zval beta,
-                        double* c, int64_t ldc) {
+                        double* c, int64_t ldc, bool mc3_rows = false) {
   if (n <= 0) return;
   const zop oa = zop_of(ta), ob = zop_of(tb);
   const double bv[2] = {beta.re, beta.im};
@@ -185,7 +187,8 @@ inline void znopack_ref(char ta, char tb, int64_t m, int64_t n, int64_t k, zval 
       const int64_t m4 = m - m % 4;
       for (int64_t i = 0; i < m; ++i) {
         auto x = [&](int64_t q) { return cmul_sep(zopx(a, oa, i, q, lda), zopx(b, ob, q, j, ldb)); };
-        const bool four_way = (oa == zop_t && ob == zop_n && i >= m4) || (oa == zop_t && ob == zop_t);
+        const bool four_way = mc3_rows ? (oa == zop_t && ob != zop_c && m % 2 == 1 && i == m - 1)
+                                       : (oa == zop_t && ob == zop_n && i >= m4) || (oa == zop_t && ob == zop_t);
         zval s{0.0, 0.0};
         if (four_way && k >= 4) {
           zval part[4] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
@@ -340,6 +343,47 @@ inline void znopack_avx_ref(char ta, char tb, int64_t m, int64_t n, int64_t k, z
       }
       const zval as = cmul_sep(alpha, s);
       zst(cj + 2 * i, bz ? as : zadd(cmul_sep(zld(cj + 2 * i), beta), as));
+    }
+  }
+}
+
+// ---- mc3 kernel-object path --------------------------------------------------------------
+// Packed A: one-row panels (row i at i*a_ld), alpha*op(A), depth padded to
+// 4. Packed B: four-element steps per panel of four columns (panel q at
+// q*b_ld), a last panel n mod 4 elements wide. The kernel: per element the
+// four sums of the avx pair kernels, then added to C.
+inline void zko_pack_a_mc3_ref(zop o, int64_t m, int64_t k, const double* src, int64_t lda, double* dst,
+                               int64_t a_ld, zval alpha) {
+  const int64_t kr = zpad4(k);
+  for (int64_t i = 0; i < m; ++i)
+    for (int64_t l = 0; l < kr; ++l)
+      zst(dst + 2 * (i * a_ld + l), l < k ? cmul_sep(alpha, zopx(src, o, i, l, lda)) : zval{0, 0});
+}
+inline void zko_pack_b_mc3_ref(zop o, int64_t k, int64_t n, const double* src, int64_t ldb, double* dst,
+                               int64_t b_ld) {
+  const int64_t kr = zpad4(k);
+  for (int64_t q = 0; 4 * q < n; ++q) {
+    const int64_t w = n - 4 * q >= 4 ? 4 : n - 4 * q;
+    for (int64_t l = 0; l < kr; ++l)
+      for (int64_t c = 0; c < w; ++c)
+        zst(dst + 2 * (q * b_ld + w * l + c), l < k ? zopx(src, o, l, 4 * q + c, ldb) : zval{0, 0});
+  }
+}
+inline void zko_kernel_mc3_ref(int64_t m, int64_t n, int64_t kr, const double* pa, int64_t a_ld, const double* pb,
+                               int64_t b_ld, double* c, int64_t ldc) {
+  for (int64_t j = 0; j < n; ++j) {
+    const int64_t q = j / 4, w = n - 4 * q >= 4 ? 4 : n - 4 * q;
+    for (int64_t i = 0; i < m; ++i) {
+      double rr = 0, ii = 0, ri = 0, ir = 0;
+      for (int64_t l = 0; l < kr; ++l) {
+        const zval a = zld(pa + 2 * (i * a_ld + l)), b = zld(pb + 2 * (q * b_ld + w * l + j % 4));
+        rr = rr + b.re * a.re;
+        ii = ii + b.im * a.im;
+        ir = ir + b.re * a.im;
+        ri = ri + b.im * a.re;
+      }
+      double* cp = c + 2 * (i + j * ldc);
+      zst(cp, zadd(zld(cp), zval{rr - ii, ir + ri}));
     }
   }
 }

@@ -136,7 +136,9 @@ TEST(ZgemmAvxPieces, BlockRules) {
     EXPECT_GE(o.mb, 2);
     EXPECT_EQ(o.mb % 2, 0);
     const int64_t llc = qvn::cpu_cache_size_get(0);
-    if (llc >= 122880) EXPECT_EQ(o.mb, 2 * (llc / 61440 / 2));
+    if (llc >= 122880) {
+      EXPECT_EQ(o.mb, 2 * (llc / 61440 / 2));
+    }
   }
   qvn::l3_kobj<double> o;
   qvn::avx::l3_kobj_clear_avx(&o);
