@@ -58,7 +58,14 @@ namespace qvn {
 namespace def { QVN_ZGEMM_CLASSIC_DECL(def) }
 namespace cbwr { QVN_ZGEMM_CLASSIC_DECL(cbwr) }
 
-namespace mc { gemm_k1_sig<double> zgemm_k1_mc; }
+namespace mc {
+gemm_k1_sig<double> zgemm_k1_mc;
+// The kernel-object road of the mc target.
+gemm_sig<double> zgemm_mc;
+gemm_sig<double> zgemm_nopack_mc;
+gemm_beta_sig<double> zgemm_beta_mc;
+gemm_sig<double> zgemm_small_k_select_mc;
+}  // namespace mc
 namespace mc3 {
 gemm_k1_sig<double> zgemm_k1_mc3;
 // The kernel-object road of the mc3 target.

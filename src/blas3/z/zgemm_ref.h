@@ -388,6 +388,81 @@ inline void zko_kernel_mc3_ref(int64_t m, int64_t n, int64_t kr, const double* p
   }
 }
 
+// ---- mc kernel-object path (two rows) -----------------------------------------------------
+// Packed A as the avx row's two-row panels, depth padded to `unit` (2 on
+// row 0, 4 on row 1). Packed B in column pairs (pair q at q*b_ld; per step
+// b(l,2q), b(l,2q+1)); an odd last column one wide (row 0) or two wide
+// with a zero partner (row 1).
+inline void zko_pack_a_pairs_ref(zop o, int64_t m, int64_t k, int64_t unit, const double* src, int64_t lda,
+                                 double* dst, int64_t a_ld, zval alpha) {
+  const int64_t kr = (k + unit - 1) / unit * unit;
+  for (int64_t p = 0; p < (m + 1) / 2; ++p)
+    for (int64_t l = 0; l < kr; ++l)
+      for (int64_t h = 0; h < 2; ++h) {
+        const int64_t i = 2 * p + h;
+        zst(dst + 2 * (p * a_ld + 2 * l + h),
+            (i < m && l < k) ? cmul_sep(alpha, zopx(src, o, i, l, lda)) : zval{0, 0});
+      }
+}
+inline void zko_pack_b_pairs_ref(zop o, int64_t k, int64_t n, int64_t unit, bool wide_last, const double* src,
+                                 int64_t ldb, double* dst, int64_t b_ld) {
+  const int64_t kr = (k + unit - 1) / unit * unit;
+  for (int64_t q = 0; 2 * q < n; ++q) {
+    const int64_t w = (2 * q + 1 < n || wide_last) ? 2 : 1;
+    for (int64_t l = 0; l < kr; ++l)
+      for (int64_t c = 0; c < w; ++c) {
+        const int64_t j = 2 * q + c;
+        zst(dst + 2 * (q * b_ld + w * l + c), (j < n && l < k) ? zopx(src, o, l, j, ldb) : zval{0, 0});
+      }
+  }
+}
+// Row pairs: the four sums of every packed kernel, added to C. The odd last
+// row (tail): per column pair one running sum, R := (R + ar*br) - ai*bi,
+// I := (I + ar*bi) + ai*br; an odd last column in two such sums by even and
+// odd steps, added even + odd; stored when `store`, else added to C.
+inline void zko_kernel_pairs_ref(bool store_tail, int64_t m, int64_t n, int64_t kr, bool wide_last, const double* pa,
+                                 int64_t a_ld, const double* pb, int64_t b_ld, double* c, int64_t ldc) {
+  for (int64_t j = 0; j < n; ++j) {
+    const int64_t q = j / 2, w = (2 * q + 1 < n || wide_last) ? 2 : 1;
+    auto bat = [&](int64_t l) { return zld(pb + 2 * (q * b_ld + w * l + j % 2)); };
+    for (int64_t i = 0; i < m - m % 2; ++i) {
+      double rr = 0, ii = 0, ri = 0, ir = 0;
+      for (int64_t l = 0; l < kr; ++l) {
+        const zval a = zld(pa + 2 * ((i / 2) * a_ld + 2 * l + i % 2)), b = bat(l);
+        rr = rr + a.re * b.re;
+        ii = ii + a.im * b.im;
+        ri = ri + a.re * b.im;
+        ir = ir + a.im * b.re;
+      }
+      double* cp = c + 2 * (i + j * ldc);
+      zst(cp, zadd(zld(cp), zval{rr - ii, ir + ri}));
+    }
+    if (m % 2) {
+      const int64_t i = m - 1;
+      auto step = [&](zval acc, int64_t l) {
+        const zval a = zld(pa + 2 * ((i / 2) * a_ld + 2 * l)), b = bat(l);
+        acc.re = acc.re + a.re * b.re;
+        acc.re = acc.re - a.im * b.im;
+        acc.im = acc.im + a.re * b.im;
+        acc.im = acc.im + a.im * b.re;
+        return acc;
+      };
+      zval s{0, 0};
+      if (j < n - n % 2) {
+        for (int64_t l = 0; l < kr; ++l) s = step(s, l);
+      } else {
+        zval e{0, 0}, o{0, 0};
+        int64_t l = 0;
+        for (; l + 2 <= kr; l += 2) e = step(e, l), o = step(o, l + 1);
+        s = zadd(e, o);
+        if (l < kr) s = step(s, l);
+      }
+      double* cp = c + 2 * (i + j * ldc);
+      zst(cp, store_tail ? s : zadd(s, zld(cp)));
+    }
+  }
+}
+
 // ---- rank-1 (K = 1) ---------------------------------------------------------------------
 enum class zk1_form { sep, fused };
 
