@@ -69,7 +69,7 @@
 #define QVN_DISPATCH_BUILT_sgemm_k1 (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_dgemm (0, 0, 0, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_dgemm_k1 (1, 1, 1, 1, 1, 1, 1)
-#define QVN_DISPATCH_BUILT_zgemm (0, 0, 0, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_zgemm (0, 0, 0, 1, 1, 0, 1)
 #define QVN_DISPATCH_BUILT_zgemm_k1 (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_dtrsm (0, 0, 0, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_dtrmm (0, 0, 0, 1, 1, 1, 1)
