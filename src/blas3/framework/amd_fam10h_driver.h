@@ -1,5 +1,5 @@
-// The blocked driver of the AMD family-10h roads (DGEMM, SGEMM), as one
-// template over the real element type.
+// The blocked driver of the AMD family-10h roads (DGEMM, SGEMM, ZGEMM), as
+// one template over the element policy (blas3/framework/l3_elem.h).
 //
 // Each road has a twin per column (the def road and the reproducible one)
 // holding its beta scaling, its unpacked routine, its work-area layout, its
@@ -48,6 +48,10 @@ struct amd_fam10h_twin {
   pack_b_fn pack_b_n;
   pack_b_fn pack_b_t;
   kernel_fn kernel;
+  // Complex data: the packers of the letter C (conjugate transpose); the
+  // real roads leave them null, where C reads as T.
+  pack_a_fn pack_a_c = nullptr;
+  pack_b_fn pack_b_c = nullptr;
 };
 
 template <class E, class Shape>
@@ -55,19 +59,22 @@ void amd_fam10h_driver(const amd_fam10h_twin<typename E::real>& tw,
                        QVN_GEMM_PARAMS(typename E::real)) {
   using T = typename E::real;
   using twin = amd_fam10h_twin<T>;
-  const T one = T(1);
+  static constexpr l3::scalar<E> one_s = l3::one_scalar<E>();
+  const T* const one = one_s.v;
+  constexpr int64_t w = E::comps;  // reals per element
   const int64_t M = *m, N = *n, K = *k;
   if (M <= 0 || N <= 0) return;
   // Beta first, once; everything after adds to the scaled C.
-  if (!(*beta == T(1))) tw.beta(m, n, beta, c, ldc);
-  if (*alpha == T(0)) return;
+  if (!l3::is_one<E>(beta)) tw.beta(m, n, beta, c, ldc);
+  if (l3::is_zero<E>(alpha)) return;
   if (Shape::unpacked(M, N, K)) {
-    tw.unpacked(transa, transb, m, n, k, alpha, a, lda, b, ldb, &one, c, ldc);
+    tw.unpacked(transa, transb, m, n, k, alpha, a, lda, b, ldb, one, c, ldc);
     return;
   }
   const bool an = l3::letter_is_n(transa), bn = l3::letter_is_n(transb);
-  const typename twin::pack_a_fn pack_a_op = an ? tw.pack_a_n : tw.pack_a_t;
-  const typename twin::pack_b_fn pack_b_op = bn ? tw.pack_b_n : tw.pack_b_t;
+  const l3::op_code oa = l3::op_of(transa, E::complex), ob = l3::op_of(transb, E::complex);
+  const typename twin::pack_a_fn pack_a_op = an ? tw.pack_a_n : oa == l3::op_c ? tw.pack_a_c : tw.pack_a_t;
+  const typename twin::pack_b_fn pack_b_op = bn ? tw.pack_b_n : ob == l3::op_c ? tw.pack_b_c : tw.pack_b_t;
 
   int64_t mb = 0, nb = 0, kb = 0, mr = 0, nr = 0, ku = 0;
   Shape::blocking(m, n, k, &mb, &nb, &kb, &mr, &nr, &ku);
@@ -77,7 +84,7 @@ void amd_fam10h_driver(const amd_fam10h_twin<typename E::real>& tw,
   T *pa = nullptr, *pb = nullptr, *x_area = nullptr;
   tw.work(&mb, &nb, &kb, &raw, &pa, &pb, &x_area);
   if (alloc_failed(raw, E::gemm_name)) {
-    tw.unpacked(transa, transb, m, n, k, alpha, a, lda, b, ldb, &one, c, ldc);
+    tw.unpacked(transa, transb, m, n, k, alpha, a, lda, b, ldb, one, c, ldc);
     return;
   }
 
@@ -88,12 +95,12 @@ void amd_fam10h_driver(const amd_fam10h_twin<typename E::real>& tw,
       const int64_t kc = l3::min64(K, k0 + kb) - k0;
       const int64_t kr = l3::round_up(kc, ku);
       const int64_t a_stride = mr * kr;
-      pack_b_op(&kc, &nc, bn ? b + k0 + j0 * LDB : b + j0 + k0 * LDB, ldb, pb, &b_stride, nullptr);
+      pack_b_op(&kc, &nc, b + (bn ? k0 + j0 * LDB : j0 + k0 * LDB) * w, ldb, pb, &b_stride, nullptr);
       for (int64_t i0 = 0; i0 < M; i0 += mb) {
         const int64_t mc = l3::min64(M, i0 + mb) - i0;
-        pack_a_op(&mc, &kc, an ? a + i0 + k0 * LDA : a + k0 + i0 * LDA, lda, pa, &a_stride, alpha);
+        pack_a_op(&mc, &kc, a + (an ? i0 + k0 * LDA : k0 + i0 * LDA) * w, lda, pa, &a_stride, alpha);
         tw.kernel(nullptr, nullptr, &mc, &nc, &kr, nullptr, pa, &a_stride, pb, &b_stride, nullptr,
-                  c + i0 + j0 * LDC, ldc, x_area);
+                  c + (i0 + j0 * LDC) * w, ldc, x_area);
       }
     }
   }

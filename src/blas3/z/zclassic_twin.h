@@ -7,6 +7,7 @@
 #include "blas3/framework/classic_driver.h"
 #include "blas3/z/zclassic_body.h"
 #include "blas3/z/zclassic_plan.h"
+#include "blas3/z/zamd_fam10h_body.h"
 
 #define QVN_ZGEMM_CLASSIC_TWIN(sfx, gemv_fn)                                                       \
   namespace {                                                                                      \
@@ -18,11 +19,12 @@
     };                                                                                             \
     static constexpr auto blocks = &zclassic_blocks_get;                                           \
     static constexpr auto areas = &zclassic_areas_get;                                             \
-    /* The AMD processors' own drivers are not part of this road yet. */                           \
-    static bool amd(int32_t, const char*, const char*, const int64_t*, const int64_t*, const int64_t*, \
-                    const double*, const double*, const int64_t*, const double*, const int64_t*,   \
-                    const double*, double*, const int64_t*) {                                      \
-      return false;                                                                                \
+    /* AMD family 10h: the whole call to its own driver. The FMA4 road is  */                     \
+    /* not built: those processors keep this driver.                        */                     \
+    static bool amd(int32_t route, QVN_GEMM_PARAMS(double)) {                                      \
+      if (route != classic_route_fam10h) return false;                                             \
+      zgemm_amd_fam10h_##sfx(QVN_GEMM_FWD);                                                        \
+      return true;                                                                                 \
     }                                                                                              \
     static constexpr auto beta = &zgemm_beta_##sfx;                                                \
     static constexpr auto zero = &zgemm_zero_##sfx;                                                \

@@ -51,7 +51,12 @@
   void zgemm_kernel_beta_##sfx(QVN_ZGEMM_KERNEL_PARAMS);         \
   void zgemm_kernel_beta0_##sfx(QVN_ZGEMM_KERNEL_PARAMS);        \
   void zgemm_kernel_beta1_##sfx(QVN_ZGEMM_KERNEL_PARAMS);        \
-  gemm_k1_sig<double> zgemm_k1_##sfx;
+  gemm_k1_sig<double> zgemm_k1_##sfx;                            \
+  gemm_sig<double> zgemm_amd_fam10h_##sfx;                       \
+  gemm_beta_sig<double> zgemm_amd_beta_##sfx;                    \
+  void zgemm_amd_fam10h_kernel_##sfx(const void*, const void*, const int64_t*, const int64_t*, const int64_t*, \
+                                     const void*, const double*, const int64_t*, const double*, const int64_t*, \
+                                     const void*, double*, const int64_t*, double*);
 
 namespace qvn {
 

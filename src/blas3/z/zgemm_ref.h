@@ -420,12 +420,15 @@ inline void zko_pack_b_pairs_ref(zop o, int64_t k, int64_t n, int64_t unit, bool
 // row (tail): per column pair one running sum, R := (R + ar*br) - ai*bi,
 // I := (I + ar*bi) + ai*br; an odd last column in two such sums by even and
 // odd steps, added even + odd; stored when `store`, else added to C.
+// With four_sum_odd_row (the family-10h kernel) the odd last row takes the
+// four sums of the pairs, computed beside its zero partner.
 inline void zko_kernel_pairs_ref(bool store_tail, int64_t m, int64_t n, int64_t kr, bool wide_last, const double* pa,
-                                 int64_t a_ld, const double* pb, int64_t b_ld, double* c, int64_t ldc) {
+                                 int64_t a_ld, const double* pb, int64_t b_ld, double* c, int64_t ldc,
+                                 bool four_sum_odd_row = false) {
   for (int64_t j = 0; j < n; ++j) {
     const int64_t q = j / 2, w = (2 * q + 1 < n || wide_last) ? 2 : 1;
     auto bat = [&](int64_t l) { return zld(pb + 2 * (q * b_ld + w * l + j % 2)); };
-    for (int64_t i = 0; i < m - m % 2; ++i) {
+    for (int64_t i = 0; i < (four_sum_odd_row ? m : m - m % 2); ++i) {
       double rr = 0, ii = 0, ri = 0, ir = 0;
       for (int64_t l = 0; l < kr; ++l) {
         const zval a = zld(pa + 2 * ((i / 2) * a_ld + 2 * l + i % 2)), b = bat(l);
@@ -437,7 +440,7 @@ inline void zko_kernel_pairs_ref(bool store_tail, int64_t m, int64_t n, int64_t 
       double* cp = c + 2 * (i + j * ldc);
       zst(cp, zadd(zld(cp), zval{rr - ii, ir + ri}));
     }
-    if (m % 2) {
+    if (m % 2 && !four_sum_odd_row) {
       const int64_t i = m - 1;
       auto step = [&](zval acc, int64_t l) {
         const zval a = zld(pa + 2 * ((i / 2) * a_ld + 2 * l)), b = bat(l);
