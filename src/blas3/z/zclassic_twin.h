@@ -9,7 +9,7 @@
 #include "blas3/z/zclassic_plan.h"
 #include "blas3/z/zamd_fam10h_body.h"
 
-#define QVN_ZGEMM_CLASSIC_TWIN(sfx, gemv_fn)                                                       \
+#define QVN_ZGEMM_CLASSIC_TWIN(sfx, gemv_fn, fma4_fn)                                                       \
   namespace {                                                                                      \
   struct zclassic_twin {                                                                           \
     using elem = z_elem;                                                                           \
@@ -19,11 +19,14 @@
     };                                                                                             \
     static constexpr auto blocks = &zclassic_blocks_get;                                           \
     static constexpr auto areas = &zclassic_areas_get;                                             \
-    /* AMD family 10h: the whole call to its own driver. The FMA4 road is  */                     \
-    /* not built: those processors keep this driver.                        */                     \
+    /* AMD family 10h, and (def copy) AMD with FMA4: the whole call to the */                     \
+    /* processor's own driver.                                              */                     \
     static bool amd(int32_t route, QVN_GEMM_PARAMS(double)) {                                      \
-      if (route != classic_route_fam10h) return false;                                             \
-      zgemm_amd_fam10h_##sfx(QVN_GEMM_FWD);                                                        \
+      gemm_sig<double>* const f = route == classic_route_fam10h ? &zgemm_amd_fam10h_##sfx          \
+                                  : route == classic_route_fma4 ? fma4_fn                          \
+                                                                : nullptr;                         \
+      if (f == nullptr) return false;                                                              \
+      f(QVN_GEMM_FWD);                                                                             \
       return true;                                                                                 \
     }                                                                                              \
     static constexpr auto beta = &zgemm_beta_##sfx;                                                \

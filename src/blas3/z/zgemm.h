@@ -63,6 +63,11 @@ namespace qvn {
 namespace def { QVN_ZGEMM_CLASSIC_DECL(def) }
 namespace cbwr { QVN_ZGEMM_CLASSIC_DECL(cbwr) }
 
+// The FMA4 road's code (compiled with AVX and FMA); zgemm_amd_fma4_def in
+// the def namespace forwards to it.
+namespace fma4 { gemm_sig<double> zgemm_amd_fma4_def; }
+namespace def { gemm_sig<double> zgemm_amd_fma4_def; }
+
 namespace mc {
 gemm_k1_sig<double> zgemm_k1_mc;
 // The kernel-object road of the mc target.

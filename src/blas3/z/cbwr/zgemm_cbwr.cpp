@@ -8,5 +8,5 @@
 QVN_TARGET_NS_BEGIN
 QVN_ZGEMM_CLASSIC_PIECES(cbwr)
 QVN_ZGEMM_AMD_FAM10H(cbwr)
-QVN_ZGEMM_CLASSIC_TWIN(cbwr, &::qvn::zgemv_call)
+QVN_ZGEMM_CLASSIC_TWIN(cbwr, &::qvn::zgemv_call, nullptr)
 QVN_TARGET_NS_END

@@ -8,5 +8,8 @@
 QVN_TARGET_NS_BEGIN
 QVN_ZGEMM_CLASSIC_PIECES(def)
 QVN_ZGEMM_AMD_FAM10H(def)
-QVN_ZGEMM_CLASSIC_TWIN(def, &zgemv_def)
+// The FMA4 road's code lives in its own file, compiled with the
+// instructions those processors have; this name only forwards to it.
+void zgemm_amd_fma4_def(QVN_GEMM_PARAMS(double)) { fma4::zgemm_amd_fma4_def(QVN_GEMM_FWD); }
+QVN_ZGEMM_CLASSIC_TWIN(def, &zgemv_def, &zgemm_amd_fma4_def)
 QVN_TARGET_NS_END
