@@ -71,6 +71,8 @@
 #define QVN_DISPATCH_BUILT_cgemm (0, 0, 0, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_dgemm_k1 (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_cgemm_k1 (1, 1, 1, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_zgemm (0, 0, 0, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_zgemm_k1 (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_dtrsm (0, 0, 0, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_dtrmm (0, 0, 0, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_strsm (0, 0, 0, 1, 1, 1, 1)
