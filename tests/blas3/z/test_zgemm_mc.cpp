@@ -235,14 +235,14 @@ TEST(ZgemmMcDriver, VariantMatchesItsRoad) {
 }
 
 int g_small_calls = 0;
-void small_k_standin(QVN_GEMM_PARAMS(double), int64_t la, int64_t lb) {
+void small_k_standin(QVN_GEMM_PARAMS(double)) {
   (void)transa, (void)transb, (void)m, (void)n, (void)alpha, (void)a, (void)lda, (void)b, (void)ldb, (void)beta;
   (void)c, (void)ldc;
-  if (*k == 10 && la == 1 && lb == 1) ++g_small_calls;
+  if (*k == 10) ++g_small_calls;
 }
 TEST(ZgemmMcDriver, SmallKRoadThroughTheTable) {
   QVN_REQUIRE_TARGET(qvn_test::target::mc);
-  mc::zgemm_small_k_mc[9].store(small_k_standin);
+  qvn::gemm_sig<double>* const kept = mc::zgemm_small_k_mc[9].exchange(small_k_standin);
   std::vector<double> a(400, 0.5), b(400, 0.25), c(400, 1.0);
   const double alpha[2] = {0, 0}, one[2] = {1, 0}, zero[2] = {0, 0};
   const int64_t k = 10, ld = 12;
@@ -254,7 +254,7 @@ TEST(ZgemmMcDriver, SmallKRoadThroughTheTable) {
     mc::zgemm_mc("N", "C", &m, &m, &k, alpha, a.data(), &ld, b.data(), &ld, zero, c.data(), &ld);
     EXPECT_EQ(g_small_calls, 0);
   }
-  mc::zgemm_small_k_mc[9].store(nullptr);
+  mc::zgemm_small_k_mc[9].store(kept);
 }
 
 TEST(ZgemmMcDriver, OperandsAgainstGuardPages) {

@@ -8,11 +8,14 @@
 #include "blas3/framework/ko_block_clip.h"
 #include "blas3/framework/l3_util.h"
 #include "blas3/z/avx/zgemm_avx_ko.h"
+#include "blas3/z/smallk/zgemm_smallk.h"
 #include "runtime/cpu.h"
 
 QVN_TARGET_NS_BEGIN
 
-std::atomic<gemm_small_k_sig<double>*> zgemm_small_k_avx[10] = {};
+// The small-K kernels, K = 1 .. 10 (tests may put stand-ins in place).
+std::atomic<gemm_sig<double>*> zgemm_small_k_avx[10] = {
+    zgemm_small_k1_avx, zgemm_small_k2_avx, zgemm_small_k3_avx, zgemm_small_k4_avx, zgemm_small_k5_avx, zgemm_small_k6_avx, zgemm_small_k7_avx, zgemm_small_k8_avx, zgemm_small_k9_avx, zgemm_small_k10_avx};
 
 namespace {
 using l3::max64;
@@ -70,8 +73,8 @@ int32_t zgemm_blocked_avx(QVN_GEMM_BLOCKED_PARAMS(double)) {
 void zgemm_small_k_select_avx(QVN_GEMM_PARAMS(double)) {
   const int64_t kk = *k;
   if (kk < 1 || kk > 10) return;
-  gemm_small_k_sig<double>* const f = zgemm_small_k_avx[kk - 1].load(std::memory_order_acquire);
-  if (f != nullptr) f(QVN_GEMM_FWD, 1, 1);
+  gemm_sig<double>* const f = zgemm_small_k_avx[kk - 1].load(std::memory_order_acquire);
+  if (f != nullptr) f(QVN_GEMM_FWD);
 }
 
 void zgemm_avx(QVN_GEMM_PARAMS(double)) {

@@ -42,7 +42,7 @@ int32_t zgemm_blocked_avx(QVN_GEMM_BLOCKED_PARAMS(double));
 // The small-K kernels of K = 1 .. 10 (index K - 1). They belong to their own
 // module; a slot stays empty until its kernel is installed, and the variant
 // then takes its other roads, which compute the same product.
-extern std::atomic<gemm_small_k_sig<double>*> zgemm_small_k_avx[10];
+extern std::atomic<gemm_sig<double>*> zgemm_small_k_avx[10];
 
 }  // namespace avx
 }  // namespace qvn

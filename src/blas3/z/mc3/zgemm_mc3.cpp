@@ -7,11 +7,14 @@
 #include "blas3/framework/ko_block_clip.h"
 #include "blas3/framework/l3_util.h"
 #include "blas3/z/mc3/zgemm_mc3_ko.h"
+#include "blas3/z/smallk/zgemm_smallk.h"
 #include "runtime/cpu.h"
 
 QVN_TARGET_NS_BEGIN
 
-std::atomic<gemm_small_k_sig<double>*> zgemm_small_k_mc3[10] = {};
+// The small-K kernels, K = 1 .. 10 (tests may put stand-ins in place).
+std::atomic<gemm_sig<double>*> zgemm_small_k_mc3[10] = {
+    zgemm_small_k1_mc3, zgemm_small_k2_mc3, zgemm_small_k3_mc3, zgemm_small_k4_mc3, zgemm_small_k5_mc3, zgemm_small_k6_mc3, zgemm_small_k7_mc3, zgemm_small_k8_mc3, zgemm_small_k9_mc3, zgemm_small_k10_mc3};
 
 namespace {
 using l3::max64;
@@ -69,8 +72,8 @@ int32_t zgemm_blocked_mc3(QVN_GEMM_BLOCKED_PARAMS(double)) {
 void zgemm_small_k_select_mc3(QVN_GEMM_PARAMS(double)) {
   const int64_t kk = *k;
   if (kk < 1 || kk > 10) return;
-  gemm_small_k_sig<double>* const f = zgemm_small_k_mc3[kk - 1].load(std::memory_order_acquire);
-  if (f != nullptr) f(QVN_GEMM_FWD, 1, 1);
+  gemm_sig<double>* const f = zgemm_small_k_mc3[kk - 1].load(std::memory_order_acquire);
+  if (f != nullptr) f(QVN_GEMM_FWD);
 }
 
 void zgemm_mc3(QVN_GEMM_PARAMS(double)) {

@@ -32,7 +32,7 @@ int32_t zgemm_blocked_mc3(QVN_GEMM_BLOCKED_PARAMS(double));
 
 // The small-K kernels of K = 1 .. 10 (index K - 1), installed by their own
 // module; an empty slot leaves the call to the variant's other roads.
-extern std::atomic<gemm_small_k_sig<double>*> zgemm_small_k_mc3[10];
+extern std::atomic<gemm_sig<double>*> zgemm_small_k_mc3[10];
 
 }  // namespace mc3
 }  // namespace qvn
