@@ -1,0 +1,99 @@
+// Scalar reference programs of the double-precision kernels of the avx2,
+// avx512 and avx512_tkr framework, one per arithmetic form, written from the
+// rounding sequence each routine fixes (not from the kernels), plus a
+// long-double GEMM for accuracy checks.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace dl3x_ref {
+
+inline bool is_n(const char* t) { return (*t & ~0x20) == 'N'; }
+
+// op(X)(r, q) of a column-major array.
+inline double op_at(const double* x, bool plain, int64_t r, int64_t q, int64_t ld) {
+  return plain ? x[r + q * ld] : x[q + r * ld];
+}
+
+// Long-double C := alpha*op(A)*op(B) + beta*C (beta 0 does not read C).
+inline void gemm_long(const char* ta, const char* tb, int64_t m, int64_t n, int64_t k,
+                      double alpha, const double* a, int64_t lda, const double* b, int64_t ldb,
+                      double beta, long double* c, int64_t ldc) {
+  for (int64_t j = 0; j < n; ++j)
+    for (int64_t i = 0; i < m; ++i) {
+      long double s = 0;
+      for (int64_t l = 0; l < k; ++l)
+        s += static_cast<long double>(op_at(a, is_n(ta), i, l, lda)) *
+             op_at(b, is_n(tb), l, j, ldb);
+      long double& e = c[i + j * ldc];
+      e = beta == 0 ? alpha * s : alpha * s + beta * e;
+    }
+}
+
+// Unpacked GEMM. NN/NT: beta pass, then C := fma(A(i,l), fl(alpha*Bop(l,j)), C)
+// for l ascending. TN: dot products split into acc*w partial sums (value l
+// into l mod acc*w while whole main steps remain, then into l mod w for the
+// following whole vectors and, when masked, the last partial vector), each
+// accumulated by fma in ascending l from +0; folded upper half onto lower
+// half; leftover values (unmasked) added by fma in ascending l. TT: blocks
+// of four (a product and three fmas) added to a running sum, then the last
+// K mod 4 by fma. TN/TT store alpha*s, or fma(beta, C, alpha*s).
+struct nopack_shape { int w, acc; bool masked; };
+
+inline double dot_tn(int64_t k, const double* x, const double* y, nopack_shape s) {
+  const int64_t step = int64_t{s.acc} * s.w;
+  std::vector<double> p(static_cast<size_t>(step), 0.0);
+  int64_t l = 0;
+  for (; l + step <= k; l += step)
+    for (int64_t r = 0; r < step; ++r) p[r] = std::fma(x[l + r], y[l + r], p[r]);
+  for (; l + s.w <= k; l += s.w)
+    for (int64_t r = 0; r < s.w; ++r) p[r] = std::fma(x[l + r], y[l + r], p[r]);
+  if (s.masked && l < k) {
+    for (int64_t r = 0; l + r < k; ++r) p[r] = std::fma(x[l + r], y[l + r], p[r]);
+    l = k;
+  }
+  for (int64_t h = step / 2; h >= 1; h /= 2)
+    for (int64_t r = 0; r < h; ++r) p[r] = p[r] + p[r + h];
+  double t = p[0];
+  for (; l < k; ++l) t = std::fma(x[l], y[l], t);
+  return t;
+}
+
+inline double dot_tt(int64_t k, const double* x, int64_t sx, const double* y, int64_t sy) {
+  const int64_t k4 = k / 4 * 4;
+  double s = 0.0;
+  int64_t l = 0;
+  for (; l < k4; l += 4) {
+    double b = x[l * sx] * y[l * sy];
+    for (int q = 1; q < 4; ++q) b = std::fma(x[(l + q) * sx], y[(l + q) * sy], b);
+    s = s + b;
+  }
+  for (; l < k; ++l) s = std::fma(x[l * sx], y[l * sy], s);
+  return s;
+}
+
+inline void gemm_nopack(const char* ta, const char* tb, int64_t m, int64_t n, int64_t k,
+                        double alpha, const double* a, int64_t lda, const double* b, int64_t ldb,
+                        double beta, double* c, int64_t ldc, nopack_shape shape) {
+  if (m <= 0 || n <= 0) return;
+  const bool ap = is_n(ta), bp = is_n(tb);
+  for (int64_t j = 0; j < n; ++j)
+    for (int64_t i = 0; i < m; ++i) {
+      double& e = c[i + j * ldc];
+      if (ap) {
+        if (beta == 0) e = 0.0;
+        else if (beta != 1) e = beta * e;
+        for (int64_t l = 0; l < k; ++l) e = std::fma(a[i + l * lda], alpha * op_at(b, bp, l, j, ldb), e);
+      } else {
+        const int64_t kk = k > 0 ? k : 0;
+        const double s = bp ? dot_tn(kk, a + i * lda, b + j * ldb, shape)
+                            : dot_tt(kk, a + i * lda, 1, b + j, ldb);
+        const double t = alpha * s;
+        e = beta == 0 ? t : std::fma(beta, e, t);
+      }
+    }
+}
+
+}  // namespace dl3x_ref
