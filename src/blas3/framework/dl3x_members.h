@@ -14,6 +14,26 @@ namespace qvn {
 using dl3_problem = l3_problem<d_elem>;
 using dl3_kernel_set = l3_kernel_set<d_elem>;
 
+// The roads of a DGEMM call on the three targets (the variants' choice).
+enum class dgemm_road : int32_t {
+  skinny_nn,   // the skinny NN kernels (avx512, avx512_tkr)
+  skinny_tn,   // the skinny TN kernels (avx512, avx512_tkr)
+  fixed_m6k6,  // the M = K = 6 kernels (avx2)
+  direct,      // the direct driver
+  packed,      // scale only (alpha 0), the unpacked kernel or the blocked driver
+};
+// (transa, transb, m, n, k, alpha, beta, mxcsr): the road of a call with
+// m, n >= 1. Only the avx2 rule reads the control register's value.
+using dgemm_road_fn = dgemm_road (*)(const char* transa, const char* transb, int64_t m,
+                                     int64_t n, int64_t k, double alpha, double beta,
+                                     uint32_t mxcsr);
+dgemm_road dgemm_road_avx512(const char*, const char*, int64_t, int64_t, int64_t, double, double,
+                             uint32_t);
+dgemm_road dgemm_road_avx512_tkr(const char*, const char*, int64_t, int64_t, int64_t, double,
+                                 double, uint32_t);
+dgemm_road dgemm_road_avx2(const char*, const char*, int64_t, int64_t, int64_t, double, double,
+                           uint32_t);
+
 // The skinny kernels' list: (m, n, k, alpha, a, lda, b, ldb, beta, c, ldc).
 using dgemm_skinny_sig = void(const int64_t* m, const int64_t* n, const int64_t* k,
                               const double* alpha, const double* a, const int64_t* lda,
@@ -29,6 +49,7 @@ using dgemm_skinny_sig = void(const int64_t* m, const int64_t* n, const int64_t*
                            const l3_matrix* c);                                           \
   void dl3_setup_##t(const dl3_problem* p, const l3_matrix* a, const l3_matrix* b,        \
                      const l3_matrix* c, const l3_params* tmpl, dl3_kernel_set* set);     \
+  l3_kernel_sigs<double>::pack dl3_pack_a_n_##t, dl3_pack_a_t_##t;                        \
   }
 
 QVN_DL3X_TARGET_MEMBERS(avx2)
@@ -37,6 +58,7 @@ QVN_DL3X_TARGET_MEMBERS(avx512_tkr)
 #undef QVN_DL3X_TARGET_MEMBERS
 
 namespace avx512 {
+l3_kernel_sigs<double>::pack dl3_pack_b_n_avx512;
 dgemm_skinny_sig dgemm_skinny_nn_avx512;
 dgemm_skinny_sig dgemm_skinny_tn_avx512;
 dgemm_skinny_sig dgemm_skinny_nn_kernel_avx512;        // n unused: always two columns

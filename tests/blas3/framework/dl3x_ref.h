@@ -97,3 +97,77 @@ inline void gemm_nopack(const char* ta, const char* tb, int64_t m, int64_t n, in
 }
 
 }  // namespace dl3x_ref
+
+namespace dl3x_ref {
+
+// Packed panel of W lines and depth K: full slivers of `full` lines, then
+// the remainder widths in `rem` (largest first, each at most once); a
+// sliver of w lines at line j0 starts at j0*K, position p's values at p*w.
+// line(r, p) gives op(X) for line r at depth p.
+template <class Line>
+inline void pack(int64_t k, int64_t w_total, int full, std::vector<int> rem, double f, Line line,
+                 double* dst) {
+  int64_t j0 = 0;
+  auto sliver = [&](int w) {
+    for (int64_t p = 0; p < k; ++p)
+      for (int r = 0; r < w; ++r) dst[j0 * k + p * w + r] = f * line(j0 + r, p);
+    j0 += w;
+  };
+  while (w_total - j0 >= full) sliver(full);
+  for (int w : rem)
+    if (w_total - j0 >= w) sliver(w);
+}
+
+// Skinny NN: c from fl(beta*C) or +0, then fma(fl(alpha*B(k,j)), A(i,k), c).
+inline void skinny_nn(int64_t m, int64_t k, double alpha, const double* a, int64_t lda,
+                      const double* b, int64_t ldb, double beta, bool beta0, double* c,
+                      int64_t ldc) {
+  for (int64_t j = 0; j < 2; ++j)
+    for (int64_t i = 0; i < m; ++i) {
+      double e = beta0 ? 0.0 : beta * c[i + j * ldc];
+      for (int64_t l = 0; l < k; ++l) e = std::fma(alpha * b[l + j * ldb], a[i + l * lda], e);
+      c[i + j * ldc] = e;
+    }
+}
+
+// Skinny TN: eight lanes of fma chains (k mod 8), reduced
+// ((a0+a4)+(a1+a5))+((a2+a6)+(a3+a7)); C := fma(alpha, d, fl(beta*C) or +0).
+inline void skinny_tn(int64_t m, int64_t n, int64_t k, double alpha, const double* a, int64_t lda,
+                      const double* b, int64_t ldb, double beta, bool beta0, double* c,
+                      int64_t ldc) {
+  for (int64_t j = 0; j < n; ++j)
+    for (int64_t i = 0; i < m; ++i) {
+      double lane[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+      for (int64_t l = 0; l < k; ++l) lane[l % 8] = std::fma(a[l + i * lda], b[l + j * ldb], lane[l % 8]);
+      const double d = ((lane[0] + lane[4]) + (lane[1] + lane[5])) +
+                       ((lane[2] + lane[6]) + (lane[3] + lane[7]));
+      double& e = c[i + j * ldc];
+      e = std::fma(alpha, d, beta0 ? 0.0 : beta * e);
+    }
+}
+
+// M = K = 6: columns below N - N mod 4 in two chains, the rest in three.
+inline void m6k6(int64_t n, double alpha, const double* a, int64_t lda, const double* b,
+                 int64_t ldb, double beta, bool beta0, double* c, int64_t ldc) {
+  const int64_t n4 = n - n % 4;
+  for (int64_t j = 0; j < n; ++j)
+    for (int64_t i = 0; i < 6; ++i) {
+      auto A = [&](int q) { return a[i + q * lda]; };
+      auto B = [&](int q) { return b[q + j * ldb]; };
+      double s;
+      if (j < n4) {
+        const double e = std::fma(A(0), B(0), std::fma(A(2), B(2), A(4) * B(4)));
+        const double o = std::fma(A(1), B(1), std::fma(A(3), B(3), A(5) * B(5)));
+        s = e + o;
+      } else {
+        const double p = std::fma(A(1), B(1), A(4) * B(4));
+        const double q = std::fma(A(3), B(3), A(5) * B(5));
+        const double r = std::fma(A(0), B(0), A(2) * B(2));
+        s = (p + q) + r;
+      }
+      double& e = c[i + j * ldc];
+      e = beta0 ? alpha * s : std::fma(s, alpha, beta * e);
+    }
+}
+
+}  // namespace dl3x_ref
