@@ -1,0 +1,702 @@
+// The double-precision framework of the avx2, avx512 and avx512_tkr targets
+// over fixture kernel sets: the set-ups and blocking callbacks (records and
+// codes), the work-record set-ups and allocation, the unpacked slot, the
+// blocked and direct drivers (recording stand-ins whose expected calls read
+// as tables) and the DGEMM variants end to end against a long-double
+// reference on every road, with the unpacked fallback when no work buffer
+// can be had. The stand-ins: scalar scale, B packer and micro-kernels that
+// read the sliver layout; the targets' own A packers, unpacked, skinny and
+// fixed-size kernels; the direct tables' unpacked entries.
+#define QVN_CPU_TARGET dl3xtest
+#include "blas3/framework/l3x_gemm.h"
+#include "blas3/framework/l3x_variant.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdarg>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "blas3/framework/dl3x_members.h"
+#include "blas3/framework/dl3x_ref.h"
+#include "runtime/mem.h"
+#include "support/arrays.h"
+#include "support/targets.h"
+
+namespace {
+
+namespace l3x = qvn::dl3xtest::l3x;
+using qvn::l3_matrix;
+using qvn::l3_params;
+using qvn::dl3_kernel_set;
+using qvn::dl3_problem;
+using qvn_test::target;
+
+// ---- the recording world ----------------------------------------------------------------------
+std::vector<std::string> g_log;
+bool g_record = false;
+const char* g_regions_name[8];
+const void* g_regions_base[8];
+size_t g_regions_bytes[8];
+int g_regions = 0;
+
+void region(const char* name, const void* base, size_t bytes) {
+  g_regions_name[g_regions] = name;
+  g_regions_base[g_regions] = base;
+  g_regions_bytes[g_regions++] = bytes;
+}
+std::string where(const void* p) {
+  for (int r = 0; r < g_regions; ++r) {
+    const auto* b = static_cast<const char*>(g_regions_base[r]);
+    const auto* q = static_cast<const char*>(p);
+    if (q >= b && q < b + g_regions_bytes[r])
+      return std::string(g_regions_name[r]) + "+" + std::to_string((q - b) / 8);
+  }
+  return "?";
+}
+void logf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void logf(const char* fmt, ...) {
+  if (!g_record) return;
+  char buf[256];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  g_log.push_back(buf);
+}
+void start_log() {
+  g_log.clear();
+  g_regions = 0;
+  g_record = true;
+}
+
+// ---- sliver layout --------------------------------------------------------------------------------
+// Index of line i at depth p in a panel of w_total lines and depth k cut
+// into slivers of `full`, then powers of two below it.
+int64_t panel_index(int64_t i, int64_t p, int64_t k, int64_t w_total, int64_t full) {
+  int64_t j0 = 0;
+  int64_t w = full;
+  while (true) {
+    if (w_total - j0 >= w && i < j0 + w) return j0 * k + p * w + (i - j0);
+    if (w_total - j0 >= w) {
+      j0 += w;
+      if (w != full) w /= 2;
+      continue;
+    }
+    w = w == full ? [&] { int64_t q = 1; while (q * 2 < full) q *= 2; return q; }() : w / 2;
+    if (w == 0) return -1;
+  }
+}
+
+// ---- fixture kernels -----------------------------------------------------------------------------
+void fx_scale(const int64_t* m, const int64_t* n, const double* f, double* c, const int64_t* ld) {
+  logf("scale %lldx%lld f=%g c=%s", (long long)*m, (long long)*n, *f, where(c).c_str());
+  for (int64_t j = 0; j < *n; ++j)
+    for (int64_t i = 0; i < *m; ++i) c[i + j * *ld] = *f == 0 ? 0.0 : *f * c[i + j * *ld];
+}
+
+template <int NR, bool Cross>
+void fx_pack_b(const int64_t* k, const int64_t* n, const double* src, const int64_t* ld,
+               const double* f, double* dst) {
+  logf("pack_b %s k=%lld n=%lld src=%s dst=%s", Cross ? "n" : "t", (long long)*k, (long long)*n,
+       where(src).c_str(), where(dst).c_str());
+  for (int64_t j = 0; j < *n; ++j)
+    for (int64_t p = 0; p < *k; ++p)
+      dst[panel_index(j, p, *k, *n, NR)] = *f * (Cross ? src[p + j * *ld] : src[j + p * *ld]);
+}
+
+// A packs that log and then run the target's own packer.
+template <qvn::l3_kernel_sigs<double>::pack* Real, bool T>
+void fx_pack_a(const int64_t* k, const int64_t* n, const double* src, const int64_t* ld,
+               const double* f, double* dst) {
+  logf("pack_a %s k=%lld n=%lld src=%s dst=%s f=%g", T ? "t" : "n", (long long)*k, (long long)*n,
+       where(src).c_str(), where(dst).c_str(), *f);
+  Real(k, n, src, ld, f, dst);
+}
+
+template <int MR, int NR, bool Store>
+void fx_kernel(const int64_t* m, const int64_t* n, const int64_t* k, const double*,
+               const double* a, const double* b, double* c, int64_t ldc) {
+  logf("kernel%s %lldx%lld k=%lld a=%s b=%s c=%s", Store ? "0" : "", (long long)*m,
+       (long long)*n, (long long)*k, where(a).c_str(), where(b).c_str(), where(c).c_str());
+  for (int64_t j = 0; j < *n; ++j)
+    for (int64_t i = 0; i < *m; ++i) {
+      double s = 0;
+      for (int64_t p = 0; p < *k; ++p)
+        s += a[panel_index(i, p, *k, *m, MR)] * b[panel_index(j, p, *k, *n, NR)];
+      double& e = c[i + j * ldc];
+      e = Store ? s : e + s;
+    }
+}
+
+void fx_gemm_nopack(QVN_DGEMM_ARGS);
+void fx_direct(int64_t m, int64_t n, int64_t k, const double* alpha, const double* a, int64_t lda,
+               const double* b, int64_t ldb, const double* beta, double* c, int64_t ldc);
+
+// ---- fixture policies -------------------------------------------------------------------------------
+#define FX_KERNELS(t, MR, NR, nopack, pack_b_cross)                                            \
+  {fx_scale,                                                                                   \
+   fx_pack_a<qvn::t::dl3_pack_a_n_##t, false>,                                                 \
+   fx_pack_a<qvn::t::dl3_pack_a_t_##t, true>,                                                  \
+   fx_pack_b<NR, true>,                                                                        \
+   fx_pack_b<NR, false>,                                                                       \
+   fx_kernel<MR, NR, false>,                                                                   \
+   fx_kernel<MR, NR, true>,                                                                    \
+   {}, {}, {}, {},                                                                             \
+   nopack,                                                                                     \
+   nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,                              \
+   l3x::direct_fallback_tables<qvn::t::dgemm_nopack_##t>()}
+
+struct fx_avx512 : l3x::dl3x_consts_avx512 {
+  using E = qvn::d_elem;
+  static constexpr target tgt = target::avx512;
+  static constexpr qvn::l3_target_kernels<qvn::d_elem> kernels =
+      FX_KERNELS(avx512, 24, 8, qvn::avx512::dgemm_nopack_avx512, true);
+  static constexpr qvn::dgemm_road_fn road = qvn::dgemm_road_avx512;
+  static constexpr bool reads_mxcsr = false;
+  static constexpr qvn::dgemm_skinny_sig* skinny_nn = qvn::avx512::dgemm_skinny_nn_avx512;
+  static constexpr qvn::dgemm_skinny_sig* skinny_tn = qvn::avx512::dgemm_skinny_tn_avx512;
+  static constexpr qvn::gemm_sig<double>* m6k6 = nullptr;
+  static constexpr qvn::gemm_sig<double>* m6k6_beta0 = nullptr;
+};
+struct fx_avx512_tkr : l3x::dl3x_consts_avx512_tkr {
+  using E = qvn::d_elem;
+  static constexpr target tgt = target::avx512_tkr;
+  static constexpr qvn::l3_target_kernels<qvn::d_elem> kernels =
+      FX_KERNELS(avx512_tkr, 8, 28, qvn::avx512_tkr::dgemm_nopack_avx512_tkr, true);
+  static constexpr qvn::dgemm_road_fn road = qvn::dgemm_road_avx512_tkr;
+  static constexpr bool reads_mxcsr = false;
+  static constexpr qvn::dgemm_skinny_sig* skinny_nn = qvn::avx512_tkr::dgemm_skinny_nn_avx512_tkr;
+  static constexpr qvn::dgemm_skinny_sig* skinny_tn = qvn::avx512_tkr::dgemm_skinny_tn_avx512_tkr;
+  static constexpr qvn::gemm_sig<double>* m6k6 = nullptr;
+  static constexpr qvn::gemm_sig<double>* m6k6_beta0 = nullptr;
+};
+struct fx_avx2 : l3x::dl3x_consts_avx2 {
+  using E = qvn::d_elem;
+  static constexpr target tgt = target::avx2;
+  static constexpr qvn::l3_target_kernels<qvn::d_elem> kernels =
+      FX_KERNELS(avx2, 12, 4, qvn::avx2::dgemm_nopack_avx2, true);
+  static constexpr qvn::dgemm_road_fn road = qvn::dgemm_road_avx2;
+  static constexpr bool reads_mxcsr = true;
+  static constexpr qvn::dgemm_skinny_sig* skinny_nn = nullptr;
+  static constexpr qvn::dgemm_skinny_sig* skinny_tn = nullptr;
+  static constexpr qvn::gemm_sig<double>* m6k6 = qvn::avx2::dgemm_m6k6_nn_avx2;
+  static constexpr qvn::gemm_sig<double>* m6k6_beta0 = qvn::avx2::dgemm_m6k6_nn_beta0_avx2;
+};
+
+// A recording set: small register block (2 x 2), recording unpacked GEMM
+// and direct kernels, for the call-sequence tables.
+struct fx_rec_consts : l3x::dl3x_consts_avx512 {
+  static constexpr int64_t m_r = 2, n_r = 2;
+};
+struct fx_rec : fx_rec_consts {
+  using E = qvn::d_elem;
+  static constexpr qvn::l3_target_kernels<qvn::d_elem> kernels = [] {
+    qvn::l3_target_kernels<qvn::d_elem> k{};
+    k.scale = fx_scale;
+    k.pack_a_n = fx_pack_b<2, false>;  // A as given: lines along the columns
+    k.pack_a_t = fx_pack_b<2, true>;
+    k.pack_b_n = fx_pack_b<2, true>;
+    k.pack_b_t = fx_pack_b<2, false>;
+    k.kernel = fx_kernel<2, 2, false>;
+    k.kernel_beta0 = fx_kernel<2, 2, true>;
+    k.gemm_nopack = fx_gemm_nopack;
+    for (int i = 0; i < 16; ++i)
+      for (int b = 0; b < 3; ++b) k.direct.k[i][b][0] = fx_direct;
+    return k;
+  }();
+};
+
+int g_direct_index = -1;
+void fx_gemm_nopack(QVN_DGEMM_ARGS) {
+  logf("nopack %s%s %lldx%lldx%lld alpha=%g beta=%g a=%s b=%s c=%s", transa, transb,
+       (long long)*m, (long long)*n, (long long)*k, *alpha, *beta, where(a).c_str(),
+       where(b).c_str(), where(c).c_str());
+}
+void fx_direct(int64_t m, int64_t n, int64_t k, const double*, const double* a, int64_t,
+               const double* b, int64_t, const double*, double* c, int64_t) {
+  logf("direct %lldx%lldx%lld a=%s b=%s c=%s", (long long)m, (long long)n, (long long)k,
+       where(a).c_str(), where(b).c_str(), where(c).c_str());
+}
+
+// ---- set-ups and blocking callbacks ------------------------------------------------------------------
+template <class P>
+void check_setup(const char* name, int64_t pm, int64_t pn, int64_t pk, int64_t dm, int64_t dn) {
+  SCOPED_TRACE(name);
+  double a[4], b[4], c[4];
+  const double one = 1;
+  struct letters { const char *ta, *tb; bool at, bt; };
+  for (const letters& l : {letters{"N", "N", false, false}, letters{"C", "t", true, true},
+                           letters{"T", "n", true, false}}) {
+    dl3_problem p;
+    qvn::l3_problem_fill<qvn::d_elem>(&p, qvn::l3_op_gemm, nullptr, nullptr, nullptr, l.ta, l.tb,
+                                      &one, &one);
+    l3_matrix A = qvn::l3_operand(a, 2, 2, 2, 8, l.ta), B = qvn::l3_operand(b, 2, 2, 2, 8, l.tb);
+    l3_matrix C = qvn::l3_operand(c, 2, 2, 2, 8, nullptr);
+    for (uint32_t mode : {0u, 4u, 16u}) {
+      dl3_kernel_set s{};
+      l3x::params_init<P>(&s.params);
+      EXPECT_EQ(s.params.mode, 0u);
+      EXPECT_EQ(s.params.blocking, &l3x::blocking<P>);
+      s.params.mode = mode;
+      l3x::setup<P>(&p, &A, &B, &C, &s.params, &s);
+      const bool direct = mode == 16;
+      EXPECT_EQ(s.params.mode, mode == 0 ? 2u : mode);
+      EXPECT_EQ(s.params.k_unroll, direct ? 4u : 2u);
+      EXPECT_EQ(s.params.loop_order, 4u);
+      EXPECT_EQ(s.params.m_r, direct ? dm : P::m_r);
+      EXPECT_EQ(s.params.n_r, direct ? dn : P::n_r);
+      EXPECT_EQ(s.params.k_r, 1);
+      if (!direct) {
+        EXPECT_EQ(s.params.m_r_padded, pm);
+        EXPECT_EQ(s.params.n_r_padded, pn);
+      }
+      EXPECT_EQ(s.params.k_r_padded, pk);
+      EXPECT_EQ(s.min_m, P::min_m);
+      EXPECT_EQ(s.min_n, P::min_n);
+      EXPECT_EQ(s.size3, 4);
+      EXPECT_STREQ(s.name, "DGEMM");
+      EXPECT_EQ(s.scale, &l3x::cb_scale<P>);
+      EXPECT_EQ(s.nopack, &l3x::cb_nopack<P>);
+      EXPECT_EQ(s.kernel, &l3x::cb_kernel<P>);
+      EXPECT_EQ(s.diag_fix, nullptr);
+      EXPECT_EQ(s.tri_kernel, nullptr);
+      if (direct) {
+        EXPECT_EQ(s.driver, &l3x::gemm_direct<P>);
+        EXPECT_EQ(s.pack_a, nullptr);
+      } else {
+        EXPECT_EQ(s.driver, mode == 4 ? &l3x::gemm_blocked_alt<P> : &l3x::gemm_blocked<P>);
+        const auto pa_t = &l3x::cb_pack_a<P, true>, pa_n = &l3x::cb_pack_a<P, false>;
+        const auto pb_t = &l3x::cb_pack_b<P, true>, pb_n = &l3x::cb_pack_b<P, false>;
+        EXPECT_EQ(s.pack_a, l.at ? pa_t : pa_n);
+        EXPECT_EQ(s.pack_b, l.bt ? pb_t : pb_n);
+      }
+      // The callback settled the block: run again it changes nothing.
+      l3_params again = s.params;
+      EXPECT_EQ(l3x::blocking<P>(&again, &A, &B, &C), 1);
+    }
+  }
+  // The first run on a fresh direct-mode template changes the block.
+  l3_params q;
+  l3x::params_init<P>(&q);
+  q.mode = 16;
+  EXPECT_EQ(l3x::blocking<P>(&q, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(l3x::blocking<P>(&q, nullptr, nullptr, nullptr), 1);
+}
+
+TEST(Dl3xSetup, ParamsAndGemmSlots) {
+  check_setup<fx_avx512>("avx512", 24, 8, 8, 8, 6);
+  check_setup<fx_avx512_tkr>("avx512_tkr", 8, 32, 8, 24, 8);
+  check_setup<fx_avx2>("avx2", 16, 8, 8, 8, 6);
+}
+
+TEST(Dl3xSetup, OtherOperationsRunUnpacked) {
+  double a[4], b[4], c[4];
+  const double one = 1;
+  struct row { int32_t op; const char* name; };
+  for (const row& r : {row{qvn::l3_op_trsm, "DTRSM"}, row{qvn::l3_op_trmm, "DTRMM"},
+                       row{qvn::l3_op_symm, "DSYMM"}, row{qvn::l3_op_syrk, "DSYRK"},
+                       row{qvn::l3_op_syr2k, "DSYR2K"}, row{qvn::l3_op_gemmt, "DGEMMT"}}) {
+    dl3_problem p;
+    qvn::l3_problem_fill<qvn::d_elem>(&p, r.op, "L", "U", "N", "N", "N", &one, &one);
+    l3_matrix A = qvn::l3_operand(a, 2, 2, 2, 8, "N"), B = qvn::l3_operand(b, 2, 2, 2, 8, "N");
+    l3_matrix C = qvn::l3_operand(c, 2, 2, 2, 8, nullptr);
+    dl3_kernel_set s{};
+    l3x::params_init<fx_avx512>(&s.params);
+    l3x::setup<fx_avx512>(&p, &A, &B, &C, &s.params, &s);
+    EXPECT_STREQ(s.name, r.name);
+    EXPECT_EQ(s.kernel, &l3x::cb_kernel<fx_avx512>);
+    if (qvn::l3_is_syrk_type(r.op)) {
+      EXPECT_EQ(s.driver, &l3x::gemm_blocked<fx_avx512>) << r.name;
+      EXPECT_EQ(s.syrk_driver, &l3x::nopack_syrk_driver<fx_avx512>) << r.name;
+    } else {
+      EXPECT_EQ(s.driver, &l3x::nopack_driver<fx_avx512>) << r.name;
+    }
+  }
+}
+
+// ---- work records -----------------------------------------------------------------------------------
+TEST(Dl3xWork, BlockSetups) {
+  struct row { int which; int64_t m, k, n; int64_t mb, nb, kb; };
+  // which: 0 avx512, 1 avx512_tkr, 2 avx2
+  const row rows[] = {
+      {0, 1, 1, 1, 24, 8, 128},          {0, 100, 384, 100, 120, 104, 384},
+      {0, 100, 385, 100, 120, 104, 192}, {0, 100, 767, 100, 120, 104, 383},
+      {0, 10000, 768, 1000, 4992, 192, 384}, {0, 10, 47, 1000, 24, 24, 128},
+      {0, 10, 48, 1000, 24, 192, 128},   {1, 10000, 336, 1000, 4992, 112, 336},
+      {1, 1, 337, 1, 8, 28, 168},        {1, 1, 672, 1, 8, 28, 336},
+      {1, 10, 47, 1000, 16, 28, 128},    {1, 10, 48, 1000, 16, 112, 128},
+      {2, 10000, 256, 1000, 5004, 192, 256}, {2, 1, 257, 1, 12, 4, 128},
+      {2, 1, 383, 1, 12, 4, 191},        {2, 1, 384, 1, 12, 4, 192},
+      {2, 10, 47, 1000, 12, 24, 128},    {2, 1, 0, 1, 12, 4, 128},
+  };
+  for (const row& r : rows) {
+    l3_matrix x{}, y{};
+    x.rows = r.m;
+    x.cols = r.k;
+    x.elem_size = 8;
+    y.rows = r.k;
+    y.cols = r.n;
+    y.elem_size = 8;
+    l3_params p;
+    qvn::l3_work w;
+    if (r.which == 0) l3x::params_init<fx_avx512>(&p), l3x::block_setup<fx_avx512>(&x, &y, &p, &w);
+    if (r.which == 1)
+      l3x::params_init<fx_avx512_tkr>(&p), l3x::block_setup<fx_avx512_tkr>(&x, &y, &p, &w);
+    if (r.which == 2) l3x::params_init<fx_avx2>(&p), l3x::block_setup<fx_avx2>(&x, &y, &p, &w);
+    const std::string what = std::to_string(r.which) + " m=" + std::to_string(r.m) +
+                             " k=" + std::to_string(r.k) + " n=" + std::to_string(r.n);
+    EXPECT_EQ(w.mb, r.mb) << what;
+    EXPECT_EQ(w.nb, r.nb) << what;
+    EXPECT_EQ(w.kb, r.kb) << what;
+    EXPECT_EQ(w.buffer, nullptr);
+    EXPECT_EQ(w.kind, qvn::l3_work_ab);
+    EXPECT_EQ(w.count, 1);
+    EXPECT_EQ(w.packed_a.flags, qvn::l3_flag_packed);
+    EXPECT_EQ(w.packed_a.panel_width, p.m_r);
+    EXPECT_EQ(w.packed_b.panel_width, p.n_r);
+    EXPECT_EQ(w.packed_a.ld, p.m_r * r.kb);
+    EXPECT_EQ(w.packed_b.ld, p.n_r * r.kb);
+    EXPECT_EQ(w.packed_a.rows, r.kb);
+    EXPECT_EQ(w.packed_a.cols, r.mb);
+    EXPECT_EQ(w.packed_b.cols, r.nb);
+    EXPECT_EQ(w.packed_a.elem_addr, &qvn::l3_packed_addr);
+  }
+}
+
+TEST(Dl3xWork, TrsmSetupAndPlacement) {
+  l3_params p;
+  qvn::l3_work w;
+  l3_matrix a{}, b{};
+  a.elem_size = b.elem_size = 8;
+  // Left side, order 100: depth 128 rounded up to 24 = 144.
+  a.rows = a.cols = 100;
+  b.rows = 100;
+  b.cols = 1000;
+  l3x::params_init<fx_avx512>(&p);
+  l3x::trsm_block_setup<fx_avx512>(0, &a, &b, &p, &w);
+  EXPECT_EQ(w.kb, 144);
+  // Right side, order 30, M large: depth 128, column block min(30, 128) -> 32.
+  a.rows = a.cols = 30;
+  b.rows = 5000;
+  b.cols = 30;
+  l3x::trsm_block_setup<fx_avx512>(1, &b, &a, &p, &w);
+  EXPECT_EQ(w.kb, 128);
+  EXPECT_EQ(w.nb, 32);
+  EXPECT_EQ(w.mb, 4992);
+
+  // Placement inside the buffer, and release.
+  struct tgt { const char* name; void (*run)(qvn::l3_work*); int64_t ao, bo; uint64_t ab, bb; };
+  auto run512 = [](qvn::l3_work* ww) {
+    l3_params q;
+    l3_matrix x{}, y{};
+    x.rows = 100, x.cols = 50, y.rows = 50, y.cols = 70, x.elem_size = y.elem_size = 8;
+    l3x::params_init<fx_avx512>(&q);
+    l3x::block_setup<fx_avx512>(&x, &y, &q, ww);
+  };
+  auto run_tkr = [](qvn::l3_work* ww) {
+    l3_params q;
+    l3_matrix x{}, y{};
+    x.rows = 100, x.cols = 50, y.rows = 50, y.cols = 70, x.elem_size = y.elem_size = 8;
+    l3x::params_init<fx_avx512_tkr>(&q);
+    l3x::block_setup<fx_avx512_tkr>(&x, &y, &q, ww);
+  };
+  const tgt tgts[] = {{"avx512", run512, 1664, 768, 2u << 20, 4096},
+                      {"avx512_tkr", run_tkr, 128, 128, 4096, 2u << 20}};
+  for (const tgt& t : tgts) {
+    qvn::l3_work ww;
+    t.run(&ww);
+    ASSERT_EQ(ww.alloc(&ww), 0);
+    ASSERT_NE(ww.buffer, nullptr) << t.name;
+    const auto a_at = reinterpret_cast<uintptr_t>(ww.packed_a.base);
+    const auto b_at = reinterpret_cast<uintptr_t>(ww.packed_b.base);
+    EXPECT_EQ(a_at % t.ab, static_cast<uint64_t>(t.ao)) << t.name;
+    EXPECT_EQ(b_at % t.bb, static_cast<uint64_t>(t.bo)) << t.name;
+    // The two areas do not overlap and lie inside the request.
+    const uintptr_t a_end = a_at + ww.mb * ww.kb * 8, b_end = b_at + ww.nb * ww.kb * 8;
+    EXPECT_TRUE(a_end <= b_at || b_end <= a_at) << t.name;
+    ww.release(&ww);
+    EXPECT_EQ(ww.buffer, nullptr);
+  }
+}
+
+// ---- unpacked slot -------------------------------------------------------------------------------
+TEST(Dl3xSlots, UnpackedSlotArguments) {
+  alignas(64) static double arena[64];
+  start_log();
+  region("A", arena, 16 * 8);
+  region("B", arena + 16, 16 * 8);
+  region("C", arena + 32, 16 * 8);
+  dl3_problem p;
+  const double alpha = 3, beta = 0.5;
+  qvn::l3_problem_fill<qvn::d_elem>(&p, qvn::l3_op_gemm, nullptr, nullptr, nullptr, "T", "n",
+                                    &alpha, &beta);
+  l3_matrix A = qvn::l3_operand(arena, 4, 3, 5, 8, "T");
+  l3_matrix B = qvn::l3_operand(arena + 16, 3, 2, 6, 8, "N");
+  l3_matrix C = qvn::l3_operand(arena + 32, 4, 2, 7, 8, nullptr);
+  l3x::cb_nopack<fx_rec>(&p, &A, &B, &C);
+  ASSERT_EQ(g_log.size(), 1u);
+  EXPECT_EQ(g_log[0], "nopack Tn 4x2x3 alpha=3 beta=0.5 a=A+0 b=B+0 c=C+0");
+  g_record = false;
+}
+
+// ---- blocked driver: the loop nest as a table of calls -------------------------------------------------
+struct rec_world {
+  alignas(64) double a[400], b[400], c[400];
+  alignas(64) double panel_a[400], panel_b[400];
+};
+rec_world g_w;
+int32_t rec_alloc(qvn::l3_work* w) {
+  logf("alloc");
+  w->buffer = g_w.panel_a;
+  w->packed_a.base = g_w.panel_a;
+  w->packed_b.base = g_w.panel_b;
+  return 0;
+}
+int32_t rec_alloc_fails(qvn::l3_work* w) {
+  logf("alloc fails");
+  w->buffer = nullptr;
+  return 0;
+}
+void rec_release(qvn::l3_work*) { logf("release"); }
+
+std::vector<std::string> run_blocked(const char* ta, int64_t m, int64_t n, int64_t k,
+                                     double beta, int64_t mb, int64_t nb, int64_t kb,
+                                     bool fail = false) {
+  start_log();
+  region("A", g_w.a, sizeof g_w.a);
+  region("B", g_w.b, sizeof g_w.b);
+  region("C", g_w.c, sizeof g_w.c);
+  region("PA", g_w.panel_a, sizeof g_w.panel_a);
+  region("PB", g_w.panel_b, sizeof g_w.panel_b);
+  dl3_problem p;
+  const double alpha = 2;
+  qvn::l3_problem_fill<qvn::d_elem>(&p, qvn::l3_op_gemm, nullptr, nullptr, nullptr, ta, "N",
+                                    &alpha, &beta);
+  const bool at = ta[0] != 'N';
+  l3_matrix A = qvn::l3_operand(g_w.a, m, k, at ? k : m, 8, ta);
+  l3_matrix B = qvn::l3_operand(g_w.b, k, n, k, 8, "N");
+  l3_matrix C = qvn::l3_operand(g_w.c, m, n, m, 8, nullptr);
+  dl3_kernel_set s{};
+  l3x::params_init<fx_rec>(&s.params);
+  l3x::setup<fx_rec>(&p, &A, &B, &C, &s.params, &s);
+  qvn::l3_work w;
+  l3x::block_setup<fx_rec>(&A, &B, &s.params, &w);
+  w.mb = mb, w.nb = nb, w.kb = kb;
+  w.alloc = fail ? rec_alloc_fails : rec_alloc;
+  w.release = rec_release;
+  s.driver(&p, &A, &B, &C, &w, &s);
+  g_record = false;
+  return g_log;
+}
+
+TEST(Dl3xBlocked, LoopNest) {
+  // M 5 in row blocks of 4 (slivers 2, 2, then 1), N 3 in column blocks of
+  // 2, K 3 in depth blocks of 2; beta 0: the first depth block stores.
+  const std::vector<std::string> want = {
+      "alloc",
+      "pack_b n k=2 n=2 src=B+0 dst=PB+0",
+      "pack_b t k=2 n=2 src=A+0 dst=PA+0", "kernel0 2x2 k=2 a=PA+0 b=PB+0 c=C+0",
+      "pack_b t k=2 n=2 src=A+2 dst=PA+4", "kernel0 2x2 k=2 a=PA+4 b=PB+0 c=C+2",
+      "pack_b n k=2 n=1 src=B+6 dst=PB+0", "kernel0 4x1 k=2 a=PA+0 b=PB+0 c=C+10",
+      "pack_b n k=1 n=2 src=B+2 dst=PB+0",
+      "pack_b t k=1 n=2 src=A+10 dst=PA+0", "kernel 2x2 k=1 a=PA+0 b=PB+0 c=C+0",
+      "pack_b t k=1 n=2 src=A+12 dst=PA+2", "kernel 2x2 k=1 a=PA+2 b=PB+0 c=C+2",
+      "pack_b n k=1 n=1 src=B+8 dst=PB+0", "kernel 4x1 k=1 a=PA+0 b=PB+0 c=C+10",
+      "pack_b n k=2 n=2 src=B+0 dst=PB+0",
+      "pack_b t k=2 n=1 src=A+4 dst=PA+0", "kernel0 1x2 k=2 a=PA+0 b=PB+0 c=C+4",
+      "pack_b n k=2 n=1 src=B+6 dst=PB+0", "kernel0 1x1 k=2 a=PA+0 b=PB+0 c=C+14",
+      "pack_b n k=1 n=2 src=B+2 dst=PB+0",
+      "pack_b t k=1 n=1 src=A+14 dst=PA+0", "kernel 1x2 k=1 a=PA+0 b=PB+0 c=C+4",
+      "pack_b n k=1 n=1 src=B+8 dst=PB+0", "kernel 1x1 k=1 a=PA+0 b=PB+0 c=C+14",
+      "release",
+  };
+  const std::vector<std::string> got = run_blocked("N", 5, 3, 3, 0.0, 4, 2, 2);
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i], want[i]) << "call " << i;
+}
+
+TEST(Dl3xBlocked, SingleColumnBlockAndScalars) {
+  // N within one column block: every A sliver at the start of packed A.
+  // beta 2 scales C once first, then the first depth block adds.
+  const std::vector<std::string> want = {
+      "scale 3x2 f=2 c=C+0",
+      "alloc",
+      "pack_b n k=1 n=2 src=B+0 dst=PB+0",
+      "pack_b n k=1 n=2 src=A+0 dst=PA+0", "kernel 2x2 k=1 a=PA+0 b=PB+0 c=C+0",
+      "pack_b n k=1 n=1 src=A+2 dst=PA+0", "kernel 1x2 k=1 a=PA+0 b=PB+0 c=C+2",
+      "release",
+  };
+  EXPECT_EQ(run_blocked("T", 3, 2, 1, 2.0, 4, 4, 4), want);
+  // K = 0: only beta.
+  EXPECT_EQ(run_blocked("N", 3, 2, 0, 2.0, 4, 4, 4),
+            std::vector<std::string>{"scale 3x2 f=2 c=C+0"});
+  EXPECT_EQ(run_blocked("N", 3, 2, 0, 1.0, 4, 4, 4), std::vector<std::string>{});
+  // No buffer: the unpacked slot gets the call with beta already applied.
+  EXPECT_EQ(run_blocked("N", 3, 2, 2, 2.0, 4, 4, 4, true),
+            (std::vector<std::string>{"scale 3x2 f=2 c=C+0", "alloc fails",
+                                      "nopack NN 3x2x2 alpha=2 beta=1 a=A+0 b=B+0 c=C+0"}));
+  EXPECT_EQ(run_blocked("N", 3, 2, 2, 0.0, 4, 4, 4, true),
+            (std::vector<std::string>{"alloc fails",
+                                      "nopack NN 3x2x2 alpha=2 beta=0 a=A+0 b=B+0 c=C+0"}));
+}
+
+// ---- direct driver: the block splits -----------------------------------------------------------------
+std::vector<std::string> run_direct(const char* ta, const char* tb, int64_t m, int64_t n,
+                                    int64_t k, double alpha, double beta) {
+  start_log();
+  static char arena[1 << 16];
+  region("A", arena, sizeof arena);
+  dl3_problem p;
+  qvn::l3_problem_fill<qvn::d_elem>(&p, qvn::l3_op_gemm, nullptr, nullptr, nullptr, ta, tb,
+                                    &alpha, &beta);
+  // Fake leading dimensions of 0 and 1 keep every block address small.
+  l3_matrix A = qvn::l3_operand(arena, m, k, 0, 8, ta);
+  l3_matrix B = qvn::l3_operand(arena, k, n, 0, 8, tb);
+  l3_matrix C = qvn::l3_operand(arena, m, n, 0, 8, nullptr);
+  dl3_kernel_set s{};
+  l3x::gemm_direct<fx_rec>(&p, &A, &B, &C, nullptr, &s);
+  g_record = false;
+  return g_log;
+}
+
+TEST(Dl3xDirect, Splits) {
+  // avx512 constants, op(A) = N: rows 8064 -> 4032 + 4032, 8063 -> 4032 +
+  // 4031, 6048 whole; depth 1000 -> 384, 308, 308; columns 100 -> 50 + 50.
+  auto sizes = [](const std::vector<std::string>& log) {
+    std::string s;
+    for (const std::string& l : log) s += l.substr(7, l.find(' ', 7) - 7) + ";";
+    return s;
+  };
+  EXPECT_EQ(sizes(run_direct("N", "N", 8064, 96, 1, 1, 1)), "4032x96x1;4032x96x1;");
+  EXPECT_EQ(sizes(run_direct("N", "N", 8063, 96, 1, 1, 1)), "4032x96x1;4031x96x1;");
+  EXPECT_EQ(sizes(run_direct("N", "N", 6048, 96, 1, 1, 1)), "6048x96x1;");
+  EXPECT_EQ(sizes(run_direct("N", "N", 8, 100, 1, 1, 1)), "8x50x1;8x50x1;");
+  EXPECT_EQ(sizes(run_direct("N", "T", 8, 8, 1000, 1, 1)), "8x8x384;8x8x308;8x8x308;");
+  // op(A) transposed: depth 192 blocks, columns up to 768.
+  EXPECT_EQ(sizes(run_direct("T", "N", 8, 500, 500, 1, 1)), "8x500x192;8x500x154;8x500x154;");
+  EXPECT_EQ(sizes(run_direct("C", "C", 8, 700, 1, 1, 1)), "8x350x1;8x350x1;");
+  // K = 0 or alpha 0: no kernel, C only scaled (here with ld 0).
+  EXPECT_TRUE(run_direct("N", "N", 8, 8, 0, 1, 1).empty());
+  EXPECT_TRUE(run_direct("N", "N", 8, 8, 5, 0, 1).empty());
+}
+
+// The kernel of each block: first depth block by beta class, later ones
+// from the beta-one table; "C" takes the "T" kernels.
+TEST(Dl3xDirect, KernelChoice) {
+  // The beta of each entry is covered end to end by the variant tests
+  // below (the fallback entries apply their table's beta); the index rule
+  // and the table's shape are checked here.
+  EXPECT_EQ(l3x::direct_code("N"), 0);
+  EXPECT_EQ(l3x::direct_code("t"), 1);
+  EXPECT_EQ(l3x::direct_code("c"), 3);
+  constexpr auto t = l3x::direct_fallback_tables<qvn::avx2::dgemm_nopack_avx2>();
+  for (int i : {2, 6, 8, 9, 10, 11, 14})
+    for (int bc = 0; bc < 3; ++bc) EXPECT_EQ(t.k[i][bc][0], nullptr) << i;
+  EXPECT_EQ(t.k[3][0][0], t.k[1][0][0]);
+  EXPECT_EQ(t.k[15][2][0], t.k[5][2][0]);
+  EXPECT_EQ(t.k[12][1][0], t.k[4][1][0]);
+  EXPECT_NE(t.k[0][1][0], t.k[0][2][0]);
+}
+
+// ---- the variants end to end ----------------------------------------------------------------------------
+template <class P>
+void run_variant(const char* ta, const char* tb, int64_t m, int64_t n, int64_t k, double alpha,
+                 double beta, uint32_t seed) {
+  const bool ap = ta[0] == 'N' || ta[0] == 'n', bp = tb[0] == 'N' || tb[0] == 'n';
+  const int64_t lda = (ap ? m : k) + 1, ldb = (bp ? k : n) + 2, ldc = m + 3;
+  std::vector<double> a(static_cast<size_t>(lda * (ap ? k : m) + 1));
+  std::vector<double> b(static_cast<size_t>(ldb * (bp ? n : k) + 1));
+  std::vector<double> c(static_cast<size_t>(ldc * n));
+  qvn_test::fill_wide(a.data(), a.size(), seed, -2, 2);
+  qvn_test::fill_wide(b.data(), b.size(), seed + 1, -2, 2);
+  qvn_test::fill_wide(c.data(), c.size(), seed + 2, -2, 2);
+  std::vector<long double> want(c.begin(), c.end());
+  dl3x_ref::gemm_long(ta, tb, m, n, k, alpha, a.data(), lda, b.data(), ldb, beta, want.data(),
+                      ldc);
+  l3x::dgemm_variant<P>(ta, tb, &m, &n, &k, &alpha, a.data(), &lda, b.data(), &ldb, &beta,
+                        c.data(), &ldc);
+  // |error| below a few units of K * 2^-53 of the magnitudes (inputs up to 4).
+  const double tol = (k + 4) * 16.0 * 16.0 * std::ldexp(1.0, -50) * (std::fabs(alpha) + 1) +
+                     std::fabs(beta) * std::ldexp(1.0, -48);
+  int bad = 0;
+  for (int64_t j = 0; j < n && bad < 3; ++j)
+    for (int64_t i = 0; i < m && bad < 3; ++i) {
+      const long double d = c[i + j * ldc] - want[i + j * ldc];
+      if (!(std::fabs(static_cast<double>(d)) <= tol)) {
+        ++bad;
+        ADD_FAILURE() << P::name << " " << ta << tb << " m=" << m << " n=" << n << " k=" << k
+                      << " alpha=" << alpha << " beta=" << beta << " at (" << i << "," << j
+                      << "): " << c[i + j * ldc] << " vs " << static_cast<double>(want[i + j * ldc]);
+      }
+    }
+}
+
+template <class P>
+void sweep(const std::vector<int64_t>& ms, const std::vector<int64_t>& ns,
+           const std::vector<int64_t>& ks) {
+  if (!qvn_test::can_run_case(P::tgt, "variant", P::name)) return;
+  const char* pairs[][2] = {{"N", "N"}, {"N", "T"}, {"T", "N"}, {"T", "T"}, {"c", "N"}, {"n", "C"}};
+  uint32_t seed = 7;
+  for (auto& pr : pairs)
+    for (int64_t m : ms)
+      for (int64_t n : ns)
+        for (int64_t k : ks) {
+          run_variant<P>(pr[0], pr[1], m, n, k, 1.5, m % 3 == 0 ? 0.0 : -0.5, seed++);
+        }
+}
+
+// Sizes on both sides of each target's thresholds: skinny shapes, direct,
+// unpacked (below the set's minimums) and blocked (several depth blocks).
+TEST(Dl3xVariant, Avx512AllRoads) {
+  sweep<fx_avx512>({1, 7, 33, 191, 200}, {2, 3, 5, 9, 200}, {1, 5, 385});
+}
+TEST(Dl3xVariant, Avx512TkrAllRoads) {
+  sweep<fx_avx512_tkr>({1, 47, 95, 120, 501}, {2, 7, 8, 27, 100}, {1, 40, 99, 337});
+}
+TEST(Dl3xVariant, Avx2AllRoads) {
+  sweep<fx_avx2>({1, 6, 12, 55, 71, 101}, {1, 3, 4, 57, 80}, {2, 6, 12, 129, 257});
+}
+
+TEST(Dl3xVariant, ScalarsAndEmpty) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (double alpha : {0.0, 1.0, -2.0})
+    for (double beta : {0.0, 1.0, 3.0}) {
+      if (qvn_test::can_run(target::avx512)) {
+        run_variant<fx_avx512>("N", "N", 300, 250, 20, alpha, beta, 3);
+        run_variant<fx_avx512>("T", "T", 40, 40, 20, alpha, beta, 4);
+      }
+      if (qvn_test::can_run(target::avx2)) run_variant<fx_avx2>("N", "N", 12, 30, 12, alpha, beta, 5);
+    }
+  if (!qvn_test::can_run_case(target::avx512, "variant", "avx512")) return;
+  // alpha 0, beta 0: NaNs in C vanish (packed road scales to zero).
+  const int64_t m = 300, n = 250, k = 4, ld = 300;
+  std::vector<double> a(ld * ld, 1.0), b(ld * ld, 1.0), c(ld * n, nan);
+  const double zero = 0;
+  l3x::dgemm_variant<fx_avx512>("N", "N", &m, &n, &k, &zero, a.data(), &ld, b.data(), &ld, &zero,
+                                c.data(), &ld);
+  for (double v : c) ASSERT_EQ(v, 0.0);
+  // M = 0: nothing touched.
+  const int64_t none = 0;
+  l3x::dgemm_variant<fx_avx512>("N", "N", &none, &n, &k, &zero, nullptr, &ld, nullptr, &ld, &zero,
+                                nullptr, &ld);
+}
+
+// No work buffer: the blocked road computes through the unpacked slot, with
+// C scaled by beta exactly once.
+TEST(Dl3xVariant, NoBufferFallsBackToUnpacked) {
+  if (!qvn_test::can_run_case(target::avx512, "variant", "avx512")) return;
+  for (double beta : {0.0, 2.0}) {
+    qvn::mem_test_fail_after(0);
+    run_variant<fx_avx512>("T", "N", 250, 220, 300, 1.25, beta, 9);
+    qvn::mem_test_fail_after(-1);
+  }
+  // And the same product with memory: identical tolerance, different road.
+  run_variant<fx_avx512>("T", "N", 250, 220, 300, 1.25, 2.0, 9);
+}
+
+}  // namespace
