@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "blas3/d/dtrxm.h"
 #include "blas3/framework/l3_kernel_set.h"
 #include "blas3/framework/level3.h"
 
@@ -56,6 +57,23 @@ QVN_DL3X_TARGET_MEMBERS(avx2)
 QVN_DL3X_TARGET_MEMBERS(avx512)
 QVN_DL3X_TARGET_MEMBERS(avx512_tkr)
 #undef QVN_DL3X_TARGET_MEMBERS
+
+// The in-register small DTRMM of a kernel set: (side, uplo, transa, diag,
+// m, n, alpha by address, lda by value, A, ldb by value, B).
+using dtrmm_small_sig = void(const char* side, const char* uplo, const char* transa,
+                             const char* diag, const int64_t* m, const int64_t* n,
+                             const double* alpha, int64_t lda, const double* a, int64_t ldb,
+                             double* b);
+
+namespace avx2 {
+dtrxm_sig dtrsm_avx2, dtrmm_avx2;
+}
+namespace avx512 {
+dtrxm_sig dtrsm_avx512, dtrmm_avx512;
+}
+namespace avx512_tkr {
+dtrxm_sig dtrsm_avx512_tkr, dtrmm_avx512_tkr;
+}
 
 namespace avx512 {
 l3_kernel_sigs<double>::pack dl3_pack_b_n_avx512;

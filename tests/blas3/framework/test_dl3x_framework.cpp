@@ -9,6 +9,7 @@
 // fixed-size kernels; the direct tables' unpacked entries.
 #define QVN_CPU_TARGET dl3xtest
 #include "blas3/framework/l3x_gemm.h"
+#include "blas3/framework/l3x_trxm_variant.h"
 #include "blas3/framework/l3x_variant.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 #include "blas3/framework/dl3x_ref.h"
 #include "runtime/mem.h"
 #include "support/arrays.h"
+#include "support/guard_pages.h"
 #include "support/targets.h"
 
 namespace {
@@ -700,3 +702,108 @@ TEST(Dl3xVariant, NoBufferFallsBackToUnpacked) {
 }
 
 }  // namespace
+
+// ---- the DTRSM and DTRMM variants --------------------------------------------------------------------
+namespace tri {
+
+void rec_trxm(const char* what, const char* side, const char* uplo, const char* transa,
+              const char* diag, const int64_t* m, const int64_t* n, const double* alpha) {
+  logf("%s %s%s%s%s %lldx%lld alpha=%g", what, side, uplo, transa, diag, (long long)*m,
+       (long long)*n, *alpha);
+}
+void trsm_nopack(const char* s, const char* u, const char* t, const char* d, const int64_t* m,
+                 const int64_t* n, const double* al, const double*, const int64_t*, double*,
+                 const int64_t*) {
+  rec_trxm("trsm_nopack", s, u, t, d, m, n, al);
+}
+void trmm_nopack(const char* s, const char* u, const char* t, const char* d, const int64_t* m,
+                 const int64_t* n, const double* al, const double*, const int64_t*, double*,
+                 const int64_t*) {
+  rec_trxm("trmm_nopack", s, u, t, d, m, n, al);
+}
+void shortcut(const char* s, const char* u, const char* t, const char* d, const int64_t* m,
+              const int64_t* n, const double* al, const double*, const int64_t*, double*,
+              const int64_t*) {
+  rec_trxm("recursive", s, u, t, d, m, n, al);
+}
+void small(const char* s, const char* u, const char* t, const char* d, const int64_t* m,
+           const int64_t* n, const double* al, int64_t, const double*, int64_t, double*) {
+  rec_trxm("small", s, u, t, d, m, n, al);
+}
+
+struct policy : fx_rec_consts {
+  using E = qvn::d_elem;
+  static constexpr qvn::l3_target_kernels<qvn::d_elem> kernels = [] {
+    qvn::l3_target_kernels<qvn::d_elem> k = fx_rec::kernels;
+    k.trsm_nopack = trsm_nopack;
+    k.trmm_nopack = trmm_nopack;
+    return k;
+  }();
+  static constexpr qvn::dtrxm11_sig* trsm_shortcut = shortcut;
+  static constexpr qvn::dtrmm_small_sig* trmm_small = small;
+};
+
+std::vector<std::string> run(bool trsm, const char* side, const char* uplo, const char* transa,
+                             const char* diag, int64_t m, int64_t n, double alpha, double* b,
+                             const double* a = nullptr) {
+  start_log();
+  const int64_t ld = m > 0 ? m : 1;
+  if (!a) a = static_cast<const double*>(qvn_test::no_access_page());
+  if (trsm)
+    l3x::trxm_variant<policy, true>(side, uplo, transa, diag, &m, &n, &alpha, a, &ld, b, &ld);
+  else
+    l3x::trxm_variant<policy, false>(side, uplo, transa, diag, &m, &n, &alpha, a, &ld, b, &ld);
+  g_record = false;
+  return g_log;
+}
+
+}  // namespace tri
+
+TEST(Dl3xTrxmVariant, RoadsAndAlpha) {
+  std::vector<double> b(200 * 200, std::numeric_limits<double>::quiet_NaN());
+  using V = std::vector<std::string>;
+  // Empty: nothing, whatever alpha.
+  EXPECT_EQ(tri::run(true, "L", "U", "N", "N", 0, 5, 0.0, b.data()), V{});
+  EXPECT_EQ(tri::run(false, "R", "U", "N", "N", 5, 0, 0.0, b.data()), V{});
+  // DTRSM: orders up to 12 and multiples of 4 up to 88 take the shortcut.
+  for (int64_t order : {1, 12, 16, 20, 88})
+    EXPECT_EQ(tri::run(true, "l", "U", "N", "N", order, 3, 2.0, b.data()),
+              V{"recursive lUNN " + std::to_string(order) + "x3 alpha=2"});
+  for (int64_t order : {13, 90, 92})
+    EXPECT_EQ(tri::run(true, "R", "L", "T", "U", 3, order, 2.0, b.data()),
+              (V{"scale 3x" + std::to_string(order) + " f=2 c=?",
+                 "trsm_nopack RLTU 3x" + std::to_string(order) + " alpha=1"}));
+  // alpha 1: no scale; alpha 0: B cleared, A not read, no solve.
+  EXPECT_EQ(tri::run(true, "L", "U", "N", "N", 13, 2, 1.0, b.data()),
+            V{"trsm_nopack LUNN 13x2 alpha=1"});
+  EXPECT_EQ(tri::run(true, "L", "U", "N", "N", 13, 2, 0.0, b.data()),
+            V{"scale 13x2 f=0 c=?"});
+  for (int i = 0; i < 26; ++i) EXPECT_EQ(b[i], 0.0);
+  // DTRMM: side L with M <= 10, side R with N <= 10 take the small path; a
+  // side letter other than L or R never does.
+  EXPECT_EQ(tri::run(false, "L", "U", "N", "N", 10, 50, 3.0, b.data()),
+            V{"small LUNN 10x50 alpha=3"});
+  EXPECT_EQ(tri::run(false, "L", "U", "N", "N", 11, 5, 3.0, b.data()),
+            (V{"scale 11x5 f=3 c=?", "trmm_nopack LUNN 11x5 alpha=1"}));
+  EXPECT_EQ(tri::run(false, "r", "U", "N", "N", 50, 10, 1.0, b.data()),
+            V{"small rUNN 50x10 alpha=1"});
+  EXPECT_EQ(tri::run(false, "X", "U", "N", "N", 5, 5, 1.0, b.data()),
+            V{"trmm_nopack XUNN 5x5 alpha=1"});
+}
+
+// The records the variant builds and the set-up's choices.
+TEST(Dl3xTrxmVariant, TriangleRecords) {
+  double a[4];
+  struct row { const char *uplo, *diag, *trans; uint32_t flags; bool transposed; };
+  const row rows[] = {{"U", "N", "N", 0x10 | 0x20 | 0x1, false},
+                      {"l", "u", "t", 0x8 | 0x40 | 0x2, true},
+                      {"L", "N", "C", 0x8 | 0x20 | 0x4, true},
+                      {"U", "U", "x", 0x10 | 0x40, true}};
+  for (const row& r : rows) {
+    const l3_matrix d = l3x::triangle_operand(a, 7, 9, r.uplo, r.diag, r.trans);
+    EXPECT_EQ(d.flags, r.flags) << r.uplo << r.diag << r.trans;
+    EXPECT_EQ(d.rows, 7);
+    EXPECT_EQ(d.cols, 7);
+    EXPECT_EQ(d.elem_addr, r.transposed ? &qvn::l3_elem_addr_t : &qvn::l3_elem_addr_n);
+  }
+}

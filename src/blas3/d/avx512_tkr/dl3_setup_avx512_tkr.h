@@ -48,6 +48,8 @@ struct dl3x_policy_avx512_tkr : l3x::dl3x_consts_avx512_tkr {
   static constexpr dgemm_skinny_sig* skinny_tn = dgemm_skinny_tn_avx512_tkr;
   static constexpr gemm_sig<double>* m6k6 = nullptr;  // no fixed-size road on this target
   static constexpr gemm_sig<double>* m6k6_beta0 = nullptr;
+  static constexpr dtrxm11_sig* trsm_shortcut = nullptr;  // none on this target
+  static constexpr dtrmm_small_sig* trmm_small = nullptr;  // dtrmm_small_avx512_tkr, wired at merge
 };
 
 QVN_TARGET_NS_END
