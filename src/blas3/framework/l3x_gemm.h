@@ -434,8 +434,38 @@ int64_t nopack_syrk_driver(problem_of<T>* p, l3_matrix* a, l3_matrix* b, l3_matr
   return s->nopack(p, a, b, c);
 }
 
+// The blocked DTRSM pieces (l3x_trsm.h; a file that instantiates the
+// set-up includes that header too).
+template <class T, bool Upper>
+int64_t trsm_blocked_left(problem_of<T>* p, l3_matrix* a, l3_matrix* b, l3_matrix* c,
+                          l3_work* work, const set_of<T>* s);
+template <class T, bool Upper>
+int64_t trsm_blocked_right(problem_of<T>* p, l3_matrix* a, l3_matrix* b, l3_matrix* c,
+                           l3_work* work, const set_of<T>* s);
+template <class T, bool Left, bool Unit>
+void trsm_diag_fix(l3_matrix* pk, const int64_t* offset);
+template <class T, bool Left>
+void trsm_pack_from_diag(const l3_matrix* s, l3_matrix* dst, const double* f,
+                         const int64_t* offset);
+template <class T, bool Left>
+void trsm_pack_to_diag(const l3_matrix* s, l3_matrix* dst, const double* f,
+                       const int64_t* offset);
+template <class T, int32_t Shape>
+void trsm_cb_kernel(const double* alpha, const l3_matrix* a, const l3_matrix* b, const double*,
+                    l3_matrix* c, const int64_t* s);
+
+// op(A) upper: stored N and upper, or transposed (or an unknown letter)
+// and lower.
+static inline bool op_upper(uint32_t flags) {
+  return (flags & l3_flag_n) ? (flags & l3_flag_upper) != 0 : (flags & l3_flag_lower) != 0;
+}
+
+// TRSM: the driver, triangle pack, diagonal fix and triangular kernel of
+// the side and the triangle of op(A); the other operand's plain pack.
+// TRMM: its blocked drivers are not in this set yet, so the whole call runs
+// through the unpacked slot.
 template <class T>
-static inline void setup_tri_slots(const problem_of<T>* p, const l3_matrix*, const l3_matrix*,
+static inline void setup_tri_slots(const problem_of<T>* p, const l3_matrix* a, const l3_matrix*,
                                    set_of<T>* s) {
   s->name = p->op == l3_op_trsm ? "DTRSM" : "DTRMM";
   s->pack_a = nullptr;
@@ -443,6 +473,22 @@ static inline void setup_tri_slots(const problem_of<T>* p, const l3_matrix*, con
   s->diag_fix = nullptr;
   s->tri_kernel = nullptr;
   s->driver = nopack_driver<T>;
+  if (p->op != l3_op_trsm) return;
+  const bool up = op_upper(a->flags), unit = (a->flags & l3_flag_unit) != 0;
+  if (p->side == l3_side_left) {
+    s->pack_b = cb_pack_b<T, false>;
+    s->diag_fix = unit ? trsm_diag_fix<T, true, true> : trsm_diag_fix<T, true, false>;
+    s->driver = up ? trsm_blocked_left<T, true> : trsm_blocked_left<T, false>;
+    s->pack_a = up ? trsm_pack_from_diag<T, true> : trsm_pack_to_diag<T, true>;
+    s->tri_kernel = up ? trsm_cb_kernel<T, l3_tri_left_upper> : trsm_cb_kernel<T, l3_tri_left_lower>;
+  } else {
+    s->pack_a = cb_pack_a<T, false>;
+    s->diag_fix = unit ? trsm_diag_fix<T, false, true> : trsm_diag_fix<T, false, false>;
+    s->driver = up ? trsm_blocked_right<T, true> : trsm_blocked_right<T, false>;
+    s->pack_b = up ? trsm_pack_to_diag<T, false> : trsm_pack_from_diag<T, false>;
+    s->tri_kernel =
+        up ? trsm_cb_kernel<T, l3_tri_right_upper> : trsm_cb_kernel<T, l3_tri_right_lower>;
+  }
 }
 
 template <class T>

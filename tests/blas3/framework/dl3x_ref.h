@@ -171,3 +171,42 @@ inline void m6k6(int64_t n, double alpha, const double* a, int64_t lda, const do
 }
 
 }  // namespace dl3x_ref
+
+namespace dl3x_ref {
+
+// Long-double DTRSM: op(A)*X = alpha*B (side L) or X*op(A) = alpha*B, in B.
+inline void trsm_long(char side, char uplo, char trans, char diag, int64_t m, int64_t n,
+                      double alpha, const double* a, int64_t lda, long double* b, int64_t ldb) {
+  const bool left = (side & ~0x20) == 'L', upper = (uplo & ~0x20) == 'U';
+  const bool tr = (trans & ~0x20) != 'N', unit = (diag & ~0x20) == 'U';
+  const int64_t ord = left ? m : n;
+  auto op = [&](int64_t i, int64_t j) -> long double {
+    const int64_t r = tr ? j : i, c = tr ? i : j;
+    if (upper ? r > c : r < c) return 0;
+    if (r == c && unit) return 1;
+    return a[r + c * lda];
+  };
+  const bool op_up = upper != tr;
+  for (int64_t i = 0; i < ldb * n; ++i) b[i] *= alpha;
+  if (left) {
+    for (int64_t j = 0; j < n; ++j)
+      for (int64_t t = 0; t < ord; ++t) {
+        const int64_t i = op_up ? ord - 1 - t : t;
+        long double x = b[i + j * ldb];
+        for (int64_t p = 0; p < ord; ++p)
+          if (p != i && (op_up ? p > i : p < i)) x -= op(i, p) * b[p + j * ldb];
+        b[i + j * ldb] = x / op(i, i);
+      }
+  } else {
+    for (int64_t i = 0; i < m; ++i)
+      for (int64_t t = 0; t < ord; ++t) {
+        const int64_t j = op_up ? t : ord - 1 - t;
+        long double x = b[i + j * ldb];
+        for (int64_t p = 0; p < ord; ++p)
+          if (p != j && (op_up ? p < j : p > j)) x -= b[i + p * ldb] * op(p, j);
+        b[i + j * ldb] = x / op(j, j);
+      }
+  }
+}
+
+}  // namespace dl3x_ref

@@ -10,6 +10,7 @@
 #define QVN_CPU_TARGET dl3xtest
 #include "blas3/framework/l3x_gemm.h"
 #include "blas3/framework/l3x_trxm_variant.h"
+#include "blas3/framework/l3x_trsm.h"
 #include "blas3/framework/l3x_variant.h"
 
 #include <gtest/gtest.h>
@@ -300,7 +301,7 @@ TEST(Dl3xSetup, OtherOperationsRunUnpacked) {
   double a[4], b[4], c[4];
   const double one = 1;
   struct row { int32_t op; const char* name; };
-  for (const row& r : {row{qvn::l3_op_trsm, "DTRSM"}, row{qvn::l3_op_trmm, "DTRMM"},
+  for (const row& r : {row{qvn::l3_op_trmm, "DTRMM"},
                        row{qvn::l3_op_symm, "DSYMM"}, row{qvn::l3_op_syrk, "DSYRK"},
                        row{qvn::l3_op_syr2k, "DSYR2K"}, row{qvn::l3_op_gemmt, "DGEMMT"}}) {
     dl3_problem p;
@@ -317,6 +318,52 @@ TEST(Dl3xSetup, OtherOperationsRunUnpacked) {
       EXPECT_EQ(s.syrk_driver, &l3x::nopack_syrk_driver<fx_avx512>) << r.name;
     } else {
       EXPECT_EQ(s.driver, &l3x::nopack_driver<fx_avx512>) << r.name;
+    }
+  }
+}
+
+// The TRSM slots by side and the triangle of op(A).
+TEST(Dl3xSetup, TrsmSlots) {
+  using P = fx_avx512;
+  double a[4], b[4];
+  const double one = 1;
+  struct row { const char *side, *uplo, *trans, *diag; bool left, upper, unit; };
+  const row rows[] = {
+      {"L", "L", "T", "N", true, true, false},  {"L", "U", "N", "U", true, true, true},
+      {"l", "l", "n", "n", true, false, false}, {"L", "U", "C", "N", true, false, false},
+      {"R", "U", "C", "N", false, false, false}, {"R", "U", "N", "U", false, true, true},
+      {"X", "L", "N", "N", false, false, false},
+  };
+  for (const row& r : rows) {
+    dl3_problem p;
+    qvn::l3_problem_fill<qvn::d_elem>(&p, qvn::l3_op_trsm, r.side, r.uplo, r.diag, r.trans,
+                                      nullptr, &one, nullptr);
+    l3_matrix A = l3x::triangle_operand(a, 2, 2, r.uplo, r.diag, r.trans);
+    l3_matrix B = qvn::l3_operand(b, 2, 2, 2, 8, nullptr);
+    dl3_kernel_set s{};
+    l3x::params_init<P>(&s.params);
+    l3x::setup<P>(&p, &A, &B, nullptr, &s.params, &s);
+    const std::string what = std::string(r.side) + r.uplo + r.trans + r.diag;
+    EXPECT_STREQ(s.name, "DTRSM") << what;
+    const auto drv = r.left ? (r.upper ? &l3x::trsm_blocked_left<P, true> : &l3x::trsm_blocked_left<P, false>)
+                            : (r.upper ? &l3x::trsm_blocked_right<P, true> : &l3x::trsm_blocked_right<P, false>);
+    EXPECT_EQ(s.driver, drv) << what;
+    const auto fix = r.left ? (r.unit ? &l3x::trsm_diag_fix<P, true, true> : &l3x::trsm_diag_fix<P, true, false>)
+                            : (r.unit ? &l3x::trsm_diag_fix<P, false, true> : &l3x::trsm_diag_fix<P, false, false>);
+    EXPECT_EQ(s.diag_fix, fix) << what;
+    const int32_t shape = (r.left ? 0 : 2) + (r.upper ? 0 : 1);
+    const auto kern = shape == 0 ? &l3x::trsm_cb_kernel<P, 0> : shape == 1 ? &l3x::trsm_cb_kernel<P, 1>
+                    : shape == 2 ? &l3x::trsm_cb_kernel<P, 2> : &l3x::trsm_cb_kernel<P, 3>;
+    EXPECT_EQ(s.tri_kernel, kern) << what;
+    const auto from_l = &l3x::trsm_pack_from_diag<P, true>, to_l = &l3x::trsm_pack_to_diag<P, true>;
+    const auto from_r = &l3x::trsm_pack_from_diag<P, false>, to_r = &l3x::trsm_pack_to_diag<P, false>;
+    const auto plain_b = &l3x::cb_pack_b<P, false>, plain_a = &l3x::cb_pack_a<P, false>;
+    if (r.left) {
+      EXPECT_EQ(s.pack_a, r.upper ? from_l : to_l) << what;
+      EXPECT_EQ(s.pack_b, plain_b) << what;
+    } else {
+      EXPECT_EQ(s.pack_b, r.upper ? to_r : from_r) << what;
+      EXPECT_EQ(s.pack_a, plain_a) << what;
     }
   }
 }
@@ -769,13 +816,10 @@ TEST(Dl3xTrxmVariant, RoadsAndAlpha) {
   for (int64_t order : {1, 12, 16, 20, 88})
     EXPECT_EQ(tri::run(true, "l", "U", "N", "N", order, 3, 2.0, b.data()),
               V{"recursive lUNN " + std::to_string(order) + "x3 alpha=2"});
+  // alpha 0 on the blocked road: B cleared, A not read, no solve.
   for (int64_t order : {13, 90, 92})
-    EXPECT_EQ(tri::run(true, "R", "L", "T", "U", 3, order, 2.0, b.data()),
-              (V{"scale 3x" + std::to_string(order) + " f=2 c=?",
-                 "trsm_nopack RLTU 3x" + std::to_string(order) + " alpha=1"}));
-  // alpha 1: no scale; alpha 0: B cleared, A not read, no solve.
-  EXPECT_EQ(tri::run(true, "L", "U", "N", "N", 13, 2, 1.0, b.data()),
-            V{"trsm_nopack LUNN 13x2 alpha=1"});
+    EXPECT_EQ(tri::run(true, "R", "L", "T", "U", 3, order, 0.0, b.data()),
+              V{"scale 3x" + std::to_string(order) + " f=0 c=?"});
   EXPECT_EQ(tri::run(true, "L", "U", "N", "N", 13, 2, 0.0, b.data()),
             V{"scale 13x2 f=0 c=?"});
   for (int i = 0; i < 26; ++i) EXPECT_EQ(b[i], 0.0);
@@ -806,4 +850,200 @@ TEST(Dl3xTrxmVariant, TriangleRecords) {
     EXPECT_EQ(d.cols, 7);
     EXPECT_EQ(d.elem_addr, r.transposed ? &qvn::l3_elem_addr_t : &qvn::l3_elem_addr_n);
   }
+}
+
+// ---- blocked DTRSM over fixture kernels -----------------------------------------------------------------
+namespace trsm_fx {
+
+// The TRSM kernel contract in scalar form: solve the block of C against
+// the packed triangle (negated off-diagonal entries, reciprocal diagonal),
+// reading the solved positions on the far side of s from the packed
+// operand of the solution and storing every solved value there too.
+template <int MR, int NR, int Shape>
+int64_t kernel(const int64_t* m_, const int64_t* n_, const int64_t* k_, const double*, double* a,
+               double* b, double* c, int64_t ldc, int64_t s) {
+  const int64_t m = *m_, n = *n_, k = *k_;
+  auto A = [&](int64_t i, int64_t p) -> double& { return a[panel_index(i, p, k, m, MR)]; };
+  auto B = [&](int64_t p, int64_t j) -> double& { return b[panel_index(j, p, k, n, NR)]; };
+  if (Shape == qvn::l3_tri_left_lower || Shape == qvn::l3_tri_left_upper) {
+    const bool up = Shape == qvn::l3_tri_left_upper;
+    const int64_t base = up ? k - s - m : s;
+    for (int64_t j = 0; j < n; ++j)
+      for (int64_t t = 0; t < m; ++t) {
+        const int64_t r = up ? m - 1 - t : t, q = base + r;
+        double x = c[r + j * ldc];
+        if (up)
+          for (int64_t p = q + 1; p < k; ++p) x += A(r, p) * B(p, j);
+        else
+          for (int64_t p = 0; p < q; ++p) x += A(r, p) * B(p, j);
+        x *= A(r, q);
+        c[r + j * ldc] = x;
+        B(q, j) = x;
+      }
+  } else {
+    const bool up = Shape == qvn::l3_tri_right_upper;
+    const int64_t base = up ? s : k - s - n;
+    for (int64_t i = 0; i < m; ++i)
+      for (int64_t t = 0; t < n; ++t) {
+        const int64_t cc = up ? t : n - 1 - t, q = base + cc;
+        double x = c[i + cc * ldc];
+        if (up)
+          for (int64_t p = 0; p < q; ++p) x += A(i, p) * B(p, cc);
+        else
+          for (int64_t p = q + 1; p < k; ++p) x += A(i, p) * B(p, cc);
+        x *= B(q, cc);
+        c[i + cc * ldc] = x;
+        A(i, q) = x;
+      }
+  }
+  return 0;
+}
+
+int g_safe_calls = 0, g_nopack_calls = 0;
+void solve(const char* side, const char* uplo, const char* transa, const char* diag,
+           const int64_t* m, const int64_t* n, const double* alpha, const double* a,
+           const int64_t* lda, double* b, const int64_t* ldb) {
+  std::vector<long double> x(static_cast<size_t>(*ldb * *n));
+  for (size_t i = 0; i < x.size(); ++i) x[i] = b[i];
+  dl3x_ref::trsm_long(*side, *uplo, *transa, *diag, *m, *n, *alpha, a, *lda, x.data(), *ldb);
+  for (size_t i = 0; i < x.size(); ++i) b[i] = static_cast<double>(x[i]);
+}
+void safe(const char* s, const char* u, const char* t, const char* d, const int64_t* m,
+          const int64_t* n, const double* al, const double* a, const int64_t* lda, double* b,
+          const int64_t* ldb) {
+  ++g_safe_calls;
+  solve(s, u, t, d, m, n, al, a, lda, b, ldb);
+}
+void nopack(const char* s, const char* u, const char* t, const char* d, const int64_t* m,
+            const int64_t* n, const double* al, const double* a, const int64_t* lda, double* b,
+            const int64_t* ldb) {
+  ++g_nopack_calls;
+  solve(s, u, t, d, m, n, al, a, lda, b, ldb);
+}
+
+template <class Base, int MR, int NR>
+struct policy : Base {
+  static constexpr qvn::l3_target_kernels<qvn::d_elem> kernels = [] {
+    qvn::l3_target_kernels<qvn::d_elem> k = Base::kernels;
+    k.trsm_kernel[0] = kernel<MR, NR, 0>;
+    k.trsm_kernel[1] = kernel<MR, NR, 1>;
+    k.trsm_kernel[2] = kernel<MR, NR, 2>;
+    k.trsm_kernel[3] = kernel<MR, NR, 3>;
+    k.trsm_nopack = nopack;
+    k.trsm_safe = safe;
+    return k;
+  }();
+  static constexpr qvn::dtrxm11_sig* trsm_shortcut = nullptr;
+  static constexpr qvn::dtrmm_small_sig* trmm_small = nullptr;
+};
+using p512 = policy<fx_avx512, 24, 8>;
+using ptkr = policy<fx_avx512_tkr, 8, 28>;
+using p2 = policy<fx_avx2, 12, 4>;
+
+// One solve through the variant (blocks from the set-up), or straight
+// through the set's driver with a caller's work record of small blocks.
+template <class P>
+void run(const char* side, const char* uplo, const char* trans, const char* diag, int64_t m,
+         int64_t n, double alpha, int64_t kb_mult, int64_t mb_mult, int64_t nb_mult,
+         uint32_t seed, bool subnormal = false) {
+  const bool left = (*side & ~0x20) == 'L';
+  const int64_t ord = left ? m : n, lda = ord + 1, ldb = m + 2;
+  std::vector<double> a(static_cast<size_t>(lda * ord));
+  std::vector<double> b(static_cast<size_t>(ldb * n));
+  qvn_test::fill_wide(a.data(), a.size(), seed, -3, 0);
+  for (int64_t i = 0; i < ord; ++i) {
+    for (int64_t j = 0; j < ord; ++j) a[i + j * lda] /= static_cast<double>(ord);
+    a[i + i * lda] = (i % 2 ? -1.0 : 1.0) * (1.5 + a[i + i * lda]);
+  }
+  if (subnormal) a[(ord - 1) * (lda + 1)] = 1e-310;
+  qvn_test::fill_wide(b.data(), b.size(), seed + 1, -2, 2);
+  std::vector<long double> want(b.begin(), b.end());
+  dl3x_ref::trsm_long(*side, *uplo, *trans, *diag, m, n, alpha, a.data(), lda, want.data(), ldb);
+  if (kb_mult == 0) {
+    l3x::trxm_variant<P, true>(side, uplo, trans, diag, &m, &n, &alpha, a.data(), &lda, b.data(),
+                               &ldb);
+  } else {
+    dl3_problem p;
+    qvn::l3_problem_fill<qvn::d_elem>(&p, qvn::l3_op_trsm, side, uplo, diag, trans, nullptr,
+                                      &alpha, nullptr);
+    l3_matrix A = l3x::triangle_operand(a.data(), ord, lda, uplo, diag, trans);
+    l3_matrix B = qvn::l3_operand(b.data(), m, n, ldb, 8, nullptr);
+    dl3_kernel_set s;
+    l3x::params_init<P>(&s.params);
+    l3x::setup<P>(&p, &A, &B, nullptr, &s.params, &s);
+    qvn::l3_work w;
+    if (left) l3x::trsm_block_setup<P>(0, &A, &B, &s.params, &w);
+    else l3x::trsm_block_setup<P>(1, &B, &A, &s.params, &w);
+    const int64_t h = left ? s.params.m_r : s.params.n_r;
+    w.kb = kb_mult * h;
+    w.mb = mb_mult * s.params.m_r;
+    w.nb = nb_mult * s.params.n_r;
+    // Areas as large as the whole problem needs.
+    w.packed_a.rows = w.kb;
+    s.driver(&p, &A, &B, nullptr, &w, &s);
+  }
+  int bad = 0;
+  for (int64_t j = 0; j < n && bad < 3; ++j)
+    for (int64_t i = 0; i < m && bad < 3; ++i) {
+      const double e = static_cast<double>(want[i + j * ldb]);
+      if (b[i + j * ldb] != e && !(std::fabs(b[i + j * ldb] - e) <= 1e-11 * (1 + std::fabs(e)))) {
+        ++bad;
+        ADD_FAILURE() << P::name << " " << side << uplo << trans << diag << " m=" << m
+                      << " n=" << n << " blocks " << kb_mult << "/" << mb_mult << "/" << nb_mult
+                      << " at (" << i << "," << j << "): " << b[i + j * ldb] << " vs " << e;
+      }
+    }
+}
+
+template <class P>
+void all_cases(int64_t m, int64_t n, int64_t kbm, int64_t mbm, int64_t nbm, double alpha) {
+  uint32_t seed = 50;
+  for (const char* side : {"L", "R"})
+    for (const char* uplo : {"U", "L"})
+      for (const char* trans : {"N", "T", "c"})
+        for (const char* diag : {"N", "U"})
+          run<P>(side, uplo, trans, diag, m, n, alpha, kbm, mbm, nbm, seed++);
+}
+
+}  // namespace trsm_fx
+
+TEST(Dl3xTrsm, AllCasesThroughTheVariant) {
+  if (qvn_test::can_run_case(target::avx512, "DTRSM", "avx512")) {
+    trsm_fx::all_cases<trsm_fx::p512>(150, 40, 0, 0, 0, 1.0);
+    trsm_fx::all_cases<trsm_fx::p512>(23, 300, 0, 0, 0, -2.0);
+  }
+  if (qvn_test::can_run_case(target::avx512_tkr, "DTRSM", "avx512_tkr"))
+    trsm_fx::all_cases<trsm_fx::ptkr>(61, 150, 0, 0, 0, 0.5);
+  if (qvn_test::can_run_case(target::avx2, "DTRSM", "avx2"))
+    trsm_fx::all_cases<trsm_fx::p2>(131, 45, 0, 0, 0, 1.0);
+}
+
+// Small blocks from a caller's record: several triangle blocks, row groups
+// and column blocks, with remainders at every level.
+TEST(Dl3xTrsm, AllCasesSmallBlocks) {
+  if (qvn_test::can_run_case(target::avx512, "DTRSM", "avx512")) {
+    trsm_fx::all_cases<trsm_fx::p512>(77, 29, 1, 2, 1, 1.0);
+    trsm_fx::all_cases<trsm_fx::p512>(50, 50, 2, 1, 2, 3.0);
+  }
+  if (qvn_test::can_run_case(target::avx512_tkr, "DTRSM", "avx512_tkr"))
+    trsm_fx::all_cases<trsm_fx::ptkr>(45, 70, 2, 3, 1, 1.0);
+  if (qvn_test::can_run_case(target::avx2, "DTRSM", "avx2"))
+    trsm_fx::all_cases<trsm_fx::p2>(41, 19, 2, 1, 3, 1.0);
+}
+
+// A subnormal diagonal entry of a non-unit triangle sends the whole call to
+// the safe path; a unit triangle ignores its stored diagonal; no buffer
+// sends it to the unpacked slot.
+TEST(Dl3xTrsm, SafePathAndNoBuffer) {
+  if (!qvn_test::can_run_case(target::avx512, "DTRSM", "avx512")) return;
+  trsm_fx::g_safe_calls = trsm_fx::g_nopack_calls = 0;
+  trsm_fx::run<trsm_fx::p512>("L", "U", "N", "N", 30, 5, 1.0, 0, 0, 0, 1, true);
+  EXPECT_EQ(trsm_fx::g_safe_calls, 1);
+  trsm_fx::run<trsm_fx::p512>("R", "L", "T", "U", 5, 30, 1.0, 0, 0, 0, 2, true);
+  EXPECT_EQ(trsm_fx::g_safe_calls, 1);
+  qvn::mem_test_fail_after(0);
+  trsm_fx::run<trsm_fx::p512>("L", "L", "N", "N", 30, 5, 2.0, 0, 0, 0, 3);
+  qvn::mem_test_fail_after(-1);
+  EXPECT_EQ(trsm_fx::g_nopack_calls, 1);
+  EXPECT_EQ(trsm_fx::g_safe_calls, 1);
 }
