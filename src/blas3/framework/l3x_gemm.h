@@ -454,16 +454,25 @@ template <class T, int32_t Shape>
 void trsm_cb_kernel(const double* alpha, const l3_matrix* a, const l3_matrix* b, const double*,
                     l3_matrix* c, const int64_t* s);
 
+template <class T, bool Upper>
+int64_t trmm_blocked_left(problem_of<T>* p, l3_matrix* a, l3_matrix* b, l3_matrix* c,
+                          l3_work* work, const set_of<T>* s);
+template <class T, bool Upper>
+int64_t trmm_blocked_right(problem_of<T>* p, l3_matrix* a, l3_matrix* b, l3_matrix* c,
+                           l3_work* work, const set_of<T>* s);
+template <class T, int32_t Shape>
+void trmm_cb_kernel(const double* alpha, const l3_matrix* a, const l3_matrix* b, const double*,
+                    l3_matrix* c, const int64_t* d);
+
 // op(A) upper: stored N and upper, or transposed (or an unknown letter)
 // and lower.
 static inline bool op_upper(uint32_t flags) {
   return (flags & l3_flag_n) ? (flags & l3_flag_upper) != 0 : (flags & l3_flag_lower) != 0;
 }
 
-// TRSM: the driver, triangle pack, diagonal fix and triangular kernel of
-// the side and the triangle of op(A); the other operand's plain pack.
-// TRMM: its blocked drivers are not in this set yet, so the whole call runs
-// through the unpacked slot.
+// TRSM and TRMM: the driver, triangle pack, diagonal fix and triangular
+// kernel of the side and the triangle of op(A); the other operand's plain
+// pack. TRMM fixes the diagonal only when it is unit.
 template <class T>
 static inline void setup_tri_slots(const problem_of<T>* p, const l3_matrix* a, const l3_matrix*,
                                    set_of<T>* s) {
@@ -473,8 +482,25 @@ static inline void setup_tri_slots(const problem_of<T>* p, const l3_matrix* a, c
   s->diag_fix = nullptr;
   s->tri_kernel = nullptr;
   s->driver = nopack_driver<T>;
-  if (p->op != l3_op_trsm) return;
   const bool up = op_upper(a->flags), unit = (a->flags & l3_flag_unit) != 0;
+  if (p->op == l3_op_trmm) {
+    if (p->side == l3_side_left) {
+      s->pack_b = cb_pack_b<T, false>;
+      s->diag_fix = unit ? trsm_diag_fix<T, true, true> : nullptr;
+      s->driver = up ? trmm_blocked_left<T, true> : trmm_blocked_left<T, false>;
+      s->pack_a = up ? trsm_pack_from_diag<T, true> : trsm_pack_to_diag<T, true>;
+      s->tri_kernel =
+          up ? trmm_cb_kernel<T, l3_tri_left_upper> : trmm_cb_kernel<T, l3_tri_left_lower>;
+    } else {
+      s->pack_a = cb_pack_a<T, false>;
+      s->diag_fix = unit ? trsm_diag_fix<T, false, true> : nullptr;
+      s->driver = up ? trmm_blocked_right<T, true> : trmm_blocked_right<T, false>;
+      s->pack_b = up ? trsm_pack_to_diag<T, false> : trsm_pack_from_diag<T, false>;
+      s->tri_kernel =
+          up ? trmm_cb_kernel<T, l3_tri_right_upper> : trmm_cb_kernel<T, l3_tri_right_lower>;
+    }
+    return;
+  }
   if (p->side == l3_side_left) {
     s->pack_b = cb_pack_b<T, false>;
     s->diag_fix = unit ? trsm_diag_fix<T, true, true> : trsm_diag_fix<T, true, false>;

@@ -34,6 +34,7 @@ struct dl3x_consts_avx512 {
   static constexpr int64_t min_m = 8, min_n = 8, size3 = 4;
   static constexpr int64_t kb_t1 = 384, kb_t2 = 768, kb_t3 = 384;
   static constexpr int64_t mb_cap = 4992, nb_cap = 192;
+  static constexpr int64_t trmm_n_limit = 192;  // side L: below it the chunk follows N
   static constexpr int64_t a_offset = 1664, b_offset = 768;
   static constexpr bool b_on_2mib = false;  // kind 3: B on a 4 KiB boundary, A on 2 MiB
   // [op(A) transposed][op(B) transposed]
@@ -52,6 +53,7 @@ struct dl3x_consts_avx512_tkr {
   static constexpr int64_t min_m = 8, min_n = 28, size3 = 4;
   static constexpr int64_t kb_t1 = 336, kb_t2 = 672, kb_t3 = 336;
   static constexpr int64_t mb_cap = 4992, nb_cap = 112;
+  static constexpr int64_t trmm_n_limit = 112;
   static constexpr int64_t a_offset = 128, b_offset = 128;
   static constexpr bool b_on_2mib = true;  // the two boundaries exchanged
   static constexpr direct_splits direct[2][2] = {
@@ -69,6 +71,7 @@ struct dl3x_consts_avx2 {
   static constexpr int64_t min_m = 8, min_n = 4, size3 = 4;
   static constexpr int64_t kb_t1 = 256, kb_t2 = 384, kb_t3 = 192;
   static constexpr int64_t mb_cap = 5000, nb_cap = 192;
+  static constexpr int64_t trmm_n_limit = 192;
   static constexpr int64_t a_offset = 1664, b_offset = 768;
   static constexpr bool b_on_2mib = false;
   static constexpr direct_splits direct[2][2] = {

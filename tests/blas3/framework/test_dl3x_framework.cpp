@@ -10,6 +10,7 @@
 #define QVN_CPU_TARGET dl3xtest
 #include "blas3/framework/l3x_gemm.h"
 #include "blas3/framework/l3x_trxm_variant.h"
+#include "blas3/framework/l3x_trmm.h"
 #include "blas3/framework/l3x_trsm.h"
 #include "blas3/framework/l3x_variant.h"
 
@@ -301,8 +302,7 @@ TEST(Dl3xSetup, OtherOperationsRunUnpacked) {
   double a[4], b[4], c[4];
   const double one = 1;
   struct row { int32_t op; const char* name; };
-  for (const row& r : {row{qvn::l3_op_trmm, "DTRMM"},
-                       row{qvn::l3_op_symm, "DSYMM"}, row{qvn::l3_op_syrk, "DSYRK"},
+  for (const row& r : {                       row{qvn::l3_op_symm, "DSYMM"}, row{qvn::l3_op_syrk, "DSYRK"},
                        row{qvn::l3_op_syr2k, "DSYR2K"}, row{qvn::l3_op_gemmt, "DGEMMT"}}) {
     dl3_problem p;
     qvn::l3_problem_fill<qvn::d_elem>(&p, r.op, "L", "U", "N", "N", "N", &one, &one);
@@ -827,12 +827,12 @@ TEST(Dl3xTrxmVariant, RoadsAndAlpha) {
   // side letter other than L or R never does.
   EXPECT_EQ(tri::run(false, "L", "U", "N", "N", 10, 50, 3.0, b.data()),
             V{"small LUNN 10x50 alpha=3"});
-  EXPECT_EQ(tri::run(false, "L", "U", "N", "N", 11, 5, 3.0, b.data()),
-            (V{"scale 11x5 f=3 c=?", "trmm_nopack LUNN 11x5 alpha=1"}));
+  EXPECT_EQ(tri::run(false, "L", "U", "N", "N", 11, 5, 0.0, b.data()),
+            (V{"scale 11x5 f=0 c=?"}));
   EXPECT_EQ(tri::run(false, "r", "U", "N", "N", 50, 10, 1.0, b.data()),
             V{"small rUNN 50x10 alpha=1"});
-  EXPECT_EQ(tri::run(false, "X", "U", "N", "N", 5, 5, 1.0, b.data()),
-            V{"trmm_nopack XUNN 5x5 alpha=1"});
+  EXPECT_EQ(tri::run(false, "X", "U", "N", "N", 5, 5, 0.0, b.data()),
+            V{"scale 5x5 f=0 c=?"});
 }
 
 // The records the variant builds and the set-up's choices.
@@ -1046,4 +1046,177 @@ TEST(Dl3xTrsm, SafePathAndNoBuffer) {
   qvn::mem_test_fail_after(-1);
   EXPECT_EQ(trsm_fx::g_nopack_calls, 1);
   EXPECT_EQ(trsm_fx::g_safe_calls, 1);
+}
+
+// ---- blocked DTRMM over fixture kernels -------------------------------------------------------------------
+namespace trmm_fx {
+
+// The TRMM kernel contract in scalar form: store the triangular product,
+// reading only the packed positions on op(A)'s side of the diagonal.
+template <int MR, int NR, int Shape>
+void kernel(const int64_t* m_, const int64_t* n_, const int64_t* k_, const double*,
+            const double* a, const double* b, double* c, int64_t ldc, int64_t d) {
+  const int64_t m = *m_, n = *n_, k = *k_;
+  auto A = [&](int64_t i, int64_t p) { return a[panel_index(i, p, k, m, MR)]; };
+  auto B = [&](int64_t p, int64_t j) { return b[panel_index(j, p, k, n, NR)]; };
+  for (int64_t j = 0; j < n; ++j)
+    for (int64_t i = 0; i < m; ++i) {
+      long double sum = 0;
+      for (int64_t p = 0; p < k; ++p) {
+        bool use;
+        if (Shape == qvn::l3_tri_left_upper) use = p >= d + i;
+        else if (Shape == qvn::l3_tri_left_lower) use = p <= d + i;
+        else if (Shape == qvn::l3_tri_right_upper) use = p <= d + j;
+        else use = p >= d + j;
+        if (use) sum += static_cast<long double>(A(i, p)) * B(p, j);
+      }
+      c[i + j * ldc] = static_cast<double>(sum);
+    }
+}
+
+int g_nopack_calls = 0;
+void nopack(const char* side, const char* uplo, const char* transa, const char* diag,
+            const int64_t* m, const int64_t* n, const double* alpha, const double* a,
+            const int64_t* lda, double* b, const int64_t* ldb);
+
+template <class Base, int MR, int NR>
+struct policy : Base {
+  static constexpr qvn::l3_target_kernels<qvn::d_elem> kernels = [] {
+    qvn::l3_target_kernels<qvn::d_elem> k = Base::kernels;
+    for (int s = 0; s < 4; ++s) k.trmm_kernel[s] = nullptr;
+    k.trmm_kernel[0] = kernel<MR, NR, 0>;
+    k.trmm_kernel[1] = kernel<MR, NR, 1>;
+    k.trmm_kernel[2] = kernel<MR, NR, 2>;
+    k.trmm_kernel[3] = kernel<MR, NR, 3>;
+    k.trmm_nopack = nopack;
+    return k;
+  }();
+  static constexpr qvn::dtrxm11_sig* trsm_shortcut = nullptr;
+  static constexpr qvn::dtrmm_small_sig* trmm_small = nullptr;
+};
+using p512 = policy<fx_avx512, 24, 8>;
+using ptkr = policy<fx_avx512_tkr, 8, 28>;
+using p2 = policy<fx_avx2, 12, 4>;
+
+// Long-double reference: B := alpha*op(A)*B or alpha*B*op(A).
+void ref(char side, char uplo, char trans, char diag, int64_t m, int64_t n, double alpha,
+         const double* a, int64_t lda, const double* b, int64_t ldb, std::vector<long double>& out) {
+  const bool left = (side & ~0x20) == 'L', upper = (uplo & ~0x20) == 'U';
+  const bool tr = (trans & ~0x20) != 'N', unit = (diag & ~0x20) == 'U';
+  auto op = [&](int64_t i, int64_t j) -> long double {
+    const int64_t r = tr ? j : i, c = tr ? i : j;
+    if (upper ? r > c : r < c) return 0;
+    if (r == c && unit) return 1;
+    return a[r + c * lda];
+  };
+  out.assign(static_cast<size_t>(ldb * n), 0);
+  for (int64_t j = 0; j < n; ++j)
+    for (int64_t i = 0; i < m; ++i) {
+      long double s = 0;
+      if (left)
+        for (int64_t p = 0; p < m; ++p) s += op(i, p) * b[p + j * ldb];
+      else
+        for (int64_t p = 0; p < n; ++p) s += b[i + p * ldb] * op(p, j);
+      out[i + j * ldb] = alpha * s;
+    }
+}
+void nopack(const char* side, const char* uplo, const char* transa, const char* diag,
+            const int64_t* m, const int64_t* n, const double* alpha, const double* a,
+            const int64_t* lda, double* b, const int64_t* ldb) {
+  ++g_nopack_calls;
+  std::vector<long double> out;
+  ref(*side, *uplo, *transa, *diag, *m, *n, *alpha, a, *lda, b, *ldb, out);
+  for (int64_t j = 0; j < *n; ++j)
+    for (int64_t i = 0; i < *m; ++i) b[i + j * *ldb] = static_cast<double>(out[i + j * *ldb]);
+}
+
+template <class P>
+void run(const char* side, const char* uplo, const char* trans, const char* diag, int64_t m,
+         int64_t n, double alpha, int64_t kb_mult, int64_t mb_mult, int64_t nb_mult,
+         uint32_t seed) {
+  const bool left = (*side & ~0x20) == 'L';
+  const int64_t ord = left ? m : n, lda = ord + 1, ldb = m + 2;
+  std::vector<double> a(static_cast<size_t>(lda * ord));
+  std::vector<double> b(static_cast<size_t>(ldb * n));
+  qvn_test::fill_wide(a.data(), a.size(), seed, -2, 1);
+  qvn_test::fill_wide(b.data(), b.size(), seed + 1, -2, 2);
+  // A unit triangle's stored diagonal is never used.
+  if ((*diag & ~0x20) == 'U')
+    for (int64_t i = 0; i < ord; ++i) a[i * (lda + 1)] = std::numeric_limits<double>::quiet_NaN();
+  std::vector<long double> want;
+  ref(*side, *uplo, *trans, *diag, m, n, alpha, a.data(), lda, b.data(), ldb, want);
+  if (kb_mult == 0) {
+    l3x::trxm_variant<P, false>(side, uplo, trans, diag, &m, &n, &alpha, a.data(), &lda,
+                                b.data(), &ldb);
+  } else {
+    dl3_problem p;
+    qvn::l3_problem_fill<qvn::d_elem>(&p, qvn::l3_op_trmm, side, uplo, diag, trans, nullptr,
+                                      &alpha, nullptr);
+    l3_matrix A = l3x::triangle_operand(a.data(), ord, lda, uplo, diag, trans);
+    l3_matrix B = qvn::l3_operand(b.data(), m, n, ldb, 8, nullptr);
+    dl3_kernel_set s;
+    l3x::params_init<P>(&s.params);
+    l3x::setup<P>(&p, &A, &B, nullptr, &s.params, &s);
+    qvn::l3_work w;
+    if (left) l3x::block_setup<P>(&A, &B, &s.params, &w);
+    else l3x::block_setup<P>(&B, &A, &s.params, &w);
+    w.kb = kb_mult * (left ? s.params.m_r : s.params.n_r);
+    w.mb = mb_mult * s.params.m_r;
+    w.nb = nb_mult * s.params.n_r;
+    s.driver(&p, &A, &B, nullptr, &w, &s);
+  }
+  int bad = 0;
+  for (int64_t j = 0; j < n && bad < 3; ++j)
+    for (int64_t i = 0; i < m && bad < 3; ++i) {
+      const double e = static_cast<double>(want[i + j * ldb]);
+      if (!(std::fabs(b[i + j * ldb] - e) <= 1e-12 * (ord + 1) * (1 + std::fabs(e)))) {
+        ++bad;
+        ADD_FAILURE() << P::name << " " << side << uplo << trans << diag << " m=" << m
+                      << " n=" << n << " blocks " << kb_mult << "/" << mb_mult << "/" << nb_mult
+                      << " at (" << i << "," << j << "): " << b[i + j * ldb] << " vs " << e;
+      }
+    }
+}
+
+template <class P>
+void all_cases(int64_t m, int64_t n, int64_t kbm, int64_t mbm, int64_t nbm, double alpha) {
+  uint32_t seed = 80;
+  for (const char* side : {"L", "R"})
+    for (const char* uplo : {"U", "L"})
+      for (const char* trans : {"N", "T", "c"})
+        for (const char* diag : {"N", "U"})
+          run<P>(side, uplo, trans, diag, m, n, alpha, kbm, mbm, nbm, seed++);
+}
+
+}  // namespace trmm_fx
+
+TEST(Dl3xTrmm, AllCasesThroughTheVariant) {
+  if (qvn_test::can_run_case(target::avx512, "DTRMM", "avx512")) {
+    trmm_fx::all_cases<trmm_fx::p512>(150, 40, 0, 0, 0, 1.0);
+    trmm_fx::all_cases<trmm_fx::p512>(23, 300, 0, 0, 0, -2.0);
+  }
+  if (qvn_test::can_run_case(target::avx512_tkr, "DTRMM", "avx512_tkr"))
+    trmm_fx::all_cases<trmm_fx::ptkr>(61, 150, 0, 0, 0, 0.5);
+  if (qvn_test::can_run_case(target::avx2, "DTRMM", "avx2"))
+    trmm_fx::all_cases<trmm_fx::p2>(131, 45, 0, 0, 0, 1.0);
+}
+
+TEST(Dl3xTrmm, AllCasesSmallBlocks) {
+  if (qvn_test::can_run_case(target::avx512, "DTRMM", "avx512")) {
+    trmm_fx::all_cases<trmm_fx::p512>(77, 29, 1, 2, 1, 1.0);
+    trmm_fx::all_cases<trmm_fx::p512>(50, 50, 2, 1, 2, 3.0);
+  }
+  if (qvn_test::can_run_case(target::avx512_tkr, "DTRMM", "avx512_tkr"))
+    trmm_fx::all_cases<trmm_fx::ptkr>(45, 70, 2, 3, 1, 1.0);
+  if (qvn_test::can_run_case(target::avx2, "DTRMM", "avx2"))
+    trmm_fx::all_cases<trmm_fx::p2>(41, 19, 2, 1, 3, 1.0);
+}
+
+TEST(Dl3xTrmm, NoBuffer) {
+  if (!qvn_test::can_run_case(target::avx512, "DTRMM", "avx512")) return;
+  trmm_fx::g_nopack_calls = 0;
+  qvn::mem_test_fail_after(0);
+  trmm_fx::run<trmm_fx::p512>("R", "U", "T", "N", 30, 40, 2.0, 0, 0, 0, 3);
+  qvn::mem_test_fail_after(-1);
+  EXPECT_EQ(trmm_fx::g_nopack_calls, 1);
 }
