@@ -1220,3 +1220,105 @@ TEST(Dl3xTrmm, NoBuffer) {
   qvn::mem_test_fail_after(-1);
   EXPECT_EQ(trmm_fx::g_nopack_calls, 1);
 }
+
+// ---- triangle packs and diagonal fixes, element by element ----------------------------------------------
+namespace tri_pack {
+using P = fx_avx512;  // h = 24 for side L (the target's A packers), 8 for side R
+constexpr double kUntouched = -777.0;
+}  // namespace tri_pack
+
+TEST(Dl3xTrsmSlots, DiagFix) {
+  if (!qvn_test::can_run_case(target::avx512, "TRSM slots", "avx512")) return;
+  // 23 lines (slivers 16, 4, 2, 1), K = 20, d = 0: lines 0..19 get their
+  // diagonal; line 16 starts the second sliver, its diagonal at 16*K + 4*16.
+  std::vector<double> pk(23 * 20, 2.0);
+  l3_matrix d{};
+  d.base = pk.data();
+  d.rows = 20;
+  d.cols = 23;
+  int64_t off = 0;
+  l3x::trsm_diag_fix<tri_pack::P, true, false>(&d, &off);
+  EXPECT_EQ(pk[16 * 20 + 4 * 16], -0.5);
+  EXPECT_EQ(pk[0], -0.5);
+  EXPECT_EQ(pk[15 * 16 + 15], -0.5);
+  int fixed = 0;
+  for (double v : pk) fixed += v == -0.5;
+  EXPECT_EQ(fixed, 20);
+  // d <= -c or d >= K: nothing.
+  std::vector<double> keep = pk;
+  off = -23;
+  l3x::trsm_diag_fix<tri_pack::P, true, true>(&d, &off);
+  off = 20;
+  l3x::trsm_diag_fix<tri_pack::P, true, true>(&d, &off);
+  EXPECT_EQ(pk, keep);
+  // 48 lines with d = -24: the first sliver skipped, line 24 + j of the
+  // second gets its diagonal at position j.
+  std::vector<double> p2(48 * 30, 0.0);
+  d.base = p2.data();
+  d.rows = 30;
+  d.cols = 48;
+  off = -24;
+  l3x::trsm_diag_fix<tri_pack::P, true, true>(&d, &off);
+  for (int64_t j = 0; j < 24; ++j) EXPECT_EQ(p2[24 * 30 + j * 24 + j], 1.0) << j;
+  int ones = 0;
+  for (double v : p2) ones += v == 1.0;
+  EXPECT_EQ(ones, 24);
+}
+
+TEST(Dl3xTrsmSlots, TrianglePacks) {
+  if (!qvn_test::can_run_case(target::avx512, "TRSM slots", "avx512")) return;
+  const int64_t k = 24, lines = 72, ld = 100;
+  std::vector<double> src(static_cast<size_t>(ld * ld));
+  qvn_test::fill_wide(src.data(), src.size(), 91);
+  const double f = -1.0;
+  // Upper-left form, d = -24, 72 lines of A stored N over K = 48: lines
+  // 0..23 in full, each later sliver from its first diagonal position on
+  // (lines 48..71 from position 24).
+  {
+    const int64_t kk = 48;
+    l3_matrix s = qvn::l3_operand(src.data(), lines, kk, ld, 8, "N");
+    std::vector<double> out(static_cast<size_t>(lines * kk), tri_pack::kUntouched);
+    l3_matrix d{};
+    d.base = out.data();
+    int64_t off = -24;
+    l3x::trsm_pack_from_diag<tri_pack::P, true>(&s, &d, &f, &off);
+    EXPECT_EQ(d.rows, kk);
+    EXPECT_EQ(d.cols, lines);
+    for (int64_t i = 0; i < lines; ++i)
+      for (int64_t p = 0; p < kk; ++p) {
+        const double v = out[panel_index(i, p, kk, lines, 24)];
+        const bool written = i < 48 || p >= 24;
+        if (written) EXPECT_EQ(v, -src[i + p * ld]) << i << "," << p;
+        else EXPECT_EQ(v, tri_pack::kUntouched) << i << "," << p;
+      }
+  }
+  // Lower-left form, d = 0, K = 24, 48 lines stored T: lines 24..47 lie
+  // after the block (in full), lines 0..23 packed up to their diagonal.
+  {
+    l3_matrix s = qvn::l3_operand(src.data(), 48, k, ld, 8, "T");
+    std::vector<double> out(static_cast<size_t>(48 * k), tri_pack::kUntouched);
+    l3_matrix d{};
+    d.base = out.data();
+    int64_t off = 0;
+    l3x::trsm_pack_to_diag<tri_pack::P, true>(&s, &d, &f, &off);
+    for (int64_t i = 0; i < 48; ++i)
+      for (int64_t p = 0; p < k; ++p) {
+        const double v = out[panel_index(i, p, k, 48, 24)];
+        const bool written = i >= 24 || p <= 23;
+        if (written) EXPECT_EQ(v, -src[p + i * ld]) << i << "," << p;
+        else EXPECT_EQ(v, tri_pack::kUntouched) << i << "," << p;
+      }
+  }
+  // A block whose order is no multiple of the sliver: the last sliver stops
+  // at the block's end (nothing written past K positions of the panel).
+  {
+    const int64_t kk = 10, nl = 12;
+    l3_matrix s = qvn::l3_operand(src.data(), nl, kk, ld, 8, "N");
+    std::vector<double> out(static_cast<size_t>(nl * kk + 8), tri_pack::kUntouched);
+    l3_matrix d{};
+    d.base = out.data();
+    int64_t off = 0;
+    l3x::trsm_pack_to_diag<tri_pack::P, true>(&s, &d, &f, &off);
+    for (size_t i = nl * kk; i < out.size(); ++i) EXPECT_EQ(out[i], tri_pack::kUntouched) << i;
+  }
+}
