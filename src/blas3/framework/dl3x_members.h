@@ -65,6 +65,25 @@ using dtrmm_small_sig = void(const char* side, const char* uplo, const char* tra
                              const double* alpha, int64_t lda, const double* a, int64_t ldb,
                              double* b);
 
+// One level of the avx2 recursive DTRSM: nine words.
+struct dtrsm_rec_level {
+  int64_t m_block;     // block along M (rows of B)
+  int64_t n_block;     // block along N
+  int64_t transposed;  // side L with transa not N, or side R with transa N
+  void* tri_area;      // packed-triangle area of the work buffer
+  int64_t word5;
+  void* panel_area;    // panel area of the work buffer
+  int64_t word7, word8;
+  int64_t word9;       // 0
+};
+// The recursive solvers of one side: (upper, is_n, is_t flag bytes, diag,
+// m, n, alpha, a, lda, b, ldb, start level, level count, levels, null).
+using dtrsm_rec_solver_sig = void(const char* upper, const char* is_n, const char* is_t,
+                                  const char* diag, const int64_t* m, const int64_t* n,
+                                  const double* alpha, const double* a, const int64_t* lda,
+                                  double* b, const int64_t* ldb, int64_t start,
+                                  const int64_t* count, dtrsm_rec_level* levels, void* unused);
+
 namespace avx2 {
 dtrxm_sig dtrsm_avx2, dtrmm_avx2;
 }

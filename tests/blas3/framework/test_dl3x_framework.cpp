@@ -1322,3 +1322,93 @@ TEST(Dl3xTrsmSlots, TrianglePacks) {
     for (size_t i = nl * kk; i < out.size(); ++i) EXPECT_EQ(out[i], tri_pack::kUntouched) << i;
   }
 }
+
+// ---- the recursive DTRSM front of the avx2 target ---------------------------------------------------------
+#include "blas3/framework/l3x_trsm_recursive.h"
+
+namespace rec_fx {
+std::vector<std::string> g;
+void scale(const int64_t* m, const int64_t* n, const double* f, double*, const int64_t*) {
+  g.push_back("scale " + std::to_string(*m) + "x" + std::to_string(*n) + " f=" + std::to_string(*f));
+}
+void diag_solve(QVN_DTRXM11_ARGS) {
+  (void)side, (void)uplo, (void)transa, (void)diag, (void)a, (void)lda, (void)b, (void)ldb;
+  g.push_back("diag_solve " + std::to_string(*m) + "x" + std::to_string(*n) +
+              " alpha=" + std::to_string(*alpha));
+}
+void solver(const char* which, const char* up, const char* isn, const char* ist, const int64_t* m,
+            const int64_t* n, const double* alpha, int64_t start, const int64_t* count,
+            qvn::dtrsm_rec_level* lv) {
+  char buf[256];
+  const auto tri = reinterpret_cast<uintptr_t>(lv[0].tri_area);
+  const auto pan = reinterpret_cast<uintptr_t>(lv[0].panel_area);
+  std::snprintf(buf, sizeof buf,
+                "%s flags=%d%d%d %lldx%lld alpha=%g start=%lld count=%lld "
+                "L0=%lld/%lld/%lld L1=%lld/%lld/%lld same=%d tri%%2M=%llu panel%%4K=%llu",
+                which, *up, *isn, *ist, (long long)*m, (long long)*n, *alpha, (long long)start,
+                (long long)*count, (long long)lv[0].m_block, (long long)lv[0].n_block,
+                (long long)lv[0].transposed, (long long)lv[1].m_block, (long long)lv[1].n_block,
+                (long long)lv[1].transposed,
+                lv[0].tri_area == lv[1].tri_area && lv[0].panel_area == lv[1].panel_area,
+                (unsigned long long)(tri % (2u << 20)), (unsigned long long)(pan % 4096));
+  g.push_back(buf);
+}
+void left(const char* up, const char* isn, const char* ist, const char*, const int64_t* m,
+          const int64_t* n, const double* alpha, const double*, const int64_t*, double*,
+          const int64_t*, int64_t start, const int64_t* count, qvn::dtrsm_rec_level* lv, void*) {
+  solver("left", up, isn, ist, m, n, alpha, start, count, lv);
+}
+void right(const char* up, const char* isn, const char* ist, const char*, const int64_t* m,
+           const int64_t* n, const double* alpha, const double*, const int64_t*, double*,
+           const int64_t*, int64_t start, const int64_t* count, qvn::dtrsm_rec_level* lv, void*) {
+  solver("right", up, isn, ist, m, n, alpha, start, count, lv);
+}
+struct callees {
+  static constexpr qvn::l3_kernel_sigs<double>::scale* scale = rec_fx::scale;
+  static constexpr qvn::dtrxm11_sig* diag_solve = rec_fx::diag_solve;
+  static constexpr qvn::dtrsm_rec_solver_sig* left = rec_fx::left;
+  static constexpr qvn::dtrsm_rec_solver_sig* right = rec_fx::right;
+};
+std::vector<std::string> run(const char* side, const char* uplo, const char* trans, int64_t m,
+                             int64_t n, double alpha) {
+  g.clear();
+  const int64_t ld = 1;
+  double b = 0;
+  l3x::dtrsm_recursive_front<callees>(side, uplo, trans, "N", &m, &n, &alpha, nullptr, &ld, &b,
+                                      &ld);
+  return g;
+}
+}  // namespace rec_fx
+
+TEST(Dl3xTrsmRecursive, LevelsBufferAndAlpha) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(rec_fx::run("L", "U", "N", 0, 5, 0.0), V{});
+  EXPECT_EQ(rec_fx::run("L", "U", "N", 5, 5, 0.0), V{"scale 5x5 f=0.000000"});
+  const std::string placed = " same=1 tri%2M=1664 panel%4K=768";
+  struct row { const char *side, *uplo, *trans; int64_t m, n; const char* want; };
+  const row rows[] = {
+      {"L", "U", "N", 255, 3, "left flags=110 255x3 alpha=1 start=0 count=1 L0=256/512/0 L1=256/512/0"},
+      {"l", "l", "t", 256, 3, "left flags=001 256x3 alpha=1 start=0 count=1 L0=128/512/1 L1=128/512/1"},
+      {"L", "U", "C", 4095, 3, "left flags=100 4095x3 alpha=1 start=0 count=1 L0=128/512/1 L1=128/512/1"},
+      {"L", "U", "N", 4096, 3, "left flags=110 4096x3 alpha=1 start=0 count=1 L0=512/512/0 L1=128/512/0"},
+      {"R", "U", "N", 3, 255, "right flags=110 3x255 alpha=1 start=0 count=1 L0=512/256/1 L1=512/256/1"},
+      {"R", "U", "T", 3, 600, "right flags=101 3x600 alpha=1 start=0 count=1 L0=512/128/0 L1=512/32/0"},
+      {"R", "U", "N", 199, 2048, "right flags=110 199x2048 alpha=1 start=0 count=1 L0=512/128/1 L1=512/32/1"},
+      {"R", "U", "N", 200, 2048, "right flags=110 200x2048 alpha=1 start=0 count=1 L0=512/512/1 L1=512/128/1"},
+  };
+  for (const row& r : rows)
+    EXPECT_EQ(rec_fx::run(r.side, r.uplo, r.trans, r.m, r.n, 1.0), V{r.want + placed}) << r.want;
+  // alpha applied once before the recursion; the solver gets 1.
+  EXPECT_EQ(rec_fx::run("L", "U", "N", 7, 3, 2.5),
+            (V{"scale 7x3 f=2.500000",
+               "left flags=110 7x3 alpha=1 start=0 count=1 L0=256/512/0 L1=256/512/0" + placed}));
+  // No buffer: the unblocked solver with the caller's alpha, B not scaled.
+  qvn::mem_test_fail_after(0);
+  EXPECT_EQ(rec_fx::run("R", "L", "N", 7, 3, 2.5), V{"diag_solve 7x3 alpha=2.500000"});
+  qvn::mem_test_fail_after(-1);
+  // Buffer sizes: u = 32 gives h = 24; 128 gives 72; 256 gives 132.
+  EXPECT_EQ(l3x::rec_tri_depth(32), 24);
+  EXPECT_EQ(l3x::rec_tri_depth(128), 72);
+  EXPECT_EQ(l3x::rec_tri_depth(256), 132);
+  EXPECT_EQ(l3x::rec_buffer_bytes(32), 8u * 32 * 24 + 1024u * 32 + (4u << 20) + 10624);
+}

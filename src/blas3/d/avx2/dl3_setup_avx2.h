@@ -50,7 +50,9 @@ struct dl3x_policy_avx2 : l3x::dl3x_consts_avx2 {
   static constexpr dgemm_skinny_sig* skinny_tn = nullptr;
   static constexpr gemm_sig<double>* m6k6 = dgemm_m6k6_nn_avx2;
   static constexpr gemm_sig<double>* m6k6_beta0 = dgemm_m6k6_nn_beta0_avx2;
-  // Small or well-aligned DTRSM orders: the recursive solver, not built yet.
+  // Small or well-aligned DTRSM orders: dtrsm_recursive_avx2, the front
+  // l3x::dtrsm_recursive_front over the kernel set's dl3_scale_avx2,
+  // dtrsm_diag_solve_avx2 and recursive solvers, once those are wired.
   static constexpr dtrxm11_sig* trsm_shortcut = nullptr;
   static constexpr dtrmm_small_sig* trmm_small = nullptr;  // dtrmm_small_avx2, wired at merge
 };
