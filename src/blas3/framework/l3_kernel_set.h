@@ -127,8 +127,8 @@ struct l3_kernel_sigs {
                            const R* a, const R* b, R* c, int64_t ldc);
   // (m, n, k, alpha, packed A, packed B, C, ldc, offset s): solves the block and
   // writes the solution into C and into the packed operand on the far side.
-  using trsm_kernel = void(const int64_t* m, const int64_t* n, const int64_t* k, const R* alpha,
-                           R* a, R* b, R* c, int64_t ldc, int64_t s);
+  using trsm_kernel = int64_t(const int64_t* m, const int64_t* n, const int64_t* k,
+                              const R* alpha, R* a, R* b, R* c, int64_t ldc, int64_t s);
   // (m, n, k, alpha, packed A, packed B, C, ldc, offset d): C := triangular product.
   using trmm_kernel = void(const int64_t* m, const int64_t* n, const int64_t* k, const R* alpha,
                            const R* a, const R* b, R* c, int64_t ldc, int64_t d);

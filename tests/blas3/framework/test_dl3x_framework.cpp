@@ -860,8 +860,8 @@ namespace trsm_fx {
 // reading the solved positions on the far side of s from the packed
 // operand of the solution and storing every solved value there too.
 template <int MR, int NR, int Shape>
-void kernel(const int64_t* m_, const int64_t* n_, const int64_t* k_, const double*, double* a,
-            double* b, double* c, int64_t ldc, int64_t s) {
+int64_t kernel(const int64_t* m_, const int64_t* n_, const int64_t* k_, const double*, double* a,
+               double* b, double* c, int64_t ldc, int64_t s) {
   const int64_t m = *m_, n = *n_, k = *k_;
   auto A = [&](int64_t i, int64_t p) -> double& { return a[panel_index(i, p, k, m, MR)]; };
   auto B = [&](int64_t p, int64_t j) -> double& { return b[panel_index(j, p, k, n, NR)]; };
@@ -896,6 +896,7 @@ void kernel(const int64_t* m_, const int64_t* n_, const int64_t* k_, const doubl
         A(i, q) = x;
       }
   }
+  return 0;
 }
 
 int g_safe_calls = 0, g_nopack_calls = 0;
