@@ -103,6 +103,94 @@ int32_t work_alloc(l3_work* w) {
   }
 }
 
+// Layout in a given buffer (the header-writing mode): kinds 1 and 2 put a
+// packed-operand header at the start and the area at the next 2 MiB
+// boundary past 8 KiB; header word 0 holds the area's distance in elements.
+template <class T>
+int32_t work_attach(void* buffer, l3_work* w) {
+  char* buf = static_cast<char*>(buffer);
+  const int64_t e = w->packed_a.elem_size > 0 ? w->packed_a.elem_size : 8;
+  constexpr uint64_t mib2 = uint64_t{2} << 20;
+  w->buffer = buffer;
+  switch (w->kind) {
+    case l3_work_a: {
+      w->header = buffer;
+      char* a = up_ptr(buf + 8192, mib2) + T::a_offset;
+      w->packed_a.base = a;
+      static_cast<int64_t*>(buffer)[0] = (a - buf) / e;
+      return 0;
+    }
+    case l3_work_b: {
+      w->header = buffer;
+      char* b = up_ptr(buf + 8192, mib2) + T::b_offset;
+      w->packed_b.base = b;
+      static_cast<int64_t*>(buffer)[0] = (b - buf) / e;
+      return 0;
+    }
+    case l3_work_ab:
+      w->packed_a.base = nullptr;
+      w->packed_b.base = nullptr;
+      return 0;
+    case l3_work_b_many:
+      w->b_align = 4096;
+      w->packed_b.base = up_ptr(buf, mib2);
+      return 0;
+    case l3_work_a_many:
+      w->a_align = 4096;
+      w->packed_a.base = up_ptr(buf, mib2);
+      return 0;
+    default:
+      return 1;
+  }
+}
+
+// Header-writing allocation: one request sized for the kind, laid out by
+// the record's `attach`; kinds 1 and 2 then get their header words (sizes,
+// which operand, the target). Kind 3 has no such form: nothing is
+// allocated, so the driver takes its unpacked path.
+template <class T>
+int32_t work_size(l3_work* w) {
+  const uint64_t e = static_cast<uint64_t>(w->packed_a.elem_size > 0 ? w->packed_a.elem_size : 8);
+  const uint64_t mb = static_cast<uint64_t>(w->mb), nb = static_cast<uint64_t>(w->nb);
+  const uint64_t kb = static_cast<uint64_t>(w->kb);
+  const uint64_t count = static_cast<uint64_t>(w->count > 0 ? w->count : 1);
+  constexpr uint64_t mib4 = uint64_t{4} << 20, mib6 = uint64_t{6} << 20;
+  const uint64_t ao = static_cast<uint64_t>(T::a_offset), bo = static_cast<uint64_t>(T::b_offset);
+  uint64_t bytes;
+  switch (w->kind) {
+    case l3_work_a: bytes = mb * kb * e + mib6 + ao; break;
+    case l3_work_b: bytes = kb * nb * e + mib6 + bo; break;
+    case l3_work_b_many:
+      w->b_align = 4096;
+      bytes = (kb * nb * e + 8192 + bo) * count + mib4;
+      break;
+    case l3_work_a_many:
+      w->a_align = 4096;
+      bytes = (mb * kb * e + 8192 + ao) * count + mib4;
+      break;
+    case l3_work_ab:
+      w->packed_a.base = nullptr;
+      w->packed_b.base = nullptr;
+      return 0;
+    default:
+      return 1;
+  }
+  void* buf = mem_buffer_alloc(bytes, 128);
+  w->buffer = buf;
+  if (!buf) return 0;
+  w->attach(buf, w);
+  if (w->kind == l3_work_a || w->kind == l3_work_b) {
+    int64_t* h = static_cast<int64_t*>(buf);
+    h[1] = w->mb;
+    h[2] = w->nb;
+    h[3] = w->kb;
+    h[10] = w->kind == l3_work_a ? 0 : 1;
+    h[11] = -1;
+    h[20] = T::code;
+  }
+  return 0;
+}
+
 template <class T>
 void work_free(l3_work* w) {
   if (w->buffer) mem_buffer_free(w->buffer);
@@ -132,8 +220,13 @@ static inline void fill_work(l3_work* w, const l3_params* p, int64_t m, int64_t 
   w->b_offset = T::b_offset;
   w->b_align = 4096;
   w->count = 1;
-  w->alloc = work_alloc<T>;
-  w->attach = nullptr;
+  if (p->work_kind == l3_work_header) {
+    w->alloc = work_size<T>;
+    w->attach = work_attach<T>;
+  } else {
+    w->alloc = work_alloc<T>;
+    w->attach = nullptr;
+  }
   w->release = work_free<T>;
 }
 
@@ -155,6 +248,7 @@ void trsm_block_setup(int32_t side, const l3_matrix* x, const l3_matrix* y, cons
   kb = up_to(kb, lo_clamp(side == 0 ? p->m_r : p->n_r, 1));
   l3_params q = *p;
   q.mode = l3_mode_blocked;  // the DTRSM drivers always pack both operands
+  q.work_kind = l3_work_plain;
   fill_work<T>(w, &q, m, n, kb, k < 48 ? kb : T::nb_cap, x->elem_size);
 }
 

@@ -1412,3 +1412,44 @@ TEST(Dl3xTrsmRecursive, LevelsBufferAndAlpha) {
   EXPECT_EQ(l3x::rec_tri_depth(256), 132);
   EXPECT_EQ(l3x::rec_buffer_bytes(32), 8u * 32 * 24 + 1024u * 32 + (4u << 20) + 10624);
 }
+
+// The header-writing allocation: the areas past the header at the next
+// 2 MiB boundary beyond 8 KiB plus the target's offset, and the header words.
+TEST(Dl3xWork, HeaderWritingAllocation) {
+  l3_params p;
+  l3x::params_init<fx_avx512>(&p);
+  p.work_kind = qvn::l3_work_header;
+  p.mode = qvn::l3_mode_packed_a;  // kind 2: the B panel only
+  l3_matrix x{}, y{};
+  x.rows = 100, x.cols = 50, y.rows = 50, y.cols = 70, x.elem_size = y.elem_size = 8;
+  qvn::l3_work w;
+  l3x::block_setup<fx_avx512>(&x, &y, &p, &w);
+  EXPECT_EQ(w.kind, qvn::l3_work_b);
+  EXPECT_EQ(w.alloc, &l3x::work_size<fx_avx512>);
+  EXPECT_EQ(w.attach, &l3x::work_attach<fx_avx512>);
+  ASSERT_EQ(w.alloc(&w), 0);
+  ASSERT_NE(w.buffer, nullptr);
+  EXPECT_EQ(w.header, w.buffer);
+  EXPECT_EQ(w.packed_a.base, nullptr);
+  const auto* h = static_cast<const int64_t*>(w.buffer);
+  const auto* b = static_cast<const char*>(w.packed_b.base);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % (2u << 20), 768u);
+  EXPECT_GE(b, static_cast<const char*>(w.buffer) + 8192);
+  EXPECT_EQ(h[0], (b - static_cast<const char*>(w.buffer)) / 8);
+  EXPECT_EQ(h[1], w.mb);
+  EXPECT_EQ(h[2], w.nb);
+  EXPECT_EQ(h[3], w.kb);
+  EXPECT_EQ(h[10], 1);
+  EXPECT_EQ(h[11], -1);
+  EXPECT_EQ(h[20], 2);
+  w.release(&w);
+  // Kind 3 has no header form: no buffer, so a driver takes its unpacked path.
+  p.mode = 0;
+  l3x::block_setup<fx_avx512>(&x, &y, &p, &w);
+  EXPECT_EQ(w.alloc(&w), 0);
+  EXPECT_EQ(w.buffer, nullptr);
+  // Kinds it does not know: 1, buffer untouched.
+  w.kind = 9;
+  EXPECT_EQ(w.alloc(&w), 1);
+  EXPECT_EQ(w.buffer, nullptr);
+}
