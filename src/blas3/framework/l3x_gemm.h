@@ -517,15 +517,30 @@ static inline void setup_tri_slots(const problem_of<T>* p, const l3_matrix* a, c
   }
 }
 
+template <class T, bool Upper>
+void symm_pack_a(const l3_matrix* src, l3_matrix* dst, const double* factor,
+                 const int64_t* offset);
+template <class T, bool Upper>
+void symm_pack_b(const l3_matrix* src, l3_matrix* dst, const double* factor,
+                 const int64_t* offset);
+
+// SYMM: the blocked GEMM driver with the symmetric operand's pack reading
+// the stored triangle (l3x_symm.h), the other operand's plain pack.
 template <class T>
-static inline void setup_symm_slots(const problem_of<T>*, const l3_matrix*, const l3_matrix*,
+static inline void setup_symm_slots(const problem_of<T>* p, const l3_matrix* a, const l3_matrix*,
                                     set_of<T>* s) {
   s->name = "DSYMM";
-  s->pack_a = nullptr;
-  s->pack_b = nullptr;
   s->diag_fix = nullptr;
   s->tri_kernel = nullptr;
-  s->driver = nopack_driver<T>;
+  s->driver = gemm_blocked<T>;
+  const bool upper = (a->flags & l3_flag_upper) != 0;
+  if (p->side == l3_side_left) {
+    s->pack_a = upper ? symm_pack_a<T, true> : symm_pack_a<T, false>;
+    s->pack_b = cb_pack_b<T, false>;
+  } else {
+    s->pack_a = cb_pack_a<T, false>;
+    s->pack_b = upper ? symm_pack_b<T, true> : symm_pack_b<T, false>;
+  }
 }
 
 template <class T>

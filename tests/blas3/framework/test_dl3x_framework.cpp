@@ -10,6 +10,7 @@
 #define QVN_CPU_TARGET dl3xtest
 #include "blas3/framework/l3x_gemm.h"
 #include "blas3/framework/l3x_trxm_variant.h"
+#include "blas3/framework/l3x_symm.h"
 #include "blas3/framework/l3x_trmm.h"
 #include "blas3/framework/l3x_trsm.h"
 #include "blas3/framework/l3x_variant.h"
@@ -302,7 +303,7 @@ TEST(Dl3xSetup, OtherOperationsRunUnpacked) {
   double a[4], b[4], c[4];
   const double one = 1;
   struct row { int32_t op; const char* name; };
-  for (const row& r : {                       row{qvn::l3_op_symm, "DSYMM"}, row{qvn::l3_op_syrk, "DSYRK"},
+  for (const row& r : {                       row{qvn::l3_op_syrk, "DSYRK"},
                        row{qvn::l3_op_syr2k, "DSYR2K"}, row{qvn::l3_op_gemmt, "DGEMMT"}}) {
     dl3_problem p;
     qvn::l3_problem_fill<qvn::d_elem>(&p, r.op, "L", "U", "N", "N", "N", &one, &one);
@@ -1452,4 +1453,75 @@ TEST(Dl3xWork, HeaderWritingAllocation) {
   w.kind = 9;
   EXPECT_EQ(w.alloc(&w), 1);
   EXPECT_EQ(w.buffer, nullptr);
+}
+
+
+// ---- DSYMM through the blocked GEMM driver -------------------------------------------------------------
+template <class P>
+void run_symm(const char* side, const char* uplo, int64_t m, int64_t n, double alpha,
+              double beta, uint32_t seed) {
+  const bool left = (*side & ~0x20) == 'L', upper = (*uplo & ~0x20) == 'U';
+  const int64_t ord = left ? m : n, lda = ord + 2, ldb = m + 1, ldc = m + 3;
+  std::vector<double> a(static_cast<size_t>(lda * ord)), b(static_cast<size_t>(ldb * n)),
+      c(static_cast<size_t>(ldc * n));
+  qvn_test::fill_wide(a.data(), a.size(), seed, -2, 1);
+  qvn_test::fill_wide(b.data(), b.size(), seed + 1, -2, 1);
+  qvn_test::fill_wide(c.data(), c.size(), seed + 2, -2, 1);
+  auto sym = [&](int64_t i, int64_t j) -> long double {
+    const bool stored = upper ? i <= j : i >= j;
+    return stored ? a[i + j * lda] : a[j + i * lda];
+  };
+  std::vector<long double> want(c.begin(), c.end());
+  for (int64_t j = 0; j < n; ++j)
+    for (int64_t i = 0; i < m; ++i) {
+      long double s = 0;
+      if (left) for (int64_t p = 0; p < m; ++p) s += sym(i, p) * b[p + j * ldb];
+      else for (int64_t p = 0; p < n; ++p) s += b[i + p * ldb] * sym(p, j);
+      want[i + j * ldc] = alpha * s + (beta == 0 ? 0 : beta * want[i + j * ldc]);
+    }
+  // The other triangle is never read.
+  for (int64_t j = 0; j < ord; ++j)
+    for (int64_t i = 0; i < ord; ++i)
+      if (upper ? i > j : i < j) a[i + j * lda] = std::numeric_limits<double>::quiet_NaN();
+  dl3_problem p;
+  qvn::l3_problem_fill<qvn::d_elem>(&p, qvn::l3_op_symm, side, uplo, nullptr, nullptr, nullptr,
+                                    &alpha, &beta);
+  l3_matrix A = l3x::triangle_operand(a.data(), ord, lda, uplo, nullptr, nullptr);
+  l3_matrix B = qvn::l3_operand(b.data(), m, n, ldb, 8, nullptr);
+  l3_matrix C = qvn::l3_operand(c.data(), m, n, ldc, 8, nullptr);
+  dl3_kernel_set s;
+  l3x::params_init<P>(&s.params);
+  l3x::setup<P>(&p, &A, &B, &C, &s.params, &s);
+  EXPECT_STREQ(s.name, "DSYMM");
+  EXPECT_EQ(s.driver, &l3x::gemm_blocked<P>);
+  const auto sa_u = &l3x::symm_pack_a<P, true>, sa_l = &l3x::symm_pack_a<P, false>;
+  const auto sb_u = &l3x::symm_pack_b<P, true>, sb_l = &l3x::symm_pack_b<P, false>;
+  if (left) EXPECT_EQ(s.pack_a, upper ? sa_u : sa_l);
+  else EXPECT_EQ(s.pack_b, upper ? sb_u : sb_l);
+  s.driver(&p, &A, &B, &C, nullptr, &s);
+  int bad = 0;
+  for (int64_t j = 0; j < n && bad < 3; ++j)
+    for (int64_t i = 0; i < m && bad < 3; ++i) {
+      const double e = static_cast<double>(want[i + j * ldc]);
+      if (!(std::fabs(c[i + j * ldc] - e) <= 1e-12 * (ord + 1) * (1 + std::fabs(e)))) {
+        ++bad;
+        ADD_FAILURE() << P::name << " " << side << uplo << " m=" << m << " n=" << n << " at ("
+                      << i << "," << j << "): " << c[i + j * ldc] << " vs " << e;
+      }
+    }
+}
+
+TEST(Dl3xSymm, BothSidesAndTriangles) {
+  for (const char* side : {"L", "R"})
+    for (const char* uplo : {"U", "l"}) {
+      if (qvn_test::can_run_case(target::avx512, "DSYMM", "avx512")) {
+        run_symm<fx_avx512>(side, uplo, 71, 45, 1.5, 0.5, 3);
+        run_symm<fx_avx512>(side, uplo, 400, 23, -1.0, 0.0, 4);  // several depth blocks
+        run_symm<fx_avx512>(side, uplo, 23, 400, 2.0, 1.0, 5);
+      }
+      if (qvn_test::can_run_case(target::avx512_tkr, "DSYMM", "avx512_tkr"))
+        run_symm<fx_avx512_tkr>(side, uplo, 61, 90, 1.0, 2.0, 6);
+      if (qvn_test::can_run_case(target::avx2, "DSYMM", "avx2"))
+        run_symm<fx_avx2>(side, uplo, 300, 37, 1.0, 0.0, 7);
+    }
 }

@@ -13,6 +13,7 @@
 #include "blas3/framework/dl3x_members.h"
 #include "blas3/framework/l3x_gemm.h"
 #include "blas3/framework/l3x_targets.h"
+#include "blas3/framework/l3x_symm.h"
 #include "blas3/framework/l3x_trmm.h"
 #include "blas3/framework/l3x_trsm.h"
 #include "runtime/target_ns.h"
