@@ -421,16 +421,10 @@ static inline void setup_gemm_slots(const problem_of<T>* p, const l3_matrix* a,
 }
 
 // Operations whose blocked drivers this set does not carry run whole
-// through the unpacked slot: a driver of the driver-slot form, and one of
-// the SYRK-type driver form.
+// through the unpacked slot.
 template <class T>
 int64_t nopack_driver(problem_of<T>* p, l3_matrix* a, l3_matrix* b, l3_matrix* c, l3_work*,
                       const set_of<T>* s) {
-  return s->nopack(p, a, b, c);
-}
-template <class T>
-int64_t nopack_syrk_driver(problem_of<T>* p, l3_matrix* a, l3_matrix* b, l3_matrix* c,
-                           const int64_t*, l3_work*, const set_of<T>* s) {
   return s->nopack(p, a, b, c);
 }
 
@@ -544,12 +538,27 @@ static inline void setup_symm_slots(const problem_of<T>* p, const l3_matrix* a, 
 }
 
 template <class T>
+void syrk_scale_tri(l3_matrix* c, const double* beta, const int64_t* off);
+template <class T, bool Upper>
+void syrk_cb_kernel(const double*, const l3_matrix* a, const l3_matrix* b, const double* beta,
+                    l3_matrix* c, const int64_t* off);
+template <class T>
+int64_t syrk_blocked(problem_of<T>* p, l3_matrix* a, l3_matrix* b, l3_matrix* c,
+                     const int64_t* off_p, l3_work* work, const set_of<T>* s);
+template <class T>
+int64_t syrk_blocked_alt(problem_of<T>* p, l3_matrix* a, l3_matrix* b, l3_matrix* c,
+                         const int64_t* off_p, l3_work* work, const set_of<T>* s);
+
+// SYRK-type operations: their own driver in syrk_driver (the GEMM driver
+// stays in driver), the diagonal-block kernel of the problem's triangle and
+// the triangle scaling (l3x_syrk.h).
+template <class T>
 static inline void setup_syrk_slots(const problem_of<T>* p, const l3_matrix*, const l3_matrix*,
                                     set_of<T>* s) {
   s->name = p->op == l3_op_syrk ? "DSYRK" : p->op == l3_op_syr2k ? "DSYR2K" : "DGEMMT";
-  s->kernel = cb_kernel<T>;
-  s->tri_scale = nullptr;
-  s->syrk_driver = nopack_syrk_driver<T>;
+  s->tri_scale = syrk_scale_tri<T>;
+  s->syrk_driver = s->params.mode == l3_mode_packed_a ? syrk_blocked_alt<T> : syrk_blocked<T>;
+  s->kernel = p->uplo == l3_uplo_upper ? syrk_cb_kernel<T, true> : syrk_cb_kernel<T, false>;
 }
 
 // Fills the kernel set for the problem's operation. The template may be the

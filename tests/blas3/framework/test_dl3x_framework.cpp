@@ -11,6 +11,7 @@
 #include "blas3/framework/l3x_gemm.h"
 #include "blas3/framework/l3x_trxm_variant.h"
 #include "blas3/framework/l3x_symm.h"
+#include "blas3/framework/l3x_syrk.h"
 #include "blas3/framework/l3x_trmm.h"
 #include "blas3/framework/l3x_trsm.h"
 #include "blas3/framework/l3x_variant.h"
@@ -299,27 +300,32 @@ TEST(Dl3xSetup, ParamsAndGemmSlots) {
   check_setup<fx_avx2>("avx2", 16, 8, 8, 8, 6);
 }
 
-TEST(Dl3xSetup, OtherOperationsRunUnpacked) {
+TEST(Dl3xSetup, SyrkTypeSlots) {
   double a[4], b[4], c[4];
   const double one = 1;
-  struct row { int32_t op; const char* name; };
-  for (const row& r : {                       row{qvn::l3_op_syrk, "DSYRK"},
-                       row{qvn::l3_op_syr2k, "DSYR2K"}, row{qvn::l3_op_gemmt, "DGEMMT"}}) {
+  struct row { int32_t op; const char* uplo; uint32_t mode; const char* name; };
+  const row rows[] = {{qvn::l3_op_syrk, "L", 0, "DSYRK"}, {qvn::l3_op_syr2k, "U", 0, "DSYR2K"},
+                      {qvn::l3_op_gemmt, "U", 4, "DGEMMT"}, {qvn::l3_op_gemmt, "l", 0, "DGEMMT"}};
+  for (const row& r : rows) {
     dl3_problem p;
-    qvn::l3_problem_fill<qvn::d_elem>(&p, r.op, "L", "U", "N", "N", "N", &one, &one);
-    l3_matrix A = qvn::l3_operand(a, 2, 2, 2, 8, "N"), B = qvn::l3_operand(b, 2, 2, 2, 8, "N");
+    qvn::l3_problem_fill<qvn::d_elem>(&p, r.op, nullptr, r.uplo, nullptr, "N", "T", &one, &one);
+    l3_matrix A = qvn::l3_operand(a, 2, 2, 2, 8, "N"), B = qvn::l3_operand(b, 2, 2, 2, 8, "T");
     l3_matrix C = qvn::l3_operand(c, 2, 2, 2, 8, nullptr);
     dl3_kernel_set s{};
     l3x::params_init<fx_avx512>(&s.params);
+    s.params.mode = r.mode;
     l3x::setup<fx_avx512>(&p, &A, &B, &C, &s.params, &s);
     EXPECT_STREQ(s.name, r.name);
-    EXPECT_EQ(s.kernel, &l3x::cb_kernel<fx_avx512>);
-    if (qvn::l3_is_syrk_type(r.op)) {
-      EXPECT_EQ(s.driver, &l3x::gemm_blocked<fx_avx512>) << r.name;
-      EXPECT_EQ(s.syrk_driver, &l3x::nopack_syrk_driver<fx_avx512>) << r.name;
-    } else {
-      EXPECT_EQ(s.driver, &l3x::nopack_driver<fx_avx512>) << r.name;
-    }
+    const bool upper = (r.uplo[0] & ~0x20) == 'U';
+    const auto ku = &l3x::syrk_cb_kernel<fx_avx512, true>, kl = &l3x::syrk_cb_kernel<fx_avx512, false>;
+    EXPECT_EQ(s.kernel, upper ? ku : kl) << r.name;
+    EXPECT_EQ(s.tri_scale, &l3x::syrk_scale_tri<fx_avx512>);
+    const auto d_alt = &l3x::syrk_blocked_alt<fx_avx512>, d_main = &l3x::syrk_blocked<fx_avx512>;
+    EXPECT_EQ(s.syrk_driver, r.mode == 4 ? d_alt : d_main) << r.name;
+    const auto g_alt = &l3x::gemm_blocked_alt<fx_avx512>, g_main = &l3x::gemm_blocked<fx_avx512>;
+    EXPECT_EQ(s.driver, r.mode == 4 ? g_alt : g_main) << r.name;
+    const auto pb_t = &l3x::cb_pack_b<fx_avx512, true>;
+    EXPECT_EQ(s.pack_b, pb_t);
   }
 }
 
@@ -1524,4 +1530,118 @@ TEST(Dl3xSymm, BothSidesAndTriangles) {
       if (qvn_test::can_run_case(target::avx2, "DSYMM", "avx2"))
         run_symm<fx_avx2>(side, uplo, 300, 37, 1.0, 0.0, 7);
     }
+}
+
+
+// ---- SYRK-type driver over fixture diagonal kernels ------------------------------------------------------
+namespace syrk_fx {
+template <int MR, int NR, bool Upper, bool Store>
+void diag(const int64_t* m_, const int64_t* n_, const int64_t* k_, const double* a, const double* b,
+          double* c, const int64_t* ldc, const int64_t* o) {
+  const int64_t m = *m_, n = *n_, k = *k_;
+  for (int64_t j = 0; j < n; ++j)
+    for (int64_t i = 0; i < m; ++i) {
+      const int64_t t = i - j + *o;
+      if (Upper ? t > 0 : t < 0) continue;
+      double s = 0;
+      for (int64_t p = 0; p < k; ++p)
+        s += a[panel_index(i, p, k, m, MR)] * b[panel_index(j, p, k, n, NR)];
+      double& e = c[i + j * *ldc];
+      e = Store ? s : e + s;
+    }
+}
+template <class Base, int MR, int NR>
+struct policy : Base {
+  static constexpr qvn::l3_target_kernels<qvn::d_elem> kernels = [] {
+    qvn::l3_target_kernels<qvn::d_elem> k = Base::kernels;
+    k.syrk_diag[0] = diag<MR, NR, true, false>;
+    k.syrk_diag[1] = diag<MR, NR, false, false>;
+    k.syrk_diag_beta0[0] = diag<MR, NR, true, true>;
+    k.syrk_diag_beta0[1] = diag<MR, NR, false, true>;
+    return k;
+  }();
+};
+
+template <class P>
+int64_t run(const char* uplo, const char* ta, const char* tb, int64_t m, int64_t n, int64_t k,
+            int64_t off, double alpha, double beta, int64_t kbm, int64_t mbm, int64_t nbm,
+            bool fail = false, double* beta_after = nullptr) {
+  const bool ap = ta[0] == 'N', bp = tb[0] == 'N', upper = (uplo[0] & ~0x20) == 'U';
+  const int64_t lda = (ap ? m : k) + 1, ldb = (bp ? k : n) + 1, ldc = m + 2;
+  std::vector<double> a(static_cast<size_t>(lda * (ap ? k : m) + 1)),
+      b(static_cast<size_t>(ldb * (bp ? n : k) + 1)), c(static_cast<size_t>(ldc * n));
+  qvn_test::fill_wide(a.data(), a.size(), 41, -1, 1);
+  qvn_test::fill_wide(b.data(), b.size(), 42, -1, 1);
+  qvn_test::fill_wide(c.data(), c.size(), 43, -1, 1);
+  auto in_tri = [&](int64_t i, int64_t j) {
+    const int64_t t = i - j + off;
+    return upper ? t <= 0 : t >= 0;
+  };
+  // NaN in the triangle with beta 0 must vanish; the other triangle keeps
+  // its values.
+  if (beta == 0.0 && in_tri(0, n - 1)) c[(n - 1) * ldc] = std::numeric_limits<double>::quiet_NaN();
+  std::vector<long double> want(c.begin(), c.end());
+  dl3x_ref::gemm_long(ta, tb, m, n, k, alpha, a.data(), lda, b.data(), ldb, beta, want.data(), ldc);
+  const std::vector<double> c0 = c;
+  dl3_problem p;
+  qvn::l3_problem_fill<qvn::d_elem>(&p, qvn::l3_op_syrk, nullptr, uplo, nullptr, ta, tb, &alpha,
+                                    &beta);
+  l3_matrix A = qvn::l3_operand(a.data(), m, k, lda, 8, ta);
+  l3_matrix B = qvn::l3_operand(b.data(), k, n, ldb, 8, tb);
+  l3_matrix C = qvn::l3_operand(c.data(), m, n, ldc, 8, nullptr);
+  if (upper) C.flags |= qvn::l3_flag_upper;
+  else C.flags |= qvn::l3_flag_lower;
+  dl3_kernel_set s;
+  l3x::params_init<P>(&s.params);
+  l3x::setup<P>(&p, &A, &B, &C, &s.params, &s);
+  qvn::l3_work w;
+  qvn::l3_work* wp = nullptr;
+  if (kbm > 0) {
+    l3x::block_setup<P>(&A, &B, &s.params, &w);
+    w.kb = kbm;
+    w.mb = mbm * s.params.m_r;
+    w.nb = nbm * s.params.n_r;
+    wp = &w;
+  }
+  if (fail) qvn::mem_test_fail_after(0);
+  const int64_t st = s.syrk_driver(&p, &A, &B, &C, &off, wp, &s);
+  if (fail) qvn::mem_test_fail_after(-1);
+  if (beta_after) *beta_after = p.beta[0];
+  if (st != 0) return st;
+  int bad = 0;
+  for (int64_t j = 0; j < n && bad < 3; ++j)
+    for (int64_t i = 0; i < m && bad < 3; ++i) {
+      const double e = in_tri(i, j) ? static_cast<double>(want[i + j * ldc]) : c0[i + j * ldc];
+      const double g = c[i + j * ldc];
+      if (!(g == e || std::fabs(g - e) <= 1e-12 * (k + 1))) {
+        ++bad;
+        ADD_FAILURE() << P::name << " " << uplo << ta << tb << " m=" << m << " n=" << n
+                      << " k=" << k << " off=" << off << " beta=" << beta << " at (" << i << ","
+                      << j << "): " << g << " vs " << e;
+      }
+    }
+  return st;
+}
+}  // namespace syrk_fx
+
+TEST(Dl3xSyrk, TriangleOnly) {
+  using P512 = syrk_fx::policy<fx_avx512, 24, 8>;
+  using P2 = syrk_fx::policy<fx_avx2, 12, 4>;
+  using Ptkr = syrk_fx::policy<fx_avx512_tkr, 8, 28>;
+  if (!qvn_test::can_run_case(target::avx512, "SYRK-type driver", "avx512")) return;
+  for (const char* uplo : {"U", "L"})
+    for (int64_t off : {0, 1, -2})
+      for (double beta : {0.0, 1.0, 2.5}) {
+        syrk_fx::run<P512>(uplo, "N", "T", 60, 60, 30, off, 1.5, beta, 0, 0, 0);
+        syrk_fx::run<P512>(uplo, "T", "N", 70, 50, 41, off, -1.0, beta, 16, 1, 2);  // small blocks
+        syrk_fx::run<P512>(uplo, "N", "N", 3, 3, 2, off, 0.0, beta, 0, 0, 0);       // alpha 0
+        if (qvn_test::can_run(target::avx2)) syrk_fx::run<P2>(uplo, "N", "T", 45, 45, 20, off, 1.0, beta, 7, 2, 3);
+        if (qvn_test::can_run(target::avx512_tkr)) syrk_fx::run<Ptkr>(uplo, "T", "T", 40, 60, 9, off, 2.0, beta, 0, 0, 0);
+      }
+  // No buffer: status 2, and beta reads 1 once the triangle carries beta 3.
+  double after = 0;
+  EXPECT_EQ(syrk_fx::run<P512>("U", "N", "T", 20, 20, 5, 0, 1.0, 3.0, 0, 0, 0, true, &after), 2);
+  EXPECT_EQ(after, 1.0);
+  EXPECT_EQ(syrk_fx::run<P512>("U", "N", "T", 20, 20, 5, 0, 1.0, 0.0, 0, 0, 0, true, &after), 2);
+  EXPECT_EQ(after, 0.0);
 }

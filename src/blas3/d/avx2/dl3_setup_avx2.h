@@ -14,6 +14,7 @@
 #include "blas3/framework/l3x_gemm.h"
 #include "blas3/framework/l3x_targets.h"
 #include "blas3/framework/l3x_symm.h"
+#include "blas3/framework/l3x_syrk.h"
 #include "blas3/framework/l3x_trmm.h"
 #include "blas3/framework/l3x_trsm.h"
 #include "runtime/target_ns.h"
