@@ -1,12 +1,17 @@
 // The double-precision framework of the avx2, avx512 and avx512_tkr targets
 // over fixture kernel sets: the set-ups and blocking callbacks (records and
-// codes), the work-record set-ups and allocation, the unpacked slot, the
-// blocked and direct drivers (recording stand-ins whose expected calls read
-// as tables) and the DGEMM variants end to end against a long-double
-// reference on every road, with the unpacked fallback when no work buffer
-// can be had. The stand-ins: scalar scale, B packer and micro-kernels that
-// read the sliver layout; the targets' own A packers, unpacked, skinny and
-// fixed-size kernels; the direct tables' unpacked entries.
+// codes, the slots of every operation), the work-record set-ups and
+// allocation, the unpacked slot, the blocked and direct GEMM drivers
+// (recording stand-ins whose expected calls read as tables), the DGEMM
+// variants end to end against a long-double reference on every road with
+// the unpacked fallback when no work buffer can be had, the DTRSM and DTRMM
+// variants and blocked drivers in all sixteen cases (triangle packs and
+// diagonal fixes element by element, the subnormal-diagonal safe path),
+// DSYMM through the GEMM driver and the SYRK-type drivers, and the front of
+// the avx2 recursive DTRSM. The stand-ins: scalar scale, B packer, micro-,
+// TRSM, TRMM and diagonal kernels that read the sliver layout; the targets'
+// own A packers, unpacked, skinny and fixed-size kernels; the direct
+// tables' unpacked entries.
 #define QVN_CPU_TARGET dl3xtest
 #include "blas3/framework/l3x_gemm.h"
 #include "blas3/framework/l3x_trxm_variant.h"
