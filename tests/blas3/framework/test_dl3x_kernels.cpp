@@ -165,3 +165,40 @@ TEST(Dl3xM6k6, Bitwise) {
 }
 
 }  // namespace
+
+namespace {
+// Operands flush against guard pages: the row pieces of the NN kernels and
+// the two-row halves of the M = K = 6 kernels read nothing past them.
+TEST(Dl3xSkinny, NnAndFixedStayInsideOperands) {
+  for (const skinny& sk : kSkinny) {
+    if (!qvn_test::can_run_case(sk.t, "skinny NN", sk.name)) continue;
+    for (int64_t m : {1, 3, 7, 31, 45})
+      for (int64_t k : {1, 3, 6}) {
+        const int64_t n = 2;
+        qvn_test::guarded_array<double> a(m * k, true), b(k * 2, true), c(m * 2, true);
+        qvn_test::fill_wide(a.data, m * k, 1);
+        qvn_test::fill_wide(b.data, k * 2, 2);
+        qvn_test::fill_wide(c.data, m * 2, 3);
+        std::vector<double> want(c.data, c.data + m * 2);
+        const double alpha = 1.5, beta = 0.5;
+        dl3x_ref::skinny_nn(m, k, alpha, a.data, m, b.data, k, beta, false, want.data(), m);
+        sk.nn(&m, &n, &k, &alpha, a.data, &m, b.data, &k, &beta, c.data, &m);
+        EXPECT_EQ(qvn_test::first_diff(c.data, want.data(), m * 2), -1) << sk.name << " m=" << m;
+      }
+  }
+  if (!qvn_test::can_run_case(target::avx2, "M = K = 6 kernels", "avx2")) return;
+  for (int64_t n : {1, 4, 5}) {
+    const int64_t six = 6;
+    qvn_test::guarded_array<double> a(36, true), b(6 * n, true), c(6 * n, true);
+    qvn_test::fill_wide(a.data, 36, 4);
+    qvn_test::fill_wide(b.data, 6 * n, 5);
+    qvn_test::fill_wide(c.data, 6 * n, 6);
+    std::vector<double> want(c.data, c.data + 6 * n);
+    const double alpha = 2, beta = 3;
+    dl3x_ref::m6k6(n, alpha, a.data, 6, b.data, 6, beta, false, want.data(), 6);
+    qvn::avx2::dgemm_m6k6_nn_avx2("N", "N", &six, &n, &six, &alpha, a.data, &six, b.data, &six,
+                                  &beta, c.data, &six);
+    EXPECT_EQ(qvn_test::first_diff(c.data, want.data(), 6 * n), -1) << "n=" << n;
+  }
+}
+}  // namespace
