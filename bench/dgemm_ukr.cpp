@@ -34,7 +34,8 @@ double clock_hz() {
     uint64_t x = 0;
     const int64_t iters = 2000000;
     const auto t0 = std::chrono::steady_clock::now();
-    for (int64_t i = 0; i < iters; ++i) __asm__ volatile(".rept 100\n\tadd $1, %0\n\t.endr" : "+r"(x));
+    for (int64_t i = 0; i < iters; ++i)
+      __asm__ volatile(".rept 100\n\tadd $1, %0\n\t.endr" : "+r"(x));
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const double hz = 100.0 * static_cast<double>(iters) / s;
     if (hz > best) best = hz;
@@ -43,23 +44,36 @@ double clock_hz() {
 }
 
 // Twelve independent chains of vector multiply-adds: the core's throughput.
-#define QVN_PEAK_BODY(reg)                                                            \
-  __asm__ volatile(                                                                   \
-      ".rept 50\n\t"                                                                  \
-      "vfmadd231pd %%" reg "1, %%" reg "2, %%" reg "3\n\t"                            \
-      "vfmadd231pd %%" reg "1, %%" reg "2, %%" reg "4\n\t"                            \
-      "vfmadd231pd %%" reg "1, %%" reg "2, %%" reg "5\n\t"                            \
-      "vfmadd231pd %%" reg "1, %%" reg "2, %%" reg "6\n\t"                            \
-      "vfmadd231pd %%" reg "1, %%" reg "2, %%" reg "7\n\t"                            \
-      "vfmadd231pd %%" reg "1, %%" reg "2, %%" reg "8\n\t"                            \
-      "vfmadd231pd %%" reg "1, %%" reg "2, %%" reg "9\n\t"                            \
-      "vfmadd231pd %%" reg "1, %%" reg "2, %%" reg "10\n\t"                           \
-      "vfmadd231pd %%" reg "1, %%" reg "2, %%" reg "11\n\t"                           \
-      "vfmadd231pd %%" reg "1, %%" reg "2, %%" reg "12\n\t"                           \
-      "vfmadd231pd %%" reg "1, %%" reg "2, %%" reg "13\n\t"                           \
-      "vfmadd231pd %%" reg "1, %%" reg "2, %%" reg "14\n\t"                           \
-      ".endr" ::: "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10",     \
-      "xmm11", "xmm12", "xmm13", "xmm14")
+#define QVN_PEAK_BODY(reg)                                                                     \
+  __asm__ volatile(                                                                            \
+      ".rept 50\n\t"                                                                           \
+      "vfmadd231pd %%" reg "1, %%" reg "2, %%" reg                                             \
+      "3\n\t"                                                                                  \
+      "vfmadd231pd %%" reg "1, %%" reg "2, %%" reg                                             \
+      "4\n\t"                                                                                  \
+      "vfmadd231pd %%" reg "1, %%" reg "2, %%" reg                                             \
+      "5\n\t"                                                                                  \
+      "vfmadd231pd %%" reg "1, %%" reg "2, %%" reg                                             \
+      "6\n\t"                                                                                  \
+      "vfmadd231pd %%" reg "1, %%" reg "2, %%" reg                                             \
+      "7\n\t"                                                                                  \
+      "vfmadd231pd %%" reg "1, %%" reg "2, %%" reg                                             \
+      "8\n\t"                                                                                  \
+      "vfmadd231pd %%" reg "1, %%" reg "2, %%" reg                                             \
+      "9\n\t"                                                                                  \
+      "vfmadd231pd %%" reg "1, %%" reg "2, %%" reg                                             \
+      "10\n\t"                                                                                 \
+      "vfmadd231pd %%" reg "1, %%" reg "2, %%" reg                                             \
+      "11\n\t"                                                                                 \
+      "vfmadd231pd %%" reg "1, %%" reg "2, %%" reg                                             \
+      "12\n\t"                                                                                 \
+      "vfmadd231pd %%" reg "1, %%" reg "2, %%" reg                                             \
+      "13\n\t"                                                                                 \
+      "vfmadd231pd %%" reg "1, %%" reg "2, %%" reg                                             \
+      "14\n\t"                                                                                 \
+      ".endr" ::                                                                               \
+          : "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11", "xmm12", \
+            "xmm13", "xmm14")
 
 __attribute__((target("avx2,fma"))) void peak_body_256(int64_t iters) {
   for (int64_t i = 0; i < iters; ++i) QVN_PEAK_BODY("ymm");
@@ -108,13 +122,18 @@ int main(int argc, char** argv) {
   const bool has512cd = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512cd");
   cycles_counter cyc;
   const double hz = cyc.fd < 0 ? clock_hz() : 0.0;
-  if (cyc.fd < 0) std::printf("(no cycle counter: cycles from a %.2f GHz clock measured by an add chain)\n", hz * 1e-9);
+  if (cyc.fd < 0)
+    std::printf("(no cycle counter: cycles from a %.2f GHz clock measured by an add chain)\n",
+                hz * 1e-9);
 
   const int64_t piters = 200000;
   double peak256 = 0.0, peak512 = 0.0;
-  if (has256) peak256 = per_cycle(cyc, hz, 2.0 * 4 * 12 * 50 * piters, [&] { peak_body_256(piters); });
-  if (has512cd) peak512 = per_cycle(cyc, hz, 2.0 * 8 * 12 * 50 * piters, [&] { peak_body_512(piters); });
-  std::printf("measured FMA peak: %.2f flop/cycle (4 lanes), %.2f flop/cycle (8 lanes)\n", peak256, peak512);
+  if (has256)
+    peak256 = per_cycle(cyc, hz, 2.0 * 4 * 12 * 50 * piters, [&] { peak_body_256(piters); });
+  if (has512cd)
+    peak512 = per_cycle(cyc, hz, 2.0 * 8 * 12 * 50 * piters, [&] { peak_body_512(piters); });
+  std::printf("measured FMA peak: %.2f flop/cycle (4 lanes), %.2f flop/cycle (8 lanes)\n", peak256,
+              peak512);
 
   const member members[] = {
       {"dgemm_kernel_avx2", 12, 4, 4, qvn::avx2::dgemm_kernel_avx2, "avx2"},
@@ -137,7 +156,8 @@ int main(int argc, char** argv) {
     for (double& x : b) x = u(g);
     const double flops = 2.0 * m * n * k * reps;
     const double f = per_cycle(cyc, hz, flops, [&] {
-      for (int64_t r = 0; r < reps; ++r) mb.fn(&m, &n, &k, nullptr, a.data(), b.data(), c.data(), m);
+      for (int64_t r = 0; r < reps; ++r)
+        mb.fn(&m, &n, &k, nullptr, a.data(), b.data(), c.data(), m);
     });
     const double peak = mb.lanes == 4 ? peak256 : peak512;
     std::printf("%-26s %6lld %6lld %6lld %10.2f %7.1f%%\n", mb.name, static_cast<long long>(m),

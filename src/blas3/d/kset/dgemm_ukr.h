@@ -7,8 +7,9 @@
 //     using V = simd::f64x4;              // the target's widest double vector
 //     static constexpr int mr = 12, nr = 4;   // register block
 //     static constexpr int unroll = 4;    // depth steps per unrolled pass
-//     static constexpr int pf_a = 704, pf_b = 640;  // prefetch distances (bytes)
-//     static constexpr int sums(int h, int w);      // partial sums of an h x w tile
+//     static constexpr int pf_a = 704, pf_b = 640;  // prefetch distances
+//     (bytes) static constexpr int sums(int h, int w);      // partial sums of
+//     an h x w tile
 //   };
 //
 // Arithmetic, element by element (this is what the reference program
@@ -42,22 +43,22 @@ template <>
 struct rv<double> {
   static constexpr int lanes = 1;
   static QVN_SIMD_INLINE double zero() { return 0.0; }
-  static QVN_SIMD_INLINE double load(const double* p) { return simd::ld(p); }
-  static QVN_SIMD_INLINE double bcast(const double* p) { return simd::ld(p); }
+  static QVN_SIMD_INLINE double load(const double *p) { return simd::ld(p); }
+  static QVN_SIMD_INLINE double bcast(const double *p) { return simd::ld(p); }
   static QVN_SIMD_INLINE double fma(double a, double b, double c) { return simd::sfma(a, b, c); }
   static QVN_SIMD_INLINE double add(double a, double b) { return a + b; }
-  static QVN_SIMD_INLINE void store(double* p, double v) { simd::st(p, v); }
+  static QVN_SIMD_INLINE void store(double *p, double v) { simd::st(p, v); }
 };
 
 template <class V>
 struct rv {
   static constexpr int lanes = V::lanes;
   static QVN_SIMD_INLINE V zero() { return simd::zero<V>(); }
-  static QVN_SIMD_INLINE V load(const double* p) { return simd::loadu<V>(p); }
-  static QVN_SIMD_INLINE V bcast(const double* p) { return simd::broadcast<V>(simd::ld(p)); }
+  static QVN_SIMD_INLINE V load(const double *p) { return simd::loadu<V>(p); }
+  static QVN_SIMD_INLINE V bcast(const double *p) { return simd::broadcast<V>(simd::ld(p)); }
   static QVN_SIMD_INLINE V fma(V a, V b, V c) { return simd::fma(a, b, c); }
   static QVN_SIMD_INLINE V add(V a, V b) { return simd::add(a, b); }
-  static QVN_SIMD_INLINE void store(double* p, V v) { simd::storeu(p, v); }
+  static QVN_SIMD_INLINE void store(double *p, V v) { simd::storeu(p, v); }
 };
 
 // The vector that holds h rows: the target's vector when h fills whole
@@ -84,7 +85,7 @@ constexpr int top_bit_below(int g) {
 
 // One step of depth: column j of the tile gains a(:, step) * b(step, j).
 template <class O, class R, int NV, int W>
-QVN_SIMD_INLINE void step(R (&acc)[NV][W], const double* a, const double* b) {
+QVN_SIMD_INLINE void step(R (&acc)[NV][W], const double *a, const double *b) {
   constexpr int L = O::lanes;
   R x[NV];
 #pragma GCC unroll 8
@@ -99,7 +100,7 @@ QVN_SIMD_INLINE void step(R (&acc)[NV][W], const double* a, const double* b) {
 
 // One h x w tile over the whole depth; a and b point at the tile's slivers.
 template <class P, int H, int W, bool Beta0>
-QVN_OUT_OF_LINE void tile(int64_t k, const double* a, const double* b, double* c, int64_t ldc) {
+QVN_OUT_OF_LINE void tile(int64_t k, const double *a, const double *b, double *c, int64_t ldc) {
   using pick = row_pick<typename P::V, H>;
   using R = typename pick::R;
   using O = rv<R>;
@@ -149,7 +150,7 @@ QVN_OUT_OF_LINE void tile(int64_t k, const double* a, const double* b, double* c
   for (int j = 0; j < W; ++j)
 #pragma GCC unroll 8
     for (int v = 0; v < NV; ++v) {
-      double* cj = c + j * ldc + v * L;
+      double *cj = c + j * ldc + v * L;
       O::store(cj, Beta0 ? acc[0][v][j] : O::add(O::load(cj), acc[0][v][j]));
     }
 }
@@ -157,8 +158,8 @@ QVN_OUT_OF_LINE void tile(int64_t k, const double* a, const double* b, double* c
 // The tiles of one row sliver of H rows, left to right: whole column slivers,
 // then the tails of the remaining columns' bits, widest first.
 template <class P, int H, int W, bool Beta0>
-QVN_SIMD_INLINE void col_tails(int64_t rem, int64_t k, const double* a, const double*& b,
-                               double*& c, int64_t ldc) {
+QVN_SIMD_INLINE void col_tails(int64_t rem, int64_t k, const double *a, const double *&b,
+                               double *&c, int64_t ldc) {
   if (rem & W) {
     tile<P, H, W, Beta0>(k, a, b, c, ldc);
     b += W * k;
@@ -168,7 +169,7 @@ QVN_SIMD_INLINE void col_tails(int64_t rem, int64_t k, const double* a, const do
 }
 
 template <class P, int H, bool Beta0>
-QVN_SIMD_INLINE void row(int64_t n, int64_t k, const double* a, const double* b, double* c,
+QVN_SIMD_INLINE void row(int64_t n, int64_t k, const double *a, const double *b, double *c,
                          int64_t ldc) {
   int64_t j = 0;
   for (; n - j >= P::nr; j += P::nr) {
@@ -180,8 +181,8 @@ QVN_SIMD_INLINE void row(int64_t n, int64_t k, const double* a, const double* b,
 }
 
 template <class P, int H, bool Beta0>
-QVN_SIMD_INLINE void row_tails(int64_t rem, int64_t n, int64_t k, const double*& a,
-                               const double* b, double*& c, int64_t ldc) {
+QVN_SIMD_INLINE void row_tails(int64_t rem, int64_t n, int64_t k, const double *&a, const double *b,
+                               double *&c, int64_t ldc) {
   if (rem & H) {
     row<P, H, Beta0>(n, k, a, b, c, ldc);
     a += H * k;
@@ -191,8 +192,8 @@ QVN_SIMD_INLINE void row_tails(int64_t rem, int64_t n, int64_t k, const double*&
 }
 
 template <class P, bool Beta0>
-QVN_SIMD_INLINE void kernel(const int64_t* pm, const int64_t* pn, const int64_t* pk,
-                            const double* a, const double* b, double* c, int64_t ldc) {
+QVN_SIMD_INLINE void kernel(const int64_t *pm, const int64_t *pn, const int64_t *pk,
+                            const double *a, const double *b, double *c, int64_t ldc) {
   const int64_t m = *pm, n = *pn, k = *pk;
   if (m <= 0 || n <= 0) return;
   int64_t i = 0;
@@ -208,12 +209,12 @@ QVN_SIMD_INLINE void kernel(const int64_t* pm, const int64_t* pn, const int64_t*
 QVN_TARGET_NS_END
 
 // The two members of one target, under their own names.
-#define QVN_DGEMM_UKR_MEMBERS(adding, storing, policy)                                       \
-  void adding(const int64_t* m, const int64_t* n, const int64_t* k, const double*,          \
-              const double* a, const double* b, double* c, int64_t ldc) {                   \
-    dukr::kernel<policy, false>(m, n, k, a, b, c, ldc);                                     \
-  }                                                                                         \
-  void storing(const int64_t* m, const int64_t* n, const int64_t* k, const double*,         \
-               const double* a, const double* b, double* c, int64_t ldc) {                  \
-    dukr::kernel<policy, true>(m, n, k, a, b, c, ldc);                                      \
+#define QVN_DGEMM_UKR_MEMBERS(adding, storing, policy)                               \
+  void adding(const int64_t *m, const int64_t *n, const int64_t *k, const double *,  \
+              const double *a, const double *b, double *c, int64_t ldc) {            \
+    dukr::kernel<policy, false>(m, n, k, a, b, c, ldc);                              \
+  }                                                                                  \
+  void storing(const int64_t *m, const int64_t *n, const int64_t *k, const double *, \
+               const double *a, const double *b, double *c, int64_t ldc) {           \
+    dukr::kernel<policy, true>(m, n, k, a, b, c, ldc);                               \
   }

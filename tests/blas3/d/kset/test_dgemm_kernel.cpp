@@ -17,27 +17,28 @@ using qvn_test::same_bits;
 // Runs one member and the reference on the same panels and on a C block
 // inside a larger array whose outside must keep its bits. The storing form
 // gets a C full of NaN: none may survive inside the block.
-void check(const kset& ks, bool beta0, int64_t m, int64_t n, int64_t k, int64_t ldc,
+void check(const kset &ks, bool beta0, int64_t m, int64_t n, int64_t k, int64_t ldc,
            uint32_t seed) {
   const std::vector<double> a = filled(m * k, seed), b = filled(n * k, seed + 1);
   const int64_t len = ldc * n + 5;
   std::vector<double> c1 = filled(len, seed + 2);
   if (beta0)
     for (int64_t j = 0; j < n; ++j)
-      for (int64_t i = 0; i < m; ++i) c1[2 + i + j * ldc] = std::numeric_limits<double>::quiet_NaN();
+      for (int64_t i = 0; i < m; ++i)
+        c1[2 + i + j * ldc] = std::numeric_limits<double>::quiet_NaN();
   std::vector<double> c2 = c1;
   const double one = 1.0;
   (beta0 ? ks.kernel_beta0 : ks.kernel)(&m, &n, &k, &one, a.data(), b.data(), c1.data() + 2, ldc);
   qvn::ref::dgemm_ukr_ref(ks.form, beta0, m, n, k, a.data(), b.data(), c2.data() + 2, ldc);
   const int64_t d = qvn_test::first_diff(c1.data(), c2.data(), len);
-  ASSERT_EQ(d, -1) << ks.name << (beta0 ? " beta0" : "") << " m=" << m << " n=" << n
-                   << " k=" << k << " ldc=" << ldc << " first difference at " << d;
+  ASSERT_EQ(d, -1) << ks.name << (beta0 ? " beta0" : "") << " m=" << m << " n=" << n << " k=" << k
+                   << " ldc=" << ldc << " first difference at " << d;
 }
 
 // Every row and column remainder below and above the register block, every
 // depth remainder of the unrolled loop, with ldc above m.
 TEST(DgemmKernelSets, MatchReferenceAtEveryEdge) {
-  for (const kset& ks : ksets()) {
+  for (const kset &ks : ksets()) {
     if (!qvn_test::can_run_case(ks.t, "kernel set", ks.name)) continue;
     const int64_t mr = ks.form.mr, nr = ks.form.nr;
     std::vector<int64_t> ms, ns;
@@ -60,7 +61,7 @@ TEST(DgemmKernelSets, MatchReferenceAtEveryEdge) {
 
 // Deeper blocks: the unrolled loop with and without single steps after it.
 TEST(DgemmKernelSets, MatchReferenceOnDeepBlocks) {
-  for (const kset& ks : ksets()) {
+  for (const kset &ks : ksets()) {
     if (!qvn_test::can_run_case(ks.t, "kernel set", ks.name)) continue;
     const int64_t mr = ks.form.mr, nr = ks.form.nr;
     const int64_t ms[] = {mr, 2 * mr + mr - 1, 7}, ns[] = {nr, nr + nr - 1, 3};
@@ -81,7 +82,7 @@ TEST(DgemmKernelSets, MatchReferenceOnDeepBlocks) {
 // would give other bits somewhere in the block.
 TEST(DgemmKernelSets, ValuesTellOrdersApart) {
   const int64_t k = 13;
-  for (const kset& ks : ksets()) {
+  for (const kset &ks : ksets()) {
     const int64_t m = 2 * ks.form.mr - 1, n = 2 * ks.form.nr - 1;
     const std::vector<double> a = filled(m * k, 5), b = filled(n * k, 6);
     std::vector<double> fused(m * n, 0.0), plain(m * n, 0.0), chain(m * n, 0.0);
@@ -96,7 +97,8 @@ TEST(DgemmKernelSets, ValuesTellOrdersApart) {
         qvn::ref::ukr_sliver(i, m, ks.form.mr, &r0, &h);
         qvn::ref::ukr_sliver(j, n, ks.form.nr, &c0, &w);
         double s = 0.0;
-        for (int64_t p = 0; p < k; ++p) s = s + a[r0 * k + p * h + i - r0] * b[c0 * k + p * w + j - c0];
+        for (int64_t p = 0; p < k; ++p)
+          s = s + a[r0 * k + p * h + i - r0] * b[c0 * k + p * w + j - c0];
         plain[i + j * m] = s;
       }
     EXPECT_NE(qvn_test::first_diff(fused.data(), plain.data(), m * n), -1) << ks.name;
@@ -109,10 +111,10 @@ TEST(DgemmKernelSets, ValuesTellOrdersApart) {
 // k = 0: the adding form adds +0.0 (a negative zero becomes positive), the
 // storing form writes +0.0; neither reads the panels.
 TEST(DgemmKernelSets, ZeroDepth) {
-  for (const kset& ks : ksets()) {
+  for (const kset &ks : ksets()) {
     if (!qvn_test::can_run_case(ks.t, "kernel set", ks.name)) continue;
     int64_t m = ks.form.mr + 3, n = ks.form.nr + 1, k = 0;
-    const double* none = static_cast<const double*>(qvn_test::no_access_page());
+    const double *none = static_cast<const double *>(qvn_test::no_access_page());
     for (int beta0 = 0; beta0 < 2; ++beta0) {
       std::vector<double> c(m * n, -0.0);
       (beta0 ? ks.kernel_beta0 : ks.kernel)(&m, &n, &k, nullptr, none, none, c.data(), m);
@@ -126,13 +128,14 @@ TEST(DgemmKernelSets, ZeroDepth) {
 // faults. Tail slivers in both directions, depths with and without single
 // steps.
 TEST(DgemmKernelSets, StayInsideGuardPages) {
-  for (const kset& ks : ksets()) {
+  for (const kset &ks : ksets()) {
     if (!qvn_test::can_run_case(ks.t, "kernel set", ks.name)) continue;
     const int64_t mr = ks.form.mr, nr = ks.form.nr;
-    const int64_t shapes[][3] = {{mr, nr, 8},         {mr - 1, nr - 1, 16}, {1, 1, 3},
-                                 {mr + 3, 2 * nr + 1, 24}, {3, nr + 2, 7},   {2 * mr, 3, 40}};
+    const int64_t shapes[][3] = {{mr, nr, 8},    {mr - 1, nr - 1, 16},
+                                 {1, 1, 3},      {mr + 3, 2 * nr + 1, 24},
+                                 {3, nr + 2, 7}, {2 * mr, 3, 40}};
     uint32_t seed = 300;
-    for (const auto& s : shapes)
+    for (const auto &s : shapes)
       for (int at_end = 0; at_end < 2; ++at_end)
         for (int beta0 = 0; beta0 < 2; ++beta0) {
           int64_t m = s[0], n = s[1], k = s[2];
@@ -150,7 +153,7 @@ TEST(DgemmKernelSets, StayInsideGuardPages) {
 
 // The product of op(A) and op(B) packed by the layout, against long double.
 TEST(DgemmKernelSets, AccurateAgainstLongDouble) {
-  for (const kset& ks : ksets()) {
+  for (const kset &ks : ksets()) {
     if (!qvn_test::can_run_case(ks.t, "kernel set", ks.name)) continue;
     const int64_t m = 3 * ks.form.mr + 5, n = 3 * ks.form.nr + 3, k = 301;
     const std::vector<double> A = filled(m * k, 41), B = filled(k * n, 42), C0 = filled(m * n, 43);
