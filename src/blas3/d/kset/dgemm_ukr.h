@@ -95,6 +95,15 @@ QVN_SIMD_INLINE void step(R (&acc)[NV][W], const double *a, const double *b) {
     const R bj = O::bcast(b + j);
 #pragma GCC unroll 8
     for (int v = 0; v < NV; ++v) acc[v][j] = O::fma(x[v], bj, acc[v][j]);
+    // The 12 x 4 block of 4-lane vectors fills all sixteen registers: left
+    // alone, the compiler reloads A from memory, rotates sums between
+    // registers and starts later steps' loads early, which costs about a
+    // quarter of the multiply-add rate. Pinning each column's sums after its
+    // multiply-adds keeps the step in source order (no bits change).
+    if constexpr (NV == 3 && std::is_same<R, simd::f64x4>::value) {
+      R t = bj;
+      simd::keep(acc[0][j], acc[1][j], acc[2][j], t);
+    }
   }
 }
 
