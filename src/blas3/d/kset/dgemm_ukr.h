@@ -43,22 +43,22 @@ template <>
 struct rv<double> {
   static constexpr int lanes = 1;
   static QVN_SIMD_INLINE double zero() { return 0.0; }
-  static QVN_SIMD_INLINE double load(const double *p) { return simd::ld(p); }
-  static QVN_SIMD_INLINE double bcast(const double *p) { return simd::ld(p); }
+  static QVN_SIMD_INLINE double load(const double* p) { return simd::ld(p); }
+  static QVN_SIMD_INLINE double bcast(const double* p) { return simd::ld(p); }
   static QVN_SIMD_INLINE double fma(double a, double b, double c) { return simd::sfma(a, b, c); }
   static QVN_SIMD_INLINE double add(double a, double b) { return a + b; }
-  static QVN_SIMD_INLINE void store(double *p, double v) { simd::st(p, v); }
+  static QVN_SIMD_INLINE void store(double* p, double v) { simd::st(p, v); }
 };
 
 template <class V>
 struct rv {
   static constexpr int lanes = V::lanes;
   static QVN_SIMD_INLINE V zero() { return simd::zero<V>(); }
-  static QVN_SIMD_INLINE V load(const double *p) { return simd::loadu<V>(p); }
-  static QVN_SIMD_INLINE V bcast(const double *p) { return simd::broadcast<V>(simd::ld(p)); }
+  static QVN_SIMD_INLINE V load(const double* p) { return simd::loadu<V>(p); }
+  static QVN_SIMD_INLINE V bcast(const double* p) { return simd::broadcast<V>(simd::ld(p)); }
   static QVN_SIMD_INLINE V fma(V a, V b, V c) { return simd::fma(a, b, c); }
   static QVN_SIMD_INLINE V add(V a, V b) { return simd::add(a, b); }
-  static QVN_SIMD_INLINE void store(double *p, V v) { simd::storeu(p, v); }
+  static QVN_SIMD_INLINE void store(double* p, V v) { simd::storeu(p, v); }
 };
 
 // The vector that holds h rows: the target's vector when h fills whole
@@ -85,7 +85,7 @@ constexpr int top_bit_below(int g) {
 
 // One step of depth: column j of the tile gains a(:, step) * b(step, j).
 template <class O, class R, int NV, int W>
-QVN_SIMD_INLINE void step(R (&acc)[NV][W], const double *a, const double *b) {
+QVN_SIMD_INLINE void step(R (&acc)[NV][W], const double* a, const double* b) {
   constexpr int L = O::lanes;
   R x[NV];
 #pragma GCC unroll 8
@@ -95,25 +95,34 @@ QVN_SIMD_INLINE void step(R (&acc)[NV][W], const double *a, const double *b) {
     const R bj = O::bcast(b + j);
 #pragma GCC unroll 8
     for (int v = 0; v < NV; ++v) acc[v][j] = O::fma(x[v], bj, acc[v][j]);
-    // The 12 x 4 block of 4-lane vectors fills all sixteen registers: left
-    // alone, the compiler reloads A from memory, rotates sums between
-    // registers and starts later steps' loads early, which costs about a
-    // quarter of the multiply-add rate. Pinning each column's sums after its
-    // multiply-adds keeps the step in source order (no bits change).
-    if constexpr (NV == 3 && std::is_same<R, simd::f64x4>::value) {
+    // The 12 x 4 block of 4-lane vectors fills all sixteen registers, the
+    // 24 x 8 block of 8-lane vectors most of the 32: left alone, the compiler
+    // reloads A from memory, rotates sums between registers, starts later
+    // steps' loads early and spills a sum (about a quarter of the avx2
+    // multiply-add rate). Pinning each column's sums after its multiply-adds
+    // keeps the step in source order (no bits change).
+    if constexpr (NV == 3) {
       R t = bj;
       simd::keep(acc[0][j], acc[1][j], acc[2][j], t);
     }
   }
 }
 
-// One h x w tile over the whole depth; a and b point at the tile's slivers.
-template <class P, int H, int W, bool Beta0>
-QVN_OUT_OF_LINE void tile(int64_t k, const double *a, const double *b, double *c, int64_t ldc) {
-  using pick = row_pick<typename P::V, H>;
-  using R = typename pick::R;
+// The vector type and count that hold one tile column of H rows.
+template <class P, int H>
+using tile_row = row_pick<typename P::V, H>;
+
+// The sums over k depth steps of an H x W tile: out[v][j] holds rows
+// v*lanes.. of column j. a and b point at the first step of the tile's
+// slivers (a step is H values of A, W values of B). Partial sums as the
+// policy gives them for the tile's shape, joined before the last k mod 4
+// steps.
+template <class P, int H, int W>
+QVN_SIMD_INLINE void accumulate(int64_t k, const double* a, const double* b,
+                                typename tile_row<P, H>::R (&out)[tile_row<P, H>::nv][W]) {
+  using R = typename tile_row<P, H>::R;
   using O = rv<R>;
-  constexpr int NV = pick::nv, L = O::lanes, S = P::sums(H, W), U = P::unroll;
+  constexpr int NV = tile_row<P, H>::nv, S = P::sums(H, W), U = P::unroll;
   static_assert(S == 1 || (U == 4 && (S == 2 || S == 4)), "partial sums split groups of four");
   constexpr int lines_a = (U * H * 8 + 63) / 64, lines_b = (U * W * 8 + 63) / 64;
 
@@ -124,8 +133,6 @@ QVN_OUT_OF_LINE void tile(int64_t k, const double *a, const double *b, double *c
     for (int v = 0; v < NV; ++v)
 #pragma GCC unroll 32
       for (int j = 0; j < W; ++j) acc[s][v][j] = O::zero();
-#pragma GCC unroll 32
-  for (int j = 0; j < W; ++j) simd::prefetch(c + j * ldc, (H - 1) * 8);
 
   const int64_t q = k / U;
   for (int64_t it = 0; it < q; ++it) {
@@ -154,21 +161,36 @@ QVN_OUT_OF_LINE void tile(int64_t k, const double *a, const double *b, double *c
     a += H;
     b += W;
   }
+#pragma GCC unroll 8
+  for (int v = 0; v < NV; ++v)
+#pragma GCC unroll 32
+    for (int j = 0; j < W; ++j) out[v][j] = acc[0][v][j];
+}
 
+// One h x w tile over the whole depth; a and b point at the tile's slivers.
+template <class P, int H, int W, bool Beta0>
+QVN_OUT_OF_LINE void tile(int64_t k, const double* a, const double* b, double* c, int64_t ldc) {
+  using R = typename tile_row<P, H>::R;
+  using O = rv<R>;
+  constexpr int NV = tile_row<P, H>::nv, L = O::lanes;
+#pragma GCC unroll 32
+  for (int j = 0; j < W; ++j) simd::prefetch(c + j * ldc, (H - 1) * 8);
+  R acc[NV][W];
+  accumulate<P, H, W>(k, a, b, acc);
 #pragma GCC unroll 32
   for (int j = 0; j < W; ++j)
 #pragma GCC unroll 8
     for (int v = 0; v < NV; ++v) {
-      double *cj = c + j * ldc + v * L;
-      O::store(cj, Beta0 ? acc[0][v][j] : O::add(O::load(cj), acc[0][v][j]));
+      double* cj = c + j * ldc + v * L;
+      O::store(cj, Beta0 ? acc[v][j] : O::add(O::load(cj), acc[v][j]));
     }
 }
 
 // The tiles of one row sliver of H rows, left to right: whole column slivers,
 // then the tails of the remaining columns' bits, widest first.
 template <class P, int H, int W, bool Beta0>
-QVN_SIMD_INLINE void col_tails(int64_t rem, int64_t k, const double *a, const double *&b,
-                               double *&c, int64_t ldc) {
+QVN_SIMD_INLINE void col_tails(int64_t rem, int64_t k, const double* a, const double*& b,
+                               double*& c, int64_t ldc) {
   if (rem & W) {
     tile<P, H, W, Beta0>(k, a, b, c, ldc);
     b += W * k;
@@ -178,7 +200,7 @@ QVN_SIMD_INLINE void col_tails(int64_t rem, int64_t k, const double *a, const do
 }
 
 template <class P, int H, bool Beta0>
-QVN_SIMD_INLINE void row(int64_t n, int64_t k, const double *a, const double *b, double *c,
+QVN_SIMD_INLINE void row(int64_t n, int64_t k, const double* a, const double* b, double* c,
                          int64_t ldc) {
   int64_t j = 0;
   for (; n - j >= P::nr; j += P::nr) {
@@ -190,8 +212,8 @@ QVN_SIMD_INLINE void row(int64_t n, int64_t k, const double *a, const double *b,
 }
 
 template <class P, int H, bool Beta0>
-QVN_SIMD_INLINE void row_tails(int64_t rem, int64_t n, int64_t k, const double *&a, const double *b,
-                               double *&c, int64_t ldc) {
+QVN_SIMD_INLINE void row_tails(int64_t rem, int64_t n, int64_t k, const double*& a, const double* b,
+                               double*& c, int64_t ldc) {
   if (rem & H) {
     row<P, H, Beta0>(n, k, a, b, c, ldc);
     a += H * k;
@@ -201,8 +223,8 @@ QVN_SIMD_INLINE void row_tails(int64_t rem, int64_t n, int64_t k, const double *
 }
 
 template <class P, bool Beta0>
-QVN_SIMD_INLINE void kernel(const int64_t *pm, const int64_t *pn, const int64_t *pk,
-                            const double *a, const double *b, double *c, int64_t ldc) {
+QVN_SIMD_INLINE void kernel(const int64_t* pm, const int64_t* pn, const int64_t* pk,
+                            const double* a, const double* b, double* c, int64_t ldc) {
   const int64_t m = *pm, n = *pn, k = *pk;
   if (m <= 0 || n <= 0) return;
   int64_t i = 0;
@@ -218,12 +240,12 @@ QVN_SIMD_INLINE void kernel(const int64_t *pm, const int64_t *pn, const int64_t 
 QVN_TARGET_NS_END
 
 // The two members of one target, under their own names.
-#define QVN_DGEMM_UKR_MEMBERS(adding, storing, policy)                               \
-  void adding(const int64_t *m, const int64_t *n, const int64_t *k, const double *,  \
-              const double *a, const double *b, double *c, int64_t ldc) {            \
-    dukr::kernel<policy, false>(m, n, k, a, b, c, ldc);                              \
-  }                                                                                  \
-  void storing(const int64_t *m, const int64_t *n, const int64_t *k, const double *, \
-               const double *a, const double *b, double *c, int64_t ldc) {           \
-    dukr::kernel<policy, true>(m, n, k, a, b, c, ldc);                               \
+#define QVN_DGEMM_UKR_MEMBERS(adding, storing, policy)                              \
+  void adding(const int64_t* m, const int64_t* n, const int64_t* k, const double*,  \
+              const double* a, const double* b, double* c, int64_t ldc) {           \
+    dukr::kernel<policy, false>(m, n, k, a, b, c, ldc);                             \
+  }                                                                                 \
+  void storing(const int64_t* m, const int64_t* n, const int64_t* k, const double*, \
+               const double* a, const double* b, double* c, int64_t ldc) {          \
+    dukr::kernel<policy, true>(m, n, k, a, b, c, ldc);                              \
   }

@@ -24,7 +24,7 @@ struct dgemm_ukr_form {
 
 // The sliver that holds line i of a panel of `count` lines cut into slivers
 // of `full`, then of the powers of two of the remainder, largest first.
-inline void ukr_sliver(int64_t i, int64_t count, int64_t full, int64_t *start, int64_t *height) {
+inline void ukr_sliver(int64_t i, int64_t count, int64_t full, int64_t* start, int64_t* height) {
   const int64_t whole = count / full * full;
   if (i < whole) {
     *start = i / full * full;
@@ -52,7 +52,7 @@ inline int ukr_avx2_sums(int h, int w) {
   } table[] = {{12, 4, 1}, {12, 2, 1}, {12, 1, 1}, {8, 4, 1}, {8, 2, 1},
                {8, 1, 4},  {4, 4, 2},  {4, 2, 1},  {4, 1, 4}, {2, 4, 1},
                {2, 2, 1},  {2, 1, 2},  {1, 4, 2},  {1, 2, 2}, {1, 1, 2}};
-  for (const auto &t : table)
+  for (const auto& t : table)
     if (t.h == h && t.w == w) return t.s;
   return 0;
 }
@@ -61,15 +61,15 @@ constexpr dgemm_ukr_form ukr_form_avx2{12, 4, ukr_avx2_sums};
 constexpr dgemm_ukr_form ukr_form_avx512{24, 8, ukr_one_sum};
 constexpr dgemm_ukr_form ukr_form_avx512_tkr{8, 28, ukr_one_sum};
 
-inline void dgemm_ukr_ref(const dgemm_ukr_form &f, bool beta0, int64_t m, int64_t n, int64_t k,
-                          const double *a, const double *b, double *c, int64_t ldc) {
+inline void dgemm_ukr_ref(const dgemm_ukr_form& f, bool beta0, int64_t m, int64_t n, int64_t k,
+                          const double* a, const double* b, double* c, int64_t ldc) {
   for (int64_t j = 0; j < n; ++j)
     for (int64_t i = 0; i < m; ++i) {
       int64_t r0, h, c0, w;
       ukr_sliver(i, m, f.mr, &r0, &h);
       ukr_sliver(j, n, f.nr, &c0, &w);
-      const double *as = a + r0 * k + (i - r0);  // a(i, p) at as[p*h]
-      const double *bs = b + c0 * k + (j - c0);  // b(p, j) at bs[p*w]
+      const double* as = a + r0 * k + (i - r0);  // a(i, p) at as[p*h]
+      const double* bs = b + c0 * k + (j - c0);  // b(p, j) at bs[p*w]
       const int parts = f.sums(static_cast<int>(h), static_cast<int>(w));
       double s[4] = {0.0, 0.0, 0.0, 0.0};
       const int64_t grouped = parts == 1 ? k : k / 4 * 4;
@@ -79,7 +79,7 @@ inline void dgemm_ukr_ref(const dgemm_ukr_form &f, bool beta0, int64_t m, int64_
       if (parts == 2) t = s[0] + s[1];
       if (parts == 4) t = (s[0] + s[1]) + (s[2] + s[3]);
       for (int64_t p = grouped; p < k; ++p) t = fused(as[p * h], bs[p * w], t);
-      double *e = c + i + j * ldc;
+      double* e = c + i + j * ldc;
       *e = beta0 ? t : *e + t;
     }
 }

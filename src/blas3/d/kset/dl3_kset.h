@@ -27,22 +27,22 @@ namespace qvn {
 // packed A, packed B, C, ldc by value). The adding form does C := C + A*B,
 // the storing form C := A*B without reading C. Alpha is already inside the
 // packed A values; beta is the caller's business.
-using dgemm_ukr_sig = void(const int64_t *m, const int64_t *n, const int64_t *k,
-                           const double *unused, const double *a, const double *b, double *c,
+using dgemm_ukr_sig = void(const int64_t* m, const int64_t* n, const int64_t* k,
+                           const double* unused, const double* a, const double* b, double* c,
                            int64_t ldc);
 // C := s*C on an m x n column-major block; s == 0 (either sign) stores +0.0
 // without reading C.
-using dl3_scale_sig = void(const int64_t *m, const int64_t *n, const double *s, double *c,
-                           const int64_t *ldc);
+using dl3_scale_sig = void(const int64_t* m, const int64_t* n, const double* s, double* c,
+                           const int64_t* ldc);
 // s*op(B) for a k x n block into the packed-B layout of the target. The N
 // form reads op(B)(p, j) at src[p + j*ld], the T form at src[j + p*ld].
-using dl3_pack_b_sig = void(const int64_t *k, const int64_t *n, const double *src,
-                            const int64_t *ld, const double *s, double *dst);
+using dl3_pack_b_sig = void(const int64_t* k, const int64_t* n, const double* src,
+                            const int64_t* ld, const double* s, double* dst);
 // The avx512 T pack takes a seventh argument it ignores (the slots pass the
 // packed descriptor's leading-dimension field).
-using dl3_pack_b7_sig = void(const int64_t *k, const int64_t *n, const double *src,
-                             const int64_t *ld, const double *s, double *dst,
-                             const int64_t *unused);
+using dl3_pack_b7_sig = void(const int64_t* k, const int64_t* n, const double* src,
+                             const int64_t* ld, const double* s, double* dst,
+                             const int64_t* unused);
 
 namespace avx2 {
 dgemm_ukr_sig dgemm_kernel_avx2, dgemm_kernel_beta0_avx2;

@@ -24,8 +24,8 @@ QVN_TARGET_NS_BEGIN
 namespace dks {
 
 template <class V>
-QVN_SIMD_INLINE void scale(const int64_t *pm, const int64_t *pn, const double *ps, double *c,
-                           const int64_t *pld) {
+QVN_SIMD_INLINE void scale(const int64_t* pm, const int64_t* pn, const double* ps, double* c,
+                           const int64_t* pld) {
   const int64_t m = *pm, n = *pn, ld = *pld;
   const double s = *ps;
   if (m <= 0 || n <= 0) return;
@@ -33,7 +33,7 @@ QVN_SIMD_INLINE void scale(const int64_t *pm, const int64_t *pn, const double *p
   const V z = simd::zero<V>();
   if (s == 0.0) {
     for (int64_t j = 0; j < n; ++j) {
-      double *col = c + j * ld;
+      double* col = c + j * ld;
       int64_t i = 0;
       for (; i + 2 * L <= m; i += 2 * L) simd::storeu(col + i, z), simd::storeu(col + i + L, z);
       for (; i + L <= m; i += L) simd::storeu(col + i, z);
@@ -43,7 +43,7 @@ QVN_SIMD_INLINE void scale(const int64_t *pm, const int64_t *pn, const double *p
   }
   const V f = simd::broadcast<V>(s);
   for (int64_t j = 0; j < n; ++j) {
-    double *col = c + j * ld;
+    double* col = c + j * ld;
     int64_t i = 0;
     for (; i + 2 * L <= m; i += 2 * L) {
       const V x0 = simd::loadu<V>(col + i), x1 = simd::loadu<V>(col + i + L);
@@ -60,12 +60,12 @@ QVN_SIMD_INLINE void scale(const int64_t *pm, const int64_t *pn, const double *p
 // reads each depth step's W values side by side; the N form reads each
 // column down the depth.
 template <int W, bool Trans>
-QVN_SIMD_INLINE void pack_sliver(int64_t k, const double *src, int64_t ld, double s, double *dst) {
+QVN_SIMD_INLINE void pack_sliver(int64_t k, const double* src, int64_t ld, double s, double* dst) {
   if constexpr (Trans) {
     if constexpr (W % 4 == 0) {
       const simd::f64x4 f = simd::broadcast<simd::f64x4>(s);
       for (int64_t p = 0; p < k; ++p) {
-        const double *row = src + p * ld;
+        const double* row = src + p * ld;
 #pragma GCC unroll 8
         for (int c = 0; c < W; c += 4)
           simd::storeu(dst + p * W + c, simd::mul(f, simd::loadu<simd::f64x4>(row + c)));
@@ -87,8 +87,8 @@ QVN_SIMD_INLINE void pack_sliver(int64_t k, const double *src, int64_t ld, doubl
       for (; p + 4 <= k; p += 4)
 #pragma GCC unroll 32
         for (int c = 0; c < W; ++c) {
-          const double *col = src + c * ld + p;
-          double *d = dst + p * W + c;
+          const double* col = src + c * ld + p;
+          double* d = dst + p * W + c;
           d[0] = s * col[0];
           d[W] = s * col[1];
           d[2 * W] = s * col[2];
@@ -102,8 +102,8 @@ QVN_SIMD_INLINE void pack_sliver(int64_t k, const double *src, int64_t ld, doubl
 }
 
 template <int NR, int W, bool Trans>
-QVN_SIMD_INLINE void pack_tails(int64_t rem, int64_t k, const double *&src, int64_t ld, double s,
-                                double *&dst) {
+QVN_SIMD_INLINE void pack_tails(int64_t rem, int64_t k, const double*& src, int64_t ld, double s,
+                                double*& dst) {
   if (rem & W) {
     pack_sliver<W, Trans>(k, src, ld, s, dst);
     src += Trans ? W : W * ld;
@@ -119,8 +119,8 @@ constexpr int top_bit_below(int g) {
 }
 
 template <int NR, bool Trans>
-QVN_SIMD_INLINE void pack_b(const int64_t *pk, const int64_t *pn, const double *src,
-                            const int64_t *pld, const double *ps, double *dst) {
+QVN_SIMD_INLINE void pack_b(const int64_t* pk, const int64_t* pn, const double* src,
+                            const int64_t* pld, const double* ps, double* dst) {
   const int64_t k = *pk, n = *pn, ld = *pld;
   const double s = *ps;
   if (k <= 0 || n <= 0) return;

@@ -20,15 +20,15 @@ namespace kset_test {
 using qvn_test::target;
 
 struct kset {
-  const char *name;
+  const char* name;
   target t;
   qvn::ref::dgemm_ukr_form form;
-  qvn::dgemm_ukr_sig *kernel;
-  qvn::dgemm_ukr_sig *kernel_beta0;
+  qvn::dgemm_ukr_sig* kernel;
+  qvn::dgemm_ukr_sig* kernel_beta0;
   int unroll;
 };
 
-inline const std::vector<kset> &ksets() {
+inline const std::vector<kset>& ksets() {
   static const std::vector<kset> v = {
       {"avx2", target::avx2, qvn::ref::ukr_form_avx2, qvn::avx2::dgemm_kernel_avx2,
        qvn::avx2::dgemm_kernel_beta0_avx2, 4},
@@ -59,7 +59,7 @@ inline std::vector<int64_t> sliver_widths(int64_t count, int64_t full) {
 // sliver layout: a sliver of g lines starting at line L holds at K*L + p*g + r
 // the value of line L + r at depth p.
 template <class Get>
-void pack_lines(int64_t lines, int64_t k, int64_t full, double *out, Get get) {
+void pack_lines(int64_t lines, int64_t k, int64_t full, double* out, Get get) {
   int64_t start = 0;
   for (int64_t g : sliver_widths(lines, full)) {
     for (int64_t p = 0; p < k; ++p)

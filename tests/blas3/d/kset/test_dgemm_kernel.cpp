@@ -17,7 +17,7 @@ using qvn_test::same_bits;
 // Runs one member and the reference on the same panels and on a C block
 // inside a larger array whose outside must keep its bits. The storing form
 // gets a C full of NaN: none may survive inside the block.
-void check(const kset &ks, bool beta0, int64_t m, int64_t n, int64_t k, int64_t ldc,
+void check(const kset& ks, bool beta0, int64_t m, int64_t n, int64_t k, int64_t ldc,
            uint32_t seed) {
   const std::vector<double> a = filled(m * k, seed), b = filled(n * k, seed + 1);
   const int64_t len = ldc * n + 5;
@@ -38,7 +38,7 @@ void check(const kset &ks, bool beta0, int64_t m, int64_t n, int64_t k, int64_t 
 // Every row and column remainder below and above the register block, every
 // depth remainder of the unrolled loop, with ldc above m.
 TEST(DgemmKernelSets, MatchReferenceAtEveryEdge) {
-  for (const kset &ks : ksets()) {
+  for (const kset& ks : ksets()) {
     if (!qvn_test::can_run_case(ks.t, "kernel set", ks.name)) continue;
     const int64_t mr = ks.form.mr, nr = ks.form.nr;
     std::vector<int64_t> ms, ns;
@@ -61,7 +61,7 @@ TEST(DgemmKernelSets, MatchReferenceAtEveryEdge) {
 
 // Deeper blocks: the unrolled loop with and without single steps after it.
 TEST(DgemmKernelSets, MatchReferenceOnDeepBlocks) {
-  for (const kset &ks : ksets()) {
+  for (const kset& ks : ksets()) {
     if (!qvn_test::can_run_case(ks.t, "kernel set", ks.name)) continue;
     const int64_t mr = ks.form.mr, nr = ks.form.nr;
     const int64_t ms[] = {mr, 2 * mr + mr - 1, 7}, ns[] = {nr, nr + nr - 1, 3};
@@ -82,7 +82,7 @@ TEST(DgemmKernelSets, MatchReferenceOnDeepBlocks) {
 // would give other bits somewhere in the block.
 TEST(DgemmKernelSets, ValuesTellOrdersApart) {
   const int64_t k = 13;
-  for (const kset &ks : ksets()) {
+  for (const kset& ks : ksets()) {
     const int64_t m = 2 * ks.form.mr - 1, n = 2 * ks.form.nr - 1;
     const std::vector<double> a = filled(m * k, 5), b = filled(n * k, 6);
     std::vector<double> fused(m * n, 0.0), plain(m * n, 0.0), chain(m * n, 0.0);
@@ -111,10 +111,10 @@ TEST(DgemmKernelSets, ValuesTellOrdersApart) {
 // k = 0: the adding form adds +0.0 (a negative zero becomes positive), the
 // storing form writes +0.0; neither reads the panels.
 TEST(DgemmKernelSets, ZeroDepth) {
-  for (const kset &ks : ksets()) {
+  for (const kset& ks : ksets()) {
     if (!qvn_test::can_run_case(ks.t, "kernel set", ks.name)) continue;
     int64_t m = ks.form.mr + 3, n = ks.form.nr + 1, k = 0;
-    const double *none = static_cast<const double *>(qvn_test::no_access_page());
+    const double* none = static_cast<const double*>(qvn_test::no_access_page());
     for (int beta0 = 0; beta0 < 2; ++beta0) {
       std::vector<double> c(m * n, -0.0);
       (beta0 ? ks.kernel_beta0 : ks.kernel)(&m, &n, &k, nullptr, none, none, c.data(), m);
@@ -128,14 +128,14 @@ TEST(DgemmKernelSets, ZeroDepth) {
 // faults. Tail slivers in both directions, depths with and without single
 // steps.
 TEST(DgemmKernelSets, StayInsideGuardPages) {
-  for (const kset &ks : ksets()) {
+  for (const kset& ks : ksets()) {
     if (!qvn_test::can_run_case(ks.t, "kernel set", ks.name)) continue;
     const int64_t mr = ks.form.mr, nr = ks.form.nr;
     const int64_t shapes[][3] = {{mr, nr, 8},    {mr - 1, nr - 1, 16},
                                  {1, 1, 3},      {mr + 3, 2 * nr + 1, 24},
                                  {3, nr + 2, 7}, {2 * mr, 3, 40}};
     uint32_t seed = 300;
-    for (const auto &s : shapes)
+    for (const auto& s : shapes)
       for (int at_end = 0; at_end < 2; ++at_end)
         for (int beta0 = 0; beta0 < 2; ++beta0) {
           int64_t m = s[0], n = s[1], k = s[2];
@@ -153,7 +153,7 @@ TEST(DgemmKernelSets, StayInsideGuardPages) {
 
 // The product of op(A) and op(B) packed by the layout, against long double.
 TEST(DgemmKernelSets, AccurateAgainstLongDouble) {
-  for (const kset &ks : ksets()) {
+  for (const kset& ks : ksets()) {
     if (!qvn_test::can_run_case(ks.t, "kernel set", ks.name)) continue;
     const int64_t m = 3 * ks.form.mr + 5, n = 3 * ks.form.nr + 3, k = 301;
     const std::vector<double> A = filled(m * k, 41), B = filled(k * n, 42), C0 = filled(m * n, 43);

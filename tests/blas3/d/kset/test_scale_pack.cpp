@@ -15,9 +15,9 @@ using namespace kset_test;
 using qvn_test::same_bits;
 
 struct scaler {
-  const char *name;
+  const char* name;
   target t;
-  qvn::dl3_scale_sig *fn;
+  qvn::dl3_scale_sig* fn;
 };
 const scaler scalers[] = {
     {"avx2", target::avx2, qvn::avx2::dl3_scale_avx2},
@@ -32,7 +32,7 @@ TEST(KsetScale, ZeroClearsOtherFactorsMultiply) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double factors[] = {0.0, -0.0, 2.5, -1.0, 1.0, nan};
-  for (const scaler &sc : scalers) {
+  for (const scaler& sc : scalers) {
     if (!qvn_test::can_run_case(sc.t, "scale", sc.name)) continue;
     uint32_t seed = 1;
     for (int64_t m : {0, 1, 3, 4, 5, 7, 8, 9, 12, 13, 15, 16, 17, 31, 32, 33})
@@ -44,7 +44,7 @@ TEST(KsetScale, ZeroClearsOtherFactorsMultiply) {
           std::vector<double> want = c;
           for (int64_t j = 0; j < n; ++j)
             for (int64_t i = 0; i < m; ++i) {
-              double &w = want[1 + i + j * ld];
+              double& w = want[1 + i + j * ld];
               w = s == 0.0 ? 0.0 : s * w;
             }
           sc.fn(&m, &n, &s, c.data() + 1, &ld);
@@ -57,7 +57,7 @@ TEST(KsetScale, ZeroClearsOtherFactorsMultiply) {
 // The block flush against guard pages at either end: the masked row tails
 // read and write nothing past the block.
 TEST(KsetScale, StaysInsideGuardPages) {
-  for (const scaler &sc : scalers) {
+  for (const scaler& sc : scalers) {
     if (!qvn_test::can_run_case(sc.t, "scale", sc.name)) continue;
     for (int64_t m : {1, 5, 13, 17})
       for (int at_end = 0; at_end < 2; ++at_end)
@@ -66,7 +66,7 @@ TEST(KsetScale, StaysInsideGuardPages) {
           qvn_test::guarded_array<double> c(m * n, at_end);
           qvn_test::fill_wide(c.data, m * n, 7);
           std::vector<double> want(c.data, c.data + m * n);
-          for (double &w : want) w = s == 0.0 ? 0.0 : s * w;
+          for (double& w : want) w = s == 0.0 ? 0.0 : s * w;
           sc.fn(&m, &n, &s, c.data, &m);
           ASSERT_TRUE(same_bits(c.data, want.data(), m * n)) << sc.name << " m=" << m;
         }
@@ -74,12 +74,12 @@ TEST(KsetScale, StaysInsideGuardPages) {
 }
 
 struct packer {
-  const char *name;
+  const char* name;
   target t;
   int64_t nr;
-  qvn::dl3_pack_b_sig *n_form;  // null where the set has none of its own
-  qvn::dl3_pack_b_sig *t_form;
-  qvn::dl3_pack_b7_sig *t_form7;
+  qvn::dl3_pack_b_sig* n_form;  // null where the set has none of its own
+  qvn::dl3_pack_b_sig* t_form;
+  qvn::dl3_pack_b7_sig* t_form7;
 };
 const packer packers[] = {
     {"avx2", target::avx2, 4, qvn::avx2::dl3_pack_b_n_avx2, qvn::avx2::dl3_pack_b_t_avx2, nullptr},
@@ -88,8 +88,8 @@ const packer packers[] = {
      qvn::avx512_tkr::dl3_pack_b_t_avx512_tkr, nullptr},
 };
 
-void run_t(const packer &pk, int64_t k, int64_t n, const double *src, int64_t ld, double s,
-           double *dst) {
+void run_t(const packer& pk, int64_t k, int64_t n, const double* src, int64_t ld, double s,
+           double* dst) {
   if (pk.t_form)
     pk.t_form(&k, &n, src, &ld, &s, dst);
   else
@@ -101,7 +101,7 @@ void run_t(const packer &pk, int64_t k, int64_t n, const double *src, int64_t ld
 // right at a guard page: nothing past k*n doubles is written, and the
 // source, also flush against a guard, is read only inside the block.
 TEST(KsetPackB, BothFormsWriteTheLayout) {
-  for (const packer &pk : packers) {
+  for (const packer& pk : packers) {
     if (!qvn_test::can_run_case(pk.t, "pack", pk.name)) continue;
     uint32_t seed = 50;
     std::vector<int64_t> ns = {1, 2,         3,     4,         5,
@@ -138,7 +138,7 @@ TEST(KsetPackB, BothFormsWriteTheLayout) {
 // A sliver written in two depth pieces (the triangle and symmetric slots do
 // this) equals one call over the whole depth; k = 0 or n = 0 writes nothing.
 TEST(KsetPackB, PiecesOfDepthAndEmptyBlocks) {
-  for (const packer &pk : packers) {
+  for (const packer& pk : packers) {
     if (!qvn_test::can_run_case(pk.t, "pack", pk.name)) continue;
     std::vector<int64_t> widths = {pk.nr};
     for (int64_t g = 16; g >= 1; g /= 2)
@@ -152,8 +152,8 @@ TEST(KsetPackB, PiecesOfDepthAndEmptyBlocks) {
       run_t(pk, k - k1, w, src.data() + k1 * w, w, 1.5, pieces.data() + k1 * w);
       ASSERT_TRUE(same_bits(whole.data(), pieces.data(), k * w)) << pk.name << " w=" << w;
     }
-    const double *none = static_cast<const double *>(qvn_test::no_access_page());
-    double *locked = const_cast<double *>(none);
+    const double* none = static_cast<const double*>(qvn_test::no_access_page());
+    double* locked = const_cast<double*>(none);
     run_t(pk, 0, 5, none, 5, 1.0, locked);
     run_t(pk, 5, 0, none, 5, 1.0, locked);
     if (pk.n_form) {
