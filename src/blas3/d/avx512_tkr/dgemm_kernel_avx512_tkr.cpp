@@ -5,18 +5,10 @@
 //
 // Rows below a whole sliver (4, 2, 1) are read as exactly that many values:
 // no full-width load runs into the following steps or past the panel.
+#include "blas3/d/avx512_tkr/dl3_ks_policy_avx512_tkr.h"
 #include "blas3/d/kset/dgemm_ukr.h"
 #include "blas3/d/kset/dl3_kset.h"
 
 QVN_TARGET_NS_BEGIN
-namespace {
-struct ukr_avx512_tkr {
-  using V = simd::f64x8;
-  static constexpr int mr = 8, nr = 28, unroll = 8;
-  static constexpr int pf_a = 896, pf_b = 3328;
-  static constexpr int sums(int, int) { return 1; }
-};
-}  // namespace
-
 QVN_DGEMM_UKR_MEMBERS(dgemm_kernel_avx512_tkr, dgemm_kernel_beta0_avx512_tkr, ukr_avx512_tkr)
 QVN_TARGET_NS_END

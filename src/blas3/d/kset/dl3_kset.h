@@ -44,21 +44,34 @@ using dl3_pack_b7_sig = void(const int64_t* k, const int64_t* n, const double* s
                              const int64_t* ld, const double* s, double* dst,
                              const int64_t* unused);
 
+// The packed triangular solve: (m, n, k by address, a pointer that is never
+// read, packed A, packed B, C, ldc and the solved-step offset by value). It
+// writes C and the solution copy (packed B on side L, packed A on side R).
+using dtrsm_ukr_sig = void(const int64_t* m, const int64_t* n, const int64_t* k,
+                           const double* unused, double* a, double* b, double* c, int64_t ldc,
+                           int64_t offset);
+
 namespace avx2 {
 dgemm_ukr_sig dgemm_kernel_avx2, dgemm_kernel_beta0_avx2;
 dl3_scale_sig dl3_scale_avx2;
+dtrsm_ukr_sig dtrsm_kernel_left_upper_avx2, dtrsm_kernel_left_lower_avx2,
+    dtrsm_kernel_right_upper_avx2, dtrsm_kernel_right_lower_avx2;
 dl3_pack_b_sig dl3_pack_b_n_avx2, dl3_pack_b_t_avx2;
 }  // namespace avx2
 
 namespace avx512 {
 dgemm_ukr_sig dgemm_kernel_avx512, dgemm_kernel_beta0_avx512;
 dl3_scale_sig dl3_scale_avx512;
+dtrsm_ukr_sig dtrsm_kernel_left_upper_avx512, dtrsm_kernel_left_lower_avx512,
+    dtrsm_kernel_right_upper_avx512, dtrsm_kernel_right_lower_avx512;
 dl3_pack_b7_sig dl3_pack_b_t_avx512;
 }  // namespace avx512
 
 namespace avx512_tkr {
 dgemm_ukr_sig dgemm_kernel_avx512_tkr, dgemm_kernel_beta0_avx512_tkr;
 dl3_scale_sig dl3_scale_avx512_tkr;
+dtrsm_ukr_sig dtrsm_kernel_left_upper_avx512_tkr, dtrsm_kernel_left_lower_avx512_tkr,
+    dtrsm_kernel_right_upper_avx512_tkr, dtrsm_kernel_right_lower_avx512_tkr;
 dl3_pack_b_sig dl3_pack_b_n_avx512_tkr, dl3_pack_b_t_avx512_tkr;
 }  // namespace avx512_tkr
 
