@@ -117,9 +117,14 @@ using tile_row = row_pick<typename P::V, H>;
 // slivers (a step is H values of A, W values of B). Partial sums as the
 // policy gives them for the tile's shape, joined before the last k mod 4
 // steps.
+//
+// Seeded, the first partial sum starts from the values in `out` instead of
+// +0.0 (the triangle part of a triangular product); the partial sums are then
+// joined only when the unrolled loop ran. Unseeded it makes no difference.
 template <class P, int H, int W>
 QVN_SIMD_INLINE void accumulate(int64_t k, const double* a, const double* b,
-                                typename tile_row<P, H>::R (&out)[tile_row<P, H>::nv][W]) {
+                                typename tile_row<P, H>::R (&out)[tile_row<P, H>::nv][W],
+                                bool seeded = false) {
   using R = typename tile_row<P, H>::R;
   using O = rv<R>;
   constexpr int NV = tile_row<P, H>::nv, S = P::sums(H, W), U = P::unroll;
@@ -133,6 +138,11 @@ QVN_SIMD_INLINE void accumulate(int64_t k, const double* a, const double* b,
     for (int v = 0; v < NV; ++v)
 #pragma GCC unroll 32
       for (int j = 0; j < W; ++j) acc[s][v][j] = O::zero();
+  if (seeded)
+#pragma GCC unroll 8
+    for (int v = 0; v < NV; ++v)
+#pragma GCC unroll 32
+      for (int j = 0; j < W; ++j) acc[0][v][j] = out[v][j];
 
   const int64_t q = k / U;
   for (int64_t it = 0; it < q; ++it) {
@@ -147,14 +157,15 @@ QVN_SIMD_INLINE void accumulate(int64_t k, const double* a, const double* b,
   }
   // Join the partial sums before the last steps.
   if constexpr (S >= 2) {
+    if (q > 0)
 #pragma GCC unroll 8
-    for (int v = 0; v < NV; ++v)
+      for (int v = 0; v < NV; ++v)
 #pragma GCC unroll 32
-      for (int j = 0; j < W; ++j) {
-        R t = O::add(acc[0][v][j], acc[1][v][j]);
-        if constexpr (S == 4) t = O::add(t, O::add(acc[2][v][j], acc[3][v][j]));
-        acc[0][v][j] = t;
-      }
+        for (int j = 0; j < W; ++j) {
+          R t = O::add(acc[0][v][j], acc[1][v][j]);
+          if constexpr (S == 4) t = O::add(t, O::add(acc[2][v][j], acc[3][v][j]));
+          acc[0][v][j] = t;
+        }
   }
   for (int64_t r = q * U; r < k; ++r) {
     step<O, R, NV, W>(acc[0], a, b);

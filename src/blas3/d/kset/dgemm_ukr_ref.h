@@ -20,6 +20,9 @@ namespace ref {
 struct dgemm_ukr_form {
   int64_t mr, nr;             // register block: rows of A slivers, columns of B slivers
   int (*sums)(int h, int w);  // partial sums of an h x w tile
+  // The triangle-first TRMM kernels start with the plain product of the
+  // diagonal term rather than a fused multiply-add onto +0.0.
+  bool trmm_first_product;
 };
 
 // The sliver that holds line i of a panel of `count` lines cut into slivers
@@ -57,9 +60,9 @@ inline int ukr_avx2_sums(int h, int w) {
   return 0;
 }
 
-constexpr dgemm_ukr_form ukr_form_avx2{12, 4, ukr_avx2_sums};
-constexpr dgemm_ukr_form ukr_form_avx512{24, 8, ukr_one_sum};
-constexpr dgemm_ukr_form ukr_form_avx512_tkr{8, 28, ukr_one_sum};
+constexpr dgemm_ukr_form ukr_form_avx2{12, 4, ukr_avx2_sums, true};
+constexpr dgemm_ukr_form ukr_form_avx512{24, 8, ukr_one_sum, false};
+constexpr dgemm_ukr_form ukr_form_avx512_tkr{8, 28, ukr_one_sum, false};
 
 inline void dgemm_ukr_ref(const dgemm_ukr_form& f, bool beta0, int64_t m, int64_t n, int64_t k,
                           const double* a, const double* b, double* c, int64_t ldc) {

@@ -51,9 +51,19 @@ using dtrsm_ukr_sig = void(const int64_t* m, const int64_t* n, const int64_t* k,
                            const double* unused, double* a, double* b, double* c, int64_t ldc,
                            int64_t offset);
 
+// The packed triangular product: the arguments of the triangular solve, the
+// packed operands only read; it stores the m x n block of C without reading
+// it. `offset` is the step of the diagonal of the block's first row (side L)
+// or column (side R).
+using dtrmm_ukr_sig = void(const int64_t* m, const int64_t* n, const int64_t* k,
+                           const double* unused, const double* a, const double* b, double* c,
+                           int64_t ldc, int64_t offset);
+
 namespace avx2 {
 dgemm_ukr_sig dgemm_kernel_avx2, dgemm_kernel_beta0_avx2;
 dl3_scale_sig dl3_scale_avx2;
+dtrmm_ukr_sig dtrmm_kernel_left_upper_avx2, dtrmm_kernel_left_lower_avx2,
+    dtrmm_kernel_right_upper_avx2, dtrmm_kernel_right_lower_avx2;
 dtrsm_ukr_sig dtrsm_kernel_left_upper_avx2, dtrsm_kernel_left_lower_avx2,
     dtrsm_kernel_right_upper_avx2, dtrsm_kernel_right_lower_avx2;
 dl3_pack_b_sig dl3_pack_b_n_avx2, dl3_pack_b_t_avx2;
@@ -62,6 +72,8 @@ dl3_pack_b_sig dl3_pack_b_n_avx2, dl3_pack_b_t_avx2;
 namespace avx512 {
 dgemm_ukr_sig dgemm_kernel_avx512, dgemm_kernel_beta0_avx512;
 dl3_scale_sig dl3_scale_avx512;
+dtrmm_ukr_sig dtrmm_kernel_left_upper_avx512, dtrmm_kernel_left_lower_avx512,
+    dtrmm_kernel_right_upper_avx512, dtrmm_kernel_right_lower_avx512;
 dtrsm_ukr_sig dtrsm_kernel_left_upper_avx512, dtrsm_kernel_left_lower_avx512,
     dtrsm_kernel_right_upper_avx512, dtrsm_kernel_right_lower_avx512;
 dl3_pack_b7_sig dl3_pack_b_t_avx512;
@@ -70,6 +82,8 @@ dl3_pack_b7_sig dl3_pack_b_t_avx512;
 namespace avx512_tkr {
 dgemm_ukr_sig dgemm_kernel_avx512_tkr, dgemm_kernel_beta0_avx512_tkr;
 dl3_scale_sig dl3_scale_avx512_tkr;
+dtrmm_ukr_sig dtrmm_kernel_left_upper_avx512_tkr, dtrmm_kernel_left_lower_avx512_tkr,
+    dtrmm_kernel_right_upper_avx512_tkr, dtrmm_kernel_right_lower_avx512_tkr;
 dtrsm_ukr_sig dtrsm_kernel_left_upper_avx512_tkr, dtrsm_kernel_left_lower_avx512_tkr,
     dtrsm_kernel_right_upper_avx512_tkr, dtrsm_kernel_right_lower_avx512_tkr;
 dl3_pack_b_sig dl3_pack_b_n_avx512_tkr, dl3_pack_b_t_avx512_tkr;
