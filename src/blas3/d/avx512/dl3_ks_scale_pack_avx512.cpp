@@ -10,7 +10,7 @@ void dl3_scale_avx512(const int64_t* m, const int64_t* n, const double* s, doubl
 }
 // The N form of this set belongs to the framework's operand packing.
 void dl3_pack_b_t_avx512(const int64_t* k, const int64_t* n, const double* src, const int64_t* ld,
-                         const double* s, double* dst, const int64_t*) {
+                         const double* s, double* dst) {
   dks::pack_b<8, true>(k, n, src, ld, s, dst);
 }
 QVN_TARGET_NS_END

@@ -46,8 +46,9 @@ using dl3_pack_b7_sig = void(const int64_t* k, const int64_t* n, const double* s
 
 // The packed triangular solve: (m, n, k by address, a pointer that is never
 // read, packed A, packed B, C, ldc and the solved-step offset by value). It
-// writes C and the solution copy (packed B on side L, packed A on side R).
-using dtrsm_ukr_sig = void(const int64_t* m, const int64_t* n, const int64_t* k,
+// writes C and the solution copy (packed B on side L, packed A on side R);
+// the result (0) is not used.
+using dtrsm_ukr_sig = int64_t(const int64_t* m, const int64_t* n, const int64_t* k,
                            const double* unused, double* a, double* b, double* c, int64_t ldc,
                            int64_t offset);
 
@@ -76,7 +77,7 @@ dtrmm_ukr_sig dtrmm_kernel_left_upper_avx512, dtrmm_kernel_left_lower_avx512,
     dtrmm_kernel_right_upper_avx512, dtrmm_kernel_right_lower_avx512;
 dtrsm_ukr_sig dtrsm_kernel_left_upper_avx512, dtrsm_kernel_left_lower_avx512,
     dtrsm_kernel_right_upper_avx512, dtrsm_kernel_right_lower_avx512;
-dl3_pack_b7_sig dl3_pack_b_t_avx512;
+dl3_pack_b_sig dl3_pack_b_t_avx512;
 }  // namespace avx512
 
 namespace avx512_tkr {

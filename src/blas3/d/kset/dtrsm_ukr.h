@@ -173,7 +173,8 @@ QVN_TARGET_NS_END
 
 // The four members of one target, under their own names.
 #define QVN_DTRSM_UKR_MEMBER(name, policy, left, upper)                                     \
-  void name(const int64_t* m, const int64_t* n, const int64_t* k, const double*, double* a, \
-            double* b, double* c, int64_t ldc, int64_t offset) {                            \
-    dtk::solve<policy, left, upper>(m, n, k, a, b, c, ldc, offset);                         \
+  int64_t name(const int64_t* m, const int64_t* n, const int64_t* k, const double*, double* a, \
+               double* b, double* c, int64_t ldc, int64_t offset) {                            \
+    dtk::solve<policy, left, upper>(m, n, k, a, b, c, ldc, offset);                            \
+    return 0;                                                                                  \
   }

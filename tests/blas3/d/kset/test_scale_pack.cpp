@@ -79,21 +79,17 @@ struct packer {
   int64_t nr;
   qvn::dl3_pack_b_sig* n_form;  // null where the set has none of its own
   qvn::dl3_pack_b_sig* t_form;
-  qvn::dl3_pack_b7_sig* t_form7;
 };
 const packer packers[] = {
-    {"avx2", target::avx2, 4, qvn::avx2::dl3_pack_b_n_avx2, qvn::avx2::dl3_pack_b_t_avx2, nullptr},
-    {"avx512", target::avx512, 8, nullptr, nullptr, qvn::avx512::dl3_pack_b_t_avx512},
+    {"avx2", target::avx2, 4, qvn::avx2::dl3_pack_b_n_avx2, qvn::avx2::dl3_pack_b_t_avx2},
+    {"avx512", target::avx512, 8, nullptr, qvn::avx512::dl3_pack_b_t_avx512},
     {"avx512_tkr", target::avx512_tkr, 28, qvn::avx512_tkr::dl3_pack_b_n_avx512_tkr,
-     qvn::avx512_tkr::dl3_pack_b_t_avx512_tkr, nullptr},
+     qvn::avx512_tkr::dl3_pack_b_t_avx512_tkr},
 };
 
 void run_t(const packer& pk, int64_t k, int64_t n, const double* src, int64_t ld, double s,
            double* dst) {
-  if (pk.t_form)
-    pk.t_form(&k, &n, src, &ld, &s, dst);
-  else
-    pk.t_form7(&k, &n, src, &ld, &s, dst, &ld);
+  pk.t_form(&k, &n, src, &ld, &s, dst);
 }
 
 // Both storage forms of one op(B), with leading dimensions above the block,
