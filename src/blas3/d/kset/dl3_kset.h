@@ -49,8 +49,8 @@ using dl3_pack_b7_sig = void(const int64_t* k, const int64_t* n, const double* s
 // writes C and the solution copy (packed B on side L, packed A on side R);
 // the result (0) is not used.
 using dtrsm_ukr_sig = int64_t(const int64_t* m, const int64_t* n, const int64_t* k,
-                           const double* unused, double* a, double* b, double* c, int64_t ldc,
-                           int64_t offset);
+                              const double* unused, double* a, double* b, double* c, int64_t ldc,
+                              int64_t offset);
 
 // The packed triangular product: the arguments of the triangular solve, the
 // packed operands only read; it stores the m x n block of C without reading
@@ -60,9 +60,17 @@ using dtrmm_ukr_sig = void(const int64_t* m, const int64_t* n, const int64_t* k,
                            const double* unused, const double* a, const double* b, double* c,
                            int64_t ldc, int64_t offset);
 
+// Unpacked DTRSM and DTRMM: the standard argument list, letters and sizes
+// by address.
+using dtrxm_nopack_sig = void(const char* side, const char* uplo, const char* transa,
+                              const char* diag, const int64_t* m, const int64_t* n,
+                              const double* alpha, const double* a, const int64_t* lda, double* b,
+                              const int64_t* ldb);
+
 namespace avx2 {
 dgemm_ukr_sig dgemm_kernel_avx2, dgemm_kernel_beta0_avx2;
 dl3_scale_sig dl3_scale_avx2;
+dtrxm_nopack_sig dtrsm_nopack_avx2, dtrmm_nopack_avx2;
 dtrmm_ukr_sig dtrmm_kernel_left_upper_avx2, dtrmm_kernel_left_lower_avx2,
     dtrmm_kernel_right_upper_avx2, dtrmm_kernel_right_lower_avx2;
 dtrsm_ukr_sig dtrsm_kernel_left_upper_avx2, dtrsm_kernel_left_lower_avx2,
@@ -73,6 +81,7 @@ dl3_pack_b_sig dl3_pack_b_n_avx2, dl3_pack_b_t_avx2;
 namespace avx512 {
 dgemm_ukr_sig dgemm_kernel_avx512, dgemm_kernel_beta0_avx512;
 dl3_scale_sig dl3_scale_avx512;
+dtrxm_nopack_sig dtrsm_nopack_avx512, dtrmm_nopack_avx512;
 dtrmm_ukr_sig dtrmm_kernel_left_upper_avx512, dtrmm_kernel_left_lower_avx512,
     dtrmm_kernel_right_upper_avx512, dtrmm_kernel_right_lower_avx512;
 dtrsm_ukr_sig dtrsm_kernel_left_upper_avx512, dtrsm_kernel_left_lower_avx512,
@@ -83,6 +92,7 @@ dl3_pack_b_sig dl3_pack_b_t_avx512;
 namespace avx512_tkr {
 dgemm_ukr_sig dgemm_kernel_avx512_tkr, dgemm_kernel_beta0_avx512_tkr;
 dl3_scale_sig dl3_scale_avx512_tkr;
+dtrxm_nopack_sig dtrsm_nopack_avx512_tkr, dtrmm_nopack_avx512_tkr;
 dtrmm_ukr_sig dtrmm_kernel_left_upper_avx512_tkr, dtrmm_kernel_left_lower_avx512_tkr,
     dtrmm_kernel_right_upper_avx512_tkr, dtrmm_kernel_right_lower_avx512_tkr;
 dtrsm_ukr_sig dtrsm_kernel_left_upper_avx512_tkr, dtrsm_kernel_left_lower_avx512_tkr,

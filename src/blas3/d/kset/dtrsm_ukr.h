@@ -172,7 +172,7 @@ QVN_SIMD_INLINE void solve(const int64_t* pm, const int64_t* pn, const int64_t* 
 QVN_TARGET_NS_END
 
 // The four members of one target, under their own names.
-#define QVN_DTRSM_UKR_MEMBER(name, policy, left, upper)                                     \
+#define QVN_DTRSM_UKR_MEMBER(name, policy, left, upper)                                        \
   int64_t name(const int64_t* m, const int64_t* n, const int64_t* k, const double*, double* a, \
                double* b, double* c, int64_t ldc, int64_t offset) {                            \
     dtk::solve<policy, left, upper>(m, n, k, a, b, c, ldc, offset);                            \
