@@ -67,9 +67,18 @@ using dtrxm_nopack_sig = void(const char* side, const char* uplo, const char* tr
                               const double* alpha, const double* a, const int64_t* lda, double* b,
                               const int64_t* ldb);
 
+// A diagonal block of the SYRK-type operations: (m, n, k, packed A, packed
+// B, C, ldc, diagonal offset d; all sizes by address). Only the elements of
+// the triangle (upper: i + d <= j, lower: i + d >= j) are stored (beta0) or
+// added into.
+using dsyrk_diag_sig = void(const int64_t* m, const int64_t* n, const int64_t* k, const double* a,
+                            const double* b, double* c, const int64_t* ldc, const int64_t* d);
+
 namespace avx2 {
 dgemm_ukr_sig dgemm_kernel_avx2, dgemm_kernel_beta0_avx2;
 dl3_scale_sig dl3_scale_avx2;
+dsyrk_diag_sig dsyrk_diag_upper_avx2, dsyrk_diag_upper_beta0_avx2, dsyrk_diag_lower_avx2,
+    dsyrk_diag_lower_beta0_avx2;
 dtrxm_nopack_sig dtrsm_nopack_avx2, dtrmm_nopack_avx2;
 dtrmm_ukr_sig dtrmm_kernel_left_upper_avx2, dtrmm_kernel_left_lower_avx2,
     dtrmm_kernel_right_upper_avx2, dtrmm_kernel_right_lower_avx2;
@@ -81,6 +90,8 @@ dl3_pack_b_sig dl3_pack_b_n_avx2, dl3_pack_b_t_avx2;
 namespace avx512 {
 dgemm_ukr_sig dgemm_kernel_avx512, dgemm_kernel_beta0_avx512;
 dl3_scale_sig dl3_scale_avx512;
+dsyrk_diag_sig dsyrk_diag_upper_avx512, dsyrk_diag_upper_beta0_avx512, dsyrk_diag_lower_avx512,
+    dsyrk_diag_lower_beta0_avx512;
 dtrxm_nopack_sig dtrsm_nopack_avx512, dtrmm_nopack_avx512;
 dtrmm_ukr_sig dtrmm_kernel_left_upper_avx512, dtrmm_kernel_left_lower_avx512,
     dtrmm_kernel_right_upper_avx512, dtrmm_kernel_right_lower_avx512;
@@ -92,6 +103,8 @@ dl3_pack_b_sig dl3_pack_b_t_avx512;
 namespace avx512_tkr {
 dgemm_ukr_sig dgemm_kernel_avx512_tkr, dgemm_kernel_beta0_avx512_tkr;
 dl3_scale_sig dl3_scale_avx512_tkr;
+dsyrk_diag_sig dsyrk_diag_upper_avx512_tkr, dsyrk_diag_upper_beta0_avx512_tkr,
+    dsyrk_diag_lower_avx512_tkr, dsyrk_diag_lower_beta0_avx512_tkr;
 dtrxm_nopack_sig dtrsm_nopack_avx512_tkr, dtrmm_nopack_avx512_tkr;
 dtrmm_ukr_sig dtrmm_kernel_left_upper_avx512_tkr, dtrmm_kernel_left_lower_avx512_tkr,
     dtrmm_kernel_right_upper_avx512_tkr, dtrmm_kernel_right_lower_avx512_tkr;
