@@ -3,13 +3,13 @@
 // of partial sums each tile keeps. Include it only from a file compiled for
 // one of those targets, which instantiates it with its policy:
 //
-//   struct policy {
-//     using V = simd::f64x4;              // the target's widest double vector
+//   struct policy {  // in blas3/d/<target>/dl3_ks_policy_<target>.h
+//     using V = simd::f64x4;                  // the target's double vector
 //     static constexpr int mr = 12, nr = 4;   // register block
-//     static constexpr int unroll = 4;    // depth steps per unrolled pass
-//     static constexpr int pf_a = 704, pf_b = 640;  // prefetch distances
-//     (bytes) static constexpr int sums(int h, int w);      // partial sums of
-//     an h x w tile
+//     static constexpr int unroll = 4;        // depth steps per unrolled pass
+//     static constexpr bool trmm_first_product = true;  // see dtrmm_ukr.h
+//     static constexpr int pf_a = 704, pf_b = 640;     // prefetch distances
+//     static constexpr int sums(int h, int w);  // partial sums of an h x w tile
 //   };
 //
 // Arithmetic, element by element (this is what the reference program
