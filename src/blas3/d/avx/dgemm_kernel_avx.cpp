@@ -24,10 +24,12 @@ namespace {
 // Prefetch hints: addresses formed as integers, since the line may lie past
 // the operand.
 QVN_SIMD_INLINE void pf0(const void* p, int64_t bytes) {
-  _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) + bytes), _MM_HINT_T0);
+  _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) + bytes),
+               _MM_HINT_T0);
 }
 QVN_SIMD_INLINE void pf1(const void* p, int64_t bytes) {
-  _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) + bytes), _MM_HINT_T1);
+  _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) + bytes),
+               _MM_HINT_T1);
 }
 
 template <bool Beta0>
@@ -110,8 +112,7 @@ QVN_SIMD_INLINE void sec_rows4(int64_t k, const double* a, const double* b, doub
     for (int j = 0; j < C; ++j) {
       const __m256d bj = _mm256_broadcast_sd(b + C * s + j);
       for (int h = 0; h < H; ++h)
-        acc[h][j] =
-            _mm256_add_pd(acc[h][j], _mm256_mul_pd(_mm256_loadu_pd(a + 4 * H * s + 4 * h), bj));
+        acc[h][j] = _mm256_add_pd(acc[h][j], _mm256_mul_pd(_mm256_loadu_pd(a + 4 * H * s + 4 * h), bj));
     }
   }
   for (int j = 0; j < C; ++j)
@@ -127,8 +128,7 @@ QVN_SIMD_INLINE void sec_4x1(int64_t k, const double* a, const double* b, double
   for (int64_t s = 0; s < u; s += 2) {
     if (s % 4 == 0) pf0(b + s, 448);
     ev = _mm256_add_pd(ev, _mm256_mul_pd(_mm256_loadu_pd(a + 4 * s), _mm256_broadcast_sd(b + s)));
-    od = _mm256_add_pd(
-        od, _mm256_mul_pd(_mm256_loadu_pd(a + 4 * s + 4), _mm256_broadcast_sd(b + s + 1)));
+    od = _mm256_add_pd(od, _mm256_mul_pd(_mm256_loadu_pd(a + 4 * s + 4), _mm256_broadcast_sd(b + s + 1)));
   }
   __m256d acc = u > 0 ? _mm256_add_pd(ev, od) : _mm256_setzero_pd();
   for (int64_t s = u; s < k; ++s)
@@ -234,38 +234,28 @@ void inner_kernel(const int64_t* pm, const int64_t* pn, const int64_t* pk, const
     double* cc = cp;
     int64_t jb = 0;
     for (int64_t j = 0; j < n4; j += 4, ++jb, bp += 4 * k, cc += 4 * ldc) {
-      if constexpr (R == 8)
-        sec_x4<2, Beta0, Pf120>(k, ap, bp, cc, ldc, a_end, jb);
-      else if constexpr (R == 4)
-        sec_x4<1, Beta0, false>(k, ap, bp, cc, ldc, a_end, jb);
-      else
-        sec_cols4<R, Beta0>(k, ap, bp, cc, ldc);
+      if constexpr (R == 8) sec_x4<2, Beta0, Pf120>(k, ap, bp, cc, ldc, a_end, jb);
+      else if constexpr (R == 4) sec_x4<1, Beta0, false>(k, ap, bp, cc, ldc, a_end, jb);
+      else sec_cols4<R, Beta0>(k, ap, bp, cc, ldc);
     }
     if (n & 2) {
-      if constexpr (R == 8)
-        sec_rows4<2, 2, Beta0>(k, ap, bp, cc, ldc);
-      else if constexpr (R == 4)
-        sec_rows4<1, 2, Beta0>(k, ap, bp, cc, ldc);
-      else if constexpr (R == 2)
-        sec_2x2<Beta0>(k, ap, bp, cc, ldc);
-      else
-        sec_1x2<Beta0>(k, ap, bp, cc, ldc);
+      if constexpr (R == 8) sec_rows4<2, 2, Beta0>(k, ap, bp, cc, ldc);
+      else if constexpr (R == 4) sec_rows4<1, 2, Beta0>(k, ap, bp, cc, ldc);
+      else if constexpr (R == 2) sec_2x2<Beta0>(k, ap, bp, cc, ldc);
+      else sec_1x2<Beta0>(k, ap, bp, cc, ldc);
       bp += 2 * k, cc += 2 * ldc;
     }
     if (n & 1) {
-      if constexpr (R == 8)
-        sec_rows4<2, 1, Beta0>(k, ap, bp, cc, ldc);
-      else if constexpr (R == 4)
-        sec_4x1<Beta0>(k, ap, bp, cc);
-      else if constexpr (R == 2)
-        sec_2x1<Beta0>(k, ap, bp, cc);
-      else
-        sec_1x1<Beta0>(k, ap, bp, cc);
+      if constexpr (R == 8) sec_rows4<2, 1, Beta0>(k, ap, bp, cc, ldc);
+      else if constexpr (R == 4) sec_4x1<Beta0>(k, ap, bp, cc);
+      else if constexpr (R == 2) sec_2x1<Beta0>(k, ap, bp, cc);
+      else sec_1x1<Beta0>(k, ap, bp, cc);
     }
   };
   const double* ap = a;
   int64_t i = 0;
-  for (; i + 8 <= m; i += 8, ap += 8 * k) row_block(std::integral_constant<int, 8>{}, ap, c + i);
+  for (; i + 8 <= m; i += 8, ap += 8 * k)
+    row_block(std::integral_constant<int, 8>{}, ap, c + i);
   if (m & 4) row_block(std::integral_constant<int, 4>{}, ap, c + i), ap += 4 * k, i += 4;
   if (m & 2) row_block(std::integral_constant<int, 2>{}, ap, c + i), ap += 2 * k, i += 2;
   if (m & 1) row_block(std::integral_constant<int, 1>{}, ap, c + i);
@@ -286,8 +276,9 @@ void dgemm_kernel_k64_avx(const int64_t* m, const int64_t* n, const int64_t* k, 
                           const double* a, const double* b, double* c, int64_t ldc) {
   inner_kernel<false, false>(m, n, k, a, b, c, ldc);
 }
-void dgemm_kernel_k64_beta0_avx(const int64_t* m, const int64_t* n, const int64_t* k, const double*,
-                                const double* a, const double* b, double* c, int64_t ldc) {
+void dgemm_kernel_k64_beta0_avx(const int64_t* m, const int64_t* n, const int64_t* k,
+                                const double*, const double* a, const double* b, double* c,
+                                int64_t ldc) {
   inner_kernel<true, false>(m, n, k, a, b, c, ldc);
 }
 
