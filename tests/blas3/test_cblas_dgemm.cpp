@@ -188,7 +188,8 @@ TEST(CblasDgemm, EachVariantEveryRoad) {
     qvn_test::target needs;
   };
   const variant variants[] = {
-      {"2", qvn_test::target::mc}, {"3", qvn_test::target::mc3}, {"4", qvn_test::target::avx}};
+      {"2", qvn_test::target::mc},   {"3", qvn_test::target::mc3},      {"4", qvn_test::target::avx},
+      {"5", qvn_test::target::avx2}, {"7", qvn_test::target::avx512}};
   const dims shapes[] = {
       {10, 10, 10}, {2, 7, 3},     {9, 9, 9},     {12, 12, 12}, {6, 6, 6},   {6, 9, 6},
       {20, 20, 5},  {50, 5, 100},  {3, 90, 40},   {90, 2, 3},   {7, 200, 200}, {200, 3, 130},

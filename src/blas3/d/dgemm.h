@@ -57,9 +57,18 @@ dgemm_beta_sig dgemm_beta_avx;
 gemm_k1_sig<double> dgemm_k1_avx;
 }  // namespace avx
 
-namespace avx2 { gemm_k1_sig<double> dgemm_k1_avx2; }
-namespace avx512 { gemm_k1_sig<double> dgemm_k1_avx512; }
-namespace avx512_tkr { gemm_k1_sig<double> dgemm_k1_avx512_tkr; }
+namespace avx2 {
+gemm_k1_sig<double> dgemm_k1_avx2;
+gemm_sig<double> dgemm_avx2;  // the framework's variant (blas3/framework/l3x_variant.h)
+}  // namespace avx2
+namespace avx512 {
+gemm_k1_sig<double> dgemm_k1_avx512;
+gemm_sig<double> dgemm_avx512;
+}  // namespace avx512
+namespace avx512_tkr {
+gemm_k1_sig<double> dgemm_k1_avx512_tkr;
+gemm_sig<double> dgemm_avx512_tkr;
+}  // namespace avx512_tkr
 
 // The K = 1 dispatcher (the front end reaches it through dgemm_k1_call).
 gemm_k1_sig<double> dgemm_k1_dispatch;

@@ -3,6 +3,7 @@
 // OFF), then called directly with all fifteen arguments, the four string
 // lengths included.
 #include "blas3/d/dtrxm.h"
+#include "blas3/framework/dl3x_members.h"
 #include "runtime/dispatch.h"
 
 namespace qvn {

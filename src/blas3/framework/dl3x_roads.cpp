@@ -14,8 +14,11 @@ static inline char up(const char* t) { return static_cast<char>(*t & ~0x20); }
 dgemm_road dgemm_road_avx512(const char* ta, const char* tb, int64_t m, int64_t n, int64_t k,
                              double alpha, double, uint32_t) {
   const char a = up(ta), b = up(tb);
-  if (k >= 1 && a == 'T' && b == 'N' && (n == 2 || n == 3)) return dgemm_road::skinny_tn;
-  if (k >= 1 && a == 'N' && b == 'N' && n == 2) return dgemm_road::skinny_nn;
+  // alpha = 0 never takes the skinny kernels: they form alpha times the
+  // products, which would let a NaN or infinity in A or B into C.
+  const bool products = alpha != 0.0;
+  if (products && k >= 1 && a == 'T' && b == 'N' && (n == 2 || n == 3)) return dgemm_road::skinny_tn;
+  if (products && k >= 1 && a == 'N' && b == 'N' && n == 2) return dgemm_road::skinny_nn;
   if (alpha != 0.0 && (m < 192 || n < 192) && (a == 'N' || m <= n || m < k))
     return dgemm_road::direct;
   return dgemm_road::packed;
@@ -24,8 +27,9 @@ dgemm_road dgemm_road_avx512(const char* ta, const char* tb, int64_t m, int64_t 
 dgemm_road dgemm_road_avx512_tkr(const char* ta, const char* tb, int64_t m, int64_t n, int64_t k,
                                  double alpha, double, uint32_t) {
   const char a = up(ta), b = up(tb);
-  if (k >= 1 && a == 'T' && b == 'N' && n >= 2 && n <= 7) return dgemm_road::skinny_tn;
-  if (k >= 1 && a == 'N' && b == 'N' && n == 2 && m > 500 && k < 100)
+  const bool products = alpha != 0.0;  // as on avx512
+  if (products && k >= 1 && a == 'T' && b == 'N' && n >= 2 && n <= 7) return dgemm_road::skinny_tn;
+  if (products && k >= 1 && a == 'N' && b == 'N' && n == 2 && m > 500 && k < 100)
     return dgemm_road::skinny_nn;
   if (alpha != 0.0) {
     if (a == 'N' && b == 'N' && (m < 96 || n < 96)) return dgemm_road::direct;

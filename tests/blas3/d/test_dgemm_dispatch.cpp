@@ -29,7 +29,8 @@ TEST(DgemmDispatch, SlotTakesTheClassicTwinOfTheMode) {
     target needs;
     qvn::dgemm_slot_fn want;
   };
-  // Every other code still runs dgemm_def (no variant of its own built).
+  // (Code 6 is left out: the override reaches it only on a processor with
+  // the many-core features; elsewhere it gives 5.)
   const pick picks[] = {{"0", nullptr, target::def, qvn::def::dgemm_def},
                         {"0", "COMPATIBLE", target::def, qvn::cbwr::dgemm_cbwr},
                         {"0", "AUTO", target::def, qvn::cbwr::dgemm_cbwr},
@@ -39,8 +40,8 @@ TEST(DgemmDispatch, SlotTakesTheClassicTwinOfTheMode) {
                         {"3", "AUTO", target::mc3, qvn::mc3::dgemm_mc3},
                         {"4", nullptr, target::avx, qvn::avx::dgemm_avx},
                         {"4", "AUTO", target::avx, qvn::avx::dgemm_avx},
-                        {"5", nullptr, target::avx2, qvn::def::dgemm_def},
-                        {"7", nullptr, target::avx512, qvn::def::dgemm_def}};
+                        {"5", nullptr, target::avx2, qvn::avx2::dgemm_avx2},
+                        {"7", nullptr, target::avx512, qvn::avx512::dgemm_avx512}};
   for (const pick& p : picks) {
     if (!qvn_test::can_run_case(p.needs, "code", p.cpu)) continue;
     qvn_test::env_list env = {{"QVN_DEBUG_CPU_TYPE", p.cpu}};

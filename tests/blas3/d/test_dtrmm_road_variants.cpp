@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "blas3/d/dtrxm.h"
+#include "blas3/framework/dl3x_members.h"
 #include "blas3/d/test_dtrxm_variant.h"
 #include "runtime/mem.h"
 #include "support/guard_pages.h"
@@ -27,6 +28,9 @@ const variant k_variants[] = {
     {"dtrmm_avx", qvn_test::target::avx, qvn::avx::dtrmm_avx},
     {"dtrmm_mc3", qvn_test::target::mc3, qvn::mc3::dtrmm_mc3},
     {"dtrmm_mc", qvn_test::target::mc, qvn::mc::dtrmm_mc},
+    {"dtrmm_avx2", qvn_test::target::avx2, qvn::avx2::dtrmm_avx2},
+    {"dtrmm_avx512", qvn_test::target::avx512, qvn::avx512::dtrmm_avx512},
+    {"dtrmm_avx512_tkr", qvn_test::target::avx512_tkr, qvn::avx512_tkr::dtrmm_avx512_tkr},
 };
 
 struct problem {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "blas3/d/dtrxm.h"
+#include "blas3/framework/dl3x_members.h"
 #include "blas3/d/test_dtrxm_variant.h"
 #include "blas3/d/test_dtrsm_util.h"
 #include "runtime/mem.h"
@@ -27,6 +28,9 @@ const variant k_variants[] = {
     {"dtrsm_avx", qvn_test::target::avx, qvn::avx::dtrsm_avx},
     {"dtrsm_mc3", qvn_test::target::mc3, qvn::mc3::dtrsm_mc3},
     {"dtrsm_mc", qvn_test::target::mc, qvn::mc::dtrsm_mc},
+    {"dtrsm_avx2", qvn_test::target::avx2, qvn::avx2::dtrsm_avx2},
+    {"dtrsm_avx512", qvn_test::target::avx512, qvn::avx512::dtrsm_avx512},
+    {"dtrsm_avx512_tkr", qvn_test::target::avx512_tkr, qvn::avx512_tkr::dtrsm_avx512_tkr},
 };
 
 struct problem {

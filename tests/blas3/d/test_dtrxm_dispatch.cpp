@@ -16,6 +16,7 @@
 #include <string>
 
 #include "blas3/d/dtrxm.h"
+#include "blas3/framework/dl3x_members.h"
 #include "runtime/dispatch.h"
 #include "support/child.h"
 #include "support/targets.h"

@@ -35,11 +35,13 @@ void check(qvn::dgemm_road_fn fn, const char* name, const row* rows, size_t coun
   }
 }
 
+// alpha = 0 (NaN is not zero) never takes a skinny road: those kernels form
+// alpha times the products, so a NaN in A or B would reach C.
 TEST(Dl3xRoads, Avx512) {
   const row rows[] = {
-      {"T", "N", 100, 2, 50, 1, 1, kMasked, STN},   {"t", "n", 100, 3, 50, 0, 1, kMasked, STN},
+      {"T", "N", 100, 2, 50, 1, 1, kMasked, STN},   {"t", "n", 100, 3, 50, 0, 1, kMasked, PK},
       {"T", "N", 100, 4, 50, 1, 1, kMasked, PK},    {"C", "N", 100, 2, 50, 1, 1, kMasked, PK},
-      {"T", "N", 100, 2, 0, 1, 1, kMasked, PK},     {"N", "N", 1000, 2, 5, 0, 1, kMasked, SNN},
+      {"T", "N", 100, 2, 0, 1, 1, kMasked, PK},     {"N", "N", 1000, 2, 5, 0, 1, kMasked, PK},
       {"N", "N", 1000, 2, 0, 1, 1, kMasked, DIR},   {"N", "T", 1000, 2, 5, 1, 1, kMasked, DIR},
       {"N", "N", 10, 10, 0, 1, 0, kMasked, DIR},    {"N", "N", 191, 5000, 9, 1, 0, kMasked, DIR},
       {"N", "N", 192, 192, 9, 1, 0, kMasked, PK},   {"N", "N", 5000, 191, 9, 1, 0, kMasked, DIR},
@@ -53,10 +55,10 @@ TEST(Dl3xRoads, Avx512) {
 
 TEST(Dl3xRoads, Avx512Tkr) {
   const row rows[] = {
-      {"T", "N", 5, 2, 1, 1, 1, kMasked, STN},      {"T", "N", 5, 7, 1, 0, 1, kMasked, STN},
+      {"T", "N", 5, 2, 1, 1, 1, kMasked, STN},      {"T", "N", 5, 7, 1, 0, 1, kMasked, PK},    {"T", "N", 5, 7, 1, kNaN, 1, kMasked, STN},
       {"T", "N", 5, 8, 1, 1, 1, kMasked, DIR},      {"C", "N", 5, 2, 1, 1, 1, kMasked, DIR},
       {"N", "N", 501, 2, 99, 1, 1, kMasked, SNN},   {"N", "N", 500, 2, 99, 1, 1, kMasked, DIR},
-      {"N", "N", 501, 2, 100, 1, 1, kMasked, DIR},  {"N", "N", 501, 2, 99, 0, 1, kMasked, SNN},
+      {"N", "N", 501, 2, 100, 1, 1, kMasked, DIR},  {"N", "N", 501, 2, 99, 0, 1, kMasked, PK},
       {"N", "N", 95, 500, 9, 1, 1, kMasked, DIR},   {"N", "N", 96, 96, 9, 1, 1, kMasked, PK},
       {"N", "T", 500, 95, 9, 1, 1, kMasked, DIR},   {"N", "T", 95, 96, 9, 1, 1, kMasked, PK},
       {"T", "N", 40, 100, 30, 1, 1, kMasked, DIR},  {"T", "N", 40, 100, 41, 1, 1, kMasked, PK},

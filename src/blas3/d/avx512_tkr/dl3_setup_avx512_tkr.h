@@ -4,12 +4,14 @@
 // drivers and the DGEMM variant of the target are the framework's templates
 // instantiated over this one policy.
 //
-// Kernel-set routines marked "wired at merge" come with the target's kernel
-// set; until then the entry is null and the dispatch table keeps this
-// target's dgemm, dtrsm and dtrmm slots on their fallback. The direct
+// Not built yet, so null or a stand-in: the unpacked SYRK-type and SYMM
+// routines (no front end issues them), the small in-register DTRMM (small
+// triangles take the blocked road) and, on avx2, the recursive DTRSM (the
+// unpacked solve stands in as the subnormal-diagonal path). The direct
 // tables hold the unpacked GEMM until the target's direct kernels exist.
 #pragma once
 
+#include "blas3/d/kset/dl3_kset.h"
 #include "blas3/framework/dl3x_members.h"
 #include "blas3/framework/l3x_gemm.h"
 #include "blas3/framework/l3x_targets.h"
@@ -25,27 +27,30 @@ QVN_TARGET_NS_BEGIN
 struct dl3x_policy_avx512_tkr : l3x::dl3x_consts_avx512_tkr {
   using E = d_elem;
   static constexpr l3_target_kernels<d_elem> kernels = {
-      nullptr,  // scale: dl3_scale_avx512_tkr, wired at merge
+      dl3_scale_avx512_tkr,
       dl3_pack_a_n_avx512_tkr,
       dl3_pack_a_t_avx512_tkr,
-      nullptr /* dl3_pack_b_n_avx512_tkr */,  // wired at merge where marked
-      nullptr,  // pack_b_t: dl3_pack_b_t_avx512_tkr, wired at merge
-      nullptr,  // kernel: dgemm_kernel_avx512_tkr, wired at merge
-      nullptr,  // kernel_beta0: dgemm_kernel_beta0_avx512_tkr, wired at merge
-      {},       // TRSM kernels, wired at merge
-      {},       // TRMM kernels, wired at merge
-      {},       // SYRK-type diagonal blocks, wired at merge
-      {},
+      dl3_pack_b_n_avx512_tkr,
+      dl3_pack_b_t_avx512_tkr,
+      dgemm_kernel_avx512_tkr,
+      dgemm_kernel_beta0_avx512_tkr,
+      {dtrsm_kernel_left_upper_avx512_tkr, dtrsm_kernel_left_lower_avx512_tkr, dtrsm_kernel_right_upper_avx512_tkr,
+       dtrsm_kernel_right_lower_avx512_tkr},
+      {dtrmm_kernel_left_upper_avx512_tkr, dtrmm_kernel_left_lower_avx512_tkr, dtrmm_kernel_right_upper_avx512_tkr,
+       dtrmm_kernel_right_lower_avx512_tkr},
+      {dsyrk_diag_upper_avx512_tkr, dsyrk_diag_lower_avx512_tkr},
+      {dsyrk_diag_upper_beta0_avx512_tkr, dsyrk_diag_lower_beta0_avx512_tkr},
       dgemm_nopack_avx512_tkr,
-      nullptr,  // dsymm_nopack_avx512_tkr, wired at merge
-      nullptr,  // dsyrk_nopack_avx512_tkr, wired at merge
-      nullptr,  // dsyr2k_nopack_avx512_tkr, wired at merge
-      nullptr,  // dtrmm_nopack_avx512_tkr, wired at merge
-      nullptr,  // dtrsm_nopack_avx512_tkr, wired at merge
-      nullptr,  // dgemmt_nopack_avx512_tkr, wired at merge
-      nullptr,  // DTRSM safe path, wired at merge
+      nullptr,  // unpacked DSYMM: not built yet (no front end issues it)
+      nullptr,  // unpacked DSYRK: not built yet (no front end issues it)
+      nullptr,  // unpacked DSYR2K: not built yet (no front end issues it)
+      dtrmm_nopack_avx512_tkr,
+      dtrsm_nopack_avx512_tkr,
+      nullptr,  // unpacked DGEMMT: not built yet (no front end issues it)
+      dtrsm_nopack_avx512_tkr,
       l3x::direct_fallback_tables<dgemm_nopack_avx512_tkr>(),
   };
+
   static constexpr dgemm_road_fn road = dgemm_road_avx512_tkr;
   static constexpr bool reads_mxcsr = false;
   static constexpr dgemm_skinny_sig* skinny_nn = dgemm_skinny_nn_avx512_tkr;
@@ -53,7 +58,7 @@ struct dl3x_policy_avx512_tkr : l3x::dl3x_consts_avx512_tkr {
   static constexpr gemm_sig<double>* m6k6 = nullptr;  // no fixed-size road on this target
   static constexpr gemm_sig<double>* m6k6_beta0 = nullptr;
   static constexpr dtrxm11_sig* trsm_shortcut = nullptr;  // none on this target
-  static constexpr dtrmm_small_sig* trmm_small = nullptr;  // dtrmm_small_avx512_tkr, wired at merge
+  static constexpr dtrmm_small_sig* trmm_small = nullptr;  // the small in-register DTRMM: not built yet
 };
 
 QVN_TARGET_NS_END
