@@ -67,4 +67,14 @@ int32_t ctrsm_denormal_check(const int64_t* n, const float* x, const int64_t* in
 namespace def { QVN_CTRSM_CLASSIC_MEMBERS(def) }
 namespace cbwr { QVN_CTRSM_CLASSIC_MEMBERS(cbwr) }
 
+// The unblocked solver of the avx target (its fallback without a work
+// buffer, and for the blocks its leaf drivers leave over): the eleven
+// operation arguments only, no string lengths. Quotients in double; the
+// side-left op T/C sums keep four partial sums over blocks of 8 terms.
+using ctrsm11_sig = void(const char* side, const char* uplo, const char* transa,
+                         const char* diag, const int64_t* m, const int64_t* n,
+                         const float* alpha, const float* a, const int64_t* lda, float* b,
+                         const int64_t* ldb);
+namespace avx { ctrsm11_sig ctrsm_unblocked_avx; }
+
 }  // namespace qvn

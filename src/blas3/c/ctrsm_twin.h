@@ -31,7 +31,8 @@
   }                                                                                              \
   void ctrsm_unblocked_##t(QVN_CTRSM_ARGS) {                                                     \
     (void)side_len, (void)uplo_len, (void)transa_len, (void)diag_len;                            \
-    ctrsm_body::unblocked<is_def>(side, uplo, transa, diag, m, n, alpha, a, lda, b, ldb);        \
+    constexpr auto sums = is_def ? ctrsm_body::sums_def : ctrsm_body::sums_cbwr;                \
+    ctrsm_body::unblocked<sums>(side, uplo, transa, diag, m, n, alpha, a, lda, b, ldb);          \
   }                                                                                              \
   void ctrsm_case_left_upper_n_##t(QVN_CTRSM_ARGS) {                                             \
     (void)side, (void)uplo, (void)transa, (void)alpha, (void)side_len, (void)uplo_len,           \

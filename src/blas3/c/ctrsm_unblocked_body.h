@@ -4,10 +4,12 @@
 // safe). The variants hand it whole problems whose non-unit diagonal holds a
 // subnormal part.
 //
-// The two members agree bit for bit except in the dot products of side left
-// with op T or C: the reproducible member groups them by the term count
-// alone; the def member starts its paired stage on a 16-byte boundary of the
-// column of B, so placement can change its last bits.
+// The members agree bit for bit except in the dot products of side left
+// with op T or C, whose grouping the Sums parameter picks:
+//   sums_cbwr  by the term count alone (stages of 8 terms, then of 2);
+//   sums_def   the same stages, started on a 16-byte boundary of the column
+//              of B, so placement can change the last bits;
+//   sums_avx4  four partial sums over blocks of 8 terms (the avx fallback).
 #pragma once
 
 #include <cstdint>
@@ -18,7 +20,26 @@
 QVN_TARGET_NS_BEGIN
 namespace ctrsm_body {
 
-template <bool Def>
+enum unblocked_sums { sums_cbwr, sums_def, sums_avx4 };
+
+// t minus the n terms in the avx order: below 8 terms one by one; else four
+// partial sums P0 (from t) .. P3 (from +0) take terms 8b + l, then 8b + 4 + l,
+// l = 0..3, block by block; t := (P0 + P2) + (P1 + P3); the rest one by one.
+template <class Term>
+inline ctrsm_ar::cx sub_avx4(int64_t n, ctrsm_ar::cx t, Term term) {
+  using namespace ctrsm_ar;
+  int64_t i = 0;
+  if (n >= 8) {
+    cx P[4] = {t, {0.0f, 0.0f}, {0.0f, 0.0f}, {0.0f, 0.0f}};
+    for (; i + 8 <= n; i += 8)
+      for (int h = 0; h < 8; ++h) P[h % 4] = sub(P[h % 4], term(i + h));
+    t = add(add(P[0], P[2]), add(P[1], P[3]));
+  }
+  for (; i < n; ++i) t = sub(t, term(i));
+  return t;
+}
+
+template <unblocked_sums Sums>
 void unblocked(const char* side, const char* uplo, const char* transa, const char* diag,
                const int64_t* m, const int64_t* n, const float* alpha, const float* a,
                const int64_t* lda, float* b, const int64_t* ldb) {
@@ -64,9 +85,14 @@ void unblocked(const char* side, const char* uplo, const char* transa, const cha
         const int64_t i = upper ? s : M - 1 - s;
         cx t = mul(al, B(i, j));
         const int64_t k0 = upper ? 0 : i + 1, cnt = upper ? i : M - 1 - i;
-        split sp = sp_cbwr;
-        if (Def) sp = {8, true, true, peel_of(Bp(k0, j))};
-        t = dot<true>(cnt, t, sp, [&](int64_t q) { return mul(opA(k0 + q, i), B(k0 + q, j)); });
+        auto term = [&](int64_t q) { return mul(opA(k0 + q, i), B(k0 + q, j)); };
+        if (Sums == sums_avx4) {
+          t = sub_avx4(cnt, t, term);
+        } else {
+          split sp = sp_cbwr;
+          if (Sums == sums_def) sp = {8, true, true, peel_of(Bp(k0, j))};
+          t = dot<true>(cnt, t, sp, term);
+        }
         if (nonunit) t = quot(t, opA(i, i));
         st(Bp(i, j), t);
       }

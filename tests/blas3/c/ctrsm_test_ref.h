@@ -107,7 +107,25 @@ inline int peel_at(const void* p) {
 
 inline bool is(char c, char up) { return c == up || c == up + 32; }
 
-template <bool Def>
+// Which grouping the side-left op T/C sums of an unblocked solver take.
+enum class ub { cbwr, def, avx4 };
+
+// avx: below 8 terms one by one from t; else partial sums P0 = t, P1..P3 =
+// +0 over blocks of 8 (terms 8b..8b+3 into P0..P3, then 8b+4..8b+7), then
+// (P0 + P2) + (P1 + P3) and the rest one by one.
+inline cx avx4_sub(cx t, const terms& tm) {
+  const size_t n = tm.size();
+  if (n < 8) return one_by_one(t, tm, 0, true);
+  cx P[4] = {t, zero, zero, zero};
+  size_t b = 0;
+  for (; b + 8 <= n; b += 8) {
+    for (size_t l = 0; l < 4; ++l) P[l] = sub(P[l], tm[b + l]);
+    for (size_t l = 0; l < 4; ++l) P[l] = sub(P[l], tm[b + 4 + l]);
+  }
+  return one_by_one(add(add(P[0], P[2]), add(P[1], P[3])), tm, b, true);
+}
+
+template <ub Kind>
 void unblocked(char side, char uplo, char trans, char diag, int64_t M, int64_t N, cx al,
                const float* a, int64_t lda, float* b, int64_t ldb) {
   const bool left = is(side, 'L'), upper = is(uplo, 'U'), nonunit = is(diag, 'N');
@@ -145,7 +163,9 @@ void unblocked(char side, char uplo, char trans, char diag, int64_t M, int64_t N
         terms tm;
         const int64_t k0 = upper ? 0 : i + 1, k1 = upper ? i : M;
         for (int64_t k = k0; k < k1; ++k) tm.push_back(mul(oA(k, i), G(k, j)));
-        if (!Def) {
+        if (Kind == ub::avx4) {
+          t = avx4_sub(t, tm);
+        } else if (Kind == ub::cbwr) {
           t = w8_then_2(t, tm, true);
         } else {
           const int pe = peel_at(P(k0, j));

@@ -1,4 +1,5 @@
-// The unblocked CTRSM solvers of the def target and the reproducible mode:
+// The unblocked CTRSM solvers of the def target, the reproducible mode and
+// the avx target:
 // each equals its scalar reference bit for bit in every option case (T and
 // C apart), at both 8-byte phases of B; they divide exactly by subnormal
 // diagonals; they honour the zero-alpha, empty-size and unit-diagonal rules;
@@ -19,26 +20,33 @@ namespace {
 using ctrsm_ref::cx;
 using qvn_test::target;
 
+using ctrsm_ref::ub;
+
 struct member {
   const char* name;
   target tgt;
-  bool def;
-  qvn::ctrsm_sig* fn;
+  ub kind;
+  qvn::ctrsm_sig* fn;      // the fifteen-argument members
+  qvn::ctrsm11_sig* fn11;  // the eleven-argument avx member
+  bool def() const { return kind == ub::def; }
 };
 const member k_members[] = {
-    {"def", target::def, true, &qvn::def::ctrsm_unblocked_def},
-    {"cbwr", target::cbwr, false, &qvn::cbwr::ctrsm_unblocked_cbwr},
+    {"def", target::def, ub::def, &qvn::def::ctrsm_unblocked_def, nullptr},
+    {"cbwr", target::cbwr, ub::cbwr, &qvn::cbwr::ctrsm_unblocked_cbwr, nullptr},
+    {"avx", target::avx, ub::avx4, nullptr, &qvn::avx::ctrsm_unblocked_avx},
 };
 
 void call(const member& mb, char s, char u, char t, char d, int64_t m, int64_t n, const float* al,
           const float* a, int64_t lda, float* b, int64_t ldb) {
-  mb.fn(&s, &u, &t, &d, &m, &n, al, a, &lda, b, &ldb, 1, 1, 1, 1);
+  if (mb.fn) mb.fn(&s, &u, &t, &d, &m, &n, al, a, &lda, b, &ldb, 1, 1, 1, 1);
+  else mb.fn11(&s, &u, &t, &d, &m, &n, al, a, &lda, b, &ldb);
 }
 
-void reference(bool def, char s, char u, char t, char d, int64_t m, int64_t n, cx al,
+void reference(ub kind, char s, char u, char t, char d, int64_t m, int64_t n, cx al,
                const float* a, int64_t lda, float* b, int64_t ldb) {
-  if (def) ctrsm_ref::unblocked<true>(s, u, t, d, m, n, al, a, lda, b, ldb);
-  else ctrsm_ref::unblocked<false>(s, u, t, d, m, n, al, a, lda, b, ldb);
+  if (kind == ub::def) ctrsm_ref::unblocked<ub::def>(s, u, t, d, m, n, al, a, lda, b, ldb);
+  else if (kind == ub::cbwr) ctrsm_ref::unblocked<ub::cbwr>(s, u, t, d, m, n, al, a, lda, b, ldb);
+  else ctrsm_ref::unblocked<ub::avx4>(s, u, t, d, m, n, al, a, lda, b, ldb);
 }
 
 const char k_sides[] = {'L', 'R'}, k_uplos[] = {'U', 'L'}, k_trans[] = {'N', 'T', 'C'},
@@ -63,7 +71,7 @@ TEST(CtrsmUnblocked, MatchesReferenceInEveryCase) {
         std::vector<float> b0(b.p, b.p + 2 * ldb * N);
         std::copy(b0.begin(), b0.end(), want.p);
         call(mb, s, u, t, d, M, N, al, a.data(), lda, b.p, ldb);
-        reference(mb.def, s, u, t, d, M, N, cx{al[0], al[1]}, a.data(), lda, want.p, ldb);
+        reference(mb.kind, s, u, t, d, M, N, cx{al[0], al[1]}, a.data(), lda, want.p, ldb);
         ASSERT_TRUE(ctrsm_ref::same_bits(b.p, want.p, 2 * ldb * N))
             << mb.name << " " << s << u << t << d << " m=" << M << " n=" << N << " shift=" << shift;
         EXPECT_LT(ctrsm_ref::residual(s, u, t, d, M, N, cx{al[0], al[1]}, a.data(), lda, b0.data(),
@@ -73,8 +81,9 @@ TEST(CtrsmUnblocked, MatchesReferenceInEveryCase) {
   }
 }
 
-// The grouping of side-left op T/C sums: the reproducible member ignores
-// the placement of B, the def member follows it (same data, 8 bytes apart).
+// The grouping of side-left op T/C sums: the reproducible and avx members
+// ignore the placement of B, the def member follows it (same data, 8 bytes
+// apart).
 TEST(CtrsmUnblocked, PlacementChangesOnlyTheDefMember) {
   const int64_t M = 24, N = 6, lda = M, ldb = M;
   std::vector<float> a(2 * lda * M);
@@ -87,7 +96,7 @@ TEST(CtrsmUnblocked, PlacementChangesOnlyTheDefMember) {
     std::copy(b0.p, b0.p + 2 * ldb * N, b2.p);
     call(mb, 'L', 'U', 'C', 'N', M, N, one, a.data(), lda, b0.p, ldb);
     call(mb, 'L', 'U', 'C', 'N', M, N, one, a.data(), lda, b2.p, ldb);
-    EXPECT_EQ(ctrsm_ref::same_bits(b0.p, b2.p, 2 * ldb * N), !mb.def) << mb.name;
+    EXPECT_EQ(ctrsm_ref::same_bits(b0.p, b2.p, 2 * ldb * N), !mb.def()) << mb.name;
   }
 }
 
