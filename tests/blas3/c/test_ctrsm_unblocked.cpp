@@ -13,6 +13,7 @@
 
 #include "blas3/c/ctrsm.h"
 #include "ctrsm_test_ref.h"
+#include "support/guard_pages.h"
 #include "support/targets.h"
 
 namespace {
@@ -157,6 +158,37 @@ TEST(CtrsmUnblocked, EdgeRules) {
       float b[2] = {0.0f, 0.0f};
       call(mb, 'R', 'L', 'N', 'N', 1, 1, one, a, 1, b, 1);
       EXPECT_TRUE(std::isnan(b[0]) && std::isnan(b[1])) << mb.name;
+    }
+  }
+}
+
+// A and B flush against guard pages at both ends (lda = order, ldb = M),
+// the triangle opposite to uplo and the diagonal of a unit call filled with
+// NaN: every case stays inside its operands and reads only its triangle.
+TEST(CtrsmUnblocked, StaysInsideOperands) {
+  const float al[2] = {1.5f, 0.25f};
+  for (const member& mb : k_members) {
+    if (!qvn_test::can_run_case(mb.tgt, "member", mb.name)) continue;
+    for (char s : k_sides) for (char u : k_uplos) for (char t : k_trans) for (char d : k_diags) {
+      const int64_t M = 11, N = 9, T = s == 'L' ? M : N, lda = T, ldb = M;
+      const size_t abytes = sizeof(float) * 2 * lda * T, bbytes = sizeof(float) * 2 * ldb * N;
+      for (bool at_end : {false, true}) {
+        qvn_test::guard_pages ga(abytes), gb(bbytes);
+        ASSERT_NE(ga.map, nullptr);
+        ASSERT_NE(gb.map, nullptr);
+        float* a = reinterpret_cast<float*>(ga.map + ga.page + (at_end ? ga.span - abytes : 0));
+        float* b = reinterpret_cast<float*>(gb.map + gb.page + (at_end ? gb.span - bbytes : 0));
+        ctrsm_ref::fill_triangle(a, T, lda, 61);
+        for (int64_t j = 0; j < T; ++j)
+          for (int64_t i = 0; i < T; ++i) {
+            const bool own = i == j ? d == 'N' : u == 'U' ? i < j : i > j;
+            if (!own) a[2 * (i + j * lda)] = a[2 * (i + j * lda) + 1] = std::nanf("");
+          }
+        ctrsm_ref::fill_wide(b, 2 * ldb * N, 62);
+        call(mb, s, u, t, d, M, N, al, a, lda, b, ldb);
+        for (int64_t i = 0; i < 2 * ldb * N; ++i)
+          ASSERT_FALSE(std::isnan(b[i])) << mb.name << s << u << t << d;
+      }
     }
   }
 }
