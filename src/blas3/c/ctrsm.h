@@ -77,4 +77,28 @@ using ctrsm11_sig = void(const char* side, const char* uplo, const char* transa,
                          const int64_t* ldb);
 namespace avx { ctrsm11_sig ctrsm_unblocked_avx; }
 
+// One level of the block-level table that the avx and mc3 variants build
+// for one call and hand down through the recursive solvers to the leaf
+// drivers.
+struct l3_block_level {
+  int64_t row_block;  // rows of B (side right) or of a diagonal block (left) at a time; -1: all
+  int64_t col_block;  // columns of B (left) or of a diagonal block (right) at a time
+  int64_t row_panel;  // 0: the updates read A's column panel beside the block; else its row panel
+  void* work_diag;    // work areas of the avx leaf drivers (unset on mc3)
+  void* work_solve;
+};
+
+template <class T>
+struct l3_kobj;
+
+// The recursive solvers and the leaf drivers: the flag bytes (A upper;
+// op(A) = A; op(A) = A' when the second is 0, else the conjugate
+// transpose), the diag letter, M, N, alpha, A, lda, B, ldb, the level index
+// by value, the last level index, the table and the kernel object (or null).
+using ctrsm_rec_sig = void(const char* upper, const char* notrans, const char* trans_t,
+                           const char* diag, const int64_t* m, const int64_t* n,
+                           const float* alpha, const float* a, const int64_t* lda, float* b,
+                           const int64_t* ldb, int64_t level, const int64_t* last,
+                           const l3_block_level* levels, l3_kobj<float>* kobj);
+
 }  // namespace qvn
