@@ -81,3 +81,4 @@
 #define QVN_DISPATCH_BUILT_dtrmm (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_strsm (0, 0, 0, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_strmm (0, 0, 0, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_ctrsm (0, 0, 0, 0, 0, 0, 1)
