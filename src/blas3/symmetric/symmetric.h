@@ -1,0 +1,95 @@
+// Symmetric and Hermitian level-3 BLAS (SSYRK, SSYR2K, CHERK): the
+// dispatchers and the per-target members that other modules call.
+//
+// Every routine takes its arguments by address: option letters as pointers
+// to one character, dimensions and leading dimensions as 64-bit integers,
+// scalars as floats, matrices column-major. CHERK's A and C are single-
+// complex (pairs of floats, real part first, dimensions in complex elements)
+// with real alpha and beta, so its list has the shape of SSYRK's. The two
+// trailing string lengths of the dispatcher form are passed on and never
+// read. Only the triangle of C named by uplo ("U" or "u": upper, any other
+// letter: lower) is read or written; trans "N" (either case) is the
+// untransposed form, any other letter the transposed one.
+#pragma once
+
+#include <cstdint>
+
+namespace qvn {
+
+// uplo, trans, n, k, alpha, A, lda, beta, C, ldc, then the two lengths.
+#define QVN_SYRK_ARGS                                                                      \
+  const char *uplo, const char *trans, const int64_t *n, const int64_t *k,                \
+      const float *alpha, const float *a, const int64_t *lda, const float *beta, float *c, \
+      const int64_t *ldc, int64_t luplo, int64_t ltrans
+#define QVN_SYRK_FWD uplo, trans, n, k, alpha, a, lda, beta, c, ldc, luplo, ltrans
+
+// uplo, trans, n, k, alpha, A, lda, B, ldb, beta, C, ldc, then the lengths.
+#define QVN_SYR2K_ARGS                                                                     \
+  const char *uplo, const char *trans, const int64_t *n, const int64_t *k,                \
+      const float *alpha, const float *a, const int64_t *lda, const float *b,             \
+      const int64_t *ldb, const float *beta, float *c, const int64_t *ldc, int64_t luplo, \
+      int64_t ltrans
+#define QVN_SYR2K_FWD uplo, trans, n, k, alpha, a, lda, b, ldb, beta, c, ldc, luplo, ltrans
+
+using ssyrk_fn = void(QVN_SYRK_ARGS);
+using cherk_fn = void(QVN_SYRK_ARGS);
+using ssyr2k_fn = void(QVN_SYR2K_ARGS);
+
+// C := alpha*op(A)*op(A)' + beta*C on the uplo triangle (SSYRK).
+ssyrk_fn ssyrk_dispatch;
+// C := alpha*op(A)*op(B)' + alpha*op(B)*op(A)' + beta*C (SSYR2K).
+ssyr2k_fn ssyr2k_dispatch;
+// C := alpha*A*A^H + beta*C (trans N) or alpha*A^H*A + beta*C (CHERK); every
+// diagonal element written gets an imaginary part of exactly zero.
+cherk_fn cherk_dispatch;
+
+// ---- SSYRK ---------------------------------------------------------------------------------
+// def and reproducible mode: the triangle is scaled by beta in a pass of its
+// own, then walked in diagonal blocks of 128 (trans N) or 64 (otherwise):
+// each block's full square comes from one SGEMM call (beta 0) into a
+// 128 x 128 scratch square and its triangle is added to C; the rectangle
+// beside it is one SGEMM call with beta 1. The scratch square lives in the
+// caller's stack frame: these members need about 65 KiB of stack.
+namespace def { ssyrk_fn ssyrk_def; }
+namespace cbwr { ssyrk_fn ssyrk_cbwr; }
+
+// ---- SSYR2K --------------------------------------------------------------------------------
+// Diagonal blocks of 128, each formed as a full square alpha*X*Y' by one
+// SGEMM call into a 128 x 128 scratch square and folded into the stored
+// triangle as (c + W(r, j)) + W(j, r); the panel beside a block takes two
+// SGEMM calls. The SSE members keep the scratch square in their own stack
+// frame (about 65 KiB of stack) and apply beta in a pass of its own first;
+// the avx member takes it from the work-buffer cache, applies beta in the
+// fold and the first panel product, and falls back to its unblocked loops
+// when no buffer can be had.
+namespace def { ssyr2k_fn ssyr2k_def; }
+namespace cbwr { ssyr2k_fn ssyr2k_cbwr; }
+namespace mc { ssyr2k_fn ssyr2k_mc; }
+namespace mc3 { ssyr2k_fn ssyr2k_mc3; }
+namespace avx {
+ssyr2k_fn ssyr2k_avx;
+// Plain loops, no work memory (the reference loop order; the transposed
+// form sums its two dot products in 8-lane partial sums, groups of 16).
+ssyr2k_fn ssyr2k_unblocked_avx;
+}  // namespace avx
+
+// ---- CHERK ---------------------------------------------------------------------------------
+// def and reproducible mode: the triangle is scaled by beta once, then walked
+// in diagonal blocks of 128 (trans N) or 64 (trans C) formed by the CGEMM
+// variant in a 128 x 128 work buffer and merged into the triangle, the
+// rectangle beside each block updated by CGEMM with beta 1. Without a work
+// buffer the whole update goes to the direct kernel.
+namespace def {
+cherk_fn cherk_def;
+// The whole update column by column in the classic loop order, without any
+// buffer. The trans C dot products of the def member start their grouping
+// at a 16-byte boundary of the column of A, so their rounding depends on
+// where A lies; the reproducible member's do not.
+cherk_fn cherk_small_def;
+}  // namespace def
+namespace cbwr {
+cherk_fn cherk_cbwr;
+cherk_fn cherk_small_cbwr;
+}  // namespace cbwr
+
+}  // namespace qvn
