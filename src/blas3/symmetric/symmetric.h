@@ -31,10 +31,41 @@ namespace qvn {
       int64_t ltrans
 #define QVN_SYR2K_FWD uplo, trans, n, k, alpha, a, lda, b, ldb, beta, c, ldc, luplo, ltrans
 
+// side, uplo, m, n, alpha, A, lda, B, ldb, beta, C, ldc, then the lengths.
+#define QVN_SYMM_ARGS                                                                         \
+  const char *side, const char *uplo, const int64_t *m, const int64_t *n, const float *alpha, \
+      const float *a, const int64_t *lda, const float *b, const int64_t *ldb,                 \
+      const float *beta, float *c, const int64_t *ldc, int64_t lside, int64_t luplo
+#define QVN_SYMM_FWD side, uplo, m, n, alpha, a, lda, b, ldb, beta, c, ldc, lside, luplo
+// The unblocked loops: the same list without the lengths.
+#define QVN_SYMM_UNBLOCKED_ARGS                                                               \
+  const char *side, const char *uplo, const int64_t *m, const int64_t *n, const float *alpha, \
+      const float *a, const int64_t *lda, const float *b, const int64_t *ldb,                 \
+      const float *beta, float *c, const int64_t *ldc
+
+using ssymm_fn = void(QVN_SYMM_ARGS);
+using ssymm_unblocked_fn = void(QVN_SYMM_UNBLOCKED_ARGS);
+// C := beta*C on the m by n matrix C (beta 0 stores +0 without reading C).
+using ssymm_beta_fn = void(const int64_t *m, const int64_t *n, const float *beta, float *c,
+                           const int64_t *ldc);
+// W := alpha times the symmetric nb by nb block whose stored triangle starts
+// at A, leading dimension nb; expand_a reads the upper triangle, expand_b
+// the lower one.
+using ssymm_expand_fn = void(const int64_t *nb, const float *a, const int64_t *lda, float *w,
+                             const float *alpha);
+// The side-R halving of the def design: (side, uplo, m, n, alpha, A, lda,
+// W, B, ldb, beta, C, ldc), W the caller's work buffer of 192 x 192 floats.
+using ssymm_recursive_fn = void(const char *side, const char *uplo, const int64_t *m,
+                                const int64_t *n, const float *alpha, const float *a,
+                                const int64_t *lda, float *w, const float *b, const int64_t *ldb,
+                                const float *beta, float *c, const int64_t *ldc);
 using ssyrk_fn = void(QVN_SYRK_ARGS);
 using cherk_fn = void(QVN_SYRK_ARGS);
 using ssyr2k_fn = void(QVN_SYR2K_ARGS);
 
+// C := alpha*A*B + beta*C (side "L", A symmetric of order m) or
+// alpha*B*A + beta*C (side R), only the uplo triangle of A read (SSYMM).
+ssymm_fn ssymm_dispatch;
 // C := alpha*op(A)*op(A)' + beta*C on the uplo triangle (SSYRK).
 ssyrk_fn ssyrk_dispatch;
 // C := alpha*op(A)*op(B)' + alpha*op(B)*op(A)' + beta*C (SSYR2K).
@@ -42,6 +73,33 @@ ssyr2k_fn ssyr2k_dispatch;
 // C := alpha*A*A^H + beta*C (trans N) or alpha*A^H*A + beta*C (CHERK); every
 // diagonal element written gets an imaginary part of exactly zero.
 cherk_fn cherk_dispatch;
+
+// ---- SSYMM ---------------------------------------------------------------------------------
+// Every member takes one work buffer (256 x 256 floats; 192 x 192 for side R
+// of def and the reproducible mode), scales C by beta once, expands each
+// diagonal block of A times alpha into the buffer and does every product in
+// its SGEMM with beta 1. The avx, mc3 and mc members walk blocks of 256
+// right-looking in panels of 5000; def and the reproducible mode finish each
+// block row of C (side L) or halve A down to 512 columns (side R). Without a
+// buffer the call goes to the unblocked loops, whose side-L row sums are
+// grouped per target: avx sixteen partial sums, mc3 and the reproducible
+// mode eight, mc and def eight started at a 16-byte boundary of C (so their
+// bits depend on where C lies).
+#define QVN_SSYMM_MEMBERS(t)                   \
+  namespace t {                                \
+  ssymm_fn ssymm_##t;                          \
+  ssymm_unblocked_fn ssymm_unblocked_##t;      \
+  ssymm_beta_fn ssymm_beta_##t;                \
+  ssymm_expand_fn ssymm_expand_a_##t;          \
+  ssymm_expand_fn ssymm_expand_b_##t;          \
+  }
+QVN_SSYMM_MEMBERS(def)
+QVN_SSYMM_MEMBERS(cbwr)
+QVN_SSYMM_MEMBERS(mc)
+QVN_SSYMM_MEMBERS(mc3)
+QVN_SSYMM_MEMBERS(avx)
+namespace def { ssymm_recursive_fn ssymm_recursive_def; }
+namespace cbwr { ssymm_recursive_fn ssymm_recursive_cbwr; }
 
 // ---- SSYRK ---------------------------------------------------------------------------------
 // def and reproducible mode: the triangle is scaled by beta in a pass of its

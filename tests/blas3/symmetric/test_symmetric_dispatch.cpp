@@ -1,4 +1,4 @@
-// The SSYRK, SSYR2K and CHERK dispatchers: which variant each CPU-type code
+// The SSYMM, SSYRK, SSYR2K and CHERK dispatchers: which variant each CPU-type code
 // and reproducibility mode puts in the slot (the mode counts for codes 0
 // and 2 only), that the choice is made once, that the string lengths reach
 // the variant, and that an unsupported code ends the process with its
@@ -17,6 +17,8 @@
 #include "support/targets.h"
 
 namespace qvn {
+using ssymm_slot_fn = decltype(&::qvn::def::ssymm_def);
+extern std::atomic<ssymm_slot_fn> ssymm_slot;
 using ssyrk_slot_fn = decltype(&::qvn::def::ssyrk_def);
 using ssyr2k_slot_fn = decltype(&::qvn::def::ssyr2k_def);
 using cherk_slot_fn = decltype(&::qvn::def::cherk_def);
@@ -27,6 +29,7 @@ extern std::atomic<cherk_slot_fn> cherk_slot;
 
 namespace {
 
+constexpr qvn::ssymm_slot_fn k_symm[qvn::dt_count] = QVN_DISPATCH_VARIANTS(ssymm);
 constexpr qvn::ssyrk_slot_fn k_syrk[qvn::dt_count] = QVN_DISPATCH_VARIANTS(ssyrk);
 constexpr qvn::ssyr2k_slot_fn k_syr2k[qvn::dt_count] = QVN_DISPATCH_VARIANTS(ssyr2k);
 constexpr qvn::cherk_slot_fn k_herk[qvn::dt_count] = QVN_DISPATCH_VARIANTS(cherk);
@@ -35,6 +38,12 @@ const int64_t kOne = 1;
 const float kAlpha = 1.0f, kBeta = 1.0f;
 
 // One call on a 1 by 1 problem; true when C came out right.
+bool symm_once() {
+  const float a = 2.0f, b = 3.0f;
+  float c = 6.0f;
+  qvn::ssymm_dispatch("L", "U", &kOne, &kOne, &kAlpha, &a, &kOne, &b, &kOne, &kBeta, &c, &kOne, 4, 5);
+  return c == 12.0f;
+}
 bool syrk_once() {
   const float a = 2.0f;
   float c = 6.0f;
@@ -71,7 +80,7 @@ const void* slot_of() {
          (const void*)table[3], (const void*)table[4], (const void*)table[5],                   \
          (const void*)table[6], (const void*)table[7]}                                          \
   }
-const family k_families[] = {FAMILY(ssyrk, syrk_once, k_syrk), FAMILY(ssyr2k, syr2k_once, k_syr2k),
+const family k_families[] = {FAMILY(ssymm, symm_once, k_symm), FAMILY(ssyrk, syrk_once, k_syrk), FAMILY(ssyr2k, syr2k_once, k_syr2k),
                              FAMILY(cherk, herk_once, k_herk)};
 
 TEST(SymmetricDispatch, SlotTakesTheVariantOfTheCodeAndMode) {
@@ -131,12 +140,14 @@ TEST(SymmetricDispatch, UnsupportedCodeEndsTheProcess) {
 int64_t g_len[2];
 void syrk_recorder(QVN_SYRK_ARGS) { g_len[0] = luplo, g_len[1] = ltrans; }
 void syr2k_recorder(QVN_SYR2K_ARGS) { g_len[0] = luplo, g_len[1] = ltrans; }
+void symm_recorder(QVN_SYMM_ARGS) { g_len[0] = lside, g_len[1] = luplo; }
 
 TEST(SymmetricDispatch, FilledSlotGetsTheLengths) {
   const auto r = qvn_test::run_in_child([] {
     qvn::ssyrk_slot.store(&syrk_recorder);
     qvn::cherk_slot.store(&syrk_recorder);
     qvn::ssyr2k_slot.store(&syr2k_recorder);
+    qvn::ssymm_slot.store(&symm_recorder);
     float c = 0;
     qvn::ssyrk_dispatch("U", "N", &kOne, &kOne, &kAlpha, &c, &kOne, &kBeta, &c, &kOne, 5, 12);
     const bool a = g_len[0] == 5 && g_len[1] == 12;
@@ -144,7 +155,9 @@ TEST(SymmetricDispatch, FilledSlotGetsTheLengths) {
     const bool b = g_len[0] == 4 && g_len[1] == 11;
     qvn::ssyr2k_dispatch("U", "N", &kOne, &kOne, &kAlpha, &c, &kOne, &c, &kOne, &kBeta, &c, &kOne, 3, 9);
     const bool d = g_len[0] == 3 && g_len[1] == 9;
-    std::exit(a && b && d ? 0 : 3);
+    qvn::ssymm_dispatch("L", "U", &kOne, &kOne, &kAlpha, &c, &kOne, &c, &kOne, &kBeta, &c, &kOne, 4, 5);
+    const bool e = g_len[0] == 4 && g_len[1] == 5;
+    std::exit(a && b && d && e ? 0 : 3);
   });
   EXPECT_EQ(r.exit_code, 0);
 }
