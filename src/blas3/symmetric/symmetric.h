@@ -111,6 +111,36 @@ namespace cbwr { ssymm_recursive_fn ssymm_recursive_cbwr; }
 namespace def { ssyrk_fn ssyrk_def; }
 namespace cbwr { ssyrk_fn ssyrk_cbwr; }
 
+// avx, mc3 and mc: the variant hands k >= 1 to the first-level splitter of
+// its triangle and k = 0 to the blocked kernel. A splitter cuts the columns
+// into parts of a multiple of 4 wide (their count from the threshold table
+// of its level, triangle and trans), hands each diagonal part one level down
+// (the first level to the second, the second to the blocked kernel, a part of
+// exactly 4 columns at the named points to the 4 x 4 direct kernel) and
+// computes the rectangles between the parts with the target's SGEMM. The
+// blocked kernel walks diagonal blocks of 32 with SGEMM beside them and dot
+// products over chunks of 72 values of k on a 9 KiB stack copy of op(A).
+// Pieces take the ten leading arguments only (no string lengths).
+#define QVN_SYRK_PIECE_ARGS                                                                \
+  const char *uplo, const char *trans, const int64_t *n, const int64_t *k,                \
+      const float *alpha, const float *a, const int64_t *lda, const float *beta, float *c, \
+      const int64_t *ldc
+#define QVN_SYRK_PIECE_FWD uplo, trans, n, k, alpha, a, lda, beta, c, ldc
+using ssyrk_piece_fn = void(QVN_SYRK_PIECE_ARGS);
+#define QVN_SSYRK_PIECES(t)                     \
+  namespace t {                                 \
+  ssyrk_fn ssyrk_##t;                           \
+  ssyrk_piece_fn ssyrk_split_upper_##t;         \
+  ssyrk_piece_fn ssyrk_split_lower_##t;         \
+  ssyrk_piece_fn ssyrk_split2_upper_##t;        \
+  ssyrk_piece_fn ssyrk_split2_lower_##t;        \
+  ssyrk_piece_fn ssyrk_blocked_##t;             \
+  ssyrk_piece_fn ssyrk_small_##t;               \
+  }
+QVN_SSYRK_PIECES(avx)
+QVN_SSYRK_PIECES(mc3)
+QVN_SSYRK_PIECES(mc)
+
 // ---- SSYR2K --------------------------------------------------------------------------------
 // Diagonal blocks of 128, each formed as a full square alpha*X*Y' by one
 // SGEMM call into a 128 x 128 scratch square and folded into the stored
