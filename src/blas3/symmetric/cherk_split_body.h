@@ -38,6 +38,9 @@ inline const float *a_part(const char *trans, const float *a, int64_t lda, int64
   return notrans_letter(trans) ? a + 2 * p : a + 2 * p * lda;
 }
 
+// CHERK defines only the letters N and C. A "T" reaching a splitter would
+// give the rectangles A^T-products (CGEMM reads T as plain transposition)
+// while the direct kernel takes it as C: invalid input, not guarded here.
 template <class P, bool Upper>
 void split2(QVN_SYRK_PIECE_ARGS) {
   const int64_t nn = *n, ld_a = *lda, ld_c = *ldc;
