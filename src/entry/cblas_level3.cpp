@@ -3,6 +3,7 @@
 #include "blas3/c/cgemm.h"
 #include "blas3/framework/gemm_front.h"
 #include "blas3/s/sgemm.h"
+#include "blas3/z/zgemm.h"
 #include "entry/entry.h"
 #include "qvn_custom_lumora.h"
 
@@ -24,13 +25,21 @@ QVN_API void cblas_dgemm(const CBLAS_LAYOUT layout, const CBLAS_TRANSPOSE transa
                       &beta, c, ldc);
 }
 
-// The complex scalars arrive by address already.
+// The complex scalars arrive by address already and go on unchanged.
 QVN_API void cblas_cgemm(const CBLAS_LAYOUT layout, const CBLAS_TRANSPOSE transa,
                          const CBLAS_TRANSPOSE transb, const int m, const int n, const int k,
                          const void* alpha, const void* a, const int lda, const void* b,
                          const int ldb, const void* beta, void* c, const int ldc) {
   qvn::cblas_cgemm_to(qvn::cgemm_front, layout, transa, transb, m, n, k, alpha, a, lda, b, ldb, beta,
                       c, ldc);
+}
+
+QVN_API void cblas_zgemm(const CBLAS_LAYOUT layout, const CBLAS_TRANSPOSE transa,
+                         const CBLAS_TRANSPOSE transb, const int m, const int n, const int k,
+                         const void* alpha, const void* a, const int lda, const void* b,
+                         const int ldb, const void* beta, void* c, const int ldc) {
+  qvn::cblas_zgemm_to(qvn::zgemm_front, layout, transa, transb, m, n, k, alpha, a, lda, b, ldb,
+                      beta, c, ldc);
 }
 
 }  // extern "C"

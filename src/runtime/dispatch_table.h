@@ -67,10 +67,16 @@
 // Level-3 families.
 #define QVN_DISPATCH_BUILT_sgemm (0, 0, 0, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_sgemm_k1 (1, 1, 1, 1, 1, 1, 1)
+// dgemm, dtrsm, dtrmm on avx512, avx512_tkr, avx2: the variants exist
+// (dgemm_<t>, dtrsm_<t>, dtrmm_<t>) but stay 0 until their kernel sets are
+// wired; their direct-kernel tables are a fallback (the unpacked DGEMM in
+// every entry) until the direct kernels exist.
 #define QVN_DISPATCH_BUILT_dgemm (0, 0, 0, 1, 1, 1, 1)
-#define QVN_DISPATCH_BUILT_cgemm (0, 0, 0, 0, 0, 1, 1)
+#define QVN_DISPATCH_BUILT_cgemm (0, 0, 0, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_dgemm_k1 (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_cgemm_k1 (1, 1, 1, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_zgemm (0, 0, 0, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_zgemm_k1 (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_dtrsm (0, 0, 0, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_dtrmm (0, 0, 0, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_strsm (0, 0, 0, 1, 1, 1, 1)

@@ -3,8 +3,9 @@
 // singles from four strided places, two at a time), and the scheduling
 // fence of simd.h for one or two vectors.
 //
-//   join_halves(lo, hi)   f32x8 with lo in lanes 0..3 and hi in lanes 4..7
-//   low_half(v), high_half(v)   lanes 0..3 or 4..7 of an f32x8
+//   join_halves(lo, hi)   f32x8 (f64x4) with lo in the low 128 bits and hi
+//                         in the high
+//   low_half(v), high_half(v)   the low or high 128 bits of an f32x8 (f64x4)
 //   keep_fenced(a), keep_fenced(a, b)   as keep_fenced(a, b, c, d): the
 //         vectors in registers, no load or store moved across; computes
 //         nothing and changes no bits
@@ -36,6 +37,11 @@ QVN_SIMD_INLINE f32x8 join_halves(f32x4 lo, f32x4 hi) {
 }
 QVN_SIMD_INLINE f32x4 low_half(f32x8 v) { return {_mm256_castps256_ps128(v.v)}; }
 QVN_SIMD_INLINE f32x4 high_half(f32x8 v) { return {_mm256_extractf128_ps(v.v, 1)}; }
+QVN_SIMD_INLINE f64x4 join_halves(f64x2 lo, f64x2 hi) {
+  return {_mm256_insertf128_pd(_mm256_castpd128_pd256(lo.v), hi.v, 1)};
+}
+QVN_SIMD_INLINE f64x2 low_half(f64x4 v) { return {_mm256_castpd256_pd128(v.v)}; }
+QVN_SIMD_INLINE f64x2 high_half(f64x4 v) { return {_mm256_extractf128_pd(v.v, 1)}; }
 #endif
 
 }  // namespace simd

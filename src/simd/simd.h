@@ -59,6 +59,7 @@
 // nothing and change no bits (128- and 256-bit vectors):
 //   keep(a, b, c, d)          an empty statement that needs the four vectors
 //                             in registers
+//                             (f64x8: any of the 32 AVX-512 registers)
 //   keep_fenced(a, b, c, d)   the same, and it may touch memory: no load or
 //                             store moves across it
 //   keep(a, b, c, d, p, q)    keep(a, b, c, d), passing the pointers p and q
@@ -481,6 +482,13 @@ template <class V>
 QVN_SIMD_INLINE void keep_fenced(V& a, V& b, V& c, V& d) {
   __asm__ volatile("" : "+x"(a.v), "+x"(b.v), "+x"(c.v), "+x"(d.v) : : "memory");
 }
+#ifdef __AVX512F__
+// 512-bit vectors may sit in any of the 32 registers: the "x" class of the
+// template above holds only the first sixteen.
+QVN_SIMD_INLINE void keep(f64x8& a, f64x8& b, f64x8& c, f64x8& d) {
+  __asm__ volatile("" : "+v"(a.v), "+v"(b.v), "+v"(c.v), "+v"(d.v));
+}
+#endif
 template <class V, class P, class Q>
 QVN_SIMD_INLINE void keep(V& a, V& b, V& c, V& d, P*& p, Q*& q) {
   __asm__ volatile("" : "+x"(a.v), "+x"(b.v), "+x"(c.v), "+x"(d.v), "+r"(p), "+r"(q));

@@ -49,10 +49,14 @@ else()
                    ${QVN_FLOOR_DIR}/scan_objects.sh $<TARGET_OBJECTS:qvn_objects>)
   set_tests_properties(isa_floor.object_scan PROPERTIES LABELS isa-floor TIMEOUT 120)
 
-  # model | instruction-set level | CPU-type code | reproducibility branches it supports
+  # model | instruction-set level | CPU-type code | reproducibility branches it
+  # supports [| routines run but not compared with the native run: their
+  # target picks its kernels by a feature beyond the CPU type (the mc
+  # complex GEMMs take their SSE4.1 kernel-object row where the processor
+  # has SSE4.1, which the native processor has and Conroe lacks)]
   set(QVN_FLOOR_MODELS
     "qemu64|0|0|COMPATIBLE SSE2"
-    "Conroe|2|2|COMPATIBLE SSE2 SSSE3"
+    "Conroe|2|2|COMPATIBLE SSE2 SSSE3|cblas_cgemm cblas_zgemm"
     "Nehalem|3|3|COMPATIBLE SSE2 SSSE3 SSE4_1 SSE4_2"
     "SandyBridge|4|4|COMPATIBLE SSE2 SSSE3 SSE4_1 SSE4_2 AVX"
     "Haswell|5|5|COMPATIBLE SSE2 SSSE3 SSE4_1 SSE4_2 AVX AVX2")
@@ -64,7 +68,14 @@ else()
     list(GET f 0 model)
     list(GET f 1 level)
     list(GET f 2 code)
-    qvn_floor_test(model.${model} -DMODE=model -DMODEL=${model} -DLEVEL=${level} -DCODE=${code})
+    set(feature_bound "")
+    list(LENGTH f nf)
+    if(nf GREATER 4)
+      list(GET f 4 feature_bound)
+      string(REPLACE " " "," feature_bound "${feature_bound}")
+    endif()
+    qvn_floor_test(model.${model} -DMODE=model -DMODEL=${model} -DLEVEL=${level} -DCODE=${code}
+                   -DFEATURE_BOUND=${feature_bound})
   endforeach()
 
   foreach(brow IN LISTS QVN_FLOOR_BRANCHES)

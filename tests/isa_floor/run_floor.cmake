@@ -2,7 +2,8 @@
 #   model   run PROG under qemu-x86_64 -cpu MODEL,vendor=GenuineOrvex with no
 #           override: detection must give CODE, nothing may raise SIGILL, and
 #           every digest must equal the native run's with
-#           QVN_DEBUG_CPU_TYPE=LEVEL;
+#           QVN_DEBUG_CPU_TYPE=LEVEL, except those of the routines in
+#           FEATURE_BOUND (comma-separated), which only must run;
 #   branch  run PROG with QVN_CBWR=BRANCH under MODEL (or natively when MODEL
 #           is "native"): the branch must hold and give CODE; the digests are
 #           kept in WORK for the comparison;
@@ -132,13 +133,22 @@ if(MODE STREQUAL "model")
   endif()
   floor_digests(want "${native}")
   floor_digests(got "${emulated}")
+  set(uncompared "")
+  if(FEATURE_BOUND)
+    string(REPLACE "," ";" bound "${FEATURE_BOUND}")
+    foreach(r IN LISTS bound)
+      list(FILTER want EXCLUDE REGEX "^${r} ")
+      list(FILTER got EXCLUDE REGEX "^${r} ")
+    endforeach()
+    string(REPLACE "," " " uncompared "; run, not compared (kernels picked by a feature beyond the CPU type): ${FEATURE_BOUND}")
+  endif()
   floor_compare("${MODEL} against native level ${LEVEL}" "${want}" "${got}")
   floor_routines(names "${got}")
   string(REGEX MATCHALL "@not-built [^\n]+" absent "${emulated}")
   string(REPLACE "@not-built " "" absent "${absent}")
   string(REPLACE ";" " " absent "${absent}")
   message(STATUS "${MODEL}: detected CPU type ${code} (mask ${features}); bitwise equal to native "
-                 "level ${LEVEL}: ${names}; not built yet: ${absent}")
+                 "level ${LEVEL}: ${names}${uncompared}; not built yet: ${absent}")
 elseif(MODE STREQUAL "branch")
   file(REMOVE "${WORK}/cbwr_${BRANCH}_${MODEL}.txt")
   floor_run(out ${MODEL} QVN_CBWR=${BRANCH})

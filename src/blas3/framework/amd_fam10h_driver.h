@@ -1,5 +1,5 @@
-// The blocked driver of the AMD family-10h roads (DGEMM, SGEMM, CGEMM), as
-// one template over the element type.
+// The blocked driver of the AMD family-10h roads (DGEMM, SGEMM, CGEMM,
+// ZGEMM), as one template over the element policy (blas3/framework/l3_elem.h).
 //
 // Each road has a twin per column (the def road and the reproducible one)
 // holding its beta scaling, its unpacked routine, its work-area layout, its
@@ -51,9 +51,10 @@ struct amd_fam10h_twin {
   pack_b_fn pack_b_n;
   pack_b_fn pack_b_t;
   kernel_fn kernel;
-  // Complex data only: alpha*conj(op(A)) and conj(op(B)).
-  pack_a_fn pack_a_c;
-  pack_b_fn pack_b_c;
+  // Complex data: the packers of the letter C (conjugate transpose); the
+  // real roads leave them null, where C reads as T.
+  pack_a_fn pack_a_c = nullptr;
+  pack_b_fn pack_b_c = nullptr;
 };
 
 // The packer of the letter: as stored, transposed, or (complex) conjugate

@@ -49,8 +49,9 @@ struct scheme_of<T, std::void_t<typename T::scheme>> {
   using type = typename T::scheme;
 };
 
-// The unpacked kernel takes the products with m < small_m, n < small_n or
-// k < small_k; a scheme that names only `small` uses it for all three.
+// The sizes below which the whole call goes to the unpacked kernel: one
+// `small` for m, n and k, or (when the scheme names them) small_m, small_n
+// and small_k apart.
 template <class S, class = void>
 struct small_of {
   static constexpr int64_t m = S::small, n = S::small, k = S::small;
@@ -60,13 +61,13 @@ struct small_of<S, std::void_t<decltype(S::small_m)>> {
   static constexpr int64_t m = S::small_m, n = S::small_n, k = S::small_k;
 };
 
-// Whether the last columns of a conjugated op(B) go to the unpacked kernel
-// in one call (scheme member conj_b_edge_unpacked) instead of one GEMV each.
-template <class S, class = void>
-struct conj_b_edge_unpacked : std::false_type {};
-template <class S>
-struct conj_b_edge_unpacked<S, std::void_t<decltype(S::conj_b_edge_unpacked)>>
-    : std::integral_constant<bool, S::conj_b_edge_unpacked> {};
+// Whether the twin builds the kernels' beta record itself
+// (Twin::beta_record(beta, out): complex beta records); else 16 bytes of
+// copies of the (real) beta.
+template <class T, class = void>
+struct has_beta_record : std::false_type {};
+template <class T>
+struct has_beta_record<T, std::void_t<decltype(&T::beta_record)>> : std::true_type {};
 
 // Whether the twin decides the AMD hand-over itself (Twin::amd(route, the
 // thirteen arguments) -> true when it handed the call over).
@@ -143,11 +144,15 @@ void driver(const char* transa, const char* transb, const int64_t* m_p, const in
 
   const int64_t zero = 0, unit = 1, mr = m - bl.m_main;
   // Copies of beta filling 16 bytes, for the kernels that combine it; a
-  // complex beta as 16 bytes of its real part, then 16 of its imaginary part.
+  // complex beta as 16 bytes of its real part, then 16 of its imaginary part,
+  // unless the twin builds its kernels' record itself.
   constexpr int n_copies = static_cast<int>(16 / sizeof(R));
   alignas(16) R beta_v[n_copies * w];
-  for (int part = 0; part < w; ++part)
-    for (int q = 0; q < n_copies; ++q) beta_v[part * n_copies + q] = beta[part];
+  if constexpr (has_beta_record<Twin>::value)
+    Twin::beta_record(beta, beta_v);
+  else
+    for (int part = 0; part < w; ++part)
+      for (int q = 0; q < n_copies; ++q) beta_v[part * n_copies + q] = beta[part];
   // Element addresses of op(A)(i, p) and op(B)(p, j) in the stored arrays.
   auto opa = [&](int64_t i, int64_t p) { return l3::op_at<E>(a, an, i, p, lda); };
   auto opb = [&](int64_t p, int64_t j) { return l3::op_at<E>(b, bn, p, j, ldb); };
@@ -187,15 +192,17 @@ void driver(const char* transa, const char* transb, const int64_t* m_p, const in
       for (int64_t p0 = 0; p0 < k; p0 += bl.kb) k_block(p0, (p0 + bl.kb < k ? p0 + bl.kb : k) - p0, p0 == 0);
     }
   }
-  // The last columns: one matrix-vector product each, all rows (or, where
-  // the scheme says so, all of them through the unpacked kernel when op(B)
-  // is conjugated).
-  if (conj_b_edge_unpacked<S>::value && opb_code == l3::op_c && bl.n_main < n) {
-    const int64_t nr = n - bl.n_main;
-    Twin::nopack(transa, transb, m_p, &nr, k_p, alpha, a, lda_p, opb(0, bl.n_main), ldb_p, beta_first,
-                 cat(0, bl.n_main), ldc_p);
-    mem_buffer_free(buf);
-    return;
+  // The last columns: one matrix-vector product each, all rows. GEMV cannot
+  // conjugate its vector, so a conjugated B hands them all to the unpacked
+  // kernel in one call.
+  if constexpr (E::complex) {
+    if (opb_code == l3::op_c && bl.n_main < n) {
+      const int64_t nr = n - bl.n_main;
+      Twin::nopack(transa, transb, m_p, &nr, k_p, alpha, a, lda_p, opb(0, bl.n_main), ldb_p, beta_first,
+                   cat(0, bl.n_main), ldc_p);
+      mem_buffer_free(buf);
+      return;
+    }
   }
   for (int64_t j = bl.n_main; j < n; ++j) {
     const int64_t r = an ? m : k, s = an ? k : m;

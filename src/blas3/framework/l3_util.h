@@ -24,13 +24,15 @@ static inline char letter(const char* p) { return static_cast<char>(*p & ~0x20);
 static inline bool letter_is_n(const char* p) { return letter(p) == 'N'; }
 
 // What a letter asks of an operand: as stored, transposed, or (complex data
-// only) conjugate transposed. Every letter but N and C reads as T; C reads
-// as T for real data, where conjugation changes nothing.
+// only) conjugate transposed. For real data every letter but N reads as T;
+// for complex data T is transposed and every letter but N and T conjugate
+// transposed, as the unpacked complex kernels read them, so that every road
+// of one call agrees.
 enum op_code : int32_t { op_n = 0, op_t = 1, op_c = 2 };
 static inline op_code op_of(const char* p, bool complex) {
   const char l = letter(p);
   if (l == 'N') return op_n;
-  return complex && l == 'C' ? op_c : op_t;
+  return complex && l != 'T' ? op_c : op_t;
 }
 
 // ---- operation codes of the mixed packers (slots pack_a_mixed, pack_b_mixed) --------------

@@ -44,8 +44,8 @@ TEST(CgemmDispatch, SlotTakesTheClassicTwinOfTheMode) {
                         {"0", "AUTO", target::def, qvn::cbwr::cgemm_cbwr},
                         {"2", nullptr, target::mc, qvn::mc::cgemm_mc},
                         {"2", "AUTO", target::mc, qvn::cbwr::cgemm_cbwr},
-                        {"3", nullptr, target::mc3, qvn::def::cgemm_def},
-                        {"4", "AUTO", target::avx, qvn::def::cgemm_def},
+                        {"3", nullptr, target::mc3, qvn::mc3::cgemm_mc3},
+                        {"4", "AUTO", target::avx, qvn::avx::cgemm_avx},
                         {"7", nullptr, target::avx512, qvn::def::cgemm_def}};
   for (const pick& p : picks) {
     if (!qvn_test::can_run_case(p.needs, "code", p.cpu)) continue;

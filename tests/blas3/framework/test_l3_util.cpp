@@ -31,7 +31,8 @@ TEST(L3Util, LettersAndOperationCodes) {
   const kase cases[] = {
       {"N", false, l3::op_n}, {"n", true, l3::op_n},  {"No transpose", false, l3::op_n},
       {"T", false, l3::op_t}, {"t", true, l3::op_t},  {"C", false, l3::op_t},
-      {"c", true, l3::op_c},  {"X", true, l3::op_t},  {"Conjugate", true, l3::op_c},
+      {"c", true, l3::op_c},  {"X", true, l3::op_c},  {"Conjugate", true, l3::op_c},
+      {"X", false, l3::op_t},
   };
   for (const kase& c : cases) {
     EXPECT_EQ(l3::op_of(c.letter, c.complex), c.op) << c.letter;

@@ -15,7 +15,6 @@ struct def_twin {
   struct scheme {
     static constexpr bool beta_in_kernel = true;
     static constexpr int64_t small_m = 4, small_n = 8, small_k = 8;
-    static constexpr bool conj_b_edge_unpacked = true;
   };
   static constexpr auto blocks = &cclassic_blocks_get;
   static constexpr auto areas = &cclassic_areas_get;

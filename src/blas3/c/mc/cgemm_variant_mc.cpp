@@ -15,6 +15,7 @@
 //    row 1 (K unit 4, B pairs duplicated, the SSE4.1 kernels) where it is;
 //    slots in cl3_ko_mc.cpp and cl3_pack_mc.cpp.
 #include "blas3/c/kobj/cgemm_kobj_layer.h"
+#include "blas3/c/mc/cgemm_kernel_sse41_mc.h"
 #include "blas3/c/mc/cl3_kobj_mc.h"
 #include "blas3/c/smallk/cgemm_smallk.h"
 #include "runtime/cpu.h"
@@ -27,12 +28,12 @@ const cgemm_small_k_table cgemm_small_k_mc = {
     cgemm_small_k5_mc, cgemm_small_k6_mc, cgemm_small_k7_mc, cgemm_small_k8_mc,
     cgemm_small_k9_mc, cgemm_small_k10_mc};
 
-// Row 0's kernels; row 1's are the SSE4.1 kernels (cgemm_kernel_sse41_mc,
-// cgemm_kernel_sse41_unaligned_mc, cgemm_kernel_sse41_tail_mc). Until they
-// are wired in, every processor takes row 0.
+// Row 0's kernels and row 1's (the SSE4.1 kernels).
 const cgemm_mc_kernel_set cgemm_kernels_row0_mc = {cgemm_kernel_kb128_mc, cgemm_kernel_mc,
                                                    nullptr, cgemm_kernel_tail_mc};
-const cgemm_mc_kernel_set cgemm_kernels_sse41_mc = {nullptr, nullptr, nullptr, nullptr};
+const cgemm_mc_kernel_set cgemm_kernels_sse41_mc = {nullptr, cgemm_kernel_sse41_mc,
+                                                    cgemm_kernel_sse41_unaligned_mc,
+                                                    cgemm_kernel_sse41_tail_mc};
 
 // Header cells: mr, nr, K unit, third-area slivers, min_m, min_n, min_k,
 // kind code; then the twelve slots.

@@ -1,127 +1,28 @@
 // Scalar reference programs of the small-K CGEMM kernels (mc, mc3, avx):
-// for one element, the exact sequence of single-precision roundings that
-// every member of the family performs, written element by element with no
-// vectors, so that the tests can hold each member to it bit for bit.
-//
-// Two arithmetic forms share the product and the frame:
-//   sum_then_scale (depths 2 .. 10):
-//     alpha == 1:  C := (((C + p0) + p1) + ...) + p(K-1), C first
-//     otherwise:   S := ((p0 + p1) + ...) + p(K-1);  C := C + alpha*S
-//   scale_b_first (depth 1):
-//     alpha == 1:  C := C + a*b
-//     otherwise:   C := C + a*(alpha*b), alpha*b rounded once per column
-// with p_l = op(A)(i, l)*op(B)(l, j). A conjugated operand enters with the
-// sign bit of its imaginary part flipped as it is read; no product or sum
-// is ever conjugated. The complex product is a policy: the four real
-// products rounded alone, then one rounded subtraction (real part) and one
-// rounded addition (imaginary part), nothing fused.
-//
-// The frame (every member): the letters are compared with N and C (any
-// other character, or none, is a transpose); M or N zero returns before
-// anything else is read; a beta other than 1 + 0i first makes C beta*C (a
-// zero beta stores +0 without reading C); alpha zero or k zero then returns
-// without reading A or B; otherwise the product is added with the alpha-one
-// form when alpha is 1 + 0i (either sign of zero) and the general form for
-// any other alpha, a NaN one included. Negative sizes touch nothing.
+// the single-complex instance of the complex small-K references
+// (blas3/framework/smallk_complex_ref.h), under the names the CGEMM tests
+// use. Depth 1 is scale_b_first, every other depth sum_then_scale, both on
+// the separately rounded product.
 //
 // Header-only and target-free: included by tests, never by a target file.
 #pragma once
 
-#include <cstdint>
-
-#include "runtime/core.h"
+#include "blas3/framework/smallk_complex_ref.h"
 
 namespace qvn {
 namespace csmallk_ref {
 
-struct cf {
-  float re, im;
-};
-
-// Four products rounded alone, then the difference and the sum. The
-// products and the sums are commutative, so x*y and y*x are the same bits.
-struct prod_sep {
-  static cf mul(cf x, cf y) {
-    const float rr = x.re * y.re, ii = x.im * y.im, ri = x.re * y.im, ir = x.im * y.re;
-    return {rr - ii, ri + ir};
-  }
-};
-
-inline cf add(cf x, cf y) { return {x.re + y.re, x.im + y.im}; }
-// Conjugation as the kernels do it: the sign bit of the imaginary part.
-inline cf conj(cf x) { return {x.re, -x.im}; }
-
+using cf = smallk_ref::cplx<float>;
+using prod_sep = smallk_ref::prod_sep<float>;
 template <class Prod>
-struct sum_then_scale {
-  using prod = Prod;
-  static cf general(int K, const cf* x, const cf* y, cf alpha, cf c) {
-    cf s = Prod::mul(x[0], y[0]);
-    for (int l = 1; l < K; ++l) s = add(s, Prod::mul(x[l], y[l]));
-    return add(c, Prod::mul(alpha, s));
-  }
-  static cf unit(int K, const cf* x, const cf* y, cf c) {
-    for (int l = 0; l < K; ++l) c = add(c, Prod::mul(x[l], y[l]));
-    return c;
-  }
-};
-
+using sum_then_scale = smallk_ref::sum_then_scale<Prod>;
 template <class Prod>
-struct scale_b_first {
-  using prod = Prod;
-  static cf general(int, const cf* x, const cf* y, cf alpha, cf c) {
-    return add(c, Prod::mul(x[0], Prod::mul(y[0], alpha)));
-  }
-  static cf unit(int, const cf* x, const cf* y, cf c) { return add(c, Prod::mul(x[0], y[0])); }
-};
-
-enum class form_op { n, t, c };
-
-inline form_op decode(const char* letter) {
-  if (LSAME(letter, "N")) return form_op::n;
-  if (LSAME(letter, "C")) return form_op::c;
-  return form_op::t;
-}
-
-// The whole member for depth K: the thirteen GEMM arguments, complex
-// scalars and arrays as pairs of floats.
-template <class Form>
-void run(int K, const char* transa, const char* transb, int64_t m, int64_t n, int64_t k,
-         const float* alpha, const float* a, int64_t lda, const float* b, int64_t ldb,
-         const float* beta, float* c, int64_t ldc) {
-  const form_op oa = decode(transa), ob = decode(transb);
-  if (m == 0 || n == 0) return;
-  const cf al{alpha[0], alpha[1]}, be{beta[0], beta[1]};
-  const bool azero = al.re == 0.0f && al.im == 0.0f;
-  if (!(be.re == 1.0f && be.im == 0.0f)) {
-    const bool bzero = be.re == 0.0f && be.im == 0.0f;
-    for (int64_t j = 0; j < n; ++j)
-      for (int64_t i = 0; i < m; ++i) {
-        float* e = c + 2 * (i + j * ldc);
-        const cf r = bzero ? cf{0.0f, 0.0f} : Form::prod::mul(be, cf{e[0], e[1]});
-        e[0] = r.re;
-        e[1] = r.im;
-      }
-  }
-  if (azero || k == 0) return;
-  const bool one = al.re == 1.0f && al.im == 0.0f;
-  cf x[16], y[16];
-  for (int64_t j = 0; j < n; ++j)
-    for (int64_t i = 0; i < m; ++i) {
-      for (int l = 0; l < K; ++l) {
-        const float* pa = oa == form_op::n ? a + 2 * (i + l * lda) : a + 2 * (l + i * lda);
-        const float* pb = ob == form_op::n ? b + 2 * (l + j * ldb) : b + 2 * (j + l * ldb);
-        x[l] = cf{pa[0], pa[1]};
-        y[l] = cf{pb[0], pb[1]};
-        if (oa == form_op::c) x[l] = conj(x[l]);
-        if (ob == form_op::c) y[l] = conj(y[l]);
-      }
-      float* e = c + 2 * (i + j * ldc);
-      const cf r = one ? Form::unit(K, x, y, cf{e[0], e[1]})
-                       : Form::general(K, x, y, al, cf{e[0], e[1]});
-      e[0] = r.re;
-      e[1] = r.im;
-    }
-}
+using scale_b_first = smallk_ref::scale_b_first<Prod>;
+using smallk_ref::add;
+using smallk_ref::conj;
+using smallk_ref::decode;
+using smallk_ref::form_op;
+using smallk_ref::run;
 
 }  // namespace csmallk_ref
 }  // namespace qvn

@@ -1,0 +1,17 @@
+// The register block of the avx512 kernel set's packed kernels, shared by its
+// micro-kernels and its packed triangular kernels (see kset/dgemm_ukr.h).
+#pragma once
+
+#include "simd/simd.h"
+
+QVN_TARGET_NS_BEGIN
+struct ukr_avx512 {
+  using V = simd::f64x8;
+  static constexpr int mr = 24, nr = 8, unroll = 4;
+  // The triangle-first TRMM kernels start each sum with the plain product of
+  // its diagonal term (else a fused multiply-add onto +0.0).
+  static constexpr bool trmm_first_product = false;
+  static constexpr int pf_a = 128, pf_b = 512;
+  static constexpr int sums(int, int) { return 1; }
+};
+QVN_TARGET_NS_END

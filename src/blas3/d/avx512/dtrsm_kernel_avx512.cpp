@@ -1,0 +1,12 @@
+// Packed DTRSM kernels of the avx512 kernel set: the four sides and triangles
+// over the register block of its micro-kernels.
+#include "blas3/d/avx512/dl3_ks_policy_avx512.h"
+#include "blas3/d/kset/dl3_kset.h"
+#include "blas3/d/kset/dtrsm_ukr.h"
+
+QVN_TARGET_NS_BEGIN
+QVN_DTRSM_UKR_MEMBER(dtrsm_kernel_left_upper_avx512, ukr_avx512, true, true)
+QVN_DTRSM_UKR_MEMBER(dtrsm_kernel_left_lower_avx512, ukr_avx512, true, false)
+QVN_DTRSM_UKR_MEMBER(dtrsm_kernel_right_upper_avx512, ukr_avx512, false, true)
+QVN_DTRSM_UKR_MEMBER(dtrsm_kernel_right_lower_avx512, ukr_avx512, false, false)
+QVN_TARGET_NS_END

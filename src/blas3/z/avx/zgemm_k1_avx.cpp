@@ -1,0 +1,8 @@
+// ZGEMM rank-1 member of the avx target: two elements per 256-bit register, memory moved in 128-bit halves, multiply then add-subtract (no fusion).
+#include "blas3/z/zgemm.h"
+#include "blas3/framework/rank1_complex.h"
+
+QVN_TARGET_NS_BEGIN
+using zgemm_k1_policy = k1::zpolicy<simd::f64x4, 2, false, true>;
+QVN_ZGEMM_K1_MEMBER(zgemm_k1_avx, zgemm_k1_policy)
+QVN_TARGET_NS_END

@@ -1,0 +1,8 @@
+// ZGEMM rank-1 member of the def target: SSE2, one element per register, four rows per step, products without fusion.
+#include "blas3/z/zgemm.h"
+#include "blas3/framework/rank1_complex.h"
+
+QVN_TARGET_NS_BEGIN
+using zgemm_k1_policy = k1::zpolicy<simd::f64x2, 4, false>;
+QVN_ZGEMM_K1_MEMBER(zgemm_k1_def, zgemm_k1_policy)
+QVN_TARGET_NS_END

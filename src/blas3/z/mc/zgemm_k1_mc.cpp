@@ -1,0 +1,8 @@
+// ZGEMM rank-1 member of the mc target: SSE3 add-subtract products, four rows per step.
+#include "blas3/z/zgemm.h"
+#include "blas3/framework/rank1_complex.h"
+
+QVN_TARGET_NS_BEGIN
+using zgemm_k1_policy = k1::zpolicy<simd::f64x2, 4, false>;
+QVN_ZGEMM_K1_MEMBER(zgemm_k1_mc, zgemm_k1_policy)
+QVN_TARGET_NS_END

@@ -1,0 +1,96 @@
+// ZGEMM of the mc3 target: its kernel-object row, the blocked driver over
+// the framework's loop nest, and the variant's road: the small-K kernels,
+// the beta step (any beta but one scales C once, zeros included, so every
+// later step adds), the alpha = 0 return, the unpacked kernel below the
+// row's units, the blocked driver otherwise.
+#include "blas3/framework/blocked_driver.h"
+#include "blas3/framework/ko_block_clip.h"
+#include "blas3/framework/l3_util.h"
+#include "blas3/z/mc3/zgemm_mc3_ko.h"
+#include "blas3/z/smallk/zgemm_smallk.h"
+#include "runtime/cpu.h"
+
+QVN_TARGET_NS_BEGIN
+
+// The small-K kernels, K = 1 .. 10 (tests may put stand-ins in place).
+std::atomic<gemm_sig<double>*> zgemm_small_k_mc3[10] = {
+    zgemm_small_k1_mc3, zgemm_small_k2_mc3, zgemm_small_k3_mc3, zgemm_small_k4_mc3, zgemm_small_k5_mc3, zgemm_small_k6_mc3, zgemm_small_k7_mc3, zgemm_small_k8_mc3, zgemm_small_k9_mc3, zgemm_small_k10_mc3};
+
+namespace {
+using l3::max64;
+using l3::min64;
+using l3::round_up;
+
+constexpr l3_kobj_row<double> zrow_mc3 = {
+    1, 4, 4, 1, 2, 4, 4, strategy_nkm_pack_ab,
+    zl3_ko_blocking_mc3, zl3_ko_block_clip_mc3, zl3_ko_work_alloc_mc3,
+    zl3_ko_pack_a_n_mc3, zl3_ko_pack_a_t_mc3, zl3_ko_pack_a_c_mc3,
+    zl3_ko_pack_b_n_mc3, zl3_ko_pack_b_t_mc3, zl3_ko_pack_b_c_mc3,
+    zl3_ko_kernel_mc3, nullptr, nullptr};
+}  // namespace
+
+void zl3_kobj_init_mc3(l3_kobj<double>* obj) { l3_kobj_fill(obj, zrow_mc3, 0); }
+
+// K blocks of 128 or 256; M blocks of 160 rows under a third cache level of
+// at most 4 MiB, else 256; N blocks of up to 2000 columns.
+void zl3_ko_blocking_mc3(const int64_t* m, const int64_t* n, const int64_t* k, l3_kobj<double>* o) {
+  (void)m;
+  if (o->kb == 0) {
+    const int64_t kk = *k;
+    o->kb = kk < 256 ? max64(round_up(kk, o->kr), 128) : kk <= 1024 ? 128 : 256;
+  }
+  if (o->mb == 0) {
+    int64_t t[5] = {0, 0, 0, 0, 0};
+    cpu_cache_sizes_get(t);
+    o->mb = t[0] != 0 && t[3] <= 4194304 ? 160 : 256;
+  }
+  if (o->nb == 0) o->nb = round_up(min64(max64(*n, o->nr), 2000), o->nr);
+}
+
+int32_t zl3_ko_block_clip_mc3(int32_t request, int32_t clip, const int64_t* m, const int64_t* n, const int64_t* k,
+                              l3_kobj<double>* obj) {
+  return ko_block_clip<z_elem, 512>(request, clip, m, n, k, obj);
+}
+
+int32_t zl3_ko_work_alloc_mc3(int32_t request, void** buffer, l3_kobj<double>* obj) {
+  return l3::work_place(request, buffer, obj, false);
+}
+
+// Only the packed-both loop nest is served. The kernel always adds, so a
+// zero beta clears C first (C is not read) and the nest then adds to it.
+int32_t zgemm_blocked_mc3(QVN_GEMM_BLOCKED_PARAMS(double)) {
+  if (strategy != strategy_choose && strategy != strategy_nkm_pack_ab) return 1;
+  if (*m > 0 && *n > 0 && l3::is_zero<z_elem>(beta)) {
+    zgemm_beta_mc3(m, n, beta, c, ldc);
+    static constexpr l3::scalar<z_elem> one = l3::one_scalar<z_elem>();
+    return gemm_blocked<z_elem, zgemm_beta_mc3, zgemm_nopack_mc3, return_two>(
+        transa, transb, m, n, k, alpha, a, lda, b, ldb, one.v, c, ldc, strategy, obj);
+  }
+  return gemm_blocked<z_elem, zgemm_beta_mc3, zgemm_nopack_mc3, return_two>(QVN_GEMM_BLOCKED_FWD);
+}
+
+void zgemm_small_k_select_mc3(QVN_GEMM_PARAMS(double)) {
+  const int64_t kk = *k;
+  if (kk < 1 || kk > 10) return;
+  gemm_sig<double>* const f = zgemm_small_k_mc3[kk - 1].load(std::memory_order_acquire);
+  if (f != nullptr) f(QVN_GEMM_FWD);
+}
+
+void zgemm_mc3(QVN_GEMM_PARAMS(double)) {
+  if (*m <= 0 || *n <= 0) return;
+  if (*m <= 10 && *n <= 10 && *k >= 1 && *k <= 10 && l3::is_one<z_elem>(beta) && *m >= 3 && *n >= 3 &&
+      zgemm_small_k_mc3[*k - 1].load(std::memory_order_acquire) != nullptr)
+    return zgemm_small_k_select_mc3(QVN_GEMM_FWD);
+  l3_kobj<double> obj;
+  l3_kobj_clear(&obj);
+  zl3_kobj_init_mc3(&obj);
+  static constexpr l3::scalar<z_elem> one = l3::one_scalar<z_elem>();
+  if (!l3::is_one<z_elem>(beta)) zgemm_beta_mc3(m, n, beta, c, ldc);
+  if (l3::is_zero<z_elem>(alpha)) return;
+  if (*m < obj.mr || *n < obj.nr || *k < obj.kr)
+    return zgemm_nopack_mc3(transa, transb, m, n, k, alpha, a, lda, b, ldb, one.v, c, ldc);
+  obj.blocking(m, n, k, &obj);
+  zgemm_blocked_mc3(transa, transb, m, n, k, alpha, a, lda, b, ldb, one.v, c, ldc, return_two(), &obj);
+}
+
+QVN_TARGET_NS_END
