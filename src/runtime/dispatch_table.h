@@ -85,4 +85,4 @@
 #define QVN_DISPATCH_BUILT_ssymm (0, 0, 0, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_ssyrk (0, 0, 0, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_ssyr2k (0, 0, 0, 1, 1, 1, 1)
-#define QVN_DISPATCH_BUILT_cherk (0, 0, 0, 0, 0, 1, 1)
+#define QVN_DISPATCH_BUILT_cherk (0, 0, 0, 1, 1, 1, 1)

@@ -1,11 +1,12 @@
-// CHERK of the SSE3-class targets without a work buffer: the two levels of
+// CHERK of the avx, mc3 and mc targets without a work buffer: the two levels of
 // column splitters (five parts, then pieces of 96) and the direct kernel on
 // 16-column tiles with chunks of 48 values of k, as templates over a target
 // policy. The including file is compiled for one CPU target: everything
 // lands in its per-target namespace.
 //
 // Policy P: aligned (the mc kernel starts its trans C sums at a 16-byte
-// boundary of the column of A), cgemm, and the piece entry points.
+// boundary of the column of A), avx_sums (the avx kernel's partial sums),
+// cgemm, and the piece entry points.
 #pragma once
 
 #include <cstdint>
@@ -149,6 +150,42 @@ cx chunk_sum(int form, int64_t L, int64_t start, bool seq, Term term) {
   return s;
 }
 
+// The avx kernel's chunk sums, all partial sums from zero and the products
+// past the vector steps added one by one. steps8: four complex sums, step m
+// adding t(8m + q) and then t(8m + 4 + q) to sum q, combined (P0 + P2) +
+// (P1 + P3); lanes8: eight sums by t(8m + q), folded q with q + 4, then
+// (r0 + r2) + (r1 + r3); lanes16: steps of 16, sum q of t(16m + q) plus sum
+// q of t(16m + 8 + q), then folded as lanes8.
+enum class avx_form { steps8, lanes8, lanes16 };
+template <class Term>
+cx chunk_sum_avx(avx_form f, int64_t L, Term term) {
+  cx s{0.0f, 0.0f};
+  int64_t p = 0;
+  if (f == avx_form::steps8) {
+    cx acc[4] = {};
+    for (; p + 8 <= L; p += 8) {
+      for (int q = 0; q < 4; ++q) acc[q] = add(acc[q], term(p + q));
+      for (int q = 0; q < 4; ++q) acc[q] = add(acc[q], term(p + 4 + q));
+    }
+    s = add(add(acc[0], acc[2]), add(acc[1], acc[3]));
+  } else {
+    const int64_t step = f == avx_form::lanes16 ? 16 : 8;
+    cx lane[8] = {}, hi[8] = {};
+    for (; p + step <= L; p += step)
+      for (int q = 0; q < 8; ++q) {
+        lane[q] = add(lane[q], term(p + q));
+        if (step == 16) hi[q] = add(hi[q], term(p + 8 + q));
+      }
+    if (step == 16)
+      for (int q = 0; q < 8; ++q) lane[q] = add(lane[q], hi[q]);
+    cx r[4];
+    for (int q = 0; q < 4; ++q) r[q] = add(lane[q], lane[q + 4]);
+    s = add(add(r[0], r[2]), add(r[1], r[3]));
+  }
+  for (; p < L; ++p) s = add(s, term(p));
+  return s;
+}
+
 inline void herm_scale(bool upper, int64_t n, float be, float *c, int64_t ldc) {
   for (int64_t j = 0; j < n; ++j) {
     float *col = c + 2 * j * ldc;
@@ -193,6 +230,21 @@ void small(QVN_SYRK_PIECE_ARGS) {
           const float *v = nt ? a + 2 * (i + l0 * ld_a) : a + 2 * (l0 + j * ld_a);
           const int64_t step = nt ? 2 * ld_a : 2;
           auto term = [&](int64_t p) { return conj_mul(u + p * step, v + p * step); };
+          if constexpr (P::avx_sums) {
+            const avx_form f = nt || (!upper && i != j) ? avx_form::steps8
+                               : (upper && i == j)      ? avx_form::lanes16
+                                                        : avx_form::lanes8;
+            const cx s = chunk_sum_avx(f, L, term);
+            float *e = c + 2 * (i + j * ld_c);
+            if (i == j) {
+              e[0] = e[0] + al * s.re;
+              e[1] = 0.0f;
+            } else {
+              e[0] = e[0] + al * s.re;
+              e[1] = e[1] + al * s.im;
+            }
+            continue;
+          }
           const int form = nt || !upper ? 0 : (i == j ? 1 : 2);
           int64_t start = 0;
           bool seq = false;
@@ -247,11 +299,14 @@ void variant(QVN_SYRK_ARGS) {
 }  // namespace herk_split
 QVN_TARGET_NS_END
 
-#define QVN_CHERK_TARGET(t, ALIGNED)                                                             \
+// The pieces of target t: ALIGNED, the mc kernel's trans C sums from a
+// 16-byte boundary; AVX, the avx kernel's sums.
+#define QVN_CHERK_TARGET(t, ALIGNED, AVX)                                                        \
   QVN_TARGET_NS_BEGIN                                                                            \
   namespace {                                                                                    \
   struct herk_policy {                                                                           \
     static constexpr bool aligned = ALIGNED;                                                     \
+    static constexpr bool avx_sums = AVX;                                                        \
     static constexpr gemm_sig<float> *cgemm = &cgemm_##t;                                        \
     static constexpr ssyrk_piece_fn *split_upper = &cherk_split_upper_##t;                       \
     static constexpr ssyrk_piece_fn *split_lower = &cherk_split_lower_##t;                       \

@@ -179,20 +179,26 @@ namespace cbwr {
 cherk_fn cherk_cbwr;
 cherk_fn cherk_small_cbwr;
 }  // namespace cbwr
-// mc: the thin variant hands k >= 1 to the first-level splitter of its
-// triangle (five parts of 4*floor(n/20) columns, the last taking the rest),
-// whose diagonal parts the second level cuts into pieces of 96 for the
-// direct kernel; the rectangles go to cgemm_mc. The direct kernel walks
-// 16-column tiles with chunks of 48 values of k, alpha applied per chunk,
-// and hands the rectangle beside each full tile to cgemm_mc. Its trans C
-// sums start at a 16-byte boundary of the column of A.
-namespace mc {
-cherk_fn cherk_mc;
-ssyrk_piece_fn cherk_split_upper_mc;
-ssyrk_piece_fn cherk_split_lower_mc;
-ssyrk_piece_fn cherk_split2_upper_mc;
-ssyrk_piece_fn cherk_split2_lower_mc;
-ssyrk_piece_fn cherk_small_mc;
-}  // namespace mc
+// avx, mc3 and mc: the thin variant hands k >= 1 to the first-level
+// splitter of its triangle (five parts of 4*floor(n/20) columns, the last
+// taking the rest), whose diagonal parts the second level cuts into pieces
+// of 96 for the direct kernel; the rectangles go to the target's CGEMM. The
+// direct kernel walks 16-column tiles with chunks of 48 values of k, alpha
+// applied per chunk, and hands the rectangle beside each full tile to CGEMM.
+// The mc kernel's trans C sums start at a 16-byte boundary of the column of
+// A; the avx kernel sums in 8-term (16 on the upper diagonal of trans C)
+// vector steps.
+#define QVN_CHERK_PIECES(t)               \
+  namespace t {                           \
+  cherk_fn cherk_##t;                     \
+  ssyrk_piece_fn cherk_split_upper_##t;   \
+  ssyrk_piece_fn cherk_split_lower_##t;   \
+  ssyrk_piece_fn cherk_split2_upper_##t;  \
+  ssyrk_piece_fn cherk_split2_lower_##t;  \
+  ssyrk_piece_fn cherk_small_##t;         \
+  }
+QVN_CHERK_PIECES(avx)
+QVN_CHERK_PIECES(mc3)
+QVN_CHERK_PIECES(mc)
 
 }  // namespace qvn

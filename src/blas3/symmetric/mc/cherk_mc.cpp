@@ -3,4 +3,4 @@
 #include "blas3/c/cgemm.h"
 #include "blas3/symmetric/cherk_split_body.h"
 
-QVN_CHERK_TARGET(mc, true)
+QVN_CHERK_TARGET(mc, true, false)

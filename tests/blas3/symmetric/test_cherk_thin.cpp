@@ -1,15 +1,30 @@
-// CHERK of the mc target: the direct kernel against a reference program of
-// its tiles, chunks and sums (bitwise, with A on a 16-byte boundary, 8 and 4
-// bytes past one), the splitters against a reference of their parts and
-// rectangles built on the members' own kernel and CGEMM (bitwise), and the
-// variant for accuracy, the untouched other triangle and the zero imaginary
-// parts of the diagonal.
+// CHERK of the avx, mc3 and mc targets: the direct kernels against a
+// reference program of their tiles, chunks and sums (bitwise, with A on a
+// 16-byte boundary, 8 and 4 bytes past one), the splitters against a
+// reference of their parts and rectangles built on the members' own kernel
+// and CGEMM (bitwise), and the variants for accuracy, the untouched other
+// triangle and the zero imaginary parts of the diagonal.
 #include "blas3/c/cgemm.h"
 #include "sym_test_util.h"
 
 namespace {
 
 using namespace sym_test;
+
+enum class kind { mc3, mc, avx };
+struct member {
+  target t;
+  const char* name;
+  kind kd;
+  qvn::cherk_fn* variant;
+  qvn::ssyrk_piece_fn* small;
+  qvn::gemm_sig<float>* cgemm;
+};
+const member kMembers[] = {
+    {target::mc, "cherk_mc", kind::mc, &qvn::mc::cherk_mc, &qvn::mc::cherk_small_mc, &qvn::mc::cgemm_mc},
+    {target::mc3, "cherk_mc3", kind::mc3, &qvn::mc3::cherk_mc3, &qvn::mc3::cherk_small_mc3, &qvn::mc3::cgemm_mc3},
+    {target::avx, "cherk_avx", kind::avx, &qvn::avx::cherk_avx, &qvn::avx::cherk_small_avx, &qvn::avx::cgemm_avx},
+};
 
 struct cx {
   float re, im;
@@ -36,12 +51,47 @@ void scale(bool upper, int64_t n, float beta, float* c, int64_t ldc) {
 // column of the larger of i and j on a 16-byte boundary keeps the rule, 8
 // bytes past one takes t_0 alone as the start and blocks from position 1
 // (when a full block follows), anything else sums in order from t_0.
-cx chunk(bool nt, bool upper, bool diag, const std::vector<cx>& t, uintptr_t addr) {
+// The avx kernel: trans N and trans C lower off the diagonal four sums, step
+// m adding t(8m + q) then t(8m + 4 + q) to sum q, then (P0 + P2) + (P1 + P3);
+// trans C upper off the diagonal and lower on it eight sums by t(8m + q),
+// folded q with q + 4, then (r0 + r2) + (r1 + r3); trans C upper diagonal
+// the same over steps of 16, lane q = sum of t(16m + q) + sum of t(16m + 8 +
+// q); the rest one by one.
+cx chunk_avx(bool nt, bool upper, bool diag, const std::vector<cx>& t) {
+  const int64_t L = static_cast<int64_t>(t.size());
+  cx s{0, 0};
+  int64_t p = 0;
+  if (nt || (!upper && !diag)) {
+    cx P[4] = {};
+    for (; p + 8 <= L; p += 8)
+      for (int h = 0; h < 8; h += 4)
+        for (int q = 0; q < 4; ++q) P[q] = add(P[q], t[p + h + q]);
+    s = add(add(P[0], P[2]), add(P[1], P[3]));
+  } else {
+    const int64_t st = upper && diag ? 16 : 8;
+    cx lane[8] = {}, hi[8] = {};
+    for (; p + st <= L; p += st)
+      for (int q = 0; q < 8; ++q) {
+        lane[q] = add(lane[q], t[p + q]);
+        if (st == 16) hi[q] = add(hi[q], t[p + 8 + q]);
+      }
+    if (st == 16)
+      for (int q = 0; q < 8; ++q) lane[q] = add(lane[q], hi[q]);
+    cx r[4];
+    for (int q = 0; q < 4; ++q) r[q] = add(lane[q], lane[q + 4]);
+    s = add(add(r[0], r[2]), add(r[1], r[3]));
+  }
+  for (; p < L; ++p) s = add(s, t[p]);
+  return s;
+}
+
+cx chunk(kind kd, bool nt, bool upper, bool diag, const std::vector<cx>& t, uintptr_t addr) {
+  if (kd == kind::avx) return chunk_avx(nt, upper, diag, t);
   const int64_t L = static_cast<int64_t>(t.size());
   const int form = nt || !upper ? 0 : diag ? 1 : 2;
   const int64_t bs = form == 2 ? 4 : 8;
   int64_t p = 0;
-  if (!nt) {
+  if (!nt && kd == kind::mc) {
     const bool keep = L >= bs && addr % 16 == 0, shift = L - 1 >= bs && addr % 16 == 8;
     if (!keep && !shift) {
       cx s = t[0];
@@ -82,7 +132,7 @@ cx chunk(bool nt, bool upper, bool diag, const std::vector<cx>& t, uintptr_t add
   return s;
 }
 
-void small_reference(bool upper, bool nt, int64_t n, int64_t k, float alpha, const float* a,
+void small_reference(const member& m, bool upper, bool nt, int64_t n, int64_t k, float alpha, const float* a,
                      int64_t lda, float beta, float* c, int64_t ldc) {
   if (n == 0 || ((alpha == 0 || k == 0) && beta == 1)) return;
   if (alpha == 0 || beta != 1) scale(upper, n, beta, c, ldc);
@@ -100,9 +150,9 @@ void small_reference(bool upper, bool nt, int64_t n, int64_t k, float alpha, con
           for (int64_t l = l0; l < l0 + L; ++l)
             t.push_back(nt ? cmul(a + 2 * (j + l * lda), a + 2 * (i + l * lda))
                            : cmul(a + 2 * (l + i * lda), a + 2 * (l + j * lda)));
-          const cx s = chunk(nt, upper, i == j, t, reinterpret_cast<uintptr_t>(a + 2 * (l0 + std::max(i, j) * lda)));
+          const cx s = chunk(m.kd, nt, upper, i == j, t, reinterpret_cast<uintptr_t>(a + 2 * (l0 + std::max(i, j) * lda)));
           float* e = c + 2 * (i + j * ldc);
-          if (i == j) e[0] = alpha * s.re + e[0], e[1] = 0;
+          if (i == j) e[0] = m.kd == kind::avx ? e[0] + alpha * s.re : alpha * s.re + e[0], e[1] = 0;
           else e[0] += alpha * s.re, e[1] += alpha * s.im;
         }
     }
@@ -111,9 +161,9 @@ void small_reference(bool upper, bool nt, int64_t n, int64_t k, float alpha, con
       const float* ao = nt ? a + 2 * off : a + 2 * off * lda;
       const float* ae = nt ? a + 2 * end : a + 2 * end * lda;
       if (upper)
-        qvn::mc::cgemm_mc(nt ? "N" : "C", nt ? "C" : "N", &sixteen, &rest, &k, ac, ao, &lda, ae, &lda, one, c + 2 * (off + end * ldc), &ldc);
+        m.cgemm(nt ? "N" : "C", nt ? "C" : "N", &sixteen, &rest, &k, ac, ao, &lda, ae, &lda, one, c + 2 * (off + end * ldc), &ldc);
       else
-        qvn::mc::cgemm_mc(nt ? "N" : "C", nt ? "C" : "N", &rest, &sixteen, &k, ac, ae, &lda, ao, &lda, one, c + 2 * (end + off * ldc), &ldc);
+        m.cgemm(nt ? "N" : "C", nt ? "C" : "N", &rest, &sixteen, &k, ac, ae, &lda, ao, &lda, one, c + 2 * (end + off * ldc), &ldc);
     }
   }
 }
@@ -121,27 +171,27 @@ void small_reference(bool upper, bool nt, int64_t n, int64_t k, float alpha, con
 // The splitters: five parts of 4*floor(n/20) (n = 4 to the kernel, n < 20
 // to the second level whole), then pieces of 96; rectangles by cgemm_mc with
 // (alpha, 0) and (beta, 0).
-void split_reference(int level, bool upper, const char* trans, int64_t n, int64_t k, float alpha,
+void split_reference(const member& m, int level, bool upper, const char* trans, int64_t n, int64_t k, float alpha,
                      const float* a, int64_t lda, float beta, float* c, int64_t ldc) {
   const bool nt = (trans[0] & ~0x20) == 'N';
   const char* uplo = upper ? "U" : "L";
-  auto kernel = [&](int64_t m, int64_t p) {
-    qvn::mc::cherk_small_mc(uplo, trans, &m, &k, &alpha, nt ? a + 2 * p : a + 2 * p * lda, &lda, &beta,
+  auto kernel = [&](int64_t w, int64_t p) {
+    m.small(uplo, trans, &w, &k, &alpha, nt ? a + 2 * p : a + 2 * p * lda, &lda, &beta,
                             c + 2 * p * (1 + ldc), &ldc);
   };
-  auto down = [&](int64_t m, int64_t p) {
-    if (level == 0) split_reference(1, upper, trans, m, k, alpha, nt ? a + 2 * p : a + 2 * p * lda, lda, beta, c + 2 * p * (1 + ldc), ldc);
-    else kernel(m, p);
+  auto down = [&](int64_t w, int64_t p) {
+    if (level == 0) split_reference(m, 1, upper, trans, w, k, alpha, nt ? a + 2 * p : a + 2 * p * lda, lda, beta, c + 2 * p * (1 + ldc), ldc);
+    else kernel(w, p);
   };
   const float ac[2] = {alpha, 0}, bc[2] = {beta, 0};
   auto rect = [&](int64_t t, int64_t h) {
     const float* at = nt ? a + 2 * t : a + 2 * t * lda;
-    if (upper) qvn::mc::cgemm_mc(trans, nt ? "C" : "N", &t, &h, &k, ac, a, &lda, at, &lda, bc, c + 2 * t * ldc, &ldc);
-    else qvn::mc::cgemm_mc(trans, nt ? "C" : "N", &h, &t, &k, ac, at, &lda, a, &lda, bc, c + 2 * t, &ldc);
+    if (upper) m.cgemm(trans, nt ? "C" : "N", &t, &h, &k, ac, a, &lda, at, &lda, bc, c + 2 * t * ldc, &ldc);
+    else m.cgemm(trans, nt ? "C" : "N", &h, &t, &k, ac, at, &lda, a, &lda, bc, c + 2 * t, &ldc);
   };
   if (n == 4) return kernel(4, 0);
   if (level == 0) {
-    if (n < 20) return split_reference(1, upper, trans, n, k, alpha, a, lda, beta, c, ldc);
+    if (n < 20) return split_reference(m, 1, upper, trans, n, k, alpha, a, lda, beta, c, ldc);
     const int64_t w = 4 * (n / 20), r = n - 4 * w;
     for (int64_t i = 0; i < 4; ++i) down(w, i * w), rect((i + 1) * w, i < 3 ? w : r);
     return r == 4 ? kernel(4, 4 * w) : down(r, 4 * w);
@@ -152,11 +202,12 @@ void split_reference(int level, bool upper, const char* trans, int64_t n, int64_
   kernel(n - 96 * (nb - 1), 96 * (nb - 1));
 }
 
-TEST(CherkMc, DirectKernelMatchesItsSumsAtEveryPlacement) {
-  QVN_REQUIRE_TARGET(target::mc);
+TEST(CherkThin, DirectKernelsMatchTheirSumsAtEveryPlacement) {
   std::vector<float> store(2 * 60 * 40 + 16);
   float* base = store.data();
   while (reinterpret_cast<uintptr_t>(base) % 16) ++base;
+  for (const member& m : kMembers) {
+  if (!qvn_test::can_run_case(m.t, "cherk direct", m.name)) continue;
   for (int64_t k : {1, 2, 7, 8, 9, 15, 16, 49})
     for (int64_t n : {5, 17})
       for (int up = 0; up < 2; ++up)
@@ -170,15 +221,15 @@ TEST(CherkMc, DirectKernelMatchesItsSumsAtEveryPlacement) {
               const int64_t ldc = n + 1;
               std::vector<float> c = c_with_nan(up, n, ldc, 2, 3), cref = c;
               const float alpha = -1.0f;
-              qvn::mc::cherk_small_mc(up ? "u" : "L", nt ? "n" : "C", &n, &k, &alpha, a, &lda, &beta, c.data(), &ldc);
-              small_reference(up, nt, n, k, alpha, a, lda, beta, cref.data(), ldc);
-              ASSERT_TRUE(same_bits(c, cref)) << "n " << n << " k " << k << " upper " << up << " notrans " << nt
+              m.small(up ? "u" : "L", nt ? "n" : "C", &n, &k, &alpha, a, &lda, &beta, c.data(), &ldc);
+              small_reference(m, up, nt, n, k, alpha, a, lda, beta, cref.data(), ldc);
+              ASSERT_TRUE(same_bits(c, cref)) << m.name << " n " << n << " k " << k << " upper " << up << " notrans " << nt
                                               << " shift " << shift << " beta " << beta;
             }
+  }
 }
 
-TEST(CherkMc, SplittersAndVariant) {
-  QVN_REQUIRE_TARGET(target::mc);
+TEST(CherkThin, SplittersAndVariants) {
   struct shape {
     int64_t n, k;
     float alpha, beta;
@@ -188,18 +239,20 @@ TEST(CherkMc, SplittersAndVariant) {
   const shape shapes[] = {{4, 3, -1.0f, 1.0f}, {19, 9, 1.0f, 0.0f}, {20, 5, -1.0f, 1.0f},
                           {39, 10, 0.5f, 2.0f}, {97, 4, -1.0f, 1.0f}, {479, 3, -1.0f, 1.0f},
                           {30, 0, 1.0f, 0.5f}};
+  for (const member& m : kMembers) {
+  if (!qvn_test::can_run_case(m.t, "cherk splitters", m.name)) continue;
   for (const shape& s : shapes)
     for (int up = 0; up < 2; ++up)
       for (int nt = 0; nt < 2; ++nt) {
-        SCOPED_TRACE(::testing::Message() << "n " << s.n << " k " << s.k << " upper " << up << " notrans " << nt);
+        SCOPED_TRACE(::testing::Message() << m.name << " n " << s.n << " k " << s.k << " upper " << up << " notrans " << nt);
         const int64_t n = s.n, k = s.k, lda = (nt ? n : k) + 1, ldc = n + 1;
         const std::vector<float> a = wide(2 * lda * std::max<int64_t>(nt ? k : n, 1), 7);
         const std::vector<float> c0 = c_with_nan(up, n, ldc, 2, 11);
         std::vector<float> c = c0, cref = c0;
         const char* trans = nt ? "N" : "c";
-        qvn::mc::cherk_mc(up ? "U" : "l", trans, &n, &k, &s.alpha, a.data(), &lda, &s.beta, c.data(), &ldc, 1, 1);
-        if (k == 0) small_reference(up, nt, n, k, s.alpha, a.data(), lda, s.beta, cref.data(), ldc);
-        else split_reference(0, up, trans, n, k, s.alpha, a.data(), lda, s.beta, cref.data(), ldc);
+        m.variant(up ? "U" : "l", trans, &n, &k, &s.alpha, a.data(), &lda, &s.beta, c.data(), &ldc, 1, 1);
+        if (k == 0) small_reference(m, up, nt, n, k, s.alpha, a.data(), lda, s.beta, cref.data(), ldc);
+        else split_reference(m, 0, up, trans, n, k, s.alpha, a.data(), lda, s.beta, cref.data(), ldc);
         EXPECT_TRUE(same_bits(c, cref));
         EXPECT_TRUE(outside_kept(up, n, ldc, 2, c0, c));
         if (n <= 100) {
@@ -228,6 +281,7 @@ TEST(CherkMc, SplittersAndVariant) {
             }
         }
       }
+  }
 }
 
 }  // namespace
