@@ -252,3 +252,35 @@ TEST(Ssymm, VariantsAreAccurateAndFallBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Side L, m = 5: the row with four products (row 4 of upper, row 0 of
+// lower) sums them pairwise on mc3 and avx, left to right elsewhere. With
+// products 1, 0, 2^-24, 2^-24 the orders give 1 and 1 + 2^-23, and every
+// other element agrees across the targets.
+TEST(Ssymm, FiveRowsFourProductRowByTarget) {
+  const float tiny = std::ldexp(1.0f, -24);
+  for (int up = 0; up < 2; ++up) {
+    const int64_t M = 5, N = 1;
+    std::vector<float> a(25, 0.0f);
+    const int64_t row = up ? 4 : 0;
+    for (int64_t k = 0; k < 5; ++k) a[up ? k + 4 * 5 : k] = 1.0f;  // column 4 (upper) or 0 (lower)
+    std::vector<float> b(5, 0.0f);
+    const float q[4] = {1.0f, 0.0f, tiny, tiny};
+    for (int64_t l = 0; l < 4; ++l) b[up ? l : 1 + l] = q[l];
+    std::vector<float> first;
+    for (const member& m : kMembers) {
+      if (!qvn_test::can_run_case(m.t, "ssymm m = 5", m.name)) continue;
+      std::vector<float> c(5, 0.0f);
+      const float alpha = 1.0f, beta = 0.0f;
+      m.unblocked("L", up ? "U" : "L", &M, &N, &alpha, a.data(), &M, b.data(), &M, &beta, c.data(), &M);
+      EXPECT_EQ(c[row], m.pairwise5 ? 1.0f + 2 * tiny : 1.0f) << m.name << " upper " << up;
+      if (first.empty()) first = c;
+      for (int64_t i = 0; i < 5; ++i)
+        if (i != row) EXPECT_TRUE(same_bits(c[i], first[i])) << m.name << " row " << i;
+    }
+  }
+}
+
+}  // namespace
