@@ -1,0 +1,9 @@
+// SSYRK of the cbwr road: the blocked road over sgemm_cbwr.
+#include "blas3/s/sgemm.h"
+#include "blas3/symmetric/syrk_body.h"
+
+QVN_TARGET_NS_BEGIN
+
+void ssyrk_cbwr(QVN_SYRK_ARGS) { sym_body::ssyrk_blocked<&sgemm_cbwr>(QVN_SYRK_FWD); }
+
+QVN_TARGET_NS_END
