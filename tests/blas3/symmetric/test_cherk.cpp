@@ -262,7 +262,8 @@ TEST(Cherk, EdgesAndNoBufferFallback) {
     if (!qvn_test::can_run_case(m.t, "cherk edges", m.name)) continue;
     for (int up = 0; up < 2; ++up) {
       const int64_t n = 9, ldc = n, lda = n;
-      const std::vector<float> a = wide(2 * lda * 5, 3);
+      // Large enough for both forms: n x k (N) and k x n (C), lda = n.
+      const std::vector<float> a = wide(2 * lda * n, 3);
       const std::vector<float> c0 = c_with_nan(up, n, ldc, 2, 8);
       const int64_t k5 = 5, k0 = 0;
       const float two = 2.0f, zero = 0.0f, one = 1.0f, mone = -1.0f;
