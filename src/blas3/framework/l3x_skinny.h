@@ -329,3 +329,33 @@ void m6k6_kernel(const char*, const char*, const int64_t*, const int64_t* n_, co
 
 }  // namespace l3x
 QVN_TARGET_NS_END
+
+// The six skinny members of a target under their names (the NN and TN
+// kernels of both beta forms and the two entries), defined in the
+// including target's namespace. For the TN kernels n is the group width.
+#define QVN_DGEMM_SKINNY_ARGS                                                                    \
+  const int64_t *m, const int64_t *n, const int64_t *k, const double *alpha, const double *a,   \
+      const int64_t *lda, const double *b, const int64_t *ldb, const double *beta, double *c,   \
+      const int64_t *ldc
+#define QVN_DGEMM_SKINNY_FWD m, n, k, alpha, a, lda, b, ldb, beta, c, ldc
+#define QVN_DGEMM_SKINNY_MEMBERS(t)                                                              \
+  void dgemm_skinny_nn_kernel_##t(QVN_DGEMM_SKINNY_ARGS) {                                       \
+    l3x::skinny_nn_kernel<false>(QVN_DGEMM_SKINNY_FWD);                                          \
+  }                                                                                              \
+  void dgemm_skinny_nn_kernel_beta0_##t(QVN_DGEMM_SKINNY_ARGS) {                                 \
+    l3x::skinny_nn_kernel<true>(QVN_DGEMM_SKINNY_FWD);                                           \
+  }                                                                                              \
+  void dgemm_skinny_tn_kernel_##t(QVN_DGEMM_SKINNY_ARGS) {                                       \
+    l3x::skinny_tn_kernel<false>(QVN_DGEMM_SKINNY_FWD);                                          \
+  }                                                                                              \
+  void dgemm_skinny_tn_kernel_beta0_##t(QVN_DGEMM_SKINNY_ARGS) {                                 \
+    l3x::skinny_tn_kernel<true>(QVN_DGEMM_SKINNY_FWD);                                           \
+  }                                                                                              \
+  void dgemm_skinny_nn_##t(QVN_DGEMM_SKINNY_ARGS) {                                              \
+    l3x::skinny_nn_entry(dgemm_skinny_nn_kernel_##t, dgemm_skinny_nn_kernel_beta0_##t,           \
+                         QVN_DGEMM_SKINNY_FWD);                                                  \
+  }                                                                                              \
+  void dgemm_skinny_tn_##t(QVN_DGEMM_SKINNY_ARGS) {                                              \
+    l3x::skinny_tn_entry(dgemm_skinny_tn_kernel_##t, dgemm_skinny_tn_kernel_beta0_##t,           \
+                         QVN_DGEMM_SKINNY_FWD);                                                  \
+  }

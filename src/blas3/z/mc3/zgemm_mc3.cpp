@@ -6,6 +6,7 @@
 #include "blas3/framework/blocked_driver.h"
 #include "blas3/framework/ko_block_clip.h"
 #include "blas3/framework/l3_util.h"
+#include "blas3/z/zgemm_kobj_road.h"
 #include "blas3/z/mc3/zgemm_mc3_ko.h"
 #include "blas3/z/smallk/zgemm_smallk.h"
 #include "runtime/cpu.h"
@@ -56,41 +57,25 @@ int32_t zl3_ko_work_alloc_mc3(int32_t request, void** buffer, l3_kobj<double>* o
   return l3::work_place(request, buffer, obj, false);
 }
 
-// Only the packed-both loop nest is served. The kernel always adds, so a
-// zero beta clears C first (C is not read) and the nest then adds to it.
 int32_t zgemm_blocked_mc3(QVN_GEMM_BLOCKED_PARAMS(double)) {
-  if (strategy != strategy_choose && strategy != strategy_nkm_pack_ab) return 1;
-  if (*m > 0 && *n > 0 && l3::is_zero<z_elem>(beta)) {
-    zgemm_beta_mc3(m, n, beta, c, ldc);
-    static constexpr l3::scalar<z_elem> one = l3::one_scalar<z_elem>();
-    return gemm_blocked<z_elem, zgemm_beta_mc3, zgemm_nopack_mc3, return_two>(
-        transa, transb, m, n, k, alpha, a, lda, b, ldb, one.v, c, ldc, strategy, obj);
-  }
-  return gemm_blocked<z_elem, zgemm_beta_mc3, zgemm_nopack_mc3, return_two>(QVN_GEMM_BLOCKED_FWD);
+  return zroad::blocked<zgemm_beta_mc3, zgemm_nopack_mc3>(QVN_GEMM_BLOCKED_FWD);
 }
 
 void zgemm_small_k_select_mc3(QVN_GEMM_PARAMS(double)) {
-  const int64_t kk = *k;
-  if (kk < 1 || kk > 10) return;
-  gemm_sig<double>* const f = zgemm_small_k_mc3[kk - 1].load(std::memory_order_acquire);
-  if (f != nullptr) f(QVN_GEMM_FWD);
+  zroad::small_k_select<zgemm_small_k_mc3>(QVN_GEMM_FWD);
 }
 
-void zgemm_mc3(QVN_GEMM_PARAMS(double)) {
-  if (*m <= 0 || *n <= 0) return;
-  if (*m <= 10 && *n <= 10 && *k >= 1 && *k <= 10 && l3::is_one<z_elem>(beta) && *m >= 3 && *n >= 3 &&
-      zgemm_small_k_mc3[*k - 1].load(std::memory_order_acquire) != nullptr)
-    return zgemm_small_k_select_mc3(QVN_GEMM_FWD);
-  l3_kobj<double> obj;
-  l3_kobj_clear(&obj);
-  zl3_kobj_init_mc3(&obj);
-  static constexpr l3::scalar<z_elem> one = l3::one_scalar<z_elem>();
-  if (!l3::is_one<z_elem>(beta)) zgemm_beta_mc3(m, n, beta, c, ldc);
-  if (l3::is_zero<z_elem>(alpha)) return;
-  if (*m < obj.mr || *n < obj.nr || *k < obj.kr)
-    return zgemm_nopack_mc3(transa, transb, m, n, k, alpha, a, lda, b, ldb, one.v, c, ldc);
-  obj.blocking(m, n, k, &obj);
-  zgemm_blocked_mc3(transa, transb, m, n, k, alpha, a, lda, b, ldb, one.v, c, ldc, return_two(), &obj);
-}
+namespace {
+struct road_mc3 {
+  static constexpr std::atomic<gemm_sig<double>*>* small_k = zgemm_small_k_mc3;
+  static constexpr auto select = zgemm_small_k_select_mc3;
+  static constexpr auto beta = zgemm_beta_mc3;
+  static constexpr auto nopack = zgemm_nopack_mc3;
+  static constexpr auto blocked = zgemm_blocked_mc3;
+  static constexpr auto init = zl3_kobj_init_mc3;
+};
+}  // namespace
+
+void zgemm_mc3(QVN_GEMM_PARAMS(double)) { zroad::variant<road_mc3>(QVN_GEMM_FWD); }
 
 QVN_TARGET_NS_END
