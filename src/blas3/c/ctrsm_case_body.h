@@ -1,6 +1,7 @@
 // The CTRSM case kernels of the def target and the reproducible mode: one
 // diagonal block of at most 32 along the triangle (the layers never pass
-// more; the reciprocal table holds 128), alpha already applied. Each kernel
+// more; the reciprocal table holds k_recip_table, and the entries hand a
+// larger non-unit triangle to the plain solver), alpha already applied. Each kernel
 // forms the reciprocals of the diagonal once per call, in double precision,
 // and then only multiplies, adds and subtracts in single precision.
 //
@@ -25,6 +26,11 @@ namespace ctrsm_body {
 
 inline bool is_letter(const char* p, char up) { return *p == up || *p == up + ('a' - 'A'); }
 
+// The reciprocals of the diagonal a kernel keeps on its stack, and the unit
+// alpha of a triangle handed to the plain solver (alpha is already applied).
+constexpr int64_t k_recip_table = 128;
+constexpr float k_one[2] = {1.0f, 0.0f};
+
 // Left kernels. bottom: substitution from the last row up (left op N with
 // an upper block, left op T/C with a lower one). cols: the coefficients of
 // row u are column u of A (op T/C), conjugated when cj.
@@ -34,7 +40,7 @@ void left_kernel(bool bottom, bool cols, bool cj, bool nonunit, const int64_t* m
                  const int64_t* ldb) {
   using namespace ctrsm_ar;
   const int64_t M = *m, la = *lda, lb = *ldb;
-  cx r[128];
+  cx r[k_recip_table];
   auto Ap = [&](int64_t i, int64_t j) { return a + 2 * (i + j * la); };
   auto coef = [&](int64_t u, int64_t t) {
     if (!cols) return ld(Ap(u, t));
@@ -132,7 +138,7 @@ void right_kernel(bool rows_of_a, bool forward, bool cj, bool nonunit, const int
     if (!rows_of_a) return ld(Ap(k, j));
     return cj ? conj(ld(Ap(j, k))) : ld(Ap(j, k));
   };
-  cx r[128];
+  cx r[k_recip_table];
   if (nonunit)
     for (int64_t j = 0; j < N; ++j) r[j] = recip(coef(j, j));
   if (M <= 0) return;

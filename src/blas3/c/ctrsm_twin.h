@@ -35,23 +35,35 @@
     ctrsm_body::unblocked<sums>(side, uplo, transa, diag, m, n, alpha, a, lda, b, ldb);          \
   }                                                                                              \
   void ctrsm_case_left_upper_n_##t(QVN_CTRSM_ARGS) {                                             \
+    if (*m > ctrsm_body::k_recip_table && is_letter(diag, 'N'))                                 \
+      return ctrsm_unblocked_##t("L", "U", "N", diag, m, n, ctrsm_body::k_one, a, lda, b,       \
+                                 ldb, 1, 1, 1, 1);                                              \
     (void)side, (void)uplo, (void)transa, (void)alpha, (void)side_len, (void)uplo_len,           \
         (void)transa_len, (void)diag_len;                                                        \
     ctrsm_body::left_kernel<is_def>(true, false, false, is_letter(diag, 'N'), m, n, a, lda, b,   \
                                     ldb);                                                        \
   }                                                                                              \
   void ctrsm_case_left_lower_n_##t(QVN_CTRSM_ARGS) {                                             \
+    if (*m > ctrsm_body::k_recip_table && is_letter(diag, 'N'))                                 \
+      return ctrsm_unblocked_##t("L", "L", "N", diag, m, n, ctrsm_body::k_one, a, lda, b,       \
+                                 ldb, 1, 1, 1, 1);                                              \
     (void)side, (void)uplo, (void)transa, (void)alpha, (void)side_len, (void)uplo_len,           \
         (void)transa_len, (void)diag_len;                                                        \
     ctrsm_body::left_kernel<is_def>(false, false, false, is_letter(diag, 'N'), m, n, a, lda, b,  \
                                     ldb);                                                        \
   }                                                                                              \
   void ctrsm_case_left_tc_##t(QVN_CTRSM_ARGS) {                                                  \
+    if (*m > ctrsm_body::k_recip_table && is_letter(diag, 'N'))                                 \
+      return ctrsm_unblocked_##t("L", uplo, transa, diag, m, n, ctrsm_body::k_one, a, lda, b,   \
+                                 ldb, 1, 1, 1, 1);                                              \
     (void)side, (void)alpha, (void)side_len, (void)uplo_len, (void)transa_len, (void)diag_len;   \
     ctrsm_body::left_kernel<is_def>(!is_letter(uplo, 'U'), true, is_letter(transa, 'C'),         \
                                     is_letter(diag, 'N'), m, n, a, lda, b, ldb);                 \
   }                                                                                              \
   void ctrsm_case_right_n_##t(QVN_CTRSM_ARGS) {                                                  \
+    if (*n > ctrsm_body::k_recip_table && is_letter(diag, 'N'))                                 \
+      return ctrsm_unblocked_##t("R", uplo, "N", diag, m, n, ctrsm_body::k_one, a, lda, b,      \
+                                 ldb, 1, 1, 1, 1);                                              \
     (void)side, (void)transa, (void)alpha, (void)side_len, (void)uplo_len, (void)transa_len,     \
         (void)diag_len;                                                                          \
     ctrsm_body::right_kernel<is_def>(false, is_letter(uplo, 'U'), false, is_letter(diag, 'N'),   \
@@ -59,6 +71,9 @@
   }                                                                                              \
   /* One body under both roads' names: it never looks at an address. */                          \
   void ctrsm_case_right_tc_##t(QVN_CTRSM_ARGS) {                                                 \
+    if (*n > ctrsm_body::k_recip_table && is_letter(diag, 'N'))                                 \
+      return ctrsm_unblocked_##t("R", uplo, transa, diag, m, n, ctrsm_body::k_one, a, lda, b,   \
+                                 ldb, 1, 1, 1, 1);                                              \
     (void)side, (void)alpha, (void)side_len, (void)uplo_len, (void)transa_len, (void)diag_len;   \
     ctrsm_body::right_kernel<false>(true, !is_letter(uplo, 'U'), is_letter(transa, 'C'),         \
                                     is_letter(diag, 'N'), m, n, a, lda, b, ldb);                 \

@@ -168,6 +168,36 @@ TEST(CtrsmCase, StaysInsideOperands) {
   }
 }
 
+// A non-unit triangle longer than the kernels' table of reciprocals (a
+// direct caller's; the layers pass at most 32) goes whole to the plain
+// solver of the same twin, with alpha one: its bits, and nothing written
+// outside B.
+TEST(CtrsmCase, LongTrianglesTakeThePlainSolver) {
+  const float one[2] = {1.0f, 0.0f};
+  for (const kernel& k : k_kernels) {
+    if (!qvn_test::can_run_case(k.tgt, "kernel", k.name)) continue;
+    const bool left = is_left(k.f);
+    const int64_t tri = 150, oth = 3, m = left ? tri : oth, n = left ? oth : tri;
+    const int64_t lda = tri, ldb = m;
+    for (char u : {'U', 'L'}) {
+      const char up = k.f == fam::left_upper_n ? 'U' : k.f == fam::left_lower_n ? 'L' : u;
+      const char t = k.f == fam::left_tc || k.f == fam::right_tc ? 'C' : 'N';
+      std::vector<float> a(2 * lda * tri);
+      ctrsm_ref::fill_triangle(a.data(), tri, lda, 21);
+      qvn_test::guard_pages gb(sizeof(float) * 2 * ldb * n);
+      ASSERT_NE(gb.map, nullptr);
+      float* b = reinterpret_cast<float*>(gb.map + gb.page + gb.span) - 2 * ldb * n;
+      ctrsm_ref::fill_wide(b, 2 * ldb * n, 22);
+      std::vector<float> want(b, b + 2 * ldb * n);
+      const char side = left ? 'L' : 'R', diag = 'N';
+      (k.def ? qvn::def::ctrsm_unblocked_def : qvn::cbwr::ctrsm_unblocked_cbwr)(
+          &side, &up, &t, &diag, &m, &n, one, a.data(), &lda, want.data(), &ldb, 1, 1, 1, 1);
+      call(k, 'X', u, t, diag, m, n, one, a.data(), lda, b, ldb);
+      EXPECT_TRUE(ctrsm_ref::same_bits(b, want.data(), 2 * ldb * n)) << k.name << u;
+    }
+  }
+}
+
 // Small documented values: 5 times the single nearest 1/3 (a product with
 // the reciprocal, not a quotient); the reciprocal of a tiny diagonal
 // overflows (the variants keep such diagonals away); a zero diagonal gives
