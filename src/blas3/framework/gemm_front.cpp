@@ -30,66 +30,35 @@ struct runtime_callees {
   static constexpr auto thread_count = thread_count_get;
 };
 
-// The fields are those of gemm_front_impl.h.
-struct sgemm_callees : runtime_callees {
-  using T = float;
-  static constexpr int64_t ew = 1;
-  static constexpr uint64_t elem_bytes = 4;
-  static constexpr const char* name = "SGEMM";
-  static constexpr bool complex_data = false;
-  static constexpr int64_t row_rule_rows = 16;
-  static constexpr int64_t row_rule_ld = 512;
-  static constexpr bool avx_blocked = true;
-  static constexpr auto gemv = sgemv_call;
-  static constexpr auto k1 = sgemm_k1_call;
-  static constexpr auto copy = SCOPY;
-  static constexpr auto dispatch = sgemm_dispatch;
+// One precision's callees; the fields are those of gemm_front_impl.h, the
+// element size and the complex flag following from the real type and the
+// reals per element.
+template <class R, int64_t EW, const char* Name, int64_t RowRows, int64_t RowLd, bool AvxBlocked,
+          auto Gemv, auto K1, auto Copy, auto Dispatch>
+struct gemm_callees : runtime_callees {
+  using T = R;
+  static constexpr int64_t ew = EW;
+  static constexpr uint64_t elem_bytes = sizeof(R) * EW;
+  static constexpr const char* name = Name;
+  static constexpr bool complex_data = EW == 2;
+  static constexpr int64_t row_rule_rows = RowRows;
+  static constexpr int64_t row_rule_ld = RowLd;
+  static constexpr bool avx_blocked = AvxBlocked;
+  static constexpr auto gemv = Gemv;
+  static constexpr auto k1 = K1;
+  static constexpr auto copy = Copy;
+  static constexpr auto dispatch = Dispatch;
 };
 
-struct dgemm_callees : runtime_callees {
-  using T = double;
-  static constexpr int64_t ew = 1;
-  static constexpr uint64_t elem_bytes = 8;
-  static constexpr const char* name = "DGEMM";
-  static constexpr bool complex_data = false;
-  static constexpr int64_t row_rule_rows = 8;
-  static constexpr int64_t row_rule_ld = 256;
-  static constexpr bool avx_blocked = false;
-  static constexpr auto gemv = dgemv_call;
-  static constexpr auto k1 = dgemm_k1_call;
-  static constexpr auto copy = dcopy_call;
-  static constexpr auto dispatch = dgemm_dispatch;
-};
-
-struct cgemm_callees : runtime_callees {
-  using T = float;
-  static constexpr int64_t ew = 2;
-  static constexpr uint64_t elem_bytes = 8;
-  static constexpr const char* name = "CGEMM";
-  static constexpr bool complex_data = true;
-  static constexpr int64_t row_rule_rows = 0;
-  static constexpr int64_t row_rule_ld = 0;
-  static constexpr bool avx_blocked = false;
-  static constexpr auto gemv = cgemv_call;
-  static constexpr auto k1 = cgemm_k1_call;
-  static constexpr auto copy = CCOPY;
-  static constexpr auto dispatch = cgemm_dispatch;
-};
-
-struct zgemm_callees : runtime_callees {
-  using T = double;
-  static constexpr int64_t ew = 2;
-  static constexpr uint64_t elem_bytes = 16;
-  static constexpr const char* name = "ZGEMM";
-  static constexpr bool complex_data = true;
-  static constexpr int64_t row_rule_rows = 0;
-  static constexpr int64_t row_rule_ld = 0;
-  static constexpr bool avx_blocked = false;
-  static constexpr auto gemv = zgemv_call;
-  static constexpr auto k1 = zgemm_k1_call;
-  static constexpr auto copy = zcopy_call;
-  static constexpr auto dispatch = zgemm_dispatch;
-};
+constexpr char k_sgemm[] = "SGEMM", k_dgemm[] = "DGEMM", k_cgemm[] = "CGEMM", k_zgemm[] = "ZGEMM";
+using sgemm_callees = gemm_callees<float, 1, k_sgemm, 16, 512, true, sgemv_call, sgemm_k1_call,
+                                   SCOPY, sgemm_dispatch>;
+using dgemm_callees = gemm_callees<double, 1, k_dgemm, 8, 256, false, dgemv_call, dgemm_k1_call,
+                                   dcopy_call, dgemm_dispatch>;
+using cgemm_callees = gemm_callees<float, 2, k_cgemm, 0, 0, false, cgemv_call, cgemm_k1_call,
+                                   CCOPY, cgemm_dispatch>;
+using zgemm_callees = gemm_callees<double, 2, k_zgemm, 0, 0, false, zgemv_call, zgemm_k1_call,
+                                   zcopy_call, zgemm_dispatch>;
 
 }  // namespace
 
