@@ -11,10 +11,30 @@
 
 #include "blas3/framework/blocked_driver.h"
 #include "blas3/framework/l3_util.h"
+#include "runtime/cpu.h"
 #include "runtime/target_ns.h"
 
 QVN_TARGET_NS_BEGIN
 namespace zroad {
+
+// The block choice of the mc3 row and the second mc row: K blocks of at
+// least 128 below 256 (K rounded to the unit), 128 up to 1024, else 256;
+// M blocks of mb_small rows when the cache level `level` (an index of
+// cpu_cache_sizes_get's table) is reported and holds at most `limit` bytes,
+// else mb_large; N blocks of up to nb_cap columns, rounded to the unit.
+template <int Level, int64_t Limit, int64_t MbSmall, int64_t MbLarge, int64_t NbCap>
+void blocking(const int64_t* n, const int64_t* k, l3_kobj<double>* o) {
+  if (o->kb == 0) {
+    const int64_t kk = *k;
+    o->kb = kk < 256 ? l3::max64(l3::round_up(kk, o->kr), 128) : kk <= 1024 ? 128 : 256;
+  }
+  if (o->mb == 0) {
+    int64_t t[5] = {0, 0, 0, 0, 0};
+    cpu_cache_sizes_get(t);
+    o->mb = t[0] != 0 && t[Level] <= Limit ? MbSmall : MbLarge;
+  }
+  if (o->nb == 0) o->nb = l3::round_up(l3::min64(l3::max64(*n, o->nr), NbCap), o->nr);
+}
 
 // Only the packed-both loop nest is served. The kernels always add, so a
 // zero beta clears C first (C is not read) and the nest then adds to it.

@@ -63,18 +63,8 @@ void zl3_ko_blocking_mc(const int64_t* m, const int64_t* n, const int64_t* k, l3
 
 // Row 1: K blocks as on mc3; M blocks of 256 under a second cache level of
 // at most 3 MiB, else 512; N blocks of up to 5000 columns.
-void zl3_ko_blocking_alt_mc(const int64_t* m, const int64_t* n, const int64_t* k, l3_kobj<double>* o) {
-  (void)m;
-  if (o->kb == 0) {
-    const int64_t kk = *k;
-    o->kb = kk < 256 ? max64(round_up(kk, o->kr), 128) : kk <= 1024 ? 128 : 256;
-  }
-  if (o->mb == 0) {
-    int64_t t[5] = {0, 0, 0, 0, 0};
-    cpu_cache_sizes_get(t);
-    o->mb = t[0] != 0 && t[2] <= 3145728 ? 256 : 512;
-  }
-  if (o->nb == 0) o->nb = round_up(min64(max64(*n, o->nr), 5000), o->nr);
+void zl3_ko_blocking_alt_mc(const int64_t*, const int64_t* n, const int64_t* k, l3_kobj<double>* o) {
+  zroad::blocking<2, 3145728, 256, 512, 5000>(n, k, o);
 }
 
 int32_t zl3_ko_block_clip_mc(int32_t request, int32_t clip, const int64_t* m, const int64_t* n, const int64_t* k,

@@ -18,10 +18,6 @@ std::atomic<gemm_sig<double>*> zgemm_small_k_mc3[10] = {
     zgemm_small_k1_mc3, zgemm_small_k2_mc3, zgemm_small_k3_mc3, zgemm_small_k4_mc3, zgemm_small_k5_mc3, zgemm_small_k6_mc3, zgemm_small_k7_mc3, zgemm_small_k8_mc3, zgemm_small_k9_mc3, zgemm_small_k10_mc3};
 
 namespace {
-using l3::max64;
-using l3::min64;
-using l3::round_up;
-
 constexpr l3_kobj_row<double> zrow_mc3 = {
     1, 4, 4, 1, 2, 4, 4, strategy_nkm_pack_ab,
     zl3_ko_blocking_mc3, zl3_ko_block_clip_mc3, zl3_ko_work_alloc_mc3,
@@ -34,18 +30,8 @@ void zl3_kobj_init_mc3(l3_kobj<double>* obj) { l3_kobj_fill(obj, zrow_mc3, 0); }
 
 // K blocks of 128 or 256; M blocks of 160 rows under a third cache level of
 // at most 4 MiB, else 256; N blocks of up to 2000 columns.
-void zl3_ko_blocking_mc3(const int64_t* m, const int64_t* n, const int64_t* k, l3_kobj<double>* o) {
-  (void)m;
-  if (o->kb == 0) {
-    const int64_t kk = *k;
-    o->kb = kk < 256 ? max64(round_up(kk, o->kr), 128) : kk <= 1024 ? 128 : 256;
-  }
-  if (o->mb == 0) {
-    int64_t t[5] = {0, 0, 0, 0, 0};
-    cpu_cache_sizes_get(t);
-    o->mb = t[0] != 0 && t[3] <= 4194304 ? 160 : 256;
-  }
-  if (o->nb == 0) o->nb = round_up(min64(max64(*n, o->nr), 2000), o->nr);
+void zl3_ko_blocking_mc3(const int64_t*, const int64_t* n, const int64_t* k, l3_kobj<double>* o) {
+  zroad::blocking<3, 4194304, 160, 256, 2000>(n, k, o);
 }
 
 int32_t zl3_ko_block_clip_mc3(int32_t request, int32_t clip, const int64_t* m, const int64_t* n, const int64_t* k,
