@@ -266,6 +266,36 @@ TEST(CtrmmCase, WorkedAssociations) {
   }
 }
 
+// Alpha is always multiplied in: with alpha one an infinite imaginary part
+// turns the real part into NaN (0 times infinity), with alpha zero a finite
+// element becomes zero and an infinite one NaN. Unit diagonal, order 1, so
+// each result is alpha times its own element; five elements cover the
+// vector and the single-element paths.
+TEST(CtrmmCase, AlphaIsAlwaysApplied) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const float one[2] = {1.0f, 0.0f}, zero[2] = {0.0f, 0.0f};
+  const float a[2] = {nan, nan};  // the unit diagonal is not read
+  for (const kernel& k : k_kernels) {
+    if (!qvn_test::can_run_case(k.tgt, "kernel", k.name)) continue;
+    const int64_t t = 1, o = 5, m = k.left ? t : o, n = k.left ? o : t, ld = m, up = 1, nu = 0;
+    for (const float* al : {one, zero}) {
+      float b[10] = {1.0f, 2.0f, 3.0f, inf, -1.0f, 0.5f, 2.0f, -4.0f, 0.25f, inf};
+      k.fn(&m, &n, al, a, &t, b, &ld, &up, &nu);
+      for (int e = 0; e < 5; ++e) {
+        const bool infinite = e == 1 || e == 4;
+        if (al == one) {
+          EXPECT_EQ(std::isnan(b[2 * e]), infinite) << k.name << " element " << e;
+          EXPECT_FALSE(std::isnan(b[2 * e + 1])) << k.name << " element " << e;
+        } else {
+          EXPECT_EQ(std::isnan(b[2 * e]), infinite) << k.name << " element " << e;
+          EXPECT_EQ(std::isnan(b[2 * e + 1]), infinite) << k.name << " element " << e;
+          if (!infinite) EXPECT_TRUE(b[2 * e] == 0.0f && b[2 * e + 1] == 0.0f);
+        }
+      }
+    }
+  }
+}
+
 // Operands flush against no-access pages on both sides (ldb = m, lda = t):
 // no kernel reads or writes past either end.
 TEST(CtrmmCase, KernelsStayInsideTheirOperands) {
