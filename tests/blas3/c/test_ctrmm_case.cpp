@@ -289,7 +289,9 @@ TEST(CtrmmCase, AlphaIsAlwaysApplied) {
         } else {
           EXPECT_EQ(std::isnan(b[2 * e]), infinite) << k.name << " element " << e;
           EXPECT_EQ(std::isnan(b[2 * e + 1]), infinite) << k.name << " element " << e;
-          if (!infinite) EXPECT_TRUE(b[2 * e] == 0.0f && b[2 * e + 1] == 0.0f);
+          if (!infinite) {
+            EXPECT_TRUE(b[2 * e] == 0.0f && b[2 * e + 1] == 0.0f);
+          }
         }
       }
     }
