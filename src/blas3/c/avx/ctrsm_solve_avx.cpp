@@ -27,7 +27,12 @@ struct cv {
   __m256 re, im;
 };
 
+// The empty asm ties the coefficient's address to the accumulator's last
+// value, so each broadcast stays next to its use: hoisted all at once, the
+// 32 broadcasts of a tile would push the accumulators out of the sixteen
+// registers.
 inline __attribute__((always_inline)) void update(cv& a, const float* c, cv x) {
+  __asm__("" : "+r"(c) : "x"(a.re), "x"(a.im));
   const __m256 cr = _mm256_broadcast_ss(c), ci = _mm256_broadcast_ss(c + 1);
   a.re = _mm256_sub_ps(a.re, _mm256_mul_ps(cr, x.re));
   a.re = _mm256_add_ps(a.re, _mm256_mul_ps(ci, x.im));
