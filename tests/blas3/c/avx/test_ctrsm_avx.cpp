@@ -226,14 +226,36 @@ TEST(CtrsmAvx, EveryCaseSolvesAcrossTheBlockSizes) {
         EXPECT_LT(residual(p, b0, {alpha[0], alpha[1]}), 2e-6L)
             << s.side << uo[0] << uo[1] << diag << " m=" << s.m << " n=" << s.n;
       }
-  // Two problems across the recursion levels.
-  const size large[] = {{'L', 260, 12}, {'R', 10, 520}};
+  // Across the recursion levels: left 300 rows (blocks of 128), right
+  // 600 columns (blocks of 128, leaves of 32, a short block of 88).
+  const size large[] = {{'L', 300, 12}, {'R', 10, 600}};
   for (const size& s : large)
-    for (const auto& uo : {k_uplo_op[0], k_uplo_op[5]}) {
+    for (const auto& uo : {k_uplo_op[s.side == 'L' ? 0 : 5]}) {
       problem p = make_problem(s.side, uo[0], uo[1], 'N', s.m, s.n, seed += 11);
       const std::vector<float> b0 = p.b;
       variant(p, alpha);
       EXPECT_LT(residual(p, b0, {alpha[0], alpha[1]}), 4e-6L) << s.side << uo[0] << uo[1];
+    }
+}
+
+// The order of the triangle around every block edge of the two levels and
+// of the kernels' tiles, the cases taken in turn.
+TEST(CtrsmAvx, BlockEdges) {
+  QVN_REQUIRE_TARGET(target::avx);
+  const float alpha[2] = {-1.25f, 0.5f};
+  uint32_t seed = 900;
+  int turn = 0;
+  for (char side : {'L', 'R'})
+    for (int64_t order : {7, 8, 9, 31, 32, 33, 63, 64, 65, 127, 128, 129, 255, 256, 257}) {
+      const auto& uo = k_uplo_op[turn % 6];
+      const char diag = turn++ % 4 < 2 ? 'N' : 'U';
+      const int64_t other = 5 + order % 11;
+      problem p = make_problem(side, uo[0], uo[1], diag, side == 'L' ? order : other,
+                               side == 'L' ? other : order, seed += 13);
+      const std::vector<float> b0 = p.b;
+      variant(p, alpha);
+      EXPECT_LT(residual(p, b0, {alpha[0], alpha[1]}), 4e-6L)
+          << side << uo[0] << uo[1] << diag << " order=" << order;
     }
 }
 
