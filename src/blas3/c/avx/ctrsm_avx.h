@@ -43,6 +43,13 @@ using ctrsm_pack_avx_sig = void(const char* side, const char* uplo, const char* 
 
 namespace avx {
 
+// The two level records of ctrsm_avx for side left or right, op N or not,
+// and m x n (block sizes and update orientation; the areas unset), and the
+// sizes of the two work areas; the buffer asked for is their sum plus
+// 16 KiB for the roundings of both areas to 4096 bytes.
+void ctrsm_avx_levels(bool left, bool notrans, int64_t m, int64_t n, l3_block_level* lv,
+                      int64_t* diag_bytes, int64_t* solve_bytes);
+
 ctrsm_rec_sig ctrsm_recursive_left_avx, ctrsm_recursive_right_avx;
 ctrsm_rec_sig ctrsm_leaf_left_avx, ctrsm_leaf_right_avx;
 

@@ -63,6 +63,32 @@ void ctrsm_recursive_right_avx(const char* upper, const char* notrans, const cha
                               last, levels, kobj);
 }
 
+void ctrsm_avx_levels(bool left, bool notrans, int64_t m, int64_t n, l3_block_level* lv,
+                      int64_t* diag_bytes, int64_t* solve_bytes) {
+  int64_t tri0, tri1;  // block order along the triangle, levels 0 and 1
+  if (left) {
+    if (m < 256) tri0 = 256, tri1 = 256;
+    else if (m < 4096) tri0 = 128, tri1 = 128;
+    else tri0 = 512, tri1 = 128;
+  } else {
+    if (n < 256) tri0 = 256, tri1 = 256;
+    else if (n < 512) tri0 = 128, tri1 = 128;
+    else if (n < 2048 || (n < 4096 && m < 200)) tri0 = 128, tri1 = 32;
+    else tri0 = 512, tri1 = 128;
+  }
+  for (int j = 0; j < 2; ++j) {
+    const int64_t tri = j == 0 ? tri0 : tri1;
+    lv[j].row_block = left ? tri : 512;
+    lv[j].col_block = left ? 512 : tri;
+    lv[j].row_panel = left ? !notrans : notrans;
+  }
+  // Room for q*p packed values and p*1024 bytes of kernel scratch, p the
+  // last level's block order and q about half of it, both rounded up to 4.
+  const int64_t p = round4(tri1), q = round4(tri1 / 2 + 2);
+  *diag_bytes = 8 * q * p;
+  *solve_bytes = 1024 * p;
+}
+
 void ctrsm_avx(QVN_CTRSM_ARGS) {
   (void)side_len, (void)uplo_len, (void)transa_len, (void)diag_len;
   const int64_t M = *m, N = *n;
@@ -77,32 +103,11 @@ void ctrsm_avx(QVN_CTRSM_ARGS) {
   const char trans_t_f = (*transa & ~0x20) == 'T';
 
   l3_block_level lv[2] = {};
-  int64_t tri0, tri1;  // block order along the triangle, levels 0 and 1
-  if (left) {
-    if (M < 256) tri0 = 256, tri1 = 256;
-    else if (M < 4096) tri0 = 128, tri1 = 128;
-    else tri0 = 512, tri1 = 128;
-  } else {
-    if (N < 256) tri0 = 256, tri1 = 256;
-    else if (N < 512) tri0 = 128, tri1 = 128;
-    else if (N < 2048 || (N < 4096 && M < 200)) tri0 = 128, tri1 = 32;
-    else tri0 = 512, tri1 = 128;
-  }
-  for (int j = 0; j < 2; ++j) {
-    const int64_t tri = j == 0 ? tri0 : tri1;
-    lv[j].row_block = left ? tri : 512;
-    lv[j].col_block = left ? 512 : tri;
-    lv[j].row_panel = left ? !notrans_f : notrans_f;
-  }
   const int64_t last = 1;
-
-  // p*1024 bytes of kernel scratch and room for q*p packed values, p the
-  // last level's block order and q about half of it, both rounded up to 4;
-  // 16 KiB more covers the two roundings to 4096.
-  const int64_t s = tri1, p = round4(s), q = round4(s / 2 + 2);
-  const int64_t diag_bytes = 8 * q * p, solve_bytes = 1024 * p;
+  int64_t diag_bytes, solve_bytes;
+  ctrsm_avx_levels(left, notrans_f != 0, M, N, lv, &diag_bytes, &solve_bytes);
   char* buf = static_cast<char*>(
-      mem_buffer_alloc(static_cast<uint64_t>(solve_bytes + diag_bytes + 16384), 128));
+      mem_buffer_alloc(static_cast<uint64_t>(diag_bytes + solve_bytes + 16384), 128));
   if (alloc_failed(buf, "CTRSM")) {
     ctrsm_unblocked_avx(side, uplo, transa, diag, m, n, alpha, a, lda, b, ldb);
     return;

@@ -384,6 +384,41 @@ TEST(CtrsmAvx, NoBufferFallsBackToTheUnblockedSolver) {
     }
 }
 
+// The level records and area sizes at the edges of the size classes.
+TEST(CtrsmAvx, LevelTable) {
+  struct row {
+    char side;
+    int64_t m, n;
+    int64_t blk0, blk1;  // along the triangle, levels 0 and 1
+    uint64_t bytes;      // the buffer asked for
+  };
+  const row rows[] = {
+      {'L', 255, 9, 256, 256, 548864},    {'L', 256, 9, 128, 128, 217088},
+      {'L', 4095, 9, 128, 128, 217088},   {'L', 4096, 9, 512, 128, 217088},
+      {'R', 9, 255, 256, 256, 548864},    {'R', 9, 256, 128, 128, 217088},
+      {'R', 9, 511, 128, 128, 217088},    {'R', 9, 512, 128, 32, 54272},
+      {'R', 199, 2047, 128, 32, 54272},   {'R', 200, 2047, 128, 32, 54272},
+      {'R', 199, 2048, 128, 32, 54272},   {'R', 200, 2048, 512, 128, 217088},
+      {'R', 199, 4095, 128, 32, 54272},   {'R', 200, 4095, 512, 128, 217088},
+      {'R', 199, 4096, 512, 128, 217088}, {'R', 200, 4096, 512, 128, 217088},
+  };
+  for (const row& r : rows)
+    for (bool nt : {true, false}) {
+      qvn::l3_block_level lv[2] = {};
+      int64_t diag_bytes = 0, solve_bytes = 0;
+      qvn::avx::ctrsm_avx_levels(r.side == 'L', nt, r.m, r.n, lv, &diag_bytes, &solve_bytes);
+      const bool left = r.side == 'L';
+      for (int j = 0; j < 2; ++j) {
+        const int64_t blk = j == 0 ? r.blk0 : r.blk1;
+        EXPECT_EQ(left ? lv[j].row_block : lv[j].col_block, blk) << r.side << r.m << "x" << r.n;
+        EXPECT_EQ(left ? lv[j].col_block : lv[j].row_block, 512);
+        // Every update follows the solve of its block.
+        EXPECT_EQ(lv[j].row_panel, left ? !nt : nt);
+      }
+      EXPECT_EQ(static_cast<uint64_t>(diag_bytes + solve_bytes + 16384), r.bytes) << r.side << r.m << "x" << r.n;
+    }
+}
+
 // The buffer asked for follows the last level's block order s:
 // 548,864 bytes for 256, 217,088 for 128, 54,272 for 32.
 TEST(CtrsmAvx, BufferRequestFollowsTheLevelTable) {
