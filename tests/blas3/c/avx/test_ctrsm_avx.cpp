@@ -384,6 +384,32 @@ TEST(CtrsmAvx, NoBufferFallsBackToTheUnblockedSolver) {
     }
 }
 
+// The recursive solvers without a kernel object update through the plain
+// CGEMM of the target; the solve is the same problem solved.
+TEST(CtrsmAvx, RecursiveSolversWithoutKernelObject) {
+  QVN_REQUIRE_TARGET(target::avx);
+  const size_t bytes = 1 << 20;
+  std::vector<char> buf(bytes);
+  for (char side : {'L', 'R'}) {
+    problem p = make_problem(side, 'L', 'T', 'N', side == 'L' ? 270 : 6, side == 'L' ? 6 : 270, 41);
+    const std::vector<float> b0 = p.b;
+    qvn::l3_block_level lv[2] = {};
+    int64_t diag_bytes, solve_bytes;
+    qvn::avx::ctrsm_avx_levels(side == 'L', false, p.m, p.n, lv, &diag_bytes, &solve_bytes);
+    ASSERT_LE(static_cast<size_t>(diag_bytes + solve_bytes), bytes);
+    for (auto& l : lv) {
+      l.work_diag = buf.data(), l.work_solve = buf.data() + diag_bytes;
+      l.work_diag_bytes = diag_bytes, l.work_solve_bytes = solve_bytes;
+    }
+    const char upper = 0, nt = 0, tt = 1;
+    const int64_t last = 1;
+    (side == 'L' ? qvn::avx::ctrsm_recursive_left_avx : qvn::avx::ctrsm_recursive_right_avx)(
+        &upper, &nt, &tt, &p.diag, &p.m, &p.n, k_one, p.a.data(), &p.lda, p.b.data(), &p.ldb, 0,
+        &last, lv, nullptr);
+    EXPECT_LT(residual(p, b0, {1.0f, 0.0f}), 4e-6L) << side;
+  }
+}
+
 // The level records and area sizes at the edges of the size classes.
 TEST(CtrsmAvx, LevelTable) {
   struct row {
