@@ -8,6 +8,9 @@
 
 #include "blas3/c/ctrmm.h"
 
+// The recursions' parameter list under its earlier name.
+#define QVN_CTRMM_REC_PARAMS QVN_CTRMM_REC_ARGS
+
 namespace qvn {
 
 // Fills the plan for one side: side left cuts the triangle at 256, 32 and 8
