@@ -77,7 +77,7 @@ inline void step(float* b, int64_t ldb, const bc (&c)[N][N], const bc& al) {
 template <int N, class T, int D>
 void unrolled(const float* alpha, bool al_one, const float* a, int64_t lda, float* b,
               int64_t m, int64_t ldb) {
-  bc c[N][N];
+  bc c[N][N] = {};  // entries outside the triangle stay unread
   const cx al = ld(alpha);
   for (int j = 0; j < N; ++j)
     for (int k = 0; k < N; ++k) {
