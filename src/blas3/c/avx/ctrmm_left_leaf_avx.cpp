@@ -1,0 +1,303 @@
+// The six side-L CTRMM leaf kernels of the avx target, B := op(A)*B for a
+// small m by m triangle (the left recursion hands down at most 8 rows),
+// from one template over the triangle, the op and the diagonal.
+//
+// Rows are produced in the order that keeps the product in place: a row of
+// B is overwritten only once no later step needs its input. op(A) upper
+// triangular (A upper as stored, or A lower transposed) goes top to bottom;
+// op(A) lower goes bottom to top. Columns go in groups of four (a 256-bit
+// vector of A serves four columns), then the last n mod 4 one at a time;
+// the two paths associate some sums differently, each by its own fixed
+// rule, so an element's bits depend on which path it went through.
+//
+// Op N works as rank-2 updates: each row pair's inputs are multiplied into
+// the rows that still accumulate, four rows per vector step. Ops T and C
+// work as dot products down a column of A, with a four-lane accumulator
+// over blocks of rows whose lanes are joined as (0 + 2) + (1 + 3). Op C
+// flips the sign bit of each element of A read, nothing else.
+#include "blas3/c/avx/ctrmm_avx.h"
+#include "blas3/c/avx/ctrmm_avx_common.h"
+
+QVN_TARGET_NS_BEGIN
+namespace {
+
+using namespace ctrmm_avx_detail;
+using V = simd::f32x8;
+
+// The four complex lanes of two vectors multiplied lane by lane.
+QVN_SIMD_INLINE V vmul(V a, V b) { return simd::cmul_sep(a, b); }
+// x*a for every lane of a.
+QVN_SIMD_INLINE V vscale(cx x, V a) { return cmul_bcast(io4::bcast(x.re), io4::bcast(x.im), a); }
+// (lane 0 + lane 2) + (lane 1 + lane 3).
+QVN_SIMD_INLINE cx join(V acc) {
+  const __m128 h = _mm_add_ps(_mm256_castps256_ps128(acc.v), _mm256_extractf128_ps(acc.v, 1));
+  alignas(16) float t[4];
+  _mm_store_ps(t, h);
+  return {t[0] + t[2], t[1] + t[3]};
+}
+// A vector whose lane 0 is x and whose other lanes are +0.
+QVN_SIMD_INLINE V lane0(cx x) { return {_mm256_setr_ps(x.re, x.im, 0, 0, 0, 0, 0, 0)}; }
+
+template <int Op>
+struct elems {
+  const float* a;
+  int64_t lda;
+  // a(i, k): A(i, k), conjugated for op C.
+  cx at(int64_t i, int64_t k) const {
+    const cx v = load(a + 2 * (i + k * lda));
+    return Op == op_c ? conj(v) : v;
+  }
+  // a(i .. i+3, k).
+  V col4(int64_t i, int64_t k) const {
+    const V v = io4::load(a + 2 * (i + k * lda));
+    return Op == op_c ? simd::flip_im(v) : v;
+  }
+};
+
+struct mat {
+  float* b;
+  int64_t ldb;
+  float* p(int64_t i, int64_t j) const { return b + 2 * (i + j * ldb); }
+  cx at(int64_t i, int64_t j) const { return load(p(i, j)); }
+  void put(int64_t i, int64_t j, cx v) const { store(p(i, j), v); }
+  V col4(int64_t i, int64_t j) const { return io4::load(p(i, j)); }
+  void put4(int64_t i, int64_t j, V v) const { io4::store(p(i, j), v); }
+};
+
+// ---- op N, A upper: rows top to bottom ------------------------------------------------------------
+template <bool Unit, int W>
+void upper_n_cols(const elems<op_n>& A, const mat& B, int64_t m, int64_t j0) {
+  if (W == 4) {
+    const int64_t m2 = m & ~int64_t{1};
+    for (int64_t k = 0; k < m2; k += 2) {
+      cx x0[4], x1[4];
+      for (int c = 0; c < 4; ++c) x0[c] = B.at(k, j0 + c), x1[c] = B.at(k + 1, j0 + c);
+      const int64_t kb = k / 4 * 4;
+      for (int64_t i = 0; i < kb; i += 4) {
+        const V a0 = A.col4(i, k), a1 = A.col4(i, k + 1);
+        for (int c = 0; c < 4; ++c) {
+          V v = B.col4(i, j0 + c);
+          if (Unit) v = simd::add(simd::add(v, vscale(x1[c], a1)), vscale(x0[c], a0));
+          else v = simd::add(simd::add(v, vscale(x0[c], a0)), vscale(x1[c], a1));
+          B.put4(i, j0 + c, v);
+        }
+      }
+      for (int64_t i = kb; i < k; ++i)
+        for (int c = 0; c < 4; ++c)
+          B.put(i, j0 + c,
+                add(B.at(i, j0 + c), add(cmul(A.at(i, k), x0[c]), cmul(A.at(i, k + 1), x1[c]))));
+      for (int c = 0; c < 4; ++c) {
+        if (Unit) {
+          B.put(k, j0 + c, add(x0[c], cmul(A.at(k, k + 1), x1[c])));
+        } else {
+          B.put(k, j0 + c, add(cmul(A.at(k, k), x0[c]), cmul(A.at(k, k + 1), x1[c])));
+          B.put(k + 1, j0 + c, cmul(A.at(k + 1, k + 1), x1[c]));
+        }
+      }
+    }
+    if (m & 1) {
+      const int64_t r = m - 1, rb = r / 4 * 4;
+      cx x[4];
+      for (int c = 0; c < 4; ++c) x[c] = B.at(r, j0 + c);
+      for (int64_t i = 0; i < rb; i += 4) {
+        const V a0 = A.col4(i, r);
+        for (int c = 0; c < 4; ++c) B.put4(i, j0 + c, simd::add(B.col4(i, j0 + c), vscale(x[c], a0)));
+      }
+      for (int64_t i = rb; i < r; ++i)
+        for (int c = 0; c < 4; ++c) B.put(i, j0 + c, add(B.at(i, j0 + c), cmul(A.at(i, r), x[c])));
+      if (!Unit)
+        for (int c = 0; c < 4; ++c) B.put(r, j0 + c, cmul(A.at(r, r), x[c]));
+    }
+  } else {
+    for (int64_t k = 0; k < m; ++k) {
+      const cx x = B.at(k, j0);
+      int64_t i = 0;
+      for (; i + 4 <= k; i += 4) B.put4(i, j0, simd::add(B.col4(i, j0), vscale(x, A.col4(i, k))));
+      for (; i < k; ++i) B.put(i, j0, add(B.at(i, j0), cmul(A.at(i, k), x)));
+      if (!Unit) B.put(k, j0, cmul(A.at(k, k), x));
+    }
+  }
+}
+
+// ---- op N, A lower: rows bottom to top ------------------------------------------------------------
+template <bool Unit, int W>
+void lower_n_cols(const elems<op_n>& A, const mat& B, int64_t m, int64_t j0) {
+  if (W == 4) {
+    for (int64_t k = m - 2; k >= (m & 1); k -= 2) {
+      cx x0[4], x1[4];
+      for (int c = 0; c < 4; ++c) x0[c] = B.at(k, j0 + c), x1[c] = B.at(k + 1, j0 + c);
+      const int64_t r = m - k - 2, rb = r / 4 * 4;
+      for (int64_t i = k + 2; i < k + 2 + rb; i += 4) {
+        const V a0 = A.col4(i, k), a1 = A.col4(i, k + 1);
+        for (int c = 0; c < 4; ++c) {
+          V v = B.col4(i, j0 + c);
+          if (Unit) v = simd::add(simd::add(v, vscale(x1[c], a1)), vscale(x0[c], a0));
+          else v = simd::add(simd::add(v, vscale(x0[c], a0)), vscale(x1[c], a1));
+          B.put4(i, j0 + c, v);
+        }
+      }
+      for (int64_t i = k + 2 + rb; i < m; ++i)
+        for (int c = 0; c < 4; ++c)
+          B.put(i, j0 + c,
+                add(B.at(i, j0 + c), add(cmul(A.at(i, k), x0[c]), cmul(A.at(i, k + 1), x1[c]))));
+      for (int c = 0; c < 4; ++c) {
+        if (Unit) {
+          B.put(k + 1, j0 + c, add(x1[c], cmul(A.at(k + 1, k), x0[c])));
+        } else {
+          B.put(k + 1, j0 + c, add(cmul(A.at(k + 1, k + 1), x1[c]), cmul(A.at(k + 1, k), x0[c])));
+          B.put(k, j0 + c, cmul(A.at(k, k), x0[c]));
+        }
+      }
+    }
+    if (m & 1) {
+      cx x[4];
+      for (int c = 0; c < 4; ++c) x[c] = B.at(0, j0 + c);
+      const int64_t rb = (m - 1) / 4 * 4;
+      for (int64_t i = 1; i < 1 + rb; i += 4) {
+        const V a0 = A.col4(i, 0);
+        for (int c = 0; c < 4; ++c) B.put4(i, j0 + c, simd::add(B.col4(i, j0 + c), vscale(x[c], a0)));
+      }
+      for (int64_t i = 1 + rb; i < m; ++i)
+        for (int c = 0; c < 4; ++c) B.put(i, j0 + c, add(B.at(i, j0 + c), cmul(A.at(i, 0), x[c])));
+      if (!Unit)
+        for (int c = 0; c < 4; ++c) B.put(0, j0 + c, cmul(A.at(0, 0), x[c]));
+    }
+  } else {
+    for (int64_t k = m - 1; k >= 0; --k) {
+      const cx x = B.at(k, j0);
+      int64_t i = k + 1;
+      for (; i + 4 <= m; i += 4) B.put4(i, j0, simd::add(B.col4(i, j0), vscale(x, A.col4(i, k))));
+      for (; i < m; ++i) B.put(i, j0, add(B.at(i, j0), cmul(A.at(i, k), x)));
+      if (!Unit) B.put(k, j0, cmul(A.at(k, k), x));
+    }
+  }
+}
+
+// ---- op T or C, A upper (op(A) lower): rows bottom to top -------------------------------------------
+// The dot product of column t of A over rows 0 .. k-1 with column j of B;
+// `own` (unit diagonal) is the target row's input, the start of lane 0.
+template <bool Unit, int W, int Op>
+QVN_SIMD_INLINE cx upper_dot(const elems<Op>& A, const mat& B, int64_t k, int64_t t, int64_t j,
+                             cx own) {
+  cx s;
+  int64_t i;
+  if (W == 4) {
+    V acc = Unit ? lane0(own) : V{_mm256_setzero_ps()};
+    for (i = 0; i + 4 <= k; i += 4) acc = simd::add(acc, vmul(A.col4(i, t), B.col4(i, j)));
+    s = join(acc);
+  } else if (Unit) {
+    V acc = lane0(own), acc2{_mm256_setzero_ps()};
+    for (i = 0; i + 8 <= k; i += 8) {
+      acc = simd::add(acc, vmul(A.col4(i, t), B.col4(i, j)));
+      acc2 = simd::add(acc2, vmul(A.col4(i + 4, t), B.col4(i + 4, j)));
+    }
+    s = join(simd::add(acc, acc2));
+  } else {
+    V acc{_mm256_setzero_ps()};
+    for (i = 0; i + 8 <= k; i += 8) {
+      acc = simd::add(acc, vmul(A.col4(i, t), B.col4(i, j)));
+      acc = simd::add(acc, vmul(A.col4(i + 4, t), B.col4(i + 4, j)));
+    }
+    s = join(acc);
+  }
+  for (; i < k; ++i) s = add(s, cmul(A.at(i, t), B.at(i, j)));
+  return s;
+}
+
+template <bool Unit, int W, int Op>
+void upper_tc_cols(const elems<Op>& A, const mat& B, int64_t m, int64_t j0) {
+  for (int64_t k = m - 2; k >= (m & 1); k -= 2)
+    for (int c = 0; c < (W == 4 ? 4 : 1); ++c) {
+      const int64_t j = j0 + c;
+      const cx bk = B.at(k, j), bk1 = B.at(k + 1, j);
+      const cx s0 = upper_dot<Unit, W>(A, B, k, k, j, bk);
+      const cx s1 = upper_dot<Unit, W>(A, B, k, k + 1, j, bk1);
+      if (Unit) {
+        B.put(k, j, s0);
+        B.put(k + 1, j, add(s1, cmul(A.at(k, k + 1), bk)));
+      } else {
+        B.put(k, j, add(cmul(A.at(k, k), bk), s0));
+        B.put(k + 1, j, add(cmul(A.at(k + 1, k + 1), bk1), add(s1, cmul(A.at(k, k + 1), bk))));
+      }
+    }
+  if (m & 1)
+    for (int c = 0; c < (W == 4 ? 4 : 1); ++c) {
+      const int64_t j = j0 + c;
+      const cx x = B.at(0, j);
+      B.put(0, j, Unit ? x : cmul(A.at(0, 0), x));
+    }
+}
+
+// ---- op T or C, A lower (op(A) upper): rows top to bottom -------------------------------------------
+template <bool Unit, int W, int Op>
+void lower_tc_cols(const elems<Op>& A, const mat& B, int64_t m, int64_t j0) {
+  auto d = [&](int64_t r, int64_t j) { return Unit ? B.at(r, j) : cmul(A.at(r, r), B.at(r, j)); };
+  for (int64_t i0 = 0; i0 + 1 < m; i0 += 2)
+    for (int c = 0; c < (W == 4 ? 4 : 1); ++c) {
+      const int64_t j = j0 + c;
+      cx s0 = add(d(i0, j), cmul(A.at(i0 + 1, i0), B.at(i0 + 1, j)));
+      cx s1 = d(i0 + 1, j);
+      // Rows in blocks of 4 (a group) or 8 (one column), then one at a time.
+      const int64_t cnt = m - i0 - 2, step = W == 4 ? 4 : 8;
+      int64_t k = i0 + 2;
+      if (cnt >= step) {
+        const int64_t end = k + (cnt - cnt % step);
+        V acc0 = lane0(s0), acc1 = lane0(s1);
+        for (; k < end; k += 4) {
+          const V bv = B.col4(k, j);
+          acc0 = simd::add(acc0, vmul(A.col4(k, i0), bv));
+          acc1 = simd::add(acc1, vmul(A.col4(k, i0 + 1), bv));
+        }
+        s0 = join(acc0);
+        s1 = join(acc1);
+      }
+      for (; k < m; ++k) {
+        const cx bk = B.at(k, j);
+        s0 = add(s0, cmul(A.at(k, i0), bk));
+        s1 = add(s1, cmul(A.at(k, i0 + 1), bk));
+      }
+      B.put(i0, j, s0);
+      B.put(i0 + 1, j, s1);
+    }
+  if (m & 1)
+    for (int c = 0; c < (W == 4 ? 4 : 1); ++c) B.put(m - 1, j0 + c, d(m - 1, j0 + c));
+}
+
+template <bool Upper, int Op, bool Unit, int W>
+void cols(const float* a, int64_t lda, float* b, int64_t ldb, int64_t m, int64_t j0) {
+  const elems<Op> A{a, lda};
+  const mat B{b, ldb};
+  if constexpr (Op == op_n) {
+    if (Upper) upper_n_cols<Unit, W>(A, B, m, j0);
+    else lower_n_cols<Unit, W>(A, B, m, j0);
+  } else {
+    if (Upper) upper_tc_cols<Unit, W, Op>(A, B, m, j0);
+    else lower_tc_cols<Unit, W, Op>(A, B, m, j0);
+  }
+}
+
+template <bool Upper, int Op, bool Unit>
+QVN_OUT_OF_LINE void leaf(const float* a, int64_t lda, float* b, int64_t ldb, int64_t m, int64_t n) {
+  int64_t j = 0;
+  for (; j + 4 <= n; j += 4) cols<Upper, Op, Unit, 4>(a, lda, b, ldb, m, j);
+  for (; j < n; ++j) cols<Upper, Op, Unit, 1>(a, lda, b, ldb, m, j);
+}
+
+template <bool Upper, int Op>
+void kernel(const char* diag, const int64_t* m, const int64_t* n, const float* /*alpha*/,
+            const float* a, const int64_t* lda, float* b, const int64_t* ldb) {
+  if (*n <= 0 || *m <= 0) return;
+  if (*diag == 'U' || *diag == 'u') leaf<Upper, Op, true>(a, *lda, b, *ldb, *m, *n);
+  else leaf<Upper, Op, false>(a, *lda, b, *ldb, *m, *n);
+}
+
+}  // namespace
+
+void ctrmm_case_left_upper_n_avx(QVN_CTRMM_KERNEL_ARGS) { kernel<true, op_n>(QVN_CTRMM_KERNEL_FWD); }
+void ctrmm_case_left_upper_t_avx(QVN_CTRMM_KERNEL_ARGS) { kernel<true, op_t>(QVN_CTRMM_KERNEL_FWD); }
+void ctrmm_case_left_upper_c_avx(QVN_CTRMM_KERNEL_ARGS) { kernel<true, op_c>(QVN_CTRMM_KERNEL_FWD); }
+void ctrmm_case_left_lower_n_avx(QVN_CTRMM_KERNEL_ARGS) { kernel<false, op_n>(QVN_CTRMM_KERNEL_FWD); }
+void ctrmm_case_left_lower_t_avx(QVN_CTRMM_KERNEL_ARGS) { kernel<false, op_t>(QVN_CTRMM_KERNEL_FWD); }
+void ctrmm_case_left_lower_c_avx(QVN_CTRMM_KERNEL_ARGS) { kernel<false, op_c>(QVN_CTRMM_KERNEL_FWD); }
+
+QVN_TARGET_NS_END
