@@ -20,7 +20,7 @@ namespace R = ctrmm_avx_ref;
 
 struct kcase {
   const char* name;
-  qvn::avx::ctrmm_kernel_sig* fn;
+  qvn::ctrmm_small_sig* fn;
   bool upper;
   int op;
 };
@@ -84,7 +84,7 @@ TEST(CtrmmLeftLeafAvx, WorkedElements) {
   ctrsm_ref::fill_wide(b0.data(), 80, 32, -3, 3);
   auto A = [&](int64_t i, int64_t k) { return R::ld(a.data() + 2 * (i + k * ld)); };
   auto in = [&](int64_t i, int64_t j) { return R::ld(b0.data() + 2 * (i + j * ld)); };
-  auto run = [&](qvn::avx::ctrmm_kernel_sig* fn, const char* diag, int64_t m, int64_t n) {
+  auto run = [&](qvn::ctrmm_small_sig* fn, const char* diag, int64_t m, int64_t n) {
     std::vector<float> b = b0;
     fn(diag, &m, &n, nullptr, a.data(), &ld, b.data(), &ld);
     return b;

@@ -20,7 +20,7 @@ namespace R = ctrmm_avx_ref;
 
 struct kcase {
   const char* name;
-  qvn::avx::ctrmm_kernel_sig* fn;
+  qvn::ctrmm_small_sig* fn;
   bool upper;
   int op;
 };
