@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -13,8 +14,16 @@
 #include "blas3/c/avx/ctrmm_avx.h"
 #include "blas3/c/avx/ctrmm_avx_ref.h"
 #include "blas3/c/kobj/cl3_kobj.h"
+#include "support/child.h"
 #include "support/sanitized.h"
 #include "support/targets.h"
+
+namespace qvn {
+void ctrmm_dispatch(const char* side, const char* uplo, const char* transa, const char* diag,
+                    const int64_t* m, const int64_t* n, const float* alpha, const float* a,
+                    const int64_t* lda, float* b, const int64_t* ldb, int32_t side_len,
+                    int32_t uplo_len, int32_t transa_len, int32_t diag_len);
+}  // namespace qvn
 
 namespace {
 
@@ -227,6 +236,24 @@ TEST(CtrmmAvx, AlphaZeroAndEmptySizes) {
         for (float v : d) EXPECT_EQ(v, 3.0f);
       }
   }
+}
+
+// The dispatcher sends CPU-type code 4 to this variant.
+TEST(CtrmmAvx, DispatchedForItsCpuType) {
+  QVN_REQUIRE_TARGET(target::avx);
+  const auto r = qvn_test::run_in_child(
+      [] {
+        const int64_t m = 11, n = 13;
+        problem p(n, m, n, 5), q(n, m, n, 5);
+        const cx al{0.5f, -2.0f};
+        call('R', 'L', 'C', 'N', m, n, al, p.a.data(), p.lda, p.b.data(), p.ldb);
+        char s = 'R', u = 'L', t = 'C', d = 'N';
+        qvn::ctrmm_dispatch(&s, &u, &t, &d, &m, &n, &al.re, q.a.data(), &q.lda, q.b.data(), &q.ldb,
+                            1, 1, 1, 1);
+        std::exit(ctrsm_ref::same_bits(p.b.data(), q.b.data(), static_cast<int64_t>(p.b.size())) ? 0 : 3);
+      },
+      {{"QVN_DEBUG_CPU_TYPE", "4"}});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
 }
 
 // Accuracy of whole products, against long double.
