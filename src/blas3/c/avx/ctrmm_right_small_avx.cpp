@@ -41,7 +41,9 @@ template <class IO, class Cs, int N, bool Plain>
 QVN_SIMD_INLINE void row_step(const coefs<N>& t, float* bp, int64_t ldb) {
   using V = typename IO::V;
   V x[N];
+#pragma GCC unroll 8
   for (int k = 0; k < N; ++k) x[k] = IO::load(bp + 2 * k * ldb);
+#pragma GCC unroll 8
   for (int j = 0; j < N; ++j) {
     if (Plain && j == Cs::kept(N)) continue;
     V acc{};
