@@ -31,9 +31,8 @@ QVN_SIMD_INLINE V vscale(cx x, V a) { return cmul_bcast(io4::bcast(x.re), io4::b
 // (lane 0 + lane 2) + (lane 1 + lane 3).
 QVN_SIMD_INLINE cx join(V acc) {
   const __m128 h = _mm_add_ps(_mm256_castps256_ps128(acc.v), _mm256_extractf128_ps(acc.v, 1));
-  alignas(16) float t[4];
-  _mm_store_ps(t, h);
-  return {t[0] + t[2], t[1] + t[3]};
+  const __m128 s = _mm_add_ps(h, _mm_movehl_ps(h, h));
+  return {_mm_cvtss_f32(s), _mm_cvtss_f32(_mm_shuffle_ps(s, s, 1))};
 }
 // A vector whose lane 0 is x and whose other lanes are +0.
 QVN_SIMD_INLINE V lane0(cx x) { return {_mm256_setr_ps(x.re, x.im, 0, 0, 0, 0, 0, 0)}; }
@@ -64,6 +63,25 @@ struct mat {
   void put4(int64_t i, int64_t j, V v) const { io4::store(p(i, j), v); }
 };
 
+// The multipliers of a row pair in four columns, split into real and
+// imaginary broadcasts once per pair.
+struct pair_bcast {
+  V r0[4], i0[4], r1[4], i1[4];
+  pair_bcast(const cx* x0, const cx* x1) {
+    for (int c = 0; c < 4; ++c) {
+      r0[c] = io4::bcast(x0[c].re), i0[c] = io4::bcast(x0[c].im);
+      r1[c] = io4::bcast(x1[c].re), i1[c] = io4::bcast(x1[c].im);
+    }
+  }
+  // Four rows of one column: (v + x1*a1) + x0*a0 with a unit diagonal,
+  // (v + x0*a0) + x1*a1 otherwise.
+  template <bool Unit>
+  V update(int c, V v, V a0, V a1) const {
+    if (Unit) return simd::add(simd::add(v, cmul_bcast(r1[c], i1[c], a1)), cmul_bcast(r0[c], i0[c], a0));
+    return simd::add(simd::add(v, cmul_bcast(r0[c], i0[c], a0)), cmul_bcast(r1[c], i1[c], a1));
+  }
+};
+
 // ---- op N, A upper: rows top to bottom ------------------------------------------------------------
 template <bool Unit, int W>
 void upper_n_cols(const elems<op_n>& A, const mat& B, int64_t m, int64_t j0) {
@@ -73,13 +91,12 @@ void upper_n_cols(const elems<op_n>& A, const mat& B, int64_t m, int64_t j0) {
       cx x0[4], x1[4];
       for (int c = 0; c < 4; ++c) x0[c] = B.at(k, j0 + c), x1[c] = B.at(k + 1, j0 + c);
       const int64_t kb = k / 4 * 4;
-      for (int64_t i = 0; i < kb; i += 4) {
-        const V a0 = A.col4(i, k), a1 = A.col4(i, k + 1);
-        for (int c = 0; c < 4; ++c) {
-          V v = B.col4(i, j0 + c);
-          if (Unit) v = simd::add(simd::add(v, vscale(x1[c], a1)), vscale(x0[c], a0));
-          else v = simd::add(simd::add(v, vscale(x0[c], a0)), vscale(x1[c], a1));
-          B.put4(i, j0 + c, v);
+      if (kb > 0) {
+        const pair_bcast x(x0, x1);
+        for (int64_t i = 0; i < kb; i += 4) {
+          const V a0 = A.col4(i, k), a1 = A.col4(i, k + 1);
+          for (int c = 0; c < 4; ++c)
+            B.put4(i, j0 + c, x.update<Unit>(c, B.col4(i, j0 + c), a0, a1));
         }
       }
       for (int64_t i = kb; i < k; ++i)
@@ -127,13 +144,12 @@ void lower_n_cols(const elems<op_n>& A, const mat& B, int64_t m, int64_t j0) {
       cx x0[4], x1[4];
       for (int c = 0; c < 4; ++c) x0[c] = B.at(k, j0 + c), x1[c] = B.at(k + 1, j0 + c);
       const int64_t r = m - k - 2, rb = r / 4 * 4;
-      for (int64_t i = k + 2; i < k + 2 + rb; i += 4) {
-        const V a0 = A.col4(i, k), a1 = A.col4(i, k + 1);
-        for (int c = 0; c < 4; ++c) {
-          V v = B.col4(i, j0 + c);
-          if (Unit) v = simd::add(simd::add(v, vscale(x1[c], a1)), vscale(x0[c], a0));
-          else v = simd::add(simd::add(v, vscale(x0[c], a0)), vscale(x1[c], a1));
-          B.put4(i, j0 + c, v);
+      if (rb > 0) {
+        const pair_bcast x(x0, x1);
+        for (int64_t i = k + 2; i < k + 2 + rb; i += 4) {
+          const V a0 = A.col4(i, k), a1 = A.col4(i, k + 1);
+          for (int c = 0; c < 4; ++c)
+            B.put4(i, j0 + c, x.update<Unit>(c, B.col4(i, j0 + c), a0, a1));
         }
       }
       for (int64_t i = k + 2 + rb; i < m; ++i)
