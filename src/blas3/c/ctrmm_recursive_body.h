@@ -199,10 +199,10 @@ void left(const char* upper, const char* op_n, const char* op_t, const char* dia
 
 // The avx and mc3 variants (the fifteen CTRMM arguments; the string
 // lengths are not read).
-template <class P, class Len>
+template <class P>
 void variant(const char* side, const char* uplo, const char* transa, const char* diag,
              const int64_t* m, const int64_t* n, const float* alpha, const float* a,
-             const int64_t* lda, float* b, const int64_t* ldb, Len, Len, Len, Len) {
+             const int64_t* lda, float* b, const int64_t* ldb, int32_t, int32_t, int32_t, int32_t) {
   static const float one[2] = {1.0f, 0.0f};
   if (*n <= 0 || *m <= 0) return;
   if (alpha[0] == 0.0f && alpha[1] == 0.0f) {
@@ -211,25 +211,27 @@ void variant(const char* side, const char* uplo, const char* transa, const char*
   }
   // Letters without regard to case: bit 5 cleared.
   const auto up_case = [](const char* c) { return static_cast<char>(*c & ~0x20); };
-  const char upper = up_case(uplo) == 'U', op_n = up_case(transa) == 'N',
-             op_t = up_case(transa) == 'T';
+  ctrmm_option_flags f;
+  f.upper = up_case(uplo) == 'U';
+  f.op_n = up_case(transa) == 'N';
+  f.op_t = up_case(transa) == 'T';
   const bool left_side = up_case(side) == 'L';
   ctrmm_recursion_plan plan;
   if (left_side) {
     if (!(alpha[0] == 1.0f && alpha[1] == 0.0f)) P::beta(m, n, alpha, b, ldb);
-    ctrmm_plan_fill(&plan, true, op_n != 0);
+    ctrmm_plan_fill(&plan, true, f.op_n != 0);
     const uint64_t level = ctrmm_plan_start_level(&plan, true, *m);
-    P::rec_left(&upper, &op_n, &op_t, diag, m, n, one, a, lda, b, ldb, level, &plan.last_level,
+    P::rec_left(&f.upper, &f.op_n, &f.op_t, diag, m, n, one, a, lda, b, ldb, level, &plan.last_level,
                 plan.levels);
     return;
   }
   if (*n <= 8) {
-    P::right_small[kernel_index(&upper, &op_n, &op_t)](diag, m, n, alpha, a, lda, b, ldb);
+    P::right_small[kernel_index(&f.upper, &f.op_n, &f.op_t)](diag, m, n, alpha, a, lda, b, ldb);
     return;
   }
-  ctrmm_plan_fill(&plan, false, op_n != 0);
+  ctrmm_plan_fill(&plan, false, f.op_n != 0);
   const uint64_t level = ctrmm_plan_start_level(&plan, false, *n);
-  P::rec_right(&upper, &op_n, &op_t, diag, m, n, alpha, a, lda, b, ldb, level, &plan.last_level,
+  P::rec_right(&f.upper, &f.op_n, &f.op_t, diag, m, n, alpha, a, lda, b, ldb, level, &plan.last_level,
                plan.levels);
 }
 

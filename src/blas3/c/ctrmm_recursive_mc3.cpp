@@ -23,16 +23,16 @@ struct rec_mc3 {
 };
 }  // namespace
 
-void ctrmm_recursive_left_mc3(QVN_CTRMM_REC_PARAMS) {
+void ctrmm_recursive_left_mc3(QVN_CTRMM_REC_ARGS) {
   ctrmm_rec::left<rec_mc3>(QVN_CTRMM_REC_FWD);
 }
-void ctrmm_recursive_right_mc3(QVN_CTRMM_REC_PARAMS) {
+void ctrmm_recursive_right_mc3(QVN_CTRMM_REC_ARGS) {
   ctrmm_rec::right<rec_mc3>(QVN_CTRMM_REC_FWD);
 }
-void ctrmm_right_small_select_mc3(QVN_CTRMM_REC_PARAMS) {
+void ctrmm_right_small_select_mc3(QVN_CTRMM_REC_ARGS) {
   ctrmm_rec::select_right<rec_mc3>(QVN_CTRMM_REC_FWD);
 }
-void ctrmm_leaf_left_mc3(QVN_CTRMM_REC_PARAMS) {
+void ctrmm_leaf_left_mc3(QVN_CTRMM_REC_ARGS) {
   ctrmm_rec::select_left<rec_mc3>(QVN_CTRMM_REC_FWD);
 }
 
