@@ -309,11 +309,11 @@ void kernel(const char* diag, const int64_t* m, const int64_t* n, const float* /
 
 }  // namespace
 
-void ctrmm_case_left_upper_n_avx(QVN_CTRMM_KERNEL_ARGS) { kernel<true, op_n>(QVN_CTRMM_KERNEL_FWD); }
-void ctrmm_case_left_upper_t_avx(QVN_CTRMM_KERNEL_ARGS) { kernel<true, op_t>(QVN_CTRMM_KERNEL_FWD); }
-void ctrmm_case_left_upper_c_avx(QVN_CTRMM_KERNEL_ARGS) { kernel<true, op_c>(QVN_CTRMM_KERNEL_FWD); }
-void ctrmm_case_left_lower_n_avx(QVN_CTRMM_KERNEL_ARGS) { kernel<false, op_n>(QVN_CTRMM_KERNEL_FWD); }
-void ctrmm_case_left_lower_t_avx(QVN_CTRMM_KERNEL_ARGS) { kernel<false, op_t>(QVN_CTRMM_KERNEL_FWD); }
-void ctrmm_case_left_lower_c_avx(QVN_CTRMM_KERNEL_ARGS) { kernel<false, op_c>(QVN_CTRMM_KERNEL_FWD); }
+void ctrmm_case_left_upper_n_avx(QVN_CTRMM_SMALL_ARGS) { kernel<true, op_n>(QVN_CTRMM_SMALL_FWD); }
+void ctrmm_case_left_upper_t_avx(QVN_CTRMM_SMALL_ARGS) { kernel<true, op_t>(QVN_CTRMM_SMALL_FWD); }
+void ctrmm_case_left_upper_c_avx(QVN_CTRMM_SMALL_ARGS) { kernel<true, op_c>(QVN_CTRMM_SMALL_FWD); }
+void ctrmm_case_left_lower_n_avx(QVN_CTRMM_SMALL_ARGS) { kernel<false, op_n>(QVN_CTRMM_SMALL_FWD); }
+void ctrmm_case_left_lower_t_avx(QVN_CTRMM_SMALL_ARGS) { kernel<false, op_t>(QVN_CTRMM_SMALL_FWD); }
+void ctrmm_case_left_lower_c_avx(QVN_CTRMM_SMALL_ARGS) { kernel<false, op_c>(QVN_CTRMM_SMALL_FWD); }
 
 QVN_TARGET_NS_END

@@ -29,26 +29,20 @@ struct rec_avx {
 };
 }  // namespace
 
-void ctrmm_recursive_left_avx(QVN_CTRMM_REC_PARAMS) {
+void ctrmm_recursive_left_avx(QVN_CTRMM_REC_ARGS) {
   ctrmm_rec::left<rec_avx>(QVN_CTRMM_REC_FWD);
 }
-void ctrmm_recursive_right_avx(QVN_CTRMM_REC_PARAMS) {
+void ctrmm_recursive_right_avx(QVN_CTRMM_REC_ARGS) {
   ctrmm_rec::right<rec_avx>(QVN_CTRMM_REC_FWD);
 }
-void ctrmm_right_small_select_avx(QVN_CTRMM_REC_PARAMS) {
+void ctrmm_right_small_select_avx(QVN_CTRMM_REC_ARGS) {
   ctrmm_rec::select_right<rec_avx>(QVN_CTRMM_REC_FWD);
 }
-void ctrmm_leaf_left_avx(QVN_CTRMM_REC_PARAMS) {
+void ctrmm_leaf_left_avx(QVN_CTRMM_REC_ARGS) {
   ctrmm_rec::select_left<rec_avx>(QVN_CTRMM_REC_FWD);
 }
 
 // The fifteen CTRMM arguments; the four string lengths are not read.
-void ctrmm_avx(const char* side, const char* uplo, const char* transa, const char* diag,
-               const int64_t* m, const int64_t* n, const float* alpha, const float* a,
-               const int64_t* lda, float* b, const int64_t* ldb, int32_t side_len,
-               int32_t uplo_len, int32_t transa_len, int32_t diag_len) {
-  ctrmm_rec::variant<rec_avx>(side, uplo, transa, diag, m, n, alpha, a, lda, b, ldb, side_len,
-                              uplo_len, transa_len, diag_len);
-}
+void ctrmm_avx(QVN_CTRMM_ARGS) { ctrmm_rec::variant<rec_avx>(QVN_CTRMM_FWD); }
 
 QVN_TARGET_NS_END

@@ -166,23 +166,23 @@ void kernel(const char* diag, const int64_t* m_, const int64_t* n_, const float*
 
 }  // namespace
 
-void ctrmm_right_small_upper_n_avx(QVN_CTRMM_KERNEL_ARGS) {
-  kernel<tri_case<true, op_n>>(QVN_CTRMM_KERNEL_FWD);
+void ctrmm_right_small_upper_n_avx(QVN_CTRMM_SMALL_ARGS) {
+  kernel<tri_case<true, op_n>>(QVN_CTRMM_SMALL_FWD);
 }
-void ctrmm_right_small_lower_n_avx(QVN_CTRMM_KERNEL_ARGS) {
-  kernel<tri_case<false, op_n>>(QVN_CTRMM_KERNEL_FWD);
+void ctrmm_right_small_lower_n_avx(QVN_CTRMM_SMALL_ARGS) {
+  kernel<tri_case<false, op_n>>(QVN_CTRMM_SMALL_FWD);
 }
-void ctrmm_right_small_upper_t_avx(QVN_CTRMM_KERNEL_ARGS) {
-  kernel<tri_case<true, op_t>>(QVN_CTRMM_KERNEL_FWD);
+void ctrmm_right_small_upper_t_avx(QVN_CTRMM_SMALL_ARGS) {
+  kernel<tri_case<true, op_t>>(QVN_CTRMM_SMALL_FWD);
 }
-void ctrmm_right_small_lower_t_avx(QVN_CTRMM_KERNEL_ARGS) {
-  kernel<tri_case<false, op_t>>(QVN_CTRMM_KERNEL_FWD);
+void ctrmm_right_small_lower_t_avx(QVN_CTRMM_SMALL_ARGS) {
+  kernel<tri_case<false, op_t>>(QVN_CTRMM_SMALL_FWD);
 }
-void ctrmm_right_small_upper_c_avx(QVN_CTRMM_KERNEL_ARGS) {
-  kernel<tri_case<true, op_c>>(QVN_CTRMM_KERNEL_FWD);
+void ctrmm_right_small_upper_c_avx(QVN_CTRMM_SMALL_ARGS) {
+  kernel<tri_case<true, op_c>>(QVN_CTRMM_SMALL_FWD);
 }
-void ctrmm_right_small_lower_c_avx(QVN_CTRMM_KERNEL_ARGS) {
-  kernel<tri_case<false, op_c>>(QVN_CTRMM_KERNEL_FWD);
+void ctrmm_right_small_lower_c_avx(QVN_CTRMM_SMALL_ARGS) {
+  kernel<tri_case<false, op_c>>(QVN_CTRMM_SMALL_FWD);
 }
 
 QVN_TARGET_NS_END

@@ -18,13 +18,6 @@
 #include "support/sanitized.h"
 #include "support/targets.h"
 
-namespace qvn {
-void ctrmm_dispatch(const char* side, const char* uplo, const char* transa, const char* diag,
-                    const int64_t* m, const int64_t* n, const float* alpha, const float* a,
-                    const int64_t* lda, float* b, const int64_t* ldb, int32_t side_len,
-                    int32_t uplo_len, int32_t transa_len, int32_t diag_len);
-}  // namespace qvn
-
 namespace {
 
 using ctrmm_avx_ref::cx;
