@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "blas3/c/ctrmm.h"
+#include "runtime/target_ns.h"
 
 QVN_TARGET_NS_BEGIN
 namespace ctrmm_layers {
