@@ -211,7 +211,7 @@ TEST(CtrmmAvx, AlphaZeroAndEmptySizes) {
   for (char side : sides) {
     const int64_t m = 6, n = 10, lda = 10, ldb = 7;
     std::vector<float> a(2 * 100, 1.0f), b(2 * ldb * n, qnan);
-    call(side, 'U', 'N', 'N', m, n, {0.0f, -0.0f}, a.data(), lda, b.data(), ldb);
+    call(side, 'U', 'N', 'N', m, n, {0.0f, -0.0f}, nullptr, lda, b.data(), ldb);  // A unread
     for (int64_t j = 0; j < n; ++j)
       for (int64_t i = 0; i < ldb; ++i) {
         const float* v = &b[2 * (i + j * ldb)];
@@ -224,8 +224,8 @@ TEST(CtrmmAvx, AlphaZeroAndEmptySizes) {
     for (int64_t mm : {0, -3})
       for (int64_t nn : {0, 4}) {
         std::vector<float> d(2 * ldb * n, 3.0f);
-        call(side, 'U', 'C', 'N', mm, nn, {0.0f, 0.0f}, a.data(), lda, d.data(), ldb);
-        call(side, 'U', 'C', 'N', nn, mm, {2.0f, 0.0f}, a.data(), lda, d.data(), ldb);
+        call(side, 'U', 'C', 'N', mm, nn, {0.0f, 0.0f}, nullptr, lda, d.data(), ldb);
+        call(side, 'U', 'C', 'N', nn, mm, {2.0f, 0.0f}, nullptr, lda, d.data(), ldb);
         for (float v : d) EXPECT_EQ(v, 3.0f);
       }
   }
