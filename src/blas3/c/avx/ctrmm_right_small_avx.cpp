@@ -15,7 +15,6 @@
 // t*b on a vector of complex values is (t.re*b) addsub (t.im*swap(b)), the
 // same bits as the scalar form for every lane, so the 4-row, 2-row and
 // one-row steps give every row the same result.
-#include <cstring>
 
 #include "blas1/level1.h"
 #include "blas1/level1_entry.h"
