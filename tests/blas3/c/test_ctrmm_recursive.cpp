@@ -202,6 +202,10 @@ TEST(CtrmmRecursive, EveryCaseAndFormGivesTheProduct) {
             for (const size& sz : left ? left_sizes : right_sizes) {
               ctrmm_recursion_plan plan = plan_for(left, op);
               for (auto& lv : plan.levels) lv.update_form = form;
+              // The chunks across the triangle, which the variants' plans
+              // never cut (all rows; 1000 columns), cut small here.
+              if (form == 1 && diag == 'U')
+                for (auto& lv : plan.levels) (left ? lv.col_block : lv.row_block) = 2;
               const uint64_t level = qvn::ctrmm_plan_start_level(&plan, left, left ? sz.m : sz.n);
               problem p = make(sz.m, sz.n, left ? sz.m : sz.n, g);
               std::vector<float> want = p.b;

@@ -50,54 +50,101 @@ inline void axpy_rows(const mat& A, int64_t k, const bc& x, float* col, int64_t 
   for (; i + 2 <= i1; i += 2) st2(col + 2 * i, vadd(ld2(col + 2 * i), cmul(ld2(A.p(i, k)), x)));
   if (i < i1) st1(col + 2 * i, vadd(ld1(col + 2 * i), cmul(ld1(A.p(i, k)), x)));
 }
-// B(i0..i1-1, col) := (B + A(:, k0)*x0) + A(:, k1)*x1, two rows per vector.
-inline void axpy2_rows(const mat& A, int64_t k0, const bc& x0, int64_t k1, const bc& x1,
-                       float* col, int64_t i0, int64_t i1) {
+// In each of the NC columns c: B(i0..i1-1, c) := (B + A(:, k0)*x0[c]) +
+// A(:, k1)*x1[c], two rows per vector, A's two vectors loaded once for all
+// columns.
+template <int NC>
+inline void axpy2_rows(const mat& A, int64_t k0, const bc* x0, int64_t k1, const bc* x1,
+                       float* b, int64_t ldb, int64_t i0, int64_t i1) {
   for (int64_t i = i0; i + 2 <= i1; i += 2) {
-    const f32x4 s = vadd(ld2(col + 2 * i), cmul(ld2(A.p(i, k0)), x0));
-    st2(col + 2 * i, vadd(s, cmul(ld2(A.p(i, k1)), x1)));
+    const f32x4 a0 = ld2(A.p(i, k0)), a1 = ld2(A.p(i, k1));
+    for (int c = 0; c < NC; ++c) {
+      float* e = b + 2 * (i + c * ldb);
+      st2(e, vadd(vadd(ld2(e), cmul(a0, x0[c])), cmul(a1, x1[c])));
+    }
+  }
+}
+// In each column: B(i0..i1-1, c) += A(:, k)*x[c] (an even row count).
+template <int NC>
+inline void axpy_rows4(const mat& A, int64_t k, const bc* x, float* b, int64_t ldb, int64_t i0,
+                       int64_t i1) {
+  for (int64_t i = i0; i + 2 <= i1; i += 2) {
+    const f32x4 a = ld2(A.p(i, k));
+    for (int c = 0; c < NC; ++c) {
+      float* e = b + 2 * (i + c * ldb);
+      st2(e, vadd(ld2(e), cmul(a, x[c])));
+    }
   }
 }
 
+// Four columns at a time: each pair step takes its two rows of all four
+// columns, spreads them into the rows already passed, then replaces them
+// by their diagonal-block results.
 template <bool Up>
-void spread_block_column(const mat& A, bool unit, int64_t M, float* col) {
+void spread_block4(const mat& A, bool unit, int64_t M, float* b, int64_t ldb) {
+  constexpr int NC = 4;
+  auto B = [b, ldb](int64_t i, int c) { return b + 2 * (i + c * ldb); };
+  cx b0[NC], b1[NC];
+  bc x0[NC], x1[NC];
+  auto take = [&](int64_t r) {
+    for (int c = 0; c < NC; ++c) {
+      b0[c] = ld(B(r, c));
+      b1[c] = ld(B(r + 1, c));
+      x0[c] = broadcast(b0[c]);
+      x1[c] = broadcast(b1[c]);
+    }
+  };
   if (Up) {
     int64_t r = 0;
     for (; r + 2 <= M; r += 2) {
-      const cx b0 = ld(col + 2 * r), b1 = ld(col + 2 * (r + 1));
-      const bc x0 = broadcast(b0), x1 = broadcast(b1);
+      take(r);
       if (unit) {
-        axpy2_rows(A, r + 1, x1, r, x0, col, 0, r);
-        st(col + 2 * r, add(b0, mul(A.at(r, r + 1), b1)));
+        axpy2_rows<NC>(A, r + 1, x1, r, x0, b, ldb, 0, r);
+        const cx u = A.at(r, r + 1);
+        for (int c = 0; c < NC; ++c) st(B(r, c), add(b0[c], mul(u, b1[c])));
       } else {
-        axpy2_rows(A, r, x0, r + 1, x1, col, 0, r);
-        st(col + 2 * r, add(mul(A.at(r, r), b0), mul(A.at(r, r + 1), b1)));
-        st(col + 2 * (r + 1), mul(A.at(r + 1, r + 1), b1));
+        axpy2_rows<NC>(A, r, x0, r + 1, x1, b, ldb, 0, r);
+        const cx d0 = A.at(r, r), u = A.at(r, r + 1), d1 = A.at(r + 1, r + 1);
+        for (int c = 0; c < NC; ++c) {
+          st(B(r, c), add(mul(d0, b0[c]), mul(u, b1[c])));
+          st(B(r + 1, c), mul(d1, b1[c]));
+        }
       }
     }
     if (r < M) {  // the last row alone
-      const cx bk = ld(col + 2 * r);
-      axpy_rows(A, r, broadcast(bk), col, 0, r);
-      if (!unit) st(col + 2 * r, mul(A.at(r, r), bk));
+      for (int c = 0; c < NC; ++c) {
+        b0[c] = ld(B(r, c));
+        x0[c] = broadcast(b0[c]);
+      }
+      axpy_rows4<NC>(A, r, x0, b, ldb, 0, r);
+      if (!unit)
+        for (int c = 0; c < NC; ++c) st(B(r, c), mul(A.at(r, r), b0[c]));
     }
   } else {
     int64_t r = M - 2;
     for (; r >= 0; r -= 2) {
-      const cx b0 = ld(col + 2 * r), b1 = ld(col + 2 * (r + 1));
-      const bc x0 = broadcast(b0), x1 = broadcast(b1);
+      take(r);
       if (unit) {
-        axpy2_rows(A, r + 1, x1, r, x0, col, r + 2, M);
-        st(col + 2 * (r + 1), add(b1, mul(A.at(r + 1, r), b0)));
+        axpy2_rows<NC>(A, r + 1, x1, r, x0, b, ldb, r + 2, M);
+        const cx l = A.at(r + 1, r);
+        for (int c = 0; c < NC; ++c) st(B(r + 1, c), add(b1[c], mul(l, b0[c])));
       } else {
-        axpy2_rows(A, r, x0, r + 1, x1, col, r + 2, M);
-        st(col + 2 * (r + 1), add(mul(A.at(r + 1, r), b0), mul(A.at(r + 1, r + 1), b1)));
-        st(col + 2 * r, mul(A.at(r, r), b0));
+        axpy2_rows<NC>(A, r, x0, r + 1, x1, b, ldb, r + 2, M);
+        const cx d0 = A.at(r, r), l = A.at(r + 1, r), d1 = A.at(r + 1, r + 1);
+        for (int c = 0; c < NC; ++c) {
+          st(B(r + 1, c), add(mul(l, b0[c]), mul(d1, b1[c])));
+          st(B(r, c), mul(d0, b0[c]));
+        }
       }
     }
     if (r == -1) {  // the first row alone
-      const cx bk = ld(col);
-      axpy_rows(A, 0, broadcast(bk), col, 1, M);
-      if (!unit) st(col, mul(A.at(0, 0), bk));
+      for (int c = 0; c < NC; ++c) {
+        b0[c] = ld(B(0, c));
+        x0[c] = broadcast(b0[c]);
+      }
+      axpy_rows4<NC>(A, 0, x0, b, ldb, 1, M);
+      if (!unit)
+        for (int c = 0; c < NC; ++c) st(B(0, c), mul(A.at(0, 0), b0[c]));
     }
   }
 }
@@ -128,74 +175,103 @@ struct dot_a {
   }
 };
 
-// The dot product of row i over the far rows k0 .. k0+c-1 of one column:
-// a vector part of v rows (alternate rows to the two lanes, lane 0 from
-// the start value), then the lanes added, then the rest one at a time.
-template <int Op>
-cx far_dot(const dot_a<Op>& a, int64_t i, const float* col, int64_t k0, int64_t c, int64_t v,
-           cx start) {
-  cx s = start;
+// The dot products of the pair's rows i0 and i0+1 over the far rows
+// k0 .. k0+c-1 of NC columns: a vector part of v rows (alternate rows to
+// the two lanes, lane 0 from the start value), the lanes added, then the
+// rest one term at a time. A's vectors are loaded once for all columns.
+template <int Op, int NC>
+void far_dots(const dot_a<Op>& a, int64_t i0, const float* b, int64_t ldb, int64_t k0,
+              int64_t c, int64_t v, cx (&s)[2][NC]) {
   if (v > 0) {
-    f32x4 acc = simd::lanes4(start.re, start.im, 0.0f, 0.0f);
-    for (int64_t k = k0; k < k0 + v; k += 2) acc = vadd(acc, cmul(a.two(k, i), ld2(col + 2 * k)));
-    alignas(16) float l[4];
-    simd::store(l, acc);
-    s = {l[0] + l[2], l[1] + l[3]};
+    f32x4 acc[2][NC];
+    for (int r = 0; r < 2; ++r)
+      for (int q = 0; q < NC; ++q) acc[r][q] = simd::lanes4(s[r][q].re, s[r][q].im, 0.0f, 0.0f);
+    for (int64_t k = k0; k < k0 + v; k += 2) {
+      const f32x4 a0 = a.two(k, i0), a1 = a.two(k, i0 + 1);
+      for (int q = 0; q < NC; ++q) {
+        const f32x4 x = ld2(b + 2 * (k + q * ldb));
+        acc[0][q] = vadd(acc[0][q], cmul(a0, x));
+        acc[1][q] = vadd(acc[1][q], cmul(a1, x));
+      }
+    }
+    for (int r = 0; r < 2; ++r)
+      for (int q = 0; q < NC; ++q) {
+        alignas(16) float l[4];
+        simd::store(l, acc[r][q]);
+        s[r][q] = {l[0] + l[2], l[1] + l[3]};
+      }
   }
-  for (int64_t k = k0 + v; k < k0 + c; ++k) s = add(s, mul(a.at(k, i), ld(col + 2 * k)));
-  return s;
+  for (int64_t k = k0 + v; k < k0 + c; ++k)
+    for (int r = 0; r < 2; ++r)
+      for (int q = 0; q < NC; ++q) s[r][q] = add(s[r][q], mul(a.at(k, i0 + r), ld(b + 2 * (k + q * ldb))));
 }
 
-template <bool Up, int Op>
-void dot_column(const mat& A, bool unit, int64_t M, float* col, bool block) {
+// NC = 4: a block of four columns (far rows in even counts); NC = 1: a
+// lone column (far rows in multiples of four).
+template <bool Up, int Op, int NC>
+void dot_cols(const mat& A, bool unit, int64_t M, float* b, int64_t ldb) {
   const dot_a<Op> a{A};
   const cx zero{0.0f, 0.0f};
-  auto vpart = [block](int64_t c) -> int64_t {
-    return block ? (c >= 2 ? c & ~int64_t{1} : 0) : (c >= 4 ? c & ~int64_t{3} : 0);
+  auto B = [b, ldb](int64_t i, int q) { return b + 2 * (i + q * ldb); };
+  auto vpart = [](int64_t c) -> int64_t {
+    return NC == 4 ? (c >= 2 ? c & ~int64_t{1} : 0) : (c >= 4 ? c & ~int64_t{3} : 0);
   };
+  cx s[2][NC], b0[NC], b1[NC];
   if (Up) {
     // op(A) lower: pairs bottom-up, far rows above them; row 0 last.
     int64_t i0 = M - 2;
     for (; i0 >= 0; i0 -= 2) {
       const int64_t i1 = i0 + 1, c = i0, v = vpart(c);
-      const cx b0 = ld(col + 2 * i0), b1 = ld(col + 2 * i1);
-      if (unit) {
-        const cx s0 = far_dot(a, i0, col, 0, c, v, b0);
-        const cx s1 = far_dot(a, i1, col, 0, c, v, b1);
-        st(col + 2 * i0, s0);
-        st(col + 2 * i1, add(s1, mul(a.at(i0, i1), b0)));
-      } else {
-        const cx s0 = far_dot(a, i0, col, 0, c, v, zero);
-        const cx s1 = far_dot(a, i1, col, 0, c, v, zero);
-        st(col + 2 * i0, add(mul(a.at(i0, i0), b0), s0));
-        st(col + 2 * i1, add(mul(a.at(i1, i1), b1), add(mul(a.at(i0, i1), b0), s1)));
+      for (int q = 0; q < NC; ++q) {
+        b0[q] = ld(B(i0, q));
+        b1[q] = ld(B(i1, q));
+        s[0][q] = unit ? b0[q] : zero;
+        s[1][q] = unit ? b1[q] : zero;
+      }
+      far_dots<Op, NC>(a, i0, b, ldb, 0, c, v, s);
+      const cx u = a.at(i0, i1);
+      for (int q = 0; q < NC; ++q) {
+        if (unit) {
+          st(B(i0, q), s[0][q]);
+          st(B(i1, q), add(s[1][q], mul(u, b0[q])));
+        } else {
+          st(B(i0, q), add(mul(a.at(i0, i0), b0[q]), s[0][q]));
+          st(B(i1, q), add(mul(a.at(i1, i1), b1[q]), add(mul(u, b0[q]), s[1][q])));
+        }
       }
     }
     if (i0 == -1 && !unit) {
-      const cx p = mul(a.at(0, 0), ld(col));
-      // In a block the empty sum is still added, which turns a -0 into +0.
-      st(col, block ? add(p, zero) : p);
+      for (int q = 0; q < NC; ++q) {
+        const cx p = mul(a.at(0, 0), ld(B(0, q)));
+        // In a block the empty sum is still added, which turns a -0 into +0.
+        st(B(0, q), NC == 4 ? add(p, zero) : p);
+      }
     }
   } else {
     // op(A) upper: pairs top-down, far rows below them; row m-1 last.
     int64_t i0 = 0;
     for (; i0 + 2 <= M; i0 += 2) {
       const int64_t i1 = i0 + 1, k0 = i1 + 1, c = M - k0, v = vpart(c);
-      const cx b0 = ld(col + 2 * i0), b1 = ld(col + 2 * i1);
-      cx s0, s1;
-      if (unit) {
-        s0 = add(b0, mul(a.at(i1, i0), b1));
-        s1 = b1;
-      } else {
-        s0 = add(mul(a.at(i0, i0), b0), mul(a.at(i1, i0), b1));
-        s1 = mul(a.at(i1, i1), b1);
+      const cx l = a.at(i1, i0);
+      for (int q = 0; q < NC; ++q) {
+        b0[q] = ld(B(i0, q));
+        b1[q] = ld(B(i1, q));
+        if (unit) {
+          s[0][q] = add(b0[q], mul(l, b1[q]));
+          s[1][q] = b1[q];
+        } else {
+          s[0][q] = add(mul(a.at(i0, i0), b0[q]), mul(l, b1[q]));
+          s[1][q] = mul(a.at(i1, i1), b1[q]);
+        }
       }
-      s0 = far_dot(a, i0, col, k0, c, v, s0);
-      s1 = far_dot(a, i1, col, k0, c, v, s1);
-      st(col + 2 * i0, s0);
-      st(col + 2 * i1, s1);
+      far_dots<Op, NC>(a, i0, b, ldb, k0, c, v, s);
+      for (int q = 0; q < NC; ++q) {
+        st(B(i0, q), s[0][q]);
+        st(B(i1, q), s[1][q]);
+      }
     }
-    if (i0 < M && !unit) st(col + 2 * i0, mul(a.at(i0, i0), ld(col + 2 * i0)));
+    if (i0 < M && !unit)
+      for (int q = 0; q < NC; ++q) st(B(i0, q), mul(a.at(i0, i0), ld(B(i0, q))));
   }
 }
 
@@ -208,17 +284,19 @@ void case_left(const char* diag, const int64_t* m, const int64_t* n, const float
   const int64_t M = *m, lb = *ldb;
   const mat A{a, *lda};
   const int64_t blocked = N / 4 * 4;
-  for (int64_t j = 0; j < N; ++j) {
+  for (int64_t j = 0; j < blocked; j += 4) {
+    float* b4 = b + 2 * j * lb;
+    if (Op == op_N)
+      spread_block4<Up>(A, unit, M, b4, lb);
+    else
+      dot_cols<Up, Op, 4>(A, unit, M, b4, lb);
+  }
+  for (int64_t j = blocked; j < N; ++j) {
     float* col = b + 2 * j * lb;
-    const bool block = j < blocked;
-    if (Op == op_N) {
-      if (block)
-        spread_block_column<Up>(A, unit, M, col);
-      else
-        spread_lone_column<Up>(A, unit, M, col);
-    } else {
-      dot_column<Up, Op>(A, unit, M, col, block);
-    }
+    if (Op == op_N)
+      spread_lone_column<Up>(A, unit, M, col);
+    else
+      dot_cols<Up, Op, 1>(A, unit, M, col, lb);
   }
 }
 

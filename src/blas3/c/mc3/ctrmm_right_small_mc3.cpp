@@ -49,11 +49,16 @@ struct tri {
 template <int N, class T, int D, bool Two>
 inline void step(float* b, int64_t ldb, const bc (&c)[N][N], const bc& al) {
   f32x4 x[N];
+#pragma GCC unroll 8
   for (int k = 0; k < N; ++k) x[k] = Two ? ld2(b + 2 * k * ldb) : ld1(b + 2 * k * ldb);
-  f32x4 r[N];
+  // Every load is done above; each result is stored as soon as it is
+  // formed, in ascending column order.
+#pragma GCC unroll 8
   for (int j = 0; j < N; ++j) {
+    if (D == d_same && j == T::lone(N)) continue;
     bool first = true;
     f32x4 s = x[0];
+#pragma GCC unroll 8
     for (int k = 0; k < N; ++k) {
       if (!T::in(k, j)) continue;
       const f32x4 t = k != j ? cmul(x[k], c[k][j]) : D == d_coef ? cmul(x[k], c[k][j])
@@ -62,14 +67,10 @@ inline void step(float* b, int64_t ldb, const bc (&c)[N][N], const bc& al) {
       s = first ? t : vadd(s, t);
       first = false;
     }
-    r[j] = s;
-  }
-  for (int j = 0; j < N; ++j) {
-    if (D == d_same && j == T::lone(N)) continue;
     if (Two)
-      st2(b + 2 * j * ldb, r[j]);
+      st2(b + 2 * j * ldb, s);
     else
-      st1(b + 2 * j * ldb, r[j]);
+      st1(b + 2 * j * ldb, s);
   }
 }
 
@@ -88,8 +89,11 @@ void unrolled(const float* alpha, bool al_one, const float* a, int64_t lda, floa
   if (m <= 0) return;
   const int64_t group = N == 2 ? 4 : 2;
   int64_t i = 0;
-  for (; i + group <= m; i += group)
-    for (int64_t h = 0; h < group; h += 2) step<N, T, D, true>(b + 2 * (i + h), ldb, c, alb);
+  for (; i + group <= m; i += group) {
+    // Order 2 takes four rows a step, as two vectors per column.
+    step<N, T, D, true>(b + 2 * i, ldb, c, alb);
+    if (group == 4) step<N, T, D, true>(b + 2 * (i + 2), ldb, c, alb);
+  }
   for (; i < m; ++i) step<N, T, D, false>(b + 2 * i, ldb, c, alb);
 }
 

@@ -5,14 +5,22 @@
 // it; empty B is left alone.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <random>
 #include <vector>
 
 #include "blas3/c/ctrmm.h"
+#include "support/child.h"
 #include "support/sanitized.h"
 #include "support/targets.h"
+
+namespace qvn {
+using ctrmm_slot_fn = decltype(&::qvn::mc3::ctrmm_mc3);
+extern std::atomic<ctrmm_slot_fn> ctrmm_slot;
+}  // namespace qvn
 
 namespace {
 
@@ -128,6 +136,28 @@ TEST(CtrmmMc3, AlphaZeroClearsAndEmptyLeavesAlone) {
       qvn::mc3::ctrmm_mc3(&side, "U", "N", "N", &mm, &n, al, a.data(), &ld, c.data(), &ld, 1, 1, 1, 1);
       for (float x : c) EXPECT_EQ(7.0f, x);
     }
+  }
+}
+
+// CPU-type code 3 puts this variant in the CTRMM slot, whatever the
+// reproducibility mode, and the call reaches it with whole words.
+TEST(CtrmmMc3, DispatcherTakesTheVariantForCode3) {
+  if (!qvn_test::can_run_case(qvn_test::target::mc3, "code", "3")) return;
+  for (const char* mode : {"AUTO", "COMPATIBLE"}) {
+    const auto r = qvn_test::run_in_child(
+        [] {
+          static const int64_t one = 1;
+          static const float a[2] = {2.0f, 1.0f}, alpha[2] = {1.0f, 0.0f};
+          float b[2] = {3.0f, -1.0f};
+          qvn::ctrmm_dispatch("Right", "Lower", "Conjugate", "Non-unit", &one, &one, alpha, a,
+                              &one, b, &one, 5, 5, 9, 8);
+          // (3 - i) * conj(2 + i) = (3 - i) * (2 - i) = 5 - 5i
+          const bool right = b[0] == 5.0f && b[1] == -5.0f &&
+                             qvn::ctrmm_slot.load() == &qvn::mc3::ctrmm_mc3;
+          std::exit(right ? 0 : 3);
+        },
+        {{"QVN_DEBUG_CPU_TYPE", "3"}, {"QVN_CBWR", mode}});
+    EXPECT_EQ(0, r.exit_code) << mode;
   }
 }
 
