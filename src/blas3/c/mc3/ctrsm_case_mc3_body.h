@@ -25,8 +25,8 @@
 // column); the lower triangle with op N or C is not a leaf shape there and
 // goes to the plain solver.
 //
-// Left side, orders 1 to 8: columns of B go four at a time (two vectors of
-// two columns each for every row), then one at a time; rows are solved in
+// Left side, orders 1 to 8: columns of B go in blocks of four (two columns
+// a vector, all rows of a column pair in registers), then one at a time; rows are solved in
 // pairs in the order of the solve, then the odd last row. Op N updates the
 // rows still to solve at once; op T and C form each row from the rows
 // solved before it with two alternating partial sums (one chain in the
@@ -185,20 +185,23 @@ struct right_shape {
 
 // Orders 1 .. 8, row by row, with everything taken from A and alpha
 // prepared before the row loop.
-template <int N, bool Upper, op Op>
-void right_rows(bool unit, bool one, const float* alpha, const float* a, int64_t lda, float* b,
-                int64_t ldb, const int64_t* m) {
+template <int N, bool Upper, op Op, bool unit, bool one>
+void right_rows(const float* alpha, const float* a, int64_t lda, float* b, int64_t ldb,
+                const int64_t* m) {
   using S = right_shape<Upper, Op>;
   if (unit && one && N == 1) return;  // X = B
   coef C[N][N];  // C[l][j]
   diag_dp D[N] = {};
   coef al = {};
+#pragma GCC unroll 8
   for (int s = 0; s < N; ++s)
+#pragma GCC unroll 8
     for (int q = 0; q < s; ++q) {
       const int64_t j = S::col(N, s), l = S::col(N, q);
       C[l][j] = bcast<S::cj>(S::at(a, lda, l, j));
     }
   if (!unit)
+#pragma GCC unroll 8
     for (int j = 0; j < N; ++j) D[j] = prep_diag<S::cj>(a + 2 * j * (lda + 1));
   if (!one) al = bcast<false>(alpha);
   const int64_t M = *m;
@@ -207,19 +210,23 @@ void right_rows(bool unit, bool one, const float* alpha, const float* a, int64_t
   const int64_t kept = unit && one ? S::col(N, 0) : -1;
   auto solve = [&](int64_t i, bool two) {
     __m128 x[N];
+#pragma GCC unroll 8
     for (int j = 0; j < N; ++j) {
       const float* p = b + 2 * (i + j * ldb);
       x[j] = two ? _mm_loadu_ps(p) : ld1(p);
       if (!one) x[j] = prod(al, x[j]);
     }
     const bool reorder = S::forward && unit && one && N >= 4 && !two;
+#pragma GCC unroll 8
     for (int s = 0; s < N; ++s) {
       const int64_t j = S::col(N, s);
       __m128 v = x[j];
       if (reorder && s == N - 1) {
         v = minus(v, C[N - 2][j], x[N - 2]);
+#pragma GCC unroll 8
         for (int l = 0; l < N - 2; ++l) v = minus(v, C[l][j], x[l]);
       } else {
+#pragma GCC unroll 8
         for (int q = 0; q < s; ++q) {
           const int64_t l = S::col(N, q);
           v = minus(v, C[l][j], x[l]);
@@ -228,6 +235,7 @@ void right_rows(bool unit, bool one, const float* alpha, const float* a, int64_t
       if (!unit) v = two ? quot2(v, D[j]) : quot_low(v, D[j]);
       x[j] = v;
     }
+#pragma GCC unroll 8
     for (int j = 0; j < N; ++j) {
       if (j == kept) continue;
       float* p = b + 2 * (i + j * ldb);
@@ -236,6 +244,19 @@ void right_rows(bool unit, bool one, const float* alpha, const float* a, int64_t
     }
   };
   rows_of(M, solve);
+}
+
+// One order: separate code for each diagonal kind and alpha variant.
+template <int N, bool Upper, op Op>
+void right_order(bool unit, bool one, const float* alpha, const float* a, int64_t lda, float* b,
+                 int64_t ldb, const int64_t* m) {
+  if (unit) {
+    if (one) right_rows<N, Upper, Op, true, true>(alpha, a, lda, b, ldb, m);
+    else right_rows<N, Upper, Op, true, false>(alpha, a, lda, b, ldb, m);
+  } else {
+    if (one) right_rows<N, Upper, Op, false, true>(alpha, a, lda, b, ldb, m);
+    else right_rows<N, Upper, Op, false, false>(alpha, a, lda, b, ldb, m);
+  }
 }
 
 // Orders above 8, column by column.
@@ -278,14 +299,14 @@ void right_kernel(const char* diag, const int64_t* m, const int64_t* n, const fl
   const bool one = alpha[0] == 1.0f && alpha[1] == 0.0f;
   const int64_t la = *lda, lb = *ldb;
   switch (N) {
-    case 1: return right_rows<1, Upper, Op>(unit, one, alpha, a, la, b, lb, m);
-    case 2: return right_rows<2, Upper, Op>(unit, one, alpha, a, la, b, lb, m);
-    case 3: return right_rows<3, Upper, Op>(unit, one, alpha, a, la, b, lb, m);
-    case 4: return right_rows<4, Upper, Op>(unit, one, alpha, a, la, b, lb, m);
-    case 5: return right_rows<5, Upper, Op>(unit, one, alpha, a, la, b, lb, m);
-    case 6: return right_rows<6, Upper, Op>(unit, one, alpha, a, la, b, lb, m);
-    case 7: return right_rows<7, Upper, Op>(unit, one, alpha, a, la, b, lb, m);
-    case 8: return right_rows<8, Upper, Op>(unit, one, alpha, a, la, b, lb, m);
+    case 1: return right_order<1, Upper, Op>(unit, one, alpha, a, la, b, lb, m);
+    case 2: return right_order<2, Upper, Op>(unit, one, alpha, a, la, b, lb, m);
+    case 3: return right_order<3, Upper, Op>(unit, one, alpha, a, la, b, lb, m);
+    case 4: return right_order<4, Upper, Op>(unit, one, alpha, a, la, b, lb, m);
+    case 5: return right_order<5, Upper, Op>(unit, one, alpha, a, la, b, lb, m);
+    case 6: return right_order<6, Upper, Op>(unit, one, alpha, a, la, b, lb, m);
+    case 7: return right_order<7, Upper, Op>(unit, one, alpha, a, la, b, lb, m);
+    case 8: return right_order<8, Upper, Op>(unit, one, alpha, a, la, b, lb, m);
     default: break;
   }
   if (!Upper && Op != op::t) {
@@ -312,8 +333,8 @@ struct left_shape {
   }
 };
 
-// W vectors of two columns (W = 2: four columns) or one vector holding one
-// column in its low half (W = 1, the single-column phase).
+// The values of one row: W vectors of two columns each, or one column in
+// the low half.
 template <int W>
 struct colset {
   __m128 v[W];
@@ -338,19 +359,21 @@ inline colset<W> plus(const colset<W>& x, const colset<W>& y) {
   return r;
 }
 
-// One block of columns (four when Four, else one) of an order-m problem,
-// m at most 8.
-template <bool Upper, op Op, bool Four>
-void left_block(bool unit, int64_t M, const float* a, int64_t lda, float* bc, int64_t ldb) {
+// Two columns of the four-column phase (Four) or one column of the
+// single-column phase of an order-M problem, M at most 8: all M rows stay
+// in registers (two columns a vector), which four columns at once would
+// not.
+template <bool Upper, op Op, bool Four, int M, bool unit>
+void left_block(const float* a, int64_t lda, float* bc, int64_t ldb) {
   using S = left_shape<Upper, Op>;
-  constexpr int W = Four ? 2 : 1;
+  constexpr int W = 1;
   using V = colset<W>;
-  V x[8];
+  V x[M];
+#pragma GCC unroll 8
   for (int64_t i = 0; i < M; ++i) {
     const float* p = bc + 2 * i;
     if (Four)
-      for (int w = 0; w < W; ++w)
-        x[i].v[w] = ld2(p + 4 * w * ldb, p + (4 * w + 2) * ldb);
+      x[i].v[0] = ld2(p, p + 2 * ldb);
     else
       x[i].v[0] = ld1(p);
   }
@@ -360,6 +383,7 @@ void left_block(bool unit, int64_t M, const float* a, int64_t lda, float* bc, in
   };
   const int64_t pairs = M / 2;
   if (Op == op::n) {
+#pragma GCC unroll 4
     for (int64_t p = 0; p < pairs; ++p) {
       const int64_t r1 = S::row(M, 2 * p), r2 = S::row(M, 2 * p + 1);
       x[r1] = div(x[r1], r1);
@@ -367,6 +391,7 @@ void left_block(bool unit, int64_t M, const float* a, int64_t lda, float* bc, in
       // The rows still to solve, in index order.
       const int64_t lo = Upper ? 0 : r2 + 1, hi = Upper ? r2 : M;
       const bool odd_rest = (hi - lo) % 2 != 0;
+#pragma GCC unroll 8
       for (int64_t k = lo; k < hi; ++k) {
         // The unit upper kernel takes the pair's second row first, except on
         // the single row next to the pair that ends an odd run.
@@ -387,17 +412,20 @@ void left_block(bool unit, int64_t M, const float* a, int64_t lda, float* bc, in
       V e = x[i];
       if (k1 <= k0) return e;
       if (one_chain) {
+#pragma GCC unroll 8
         for (int64_t k = k0; k < k1; ++k) e = minus(e, A(i, k), x[k]);
         return e;
       }
       V o;
       for (int w = 0; w < W; ++w) o.v[w] = _mm_setzero_ps();
+#pragma GCC unroll 8
       for (int64_t k = k0; k < k1; ++k) {
         if ((k - k0) % 2 == 0) e = minus(e, A(i, k), x[k]);
         else o = minus(o, A(i, k), x[k]);
       }
       return plus(e, o);
     };
+#pragma GCC unroll 4
     for (int64_t p = 0; p < pairs; ++p) {
       const int64_t r1 = S::row(M, 2 * p), r2 = S::row(M, 2 * p + 1);
       // The rows solved before the pair.
@@ -414,13 +442,27 @@ void left_block(bool unit, int64_t M, const float* a, int64_t lda, float* bc, in
       x[r] = div(y, r);
     }
   }
+#pragma GCC unroll 8
   for (int64_t i = 0; i < M; ++i) {
     float* p = bc + 2 * i;
     if (Four)
-      for (int w = 0; w < W; ++w) st2(p + 4 * w * ldb, p + (4 * w + 2) * ldb, x[i].v[w]);
+      st2(p, p + 2 * ldb, x[i].v[0]);
     else
       st1(p, x[i].v[0]);
   }
+}
+
+// One order: the four-column blocks, then the single columns.
+template <bool Upper, op Op, int M, bool unit>
+void left_columns(int64_t N, const float* a, int64_t la, float* b, int64_t lb) {
+  const int64_t nb = N / 4 * 4;
+  for (int64_t c = 0; c < nb; c += 2) left_block<Upper, Op, true, M, unit>(a, la, b + 2 * c * lb, lb);
+  for (int64_t c = nb; c < N; ++c) left_block<Upper, Op, false, M, unit>(a, la, b + 2 * c * lb, lb);
+}
+template <bool Upper, op Op, int M>
+void left_order(bool unit, int64_t N, const float* a, int64_t la, float* b, int64_t lb) {
+  if (unit) left_columns<Upper, Op, M, true>(N, a, la, b, lb);
+  else left_columns<Upper, Op, M, false>(N, a, la, b, lb);
 }
 
 template <bool Upper, op Op>
@@ -438,11 +480,16 @@ void left_kernel(const char* diag, const int64_t* m, const int64_t* n, const flo
                         ldb);
     return;
   }
-  const int64_t la = *lda, lb = *ldb;
-  const int64_t nb = N / 4 * 4;
-  for (int64_t c = 0; c < nb; c += 4)
-    left_block<Upper, Op, true>(unit, M, a, la, b + 2 * c * lb, lb);
-  for (int64_t c = nb; c < N; ++c) left_block<Upper, Op, false>(unit, M, a, la, b + 2 * c * lb, lb);
+  switch (M) {
+    case 1: return left_order<Upper, Op, 1>(unit, N, a, *lda, b, *ldb);
+    case 2: return left_order<Upper, Op, 2>(unit, N, a, *lda, b, *ldb);
+    case 3: return left_order<Upper, Op, 3>(unit, N, a, *lda, b, *ldb);
+    case 4: return left_order<Upper, Op, 4>(unit, N, a, *lda, b, *ldb);
+    case 5: return left_order<Upper, Op, 5>(unit, N, a, *lda, b, *ldb);
+    case 6: return left_order<Upper, Op, 6>(unit, N, a, *lda, b, *ldb);
+    case 7: return left_order<Upper, Op, 7>(unit, N, a, *lda, b, *ldb);
+    default: return left_order<Upper, Op, 8>(unit, N, a, *lda, b, *ldb);
+  }
 }
 
 }  // namespace ctrsm_mc3k
