@@ -232,6 +232,32 @@ TEST(CtrsmMc3Variant, RunsTheRecursionOverItsLevelTable) {
       }
 }
 
+// Without a kernel object (a threaded build) the recursions update
+// through the plain mc3 CGEMM and still solve.
+TEST(CtrsmMc3Variant, RecursionWithoutAKernelObject) {
+  QVN_REQUIRE_TARGET(target::mc3);
+  for (const char side : {'L', 'R'})
+    for (const char trans : {'N', 'C'}) {
+      problem p = make(side, side == 'L' ? 70 : 11, side == 'L' ? 11 : 70, 17);
+      const std::vector<float> b0 = p.b;
+      const char up = 1, nt = trans == 'N', tt = 0;
+      const int64_t order = (side == 'L') == (trans == 'N') ? 0 : 1;
+      const qvn::l3_block_level lv[3] = {{32, 1000, order, nullptr, nullptr},
+                                         {8, 1000, order, nullptr, nullptr},
+                                         {-1, 8, order, nullptr, nullptr}};
+      const qvn::l3_block_level rv[3] = {{-1, 64, order, nullptr, nullptr},
+                                         {-1, 16, order, nullptr, nullptr},
+                                         {-1, 8, order, nullptr, nullptr}};
+      const int64_t last = side == 'L' ? 1 : 2;
+      (side == 'L' ? qvn::mc3::ctrsm_recursive_left_mc3 : qvn::mc3::ctrsm_recursive_right_mc3)(
+          &up, &nt, &tt, "N", &p.m, &p.n, k_one, p.a.data(), &p.lda, p.b.data(), &p.ldb, 0, &last,
+          side == 'L' ? lv : rv, nullptr);
+      const long double r = ctrsm_ref::residual(side, 'U', trans, 'N', p.m, p.n, cx{1.0f, 0.0f},
+                                                p.a.data(), p.lda, b0.data(), p.b.data(), p.ldb);
+      EXPECT_LT(r, 2e-5L) << side << trans;
+    }
+}
+
 // Problems that fit one leaf: B scaled by alpha once, then the one case
 // kernel (left: panels of 1000 columns, which the kernel's four-column
 // blocks do not notice).
