@@ -22,12 +22,13 @@
 // Larger orders sweep column by column: the upper triangle and the lower
 // triangle with op T multiply by a single-precision reciprocal of the
 // diagonal and apply alpha (op N upper: first; the others: to each finished
-// column); the lower triangle with op N or C is not a leaf shape there and
-// goes to the plain solver.
+// column); the lower triangle with op N or C, which the recursion never
+// hands such an order, takes the plain solver.
 //
 // Left side, orders 1 to 8: columns of B go in blocks of four (two columns
-// a vector, all rows of a column pair in registers), then one at a time; rows are solved in
-// pairs in the order of the solve, then the odd last row. Op N updates the
+// a vector, all rows of a column pair in registers), then one at a time;
+// rows are solved in pairs in the order of the solve, then the odd last
+// row. Op N updates the
 // rows still to solve at once; op T and C form each row from the rows
 // solved before it with two alternating partial sums (one chain in the
 // single-column phase when there are three or four pairs). With a unit

@@ -320,6 +320,21 @@ TEST(CtrsmMc3Variant, AlphaZeroAndEmptyProblems) {
     }
 }
 
+// Alpha 1 - 0i is one (B is not scaled: the same bits as 1 + 0i); a NaN
+// part scales B into NaN before the solve.
+TEST(CtrsmMc3Variant, AlphaOneAndNaN) {
+  QVN_REQUIRE_TARGET(target::mc3);
+  const float neg_zero_im[2] = {1.0f, -0.0f}, nan_im[2] = {1.0f, k_nan};
+  problem p = make('R', 12, 20, 3);
+  problem q = p, r = p;
+  variant('R', 'U', 'N', 'N', p, k_one);
+  variant('R', 'U', 'N', 'N', q, neg_zero_im);
+  variant('R', 'U', 'N', 'N', r, nan_im);
+  EXPECT_TRUE(ctrsm_ref::same_bits(p.b.data(), q.b.data(), static_cast<int64_t>(p.b.size())));
+  for (int64_t j = 0; j < r.n; ++j)
+    for (int64_t i = 0; i < 2 * r.m; ++i) EXPECT_TRUE(std::isnan(r.b[2 * j * r.ldb + i]));
+}
+
 // Letters: upper or lower case alike; a transa other than N/T is op C, an
 // uplo other than U lower, a side other than L right.
 TEST(CtrsmMc3Variant, Letters) {
