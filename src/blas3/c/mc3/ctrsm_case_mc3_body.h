@@ -12,10 +12,10 @@
 //   conjugation flips the sign bit of the imaginary part right after the
 //            load, before the value enters any arithmetic.
 //
-// Right side, orders 1 to 8: rows of B are independent. Two rows at a time
-// (then a last single row) every column is solved in registers, in the
-// order of the solve, subtracting the solved columns in the order they were
-// solved; alpha (when not exactly one) multiplies B first, and the diagonal
+// Right side, orders 1 to 8: rows of B are independent. A few rows at a
+// time (two a vector; a single last row alone) every column is solved in
+// registers, in the order of the solve, subtracting the solved columns in
+// the order they were solved; alpha (when not exactly one) multiplies B first, and the diagonal
 // divides last. One exception of the forward kernels: with a unit diagonal,
 // alpha one and orders 4 to 8, the odd last row subtracts the term of the
 // second-to-last column first when it forms the last column.
@@ -152,6 +152,20 @@ inline void rows_of(int64_t m, F f) {
   for (; i + 2 <= m; i += 2) f(i, true);
   if (i < m) f(i, false);
 }
+// Row steps of the unrolled right-side paths (the results do not depend on
+// them): Wide rows (8 or 4) a step, then pairs (after steps of 8 or 2) or
+// single rows (after steps of 4).
+template <int Wide, class F>
+inline void rows_in_steps(int64_t m, F f) {
+  int64_t i = 0;
+  for (; i + Wide <= m; i += Wide)
+#pragma GCC unroll 4
+    for (int k = 0; k < Wide; k += 2) f(i + k, true);
+  if (Wide != 4)
+    for (; i + 2 <= m; i += 2) f(i, true);
+  for (; i < m; ++i) f(i, false);
+}
+
 // B(:,j) := f * B(:,j)
 inline void col_scale(float* b, int64_t ldb, int64_t m, int64_t j, const coef& f) {
   float* c = b + 2 * j * ldb;
@@ -244,7 +258,11 @@ void right_rows(const float* alpha, const float* a, int64_t lda, float* b, int64
       else st1(p, x[j]);
     }
   };
-  rows_of(M, solve);
+  // Order 1 (and order 2 with a unit diagonal and alpha one) eight rows a
+  // step, order 2 otherwise four, larger orders two.
+  if (N == 1 || (N == 2 && unit && one)) rows_in_steps<8>(M, solve);
+  else if (N == 2) rows_in_steps<4>(M, solve);
+  else rows_in_steps<2>(M, solve);
 }
 
 // One order: separate code for each diagonal kind and alpha variant.
