@@ -67,6 +67,9 @@ int32_t ctrsm_denormal_check(const int64_t* n, const float* x, const int64_t* in
 namespace def { QVN_CTRSM_CLASSIC_MEMBERS(def) }
 namespace cbwr { QVN_CTRSM_CLASSIC_MEMBERS(cbwr) }
 
+// The variant of the mc3 target (its other members: blas3/c/mc3/ctrsm_mc3.h).
+namespace mc3 { ctrsm_sig ctrsm_mc3; }
+
 // The unblocked solver of the avx target (its fallback without a work
 // buffer, and for the blocks its leaf drivers leave over): the eleven
 // operation arguments only, no string lengths. Quotients in double; the
