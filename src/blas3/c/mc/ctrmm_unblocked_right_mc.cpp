@@ -1,0 +1,125 @@
+// The right-side CTRMM of the mc target that needs no work memory: B :=
+// alpha*B*op(A) column by column, the road the variant takes when it cannot
+// get its packing buffer. Letters through LSAME: uplo "U" upper, else lower;
+// transa "N" plain, "T" transposed, anything else conjugate-transposed; diag
+// "N" non-unit, anything else unit.
+//
+// Alpha is folded into every coefficient (alpha*op(A) element, formed once
+// per pass) and into the diagonal factor d(j) = alpha*op(A(j, j)) (alpha
+// alone for a unit diagonal); it is never applied to B by a pass of its own.
+// Every output starts from its diagonal term and gains its other terms one
+// rounded addition at a time:
+//   op N: column j is scaled by d(j) (always, even when d(j) is one), then
+//         gains c(k)*B(:, k) over the columns op(A) couples to it, ascending
+//         k, two per pass (j descending for upper A, ascending for lower, so
+//         the columns read still hold their input values);
+//   op T/C: column k first feeds the other columns it couples to (two
+//         targets per pass), then is scaled by d(k) unless d(k) is one
+//         (upper A: k ascending, so column j gains its terms in ascending k;
+//         lower A: k descending, descending k).
+// A row's values never depend on which rows share a vector step.
+#include <cstdint>
+
+#include "blas3/c/ctrmm.h"
+#include "blas3/c/mc/ctrmm_mc_arith.h"
+#include "runtime/core.h"
+
+QVN_TARGET_NS_BEGIN
+
+namespace {
+
+using namespace ctrmm_mc_ar;
+
+// One pass over rows 0 .. m-1, two rows per vector step and a last row
+// alone; f(offset in floats, width) does the work for one step.
+template <class F>
+inline void rows(int64_t m, F f) {
+  int64_t i = 0;
+  for (; i + 2 <= m; i += 2) f(2 * i, 2);
+  if (i < m) f(2 * i, 1);
+}
+inline f32x4 ldw(const float* p, int w) { return w == 2 ? ld2(p) : ld1(p); }
+inline void stw(float* p, f32x4 v, int w) {
+  if (w == 2)
+    st2(p, v);
+  else
+    st1(p, v);
+}
+
+// x := d*x
+void scale(int64_t m, const coef& d, float* x) {
+  rows(m, [&](int64_t o, int w) { stw(x + o, cmul(d, ldw(x + o, w)), w); });
+}
+// y := y + c*x
+void update(int64_t m, const coef& c, const float* x, float* y) {
+  rows(m, [&](int64_t o, int w) { stw(y + o, cadd(ldw(y + o, w), cmul(c, ldw(x + o, w))), w); });
+}
+// y := (y + c1*x1) + c2*x2
+void update2(int64_t m, const coef& c1, const float* x1, const coef& c2, const float* x2, float* y) {
+  rows(m, [&](int64_t o, int w) {
+    const f32x4 s = cadd(ldw(y + o, w), cmul(c1, ldw(x1 + o, w)));
+    stw(y + o, cadd(s, cmul(c2, ldw(x2 + o, w))), w);
+  });
+}
+// y1 := y1 + c1*x, y2 := y2 + c2*x
+void feed2(int64_t m, const coef& c1, float* y1, const coef& c2, float* y2, const float* x) {
+  rows(m, [&](int64_t o, int w) {
+    const f32x4 v = ldw(x + o, w);
+    stw(y1 + o, cadd(ldw(y1 + o, w), cmul(c1, v)), w);
+    stw(y2 + o, cadd(ldw(y2 + o, w), cmul(c2, v)), w);
+  });
+}
+
+}  // namespace
+
+void ctrmm_unblocked_right_mc(QVN_CTRMM11_ARGS) {
+  (void)side;  // the variant sends only right-side problems here
+  const bool upper = LSAME(uplo, "U") != 0;
+  const bool nonunit = LSAME(diag, "N") != 0;
+  const bool opt = LSAME(transa, "T") != 0;
+  const int64_t N = *n;
+  if (N <= 0) return;
+  const bool opn = LSAME(transa, "N") != 0;
+  const bool cj = !opn && !opt;
+  const int64_t M = *m, LDA = *lda, LDB = *ldb;
+  const f32x4 al = ld1(alpha);
+  auto col = [b, LDB](int64_t j) { return b + 2 * j * LDB; };
+  // alpha * op(element of A at (i, j)).
+  auto c_at = [&](int64_t i, int64_t j) {
+    f32x4 v = ld1(a + 2 * (i + j * LDA));
+    if (cj) v = conj(v);
+    return spread(cmul(al, v));
+  };
+  auto d_of = [&](int64_t j) {
+    if (!nonunit) return al;
+    const f32x4 v = ld1(a + 2 * (j + j * LDA));
+    return cmul(al, cj ? conj(v) : v);
+  };
+  if (M <= 0) return;
+  if (opn) {
+    for (int64_t t = 0; t < N; ++t) {
+      const int64_t j = upper ? N - 1 - t : t;
+      scale(M, spread(d_of(j)), col(j));
+      // The columns coupled to j: 0 .. j-1 (upper) or j+1 .. N-1 (lower).
+      const int64_t k0 = upper ? 0 : j + 1, k1 = upper ? j : N;
+      int64_t k = k0;
+      for (; k + 1 < k1; k += 2) update2(M, c_at(k, j), col(k), c_at(k + 1, j), col(k + 1), col(j));
+      if (k < k1) update(M, c_at(k, j), col(k), col(j));
+    }
+    return;
+  }
+  for (int64_t t = 0; t < N; ++t) {
+    const int64_t k = upper ? t : N - 1 - t;
+    // Targets 0 .. k-1 (upper) or k+1 .. N-1 (lower), coefficient from
+    // op(A(j, k)).
+    const int64_t j0 = upper ? 0 : k + 1, j1 = upper ? k : N;
+    int64_t j = j0;
+    for (; j + 1 < j1; j += 2) feed2(M, c_at(j, k), col(j), c_at(j + 1, k), col(j + 1), col(k));
+    if (j < j1) update(M, c_at(j, k), col(k), col(j));
+    float d[2];
+    st1(d, d_of(k));
+    if (!is_one(d)) scale(M, spread(d), col(k));
+  }
+}
+
+QVN_TARGET_NS_END
