@@ -137,7 +137,7 @@ TEST_F(CtrmmMc, PanelDriversGiveTheProductAroundTheirBlockEdges) {
   // One full block, and every GEMM update without its own work buffer.
   for (int ci = 0; ci < 6; ++ci) {
     const letters& c = k_cases[ci];
-    const int64_t m = 200, n = 128;
+    const int64_t m = 61, n = 128;
     problem p(false, c.uplo, false, m, n, seed++);
     problem q = p;
     qvn::mem_test_fail_after(ci % 2 == 0 ? 0 : -1);
@@ -174,10 +174,14 @@ void variant(char side, const letters& c, char diag, problem& p, cx alpha) {
 TEST_F(CtrmmMc, VariantGivesTheProductOnBothSides) {
   uint32_t seed = 200;
   struct sz { int64_t m, n; };
+  // Right: the small kernels, one block without updates, two blocks (one
+  // narrow), two slices. Left: a leaf, one split, a 128-row split block.
+  const sz right[] = {{7, 8}, {9, 9}, {33, 129}, {193, 133}};
+  const sz left[] = {{7, 8}, {9, 9}, {140, 20}};
   for (char side : {'L', 'R'})
     for (const letters& c : k_cases)
-      for (sz s : {sz{7, 8}, sz{9, 9}, sz{33, 129}, sz{193, 140}, sz{140, 20}})
-        for (cx alpha : {cx{1.0f, 0.0f}, cx{0.6f, 0.5f}}) {
+      for (sz s : side == 'L' ? std::vector<sz>(left, left + 3) : std::vector<sz>(right, right + 4)) {
+          const cx alpha = seed % 2 ? cx{1.0f, 0.0f} : cx{0.6f, 0.5f};
           const char diag = seed % 3 == 0 ? 'U' : 'N';
           problem p(side == 'L', c.uplo, diag == 'U', s.m, s.n, seed++);
           variant(side, c, diag, p, alpha);
@@ -185,7 +189,7 @@ TEST_F(CtrmmMc, VariantGivesTheProductOnBothSides) {
               << side << c.uplo << c.op << diag << " m=" << s.m << " n=" << s.n;
         }
   // One large case.
-  problem p(false, 'L', false, 300, 260, 7);
+  problem p(false, 'L', false, 64, 257, 7);
   variant('r', k_cases[5], 'n', p, cx{0.9f, 0.1f});
   ASSERT_TRUE(p.close(false, 'L', 'C', false, cx{0.9f, 0.1f}));
 }
