@@ -98,6 +98,32 @@ TEST_P(CtrmmLeftMc, LeavesTouchNothingOutsideTheirOperands) {
       }
 }
 
+// Order 1, non-unit, a product of (-0, +0): the upper T/C kernels add it to
+// a zero accumulator in their groups of four (+0 stored) but store it as is
+// for single columns; every other kernel stores it as is. Unit: B kept, A
+// not read.
+TEST_P(CtrmmLeftMc, OrderOneSignOfZeroAndUnitDiagonal) {
+  const left_kernel& kn = GetParam();
+  const int64_t m = 1, n = 5, lda = 1, ldb = 1;
+  const float a[2] = {-0.0f, 0.0f};
+  // op(A(0,0))*b = (-0, +0) for b = (1, 0) under T and (1, -1) under C.
+  std::vector<float> b(10);
+  for (int j = 0; j < 5; ++j) b[2 * j] = 1.0f, b[2 * j + 1] = kn.op == 'C' ? -1.0f : 0.0f;
+  std::vector<float> keep = b;
+  kn.leaf("N", &m, &n, a, &lda, b.data(), &ldb);
+  for (int j = 0; j < 5; ++j) {
+    const bool plus = kn.op != 'N' && kn.uplo == 'U' && j < 4;
+    EXPECT_EQ(std::signbit(b[2 * j]), !plus) << kn.name << " column " << j;
+    EXPECT_EQ(b[2 * j + 1], 0.0f) << kn.name;
+    EXPECT_FALSE(std::signbit(b[2 * j + 1])) << kn.name;
+  }
+  auto* none = static_cast<const float*>(qvn_test::no_access_page());
+  kn.leaf("u", &m, &n, none, &lda, keep.data(), &ldb);
+  std::vector<float> orig(10);
+  for (int j = 0; j < 5; ++j) orig[2 * j] = 1.0f, orig[2 * j + 1] = kn.op == 'C' ? -1.0f : 0.0f;
+  EXPECT_EQ(first_diff(keep.data(), orig.data(), 10), -1) << kn.name;
+}
+
 // Orders up to 8 are one leaf call per chunk of 1000 columns.
 TEST_P(CtrmmLeftMc, SmallOrdersAreLeafCallsPerThousandColumns) {
   const left_kernel& kn = GetParam();

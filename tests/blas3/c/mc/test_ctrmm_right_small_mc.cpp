@@ -124,6 +124,22 @@ TEST_P(CtrmmRightSmallMc, NothingOutsideTheOperandsIsTouched) {
       }
 }
 
+// Order 1: under a unit diagonal and a unit alpha neither A nor B is read;
+// a non-unit order 1 scales even by a coefficient of exactly one, so an
+// infinite part turns the other into NaN.
+TEST_P(CtrmmRightSmallMc, OrderOneRoads) {
+  const right_kernel& kn = GetParam();
+  auto* none = static_cast<float*>(const_cast<void*>(qvn_test::no_access_page()));
+  const int64_t m = 4, n = 1, lda = 1, ldb = 4;
+  const float one[2] = {1.0f, -0.0f};
+  kn.fn("U", &m, &n, one, none, &lda, none, &ldb);
+  const float a[2] = {1.0f, 0.0f};
+  float b[8] = {std::numeric_limits<float>::infinity(), 2.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+  kn.fn("N", &m, &n, one, a, &lda, b, &ldb);
+  EXPECT_TRUE(std::isnan(b[1])) << kn.name;
+  EXPECT_EQ(b[2], 1.0f);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, CtrmmRightSmallMc, ::testing::ValuesIn(right_kernels),
                          [](const ::testing::TestParamInfo<right_kernel>& i) {
                            return std::string(i.param.name);
