@@ -17,7 +17,9 @@
 //         targets per pass), then is scaled by d(k) unless d(k) is one
 //         (upper A: k ascending, so column j gains its terms in ascending k;
 //         lower A: k descending, descending k).
-// A row's values never depend on which rows share a vector step.
+// A row's values never depend on which rows share a vector step. Side "L"
+// is served too (a plain column-by-column product), though the variant
+// sends only the right side here.
 #include <cstdint>
 
 #include "blas3/c/ctrmm.h"
@@ -70,10 +72,37 @@ void feed2(int64_t m, const coef& c1, float* y1, const coef& c2, float* y2, cons
   });
 }
 
+// The left side, which the variant never sends here but the routine's
+// argument list allows: each column x of B becomes alpha*(op(A)*x), row by
+// row in the order that leaves the rows still to be read unchanged, each
+// row's sum taken from its diagonal term outwards.
+void left_side(bool upper, bool opn, bool cj, bool nonunit, int64_t M, int64_t N,
+               const float* alpha, const float* a, int64_t LDA, float* b, int64_t LDB) {
+  const f32x4 al = ld1(alpha);
+  const bool one = is_one(alpha);
+  auto op = [&](int64_t i, int64_t k) {  // op(A)(i, k)
+    const f32x4 v = opn ? ld1(a + 2 * (i + k * LDA)) : ld1(a + 2 * (k + i * LDA));
+    return cj ? conj(v) : v;
+  };
+  // Row i of op(A) holds k >= i when op(A) is upper: rows then go downwards.
+  const bool op_upper = upper == opn;
+  for (int64_t j = 0; j < N; ++j) {
+    float* x = b + 2 * j * LDB;
+    for (int64_t t = 0; t < M; ++t) {
+      const int64_t i = op_upper ? t : M - 1 - t;
+      f32x4 s = nonunit ? cmul(op(i, i), ld1(x + 2 * i)) : ld1(x + 2 * i);
+      if (op_upper)
+        for (int64_t k = i + 1; k < M; ++k) s = cadd(s, cmul(op(i, k), ld1(x + 2 * k)));
+      else
+        for (int64_t k = i - 1; k >= 0; --k) s = cadd(s, cmul(op(i, k), ld1(x + 2 * k)));
+      st1(x + 2 * i, one ? s : cmul(al, s));
+    }
+  }
+}
+
 }  // namespace
 
 void ctrmm_unblocked_right_mc(QVN_CTRMM11_ARGS) {
-  (void)side;  // the variant sends only right-side problems here
   const bool upper = LSAME(uplo, "U") != 0;
   const bool nonunit = LSAME(diag, "N") != 0;
   const bool opt = LSAME(transa, "T") != 0;
@@ -96,6 +125,7 @@ void ctrmm_unblocked_right_mc(QVN_CTRMM11_ARGS) {
     return cmul(al, cj ? conj(v) : v);
   };
   if (M <= 0) return;
+  if (LSAME(side, "L")) return left_side(upper, opn, cj, nonunit, M, N, alpha, a, LDA, b, LDB);
   if (opn) {
     for (int64_t t = 0; t < N; ++t) {
       const int64_t j = upper ? N - 1 - t : t;

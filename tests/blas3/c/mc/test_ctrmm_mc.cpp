@@ -96,6 +96,20 @@ TEST_F(CtrmmMc, UnblockedUnitAlphaOneScalesOnlyForOpN) {
   }
 }
 
+// The left side, which the variant never sends here, still gives the
+// product.
+TEST_F(CtrmmMc, UnblockedServesTheLeftSideToo) {
+  for (const letters& c : k_cases)
+    for (char diag : {'N', 'U'})
+      for (cx alpha : {cx{1.0f, 0.0f}, cx{-0.7f, 0.35f}}) {
+        problem p(true, c.uplo, diag == 'U', 9, 4, 61);
+        const float al[2] = {alpha.re, alpha.im};
+        qvn::mc::ctrmm_unblocked_right_mc("l", &c.uplo, &c.op, &diag, &p.m, &p.n, al, p.a.data(),
+                                          &p.lda, p.b.data(), &p.ldb);
+        ASSERT_TRUE(p.close(true, c.uplo, c.op, diag == 'U', alpha)) << c.uplo << c.op << diag;
+      }
+}
+
 // ---- the panel drivers -------------------------------------------------------------------------
 
 // A kernel object prepared as the variant prepares it.
