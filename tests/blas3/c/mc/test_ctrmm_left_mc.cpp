@@ -164,3 +164,53 @@ INSTANTIATE_TEST_SUITE_P(Cases, CtrmmLeftMc, ::testing::ValuesIn(left_kernels),
                          });
 
 }  // namespace
+
+namespace {
+
+class CtrmmLeftMcExamples : public ::testing::Test {
+ protected:
+  void SetUp() override { QVN_REQUIRE_TARGET(qvn_test::target::mc); }
+};
+
+// Upper op N, m = 4, unit, one group: the pair (2, 3) updates rows 0 and 1
+// as (b + q) + p in a two-row step when B(0, 3) is on a 16-byte boundary,
+// and as (p + q) + b one row at a time when it lies 8 bytes past one (the
+// peel leaves too few rows). With p = 2^25, q = -2^25 and b = 1 the two
+// give 0 and 1.
+TEST_F(CtrmmLeftMcExamples, UpperNRegionAssociationFollowsThePlacementOfB) {
+  const int64_t m = 4, n = 4, lda = 4, ldb = 4;
+  std::vector<float> a(2 * lda * m, 0.0f);
+  for (int64_t i : {0, 1})
+    for (int64_t k : {2, 3}) a[2 * (i + k * lda)] = 1.0f;
+  const float big = 33554432.0f;
+  for (size_t shift : {0, 8}) {
+    placed pb(2 * ldb * n, shift);
+    for (int64_t j = 0; j < n; ++j) {
+      const float col[8] = {1, 0, 1, 0, big, 0, -big, 0};
+      std::memcpy(pb.p + 2 * j * ldb, col, sizeof col);
+    }
+    qvn::mc::ctrmm_case_left_upper_n_mc("U", &m, &n, a.data(), &lda, pb.p, &ldb);
+    const float want = shift == 0 ? 0.0f : 1.0f;
+    for (int64_t j = 0; j < n; ++j) {
+      EXPECT_EQ(pb.p[2 * j * ldb], want) << "shift " << shift;
+      EXPECT_EQ(pb.p[2 * j * ldb + 2], want) << "shift " << shift;
+      EXPECT_EQ(pb.p[2 * j * ldb + 4], big);
+    }
+  }
+}
+
+// Upper, unit, A = [[1, i], [0, 1]], B = [1; 1]: op C gives [1; 1 - i], op T
+// [1; 1 + i].
+TEST_F(CtrmmLeftMcExamples, OnlyTheConjugatingKernelsFlipTheImaginaryPart) {
+  const int64_t m = 2, n = 1, lda = 2, ldb = 2;
+  const float nan = std::nanf("");
+  const float a[8] = {nan, nan, nan, nan, 0.0f, 1.0f, nan, nan};
+  float bt[4] = {1, 0, 1, 0}, bc[4] = {1, 0, 1, 0};
+  qvn::mc::ctrmm_case_left_upper_t_mc("U", &m, &n, a, &lda, bt, &ldb);
+  qvn::mc::ctrmm_case_left_upper_c_mc("U", &m, &n, a, &lda, bc, &ldb);
+  const float want_t[4] = {1, 0, 1, 1}, want_c[4] = {1, 0, 1, -1};
+  EXPECT_EQ(first_diff(bt, want_t, 4), -1);
+  EXPECT_EQ(first_diff(bc, want_c, 4), -1);
+}
+
+}  // namespace
