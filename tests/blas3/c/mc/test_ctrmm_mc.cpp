@@ -236,6 +236,16 @@ TEST_F(CtrmmMc, VariantRoadsHandTheCallOn) {
     left_kernels[ci].recursive("N", &p.m, &p.n, p.a.data(), &p.lda, r.data(), &p.ldb);
     ASSERT_EQ(first_diff(p.b.data(), r.data(), int64_t(r.size())), -1) << ci;
   }
+  // Lower-case letters take the same roads, bit for bit.
+  for (char side : {'L', 'R'})
+    for (const letters& c : k_cases) {
+      problem p(side == 'L', c.uplo, false, 21, 19, 6);
+      problem q = p;
+      variant(side, c, 'N', p, cx{0.5f, 0.5f});
+      const letters lc{char(c.uplo | 0x20), char(c.op | 0x20)};
+      variant(char(side | 0x20), lc, 'n', q, cx{0.5f, 0.5f});
+      ASSERT_EQ(first_diff(p.b.data(), q.b.data(), int64_t(p.b.size())), -1) << side << c.uplo << c.op;
+    }
   // Side R without a work buffer: the unblocked multiply, letters unchanged.
   for (int ci = 0; ci < 6; ++ci)
     for (int64_t n : {3, 20}) {
