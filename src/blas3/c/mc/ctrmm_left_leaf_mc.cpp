@@ -195,6 +195,45 @@ f32x4 dot(f32x4 v, const float* a, const float* b, int64_t L, const sum_form& sf
   return v;
 }
 
+// The eight sums of a row pair over a group of four columns: each pair of
+// terms of the two A columns is loaded (and conjugated) once and serves the
+// four columns; the same lanes and order as dot() column by column.
+template <bool Conj>
+void dot4(f32x4 (&vr)[4], f32x4 (&vr1)[4], const float* a, const float* a1, const float* b,
+          int64_t ldb, int64_t L, const sum_form& sf) {
+  auto op = [](f32x4 x) { return Conj ? conj(x) : x; };
+  auto col = [b, ldb](int c, int64_t s) { return b + 2 * (s + c * ldb); };
+  int64_t s = 0;
+  if (sf.lanes) {
+    f32x4 acc[4], acc1[4];
+    for (int c = 0; c < 4; ++c) acc[c] = low_only(vr[c]), acc1[c] = low_only(vr1[c]);
+    if (sf.q) {
+      const f32x4 x = op(ld1(a)), x1 = op(ld1(a1));
+      for (int c = 0; c < 4; ++c) {
+        const f32x4 y = ld1(col(c, 0));
+        acc[c] = cadd(acc[c], cmul(x, y)), acc1[c] = cadd(acc1[c], cmul(x1, y));
+      }
+      s = 1;
+    }
+    for (; s < sf.e; s += 2) {
+      const coef x = {simd::dup_re(op(ld2(a + 2 * s))), simd::dup_im(op(ld2(a + 2 * s)))};
+      const coef x1 = {simd::dup_re(op(ld2(a1 + 2 * s))), simd::dup_im(op(ld2(a1 + 2 * s)))};
+      for (int c = 0; c < 4; ++c) {
+        const f32x4 y = ld2(col(c, s));
+        acc[c] = cadd(acc[c], cmul(x, y)), acc1[c] = cadd(acc1[c], cmul(x1, y));
+      }
+    }
+    for (int c = 0; c < 4; ++c) vr[c] = fold(acc[c]), vr1[c] = fold(acc1[c]);
+  }
+  for (; s < L; ++s) {
+    const f32x4 x = op(ld1(a + 2 * s)), x1 = op(ld1(a1 + 2 * s));
+    for (int c = 0; c < 4; ++c) {
+      const f32x4 y = ld1(col(c, s));
+      vr[c] = cadd(vr[c], cmul(x, y)), vr1[c] = cadd(vr1[c], cmul(x1, y));
+    }
+  }
+}
+
 template <bool Upper, bool Conj>
 void leaf_tc(const char* diag, const int64_t* m, const int64_t* n, const float* a,
              const int64_t* lda, float* b, const int64_t* ldb) {
@@ -217,31 +256,33 @@ void leaf_tc(const char* diag, const int64_t* m, const int64_t* n, const float* 
       const int64_t k0 = Upper ? 0 : r + 2, L = Upper ? r : M - r - 2;
       const float* aligned = w == 4 ? A.at(k0, r + 1) : B.at(k0, j0);
       const sum_form sf = form_of(L, W, aligned);
-      f32x4 out_r[4], out_r1[4];
+      f32x4 out_r[4], out_r1[4], br[4], br1[4];
       for (int64_t c = 0; c < w; ++c) {
         const int64_t j = j0 + c;
-        const f32x4 br = ld1(B.at(r, j)), br1 = ld1(B.at(r + 1, j));
-        f32x4 vr, vr1;
+        br[c] = ld1(B.at(r, j)), br1[c] = ld1(B.at(r + 1, j));
         if (Upper) {
-          vr = unit ? br : zero;
-          vr1 = unit ? br1 : zero;
+          out_r[c] = unit ? br[c] : zero;
+          out_r1[c] = unit ? br1[c] : zero;
         } else if (unit) {
-          vr = cadd(br, cmul(op(r + 1, r), br1));
-          vr1 = br1;
+          out_r[c] = cadd(br[c], cmul(op(r + 1, r), br1[c]));
+          out_r1[c] = br1[c];
         } else {
-          vr = cadd(cmul(op(r, r), br), cmul(op(r + 1, r), br1));
-          vr1 = cmul(op(r + 1, r + 1), br1);
+          out_r[c] = cadd(cmul(op(r, r), br[c]), cmul(op(r + 1, r), br1[c]));
+          out_r1[c] = cmul(op(r + 1, r + 1), br1[c]);
         }
-        f32x4 sr = dot<Conj>(vr, A.at(k0, r), B.at(k0, j), L, sf);
-        f32x4 sr1 = dot<Conj>(vr1, A.at(k0, r + 1), B.at(k0, j), L, sf);
-        if (Upper) {
-          if (!unit) sr = cadd(sr, cmul(op(r, r), br));
-          sr1 = cadd(sr1, cmul(op(r, r + 1), br));
-          if (!unit) sr1 = cadd(sr1, cmul(op(r + 1, r + 1), br1));
-        }
-        out_r[c] = sr;
-        out_r1[c] = sr1;
       }
+      if (w == 4) {
+        dot4<Conj>(out_r, out_r1, A.at(k0, r), A.at(k0, r + 1), B.at(k0, j0), B.ld, L, sf);
+      } else {
+        out_r[0] = dot<Conj>(out_r[0], A.at(k0, r), B.at(k0, j0), L, sf);
+        out_r1[0] = dot<Conj>(out_r1[0], A.at(k0, r + 1), B.at(k0, j0), L, sf);
+      }
+      if (Upper)
+        for (int64_t c = 0; c < w; ++c) {
+          if (!unit) out_r[c] = cadd(out_r[c], cmul(op(r, r), br[c]));
+          out_r1[c] = cadd(out_r1[c], cmul(op(r, r + 1), br[c]));
+          if (!unit) out_r1[c] = cadd(out_r1[c], cmul(op(r + 1, r + 1), br1[c]));
+        }
       for (int64_t c = 0; c < w; ++c) {
         st1(B.at(r, j0 + c), out_r[c]);
         st1(B.at(r + 1, j0 + c), out_r1[c]);
