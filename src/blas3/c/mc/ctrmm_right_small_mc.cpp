@@ -59,11 +59,14 @@ struct right_case {
 };
 
 // One step of rows: E = 1 or 2 elements per column. All n inputs are loaded
-// before the first store; results go out in ascending column order.
-template <class C, int N, road R, int E>
+// before the first store; results go out in ascending column order. In a
+// vector step the columns of parity AP (those at an even distance from the
+// anchor, on a 16-byte boundary after the peel) use aligned accesses.
+template <class C, int N, road R, int E, int AP = 0>
 inline void row_step(const coef (&cf)[N][N], const coef& al, float* b, int64_t ldb) {
   f32x4 x[N], y[N];
-  for (int k = 0; k < N; ++k) x[k] = E == 2 ? ld2(b + 2 * k * ldb) : ld1(b + 2 * k * ldb);
+  for (int k = 0; k < N; ++k)
+    x[k] = E == 1 ? ld1(b + 2 * k * ldb) : k % 2 == AP ? ld2a(b + 2 * k * ldb) : ld2(b + 2 * k * ldb);
   auto diag_term = [&](int j) {
     return R == road::nonunit ? cmul(cf[j][j], x[j]) : R == road::unit_alpha ? cmul(al, x[j]) : x[j];
   };
@@ -87,22 +90,28 @@ inline void row_step(const coef (&cf)[N][N], const coef& al, float* b, int64_t l
     // Under a unit diagonal and a unit alpha the column with only its
     // diagonal term keeps its bits.
     if (R == road::unit_one && j == (C::op_upper ? 0 : N - 1)) continue;
-    if (E == 2)
-      st2(b + 2 * j * ldb, y[j]);
-    else
+    if (E == 1)
       st1(b + 2 * j * ldb, y[j]);
+    else if (j % 2 == AP)
+      st2a(b + 2 * j * ldb, y[j]);
+    else
+      st2(b + 2 * j * ldb, y[j]);
   }
 }
 
 template <class C, int N, road R>
 void row_pass(const coef (&cf)[N][N], const coef& al, int64_t m, float* b, int64_t ldb) {
   constexpr int64_t step = N == 2 ? 4 : 2;
-  const int peel = peel_of(b + 2 * C::anchor(R, N) * ldb);
+  const int64_t anchor = C::anchor(R, N);
+  const int peel = peel_of(b + 2 * anchor * ldb);
   int64_t i = 0;
   if (peel >= 0 && m >= step + peel) {
     for (; i < peel; ++i) row_step<C, N, R, 1>(cf, al, b + 2 * i, ldb);
     const int64_t end = m - (m - peel) % step;
-    for (; i < end; i += 2) row_step<C, N, R, 2>(cf, al, b + 2 * i, ldb);
+    if (anchor % 2 == 0)
+      for (; i < end; i += 2) row_step<C, N, R, 2, 0>(cf, al, b + 2 * i, ldb);
+    else
+      for (; i < end; i += 2) row_step<C, N, R, 2, 1>(cf, al, b + 2 * i, ldb);
   }
   for (; i < m; ++i) row_step<C, N, R, 1>(cf, al, b + 2 * i, ldb);
 }
