@@ -32,43 +32,59 @@ namespace {
 
 using namespace ctrmm_mc_ar;
 
-// One pass over rows 0 .. m-1, two rows per vector step and a last row
-// alone; f(offset in floats, width) does the work for one step.
-template <class F>
-inline void rows(int64_t m, F f) {
+// One pass over rows 0 .. m-1. After at most one row peeled to put the
+// column that fixes the peel (`fix`) on a 16-byte boundary, K rows per step
+// in vectors of two, then (Pairs) pairs while two rows remain, then single
+// rows; fewer rows than the peel plus one step, or a column off the 8-byte
+// grid, go one row at a time. f(offset in floats, elements, fix aligned).
+template <int K, bool Pairs, class F>
+inline void rows(int64_t m, const float* fix, F f) {
   int64_t i = 0;
-  for (; i + 2 <= m; i += 2) f(2 * i, 2);
-  if (i < m) f(2 * i, 1);
+  const int peel = m < K ? -1 : peel_of(fix);
+  if (peel >= 0 && m >= peel + K) {
+    for (; i < peel; ++i) f(2 * i, 1, false);
+    const int64_t e = m - (m - peel) % K;
+    for (; i < e; i += 2) f(2 * i, 2, true);
+    if (Pairs)
+      for (; i + 2 <= m; i += 2) f(2 * i, 2, true);
+  }
+  for (; i < m; ++i) f(2 * i, 1, false);
 }
-inline f32x4 ldw(const float* p, int w) { return w == 2 ? ld2(p) : ld1(p); }
-inline void stw(float* p, f32x4 v, int w) {
-  if (w == 2)
-    st2(p, v);
-  else
+inline f32x4 ldw(const float* p, int w, bool al = false) {
+  return w == 1 ? ld1(p) : al ? ld2a(p) : ld2(p);
+}
+inline void stw(float* p, f32x4 v, int w, bool al = false) {
+  if (w == 1)
     st1(p, v);
+  else if (al)
+    st2a(p, v);
+  else
+    st2(p, v);
 }
 
 // x := d*x
 void scale(int64_t m, const coef& d, float* x) {
-  rows(m, [&](int64_t o, int w) { stw(x + o, cmul(d, ldw(x + o, w)), w); });
+  rows<8, true>(m, x, [&](int64_t o, int w, bool al) { stw(x + o, cmul(d, ldw(x + o, w, al)), w, al); });
 }
 // y := y + c*x
 void update(int64_t m, const coef& c, const float* x, float* y) {
-  rows(m, [&](int64_t o, int w) { stw(y + o, cadd(ldw(y + o, w), cmul(c, ldw(x + o, w))), w); });
+  rows<8, true>(m, y, [&](int64_t o, int w, bool al) {
+    stw(y + o, cadd(ldw(y + o, w, al), cmul(c, ldw(x + o, w))), w, al);
+  });
 }
 // y := (y + c1*x1) + c2*x2
 void update2(int64_t m, const coef& c1, const float* x1, const coef& c2, const float* x2, float* y) {
-  rows(m, [&](int64_t o, int w) {
-    const f32x4 s = cadd(ldw(y + o, w), cmul(c1, ldw(x1 + o, w)));
-    stw(y + o, cadd(s, cmul(c2, ldw(x2 + o, w))), w);
+  rows<4, false>(m, y, [&](int64_t o, int w, bool al) {
+    const f32x4 s = cadd(ldw(y + o, w, al), cmul(c1, ldw(x1 + o, w)));
+    stw(y + o, cadd(s, cmul(c2, ldw(x2 + o, w))), w, al);
   });
 }
-// y1 := y1 + c1*x, y2 := y2 + c2*x
+// y1 := y1 + c1*x, y2 := y2 + c2*x (the second target fixes the peel)
 void feed2(int64_t m, const coef& c1, float* y1, const coef& c2, float* y2, const float* x) {
-  rows(m, [&](int64_t o, int w) {
+  rows<4, false>(m, y2, [&](int64_t o, int w, bool al) {
     const f32x4 v = ldw(x + o, w);
     stw(y1 + o, cadd(ldw(y1 + o, w), cmul(c1, v)), w);
-    stw(y2 + o, cadd(ldw(y2 + o, w), cmul(c2, v)), w);
+    stw(y2 + o, cadd(ldw(y2 + o, w, al), cmul(c2, v)), w, al);
   });
 }
 

@@ -15,6 +15,7 @@
 #include "ctrmm_mc_ref.h"
 #include "ctrmm_mc_test_util.h"
 #include "runtime/mem.h"
+#include "support/guard_pages.h"
 #include "support/sanitized.h"
 #include "support/targets.h"
 
@@ -60,7 +61,7 @@ TEST_F(CtrmmMc, UnblockedMatchesTheReferenceForEveryCase) {
   for (const letters& c : k_cases)
     for (char diag : {'N', 'n', 'U'})
       for (cx alpha : {cx{1.0f, 0.0f}, cx{-0.7f, 0.35f}})
-        for (int64_t m : {0, 1, 3, 8})
+        for (int64_t m : {0, 1, 3, 8, 13, 22})
           for (int64_t n : {1, 2, 5, 10}) {
             const bool unit = diag == 'U';
             problem p(false, c.uplo, unit, m, n, seed++);
@@ -94,6 +95,25 @@ TEST_F(CtrmmMc, UnblockedUnitAlphaOneScalesOnlyForOpN) {
     else
       EXPECT_EQ(b[1], 1.0f) << op;
   }
+}
+
+// B dense against a guard page at either end.
+TEST_F(CtrmmMc, UnblockedStaysInsideB) {
+  for (const letters& c : k_cases)
+    for (bool at_end : {true, false}) {
+      const int64_t m = 13, n = 5, lda = 5;
+      std::vector<float> a(2 * lda * n);
+      fill_triangle(a.data(), n, lda, c.uplo == 'U', false, 17);
+      qvn_test::guarded_array<float> gb(2 * m * n, at_end);
+      fill(gb.data, 2 * m * n, 18);
+      std::vector<float> r(gb.data, gb.data + 2 * m * n);
+      const float al[2] = {0.25f, -2.0f};
+      qvn::mc::ctrmm_unblocked_right_mc("R", &c.uplo, &c.op, "N", &m, &n, al, a.data(), &lda,
+                                        gb.data, &m);
+      ctrmm_mc_ref::unblocked_right(c.uplo, c.op, 'N', m, n, cx{0.25f, -2.0f}, a.data(), lda,
+                                    r.data(), m);
+      ASSERT_EQ(first_diff(gb.data, r.data(), 2 * m * n), -1) << c.uplo << c.op;
+    }
 }
 
 // The left side, which the variant never sends here, still gives the
