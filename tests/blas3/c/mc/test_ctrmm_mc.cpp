@@ -16,7 +16,6 @@
 #include "ctrmm_mc_test_util.h"
 #include "runtime/mem.h"
 #include "support/guard_pages.h"
-#include "support/sanitized.h"
 #include "support/targets.h"
 
 namespace {
