@@ -124,7 +124,8 @@ TEST_P(CtrmmLeftMc, OrderOneSignOfZeroAndUnitDiagonal) {
   EXPECT_EQ(first_diff(keep.data(), orig.data(), 10), -1) << kn.name;
 }
 
-// Orders up to 8 are one leaf call per chunk of 1000 columns.
+// Orders up to 8 are one leaf call per chunk of 1000 columns; larger orders
+// one whole multiply per chunk.
 TEST_P(CtrmmLeftMc, SmallOrdersAreLeafCallsPerThousandColumns) {
   const left_kernel& kn = GetParam();
   const int64_t m = 5, n = 1003, lda = 5, ldb = 6;
@@ -138,6 +139,18 @@ TEST_P(CtrmmLeftMc, SmallOrdersAreLeafCallsPerThousandColumns) {
   kn.leaf("N", &m, &w0, a.data(), &lda, r.data(), &ldb);
   kn.leaf("N", &m, &w1, a.data(), &lda, r.data() + 2 * 1000 * ldb, &ldb);
   ASSERT_EQ(first_diff(b.data(), r.data(), 2 * ldb * n), -1) << kn.name;
+  // Split orders too: each chunk of 1000 columns is a whole multiply.
+  const int64_t m2 = 20, n2 = 1001, ld2 = 21;
+  std::vector<float> a2(2 * ld2 * m2);
+  fill_triangle(a2.data(), m2, ld2, kn.uplo == 'U', false, 10);
+  std::vector<float> b2(2 * ld2 * n2);
+  fill(b2.data(), 2 * ld2 * n2, 11);
+  std::vector<float> r2 = b2;
+  kn.recursive("U", &m2, &n2, a2.data(), &ld2, b2.data(), &ld2);
+  kn.recursive("U", &m2, &w0, a2.data(), &ld2, r2.data(), &ld2);
+  const int64_t one = 1;
+  kn.recursive("U", &m2, &one, a2.data(), &ld2, r2.data() + 2 * 1000 * ld2, &ld2);
+  ASSERT_EQ(first_diff(b2.data(), r2.data(), 2 * ld2 * n2), -1) << kn.name;
 }
 
 TEST_P(CtrmmLeftMc, RecursiveMultipliesGiveTheProduct) {
