@@ -5,9 +5,8 @@
 // instantiated over this one policy.
 //
 // Not built yet, so null or a stand-in: the unpacked SYRK-type and SYMM
-// routines (no front end issues them) and the small in-register DTRMM (small
-// triangles take the blocked road). The direct tables hold the unpacked GEMM
-// until the target's direct kernels exist.
+// routines (no front end issues them). The direct tables hold the unpacked
+// GEMM until the target's direct kernels exist.
 #pragma once
 
 #include "blas3/d/kset/dl3_kset.h"
@@ -59,7 +58,7 @@ struct dl3x_policy_avx2 : l3x::dl3x_consts_avx2 {
   static constexpr gemm_sig<double>* m6k6_beta0 = dgemm_m6k6_nn_beta0_avx2;
   // Small or well-aligned DTRSM orders take the recursive solver.
   static constexpr dtrxm11_sig* trsm_shortcut = dtrsm_recursive_avx2;
-  static constexpr dtrmm_small_sig* trmm_small = nullptr;  // the small in-register DTRMM: not built yet
+  static constexpr dtrmm_small_sig* trmm_small = dtrmm_small_avx2;
 };
 
 QVN_TARGET_NS_END

@@ -1,0 +1,154 @@
+// The avx2 in-register DTRMM for triangles of order 1 to 10: every order,
+// side, triangle, transposition and diagonal, alpha 1, general, NaN, 0 and
+// -0, bit for bit against its reference program on both the grouped and
+// the single paths, with NaN in the unread half of A (and on a unit
+// diagonal), B against a guard page, ldb 0, the unit kernel's untouched
+// row, accuracy in long double, and the avx2 DTRMM variant's hand-over.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "blas3/d/kset/dtrmm_small_ref.h"
+#include "blas3/d/kset/dtrsm_rec.h"
+#include "support/arrays.h"
+#include "support/guard_pages.h"
+#include "support/targets.h"
+
+namespace {
+
+using qvn_test::same_bits;
+using qvn_test::target;
+namespace a2 = qvn::avx2;
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+std::vector<double> triangle(int64_t p, char uplo, char diag, uint32_t seed, int64_t lda) {
+  std::vector<double> a(static_cast<size_t>(lda * p));
+  qvn_test::fill_wide(a.data(), lda * p, seed, -3, 3);
+  for (int64_t j = 0; j < p; ++j)
+    for (int64_t i = 0; i < p; ++i)
+      if (i == j ? diag == 'U' : (uplo == 'U') != (i < j)) a[i + j * lda] = kNaN;
+  return a;
+}
+
+TEST(DtrmmSmall, EveryCaseMatchesTheReference) {
+  QVN_REQUIRE_TARGET(target::avx2);
+  const double alphas[] = {1.0, -0.75, kNaN, 0.0, -0.0};
+  uint32_t seed = 0;
+  for (char side : {'L', 'R'})
+    for (char uplo : {'U', 'L'})
+      for (char tr : {'N', 'T'})
+        for (char diag : {'N', 'U'})
+          for (double alpha : alphas)
+            for (int64_t p = 1; p <= 11; ++p)
+              for (int64_t other : {1, 3, 4, 9}) {
+                ++seed;
+                const char trans = tr == 'T' && seed % 2 ? 'C' : tr;  // C acts as T
+                const int64_t m = side == 'L' ? p : other, n = side == 'L' ? other : p;
+                const int64_t lda = p + 1, ldb = m + 3;
+                const std::vector<double> a = triangle(p, uplo, diag, seed, lda);
+                const int64_t len = ldb * (n - 1) + m;
+                qvn_test::guarded_array<double> b(static_cast<size_t>(len), true);
+                qvn_test::fill_wide(b.data, len, seed + 7);
+                b.data[0] = -0.0;
+                b.data[len - 1] = kNaN;
+                std::vector<double> want(b.data, b.data + len);
+                qvn::ref::dtrmm_small(side, uplo, trans == 'N' ? 'N' : 'T', diag, m, n, alpha,
+                                      a.data(), lda, want.data(), ldb);
+                const char s[] = {static_cast<char>(side | 0x20), 0}, u[] = {uplo, 0},
+                           t[] = {trans, 0}, d[] = {static_cast<char>(diag | 0x20), 0};
+                a2::dtrmm_small_avx2(s, u, t, d, &m, &n, &alpha, lda, a.data(), ldb, b.data);
+                ASSERT_EQ(qvn_test::first_diff(b.data, want.data(), len), -1)
+                    << side << uplo << trans << diag << " alpha=" << alpha << " m=" << m
+                    << " n=" << n;
+                if (alpha == 0.0)
+                  for (int64_t j = 0; j < n; ++j)
+                    for (int64_t i = 0; i < m; ++i) ASSERT_TRUE(same_bits(b.data[i + j * ldb], 0.0));
+              }
+}
+
+TEST(DtrmmSmall, UnitKernelLeavesItsRowAndOrderOneAlone) {
+  QVN_REQUIRE_TARGET(target::avx2);
+  // Unit diagonal, alpha 1: row 0 of a lower side-L product keeps its bits
+  // (a NaN stays that very NaN), and order 1 touches nothing.
+  const int64_t lda = 4, ldb = 3;
+  const std::vector<double> a = triangle(3, 'L', 'U', 3, lda);
+  double b[9] = {-kNaN, 1, 2, -0.0, 4, 5, 6, 7, 8};
+  const double b0 = b[0], b3 = b[3], one = 1.0;
+  int64_t m = 3, n = 3;
+  a2::dtrmm_small_avx2("L", "L", "N", "U", &m, &n, &one, lda, a.data(), ldb, b);
+  EXPECT_TRUE(same_bits(b[0], b0) && same_bits(b[3], b3));
+  double c[2] = {kNaN, 3.0};
+  int64_t m1 = 1, n2 = 2;
+  a2::dtrmm_small_avx2("L", "U", "N", "U", &m1, &n2, &one, 1, nullptr, 1, c);
+  EXPECT_TRUE(std::isnan(c[0]) && c[1] == 3.0);
+}
+
+TEST(DtrmmSmall, LeadingDimensionZeroRepeatsTheColumn) {
+  QVN_REQUIRE_TARGET(target::avx2);
+  for (int64_t p : {2, 5, 10}) {
+    const int64_t lda = p, n = 6;
+    const std::vector<double> a = triangle(p, 'U', 'N', 5, lda);
+    std::vector<double> b(static_cast<size_t>(p)), want;
+    qvn_test::fill_wide(b.data(), p, 9);
+    want = b;
+    const double alpha = 0.5;
+    qvn::ref::dtrmm_small('L', 'U', 'N', 'N', p, n, alpha, a.data(), lda, want.data(), 0);
+    a2::dtrmm_small_avx2("L", "U", "N", "N", &p, &n, &alpha, lda, a.data(), 0, b.data());
+    EXPECT_TRUE(same_bits(b.data(), want.data(), p)) << "order " << p;
+  }
+}
+
+TEST(DtrmmSmall, AccurateAgainstLongDouble) {
+  QVN_REQUIRE_TARGET(target::avx2);
+  const double eps = std::numeric_limits<double>::epsilon();
+  for (char side : {'L', 'R'})
+    for (char trans : {'N', 'T'}) {
+      const int64_t p = 10, m = side == 'L' ? p : 13, n = side == 'L' ? 13 : p, lda = p, ldb = m;
+      const std::vector<double> a = triangle(p, 'L', 'N', 11, lda);
+      std::vector<double> b(static_cast<size_t>(m * n));
+      qvn_test::fill_wide(b.data(), m * n, 12);
+      const std::vector<double> b0 = b;
+      const double alpha = 1.5;
+      const char s[] = {side, 0}, t[] = {trans, 0};
+      a2::dtrmm_small_avx2(s, "L", t, "N", &m, &n, &alpha, lda, a.data(), ldb, b.data());
+      auto opa = [&](int64_t r, int64_t c) -> long double {
+        const int64_t i = trans == 'N' ? r : c, j = trans == 'N' ? c : r;
+        return i >= j ? a[i + j * lda] : 0.0L;
+      };
+      for (int64_t j = 0; j < n; ++j)
+        for (int64_t i = 0; i < m; ++i) {
+          long double s2 = 0, mag = 0;
+          for (int64_t k = 0; k < p; ++k) {
+            const long double v = side == 'L' ? opa(i, k) * b0[k + j * ldb] : b0[i + k * ldb] * opa(k, j);
+            s2 += v;
+            mag += std::fabs(v);
+          }
+          s2 *= alpha;
+          ASSERT_LE(std::fabs(b[i + j * ldb] - s2), 2.0L * (p + 1) * eps * alpha * mag)
+              << side << trans << " (" << i << ", " << j << ")";
+        }
+    }
+}
+
+// The avx2 DTRMM variant hands orders up to 10 to the small kernels.
+TEST(DtrmmSmall, VariantHandsOverOrdersUpToTen) {
+  QVN_REQUIRE_TARGET(target::avx2);
+  for (char side : {'L', 'R'})
+    for (int64_t p : {1, 10}) {
+      const int64_t m = side == 'L' ? p : 7, n = side == 'L' ? 7 : p, lda = p, ldb = m;
+      const std::vector<double> a = triangle(p, 'U', 'N', 13, lda);
+      std::vector<double> b(static_cast<size_t>(m * n)), r;
+      qvn_test::fill_wide(b.data(), m * n, 14);
+      r = b;
+      const double alpha = 0.3;
+      const char s[] = {side, 0};
+      a2::dtrmm_avx2(s, "U", "T", "N", &m, &n, &alpha, a.data(), &lda, b.data(), &ldb, 1, 1, 1, 1);
+      a2::dtrmm_small_avx2(s, "U", "T", "N", &m, &n, &alpha, lda, a.data(), ldb, r.data());
+      EXPECT_TRUE(same_bits(b.data(), r.data(), m * n)) << side << " order " << p;
+    }
+}
+
+}  // namespace
