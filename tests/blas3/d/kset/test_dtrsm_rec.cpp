@@ -14,6 +14,7 @@
 
 #include "blas3/d/kset/dtrsm_rec.h"
 #include "blas3/d/kset/dtrsm_rec_ref.h"
+#include "runtime/mem.h"
 #include "support/arrays.h"
 #include "support/guard_pages.h"
 #include "support/sanitized.h"
@@ -376,6 +377,25 @@ TEST(DtrsmRec, FrontEmptyAndAlphaZero) {
   a2::dtrsm_recursive_avx2("L", "U", "N", "N", &m, &n, &zero, nullptr, &lda, b.g.data, &b.ldb);
   for (int64_t j = 0; j < n; ++j)
     for (int64_t i = 0; i < m; ++i) ASSERT_TRUE(same_bits(b.g.data[i + j * b.ldb], 0.0));
+}
+
+// Without a work buffer the front hands the caller's arguments, alpha
+// included, to the unblocked solver.
+TEST(DtrsmRec, FrontWithoutWorkBufferSolvesUnblocked) {
+  QVN_REQUIRE_TARGET(target::avx2);
+  for (char side : {'L', 'R'}) {
+    int64_t m = side == 'L' ? 40 : 9, n = side == 'L' ? 9 : 40, lda;
+    const std::vector<double> a = triangle(40, 'U', 'N', 71, &lda);
+    bmat b(m, n, 29);
+    std::vector<double> want = b.copy();
+    const double alpha = -1.75;
+    qvn::ref::rec_diag_solve(side, 'U', 'T', 'N', m, n, alpha, a.data(), lda, want.data(), b.ldb);
+    const char s[] = {side, 0};
+    qvn::mem_test_fail_after(0);
+    a2::dtrsm_recursive_avx2(s, "U", "T", "N", &m, &n, &alpha, a.data(), &lda, b.g.data, &b.ldb);
+    qvn::mem_test_fail_after(-1);
+    EXPECT_EQ(qvn_test::first_diff(b.g.data, want.data(), b.len), -1) << side;
+  }
 }
 
 // The avx2 DTRSM variant: orders up to 12 and multiples of 4 up to 88 go
