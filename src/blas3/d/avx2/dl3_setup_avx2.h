@@ -11,6 +11,7 @@
 
 #include "blas3/d/kset/dl3_kset.h"
 #include "blas3/d/kset/dtrsm_rec.h"
+#include "blas3/d/kset/dtrmm_small_members.h"
 #include "blas3/framework/dl3x_members.h"
 #include "blas3/framework/l3x_gemm.h"
 #include "blas3/framework/l3x_targets.h"

@@ -2,6 +2,8 @@
 // 4-wide groups of columns (side L) or rows (side R).
 #include "blas3/d/kset/dtrmm_small.h"
 
+#include "blas3/d/kset/dtrmm_small_members.h"
+
 QVN_TARGET_NS_BEGIN
 
 void dtrmm_small_avx2(const char* side, const char* uplo, const char* transa, const char* diag,

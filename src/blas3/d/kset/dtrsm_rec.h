@@ -64,8 +64,6 @@ dtrsm_rec_solver_sig dtrsm_step_left_avx2, dtrsm_step_right_avx2;
 dtrsm_rec_solver_sig dtrsm_recursive_left_avx2, dtrsm_recursive_right_avx2;
 // The front: the eleven DTRSM arguments.
 dtrxm11_sig dtrsm_recursive_avx2;
-// The in-register DTRMM for triangles of order 1 to 10 (dtrmm_small.h).
-dtrmm_small_sig dtrmm_small_avx2;
 }  // namespace avx2
 
 }  // namespace qvn

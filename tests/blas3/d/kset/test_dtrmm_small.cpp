@@ -1,9 +1,10 @@
-// The avx2 in-register DTRMM for triangles of order 1 to 10: every order,
-// side, triangle, transposition and diagonal, alpha 1, general, NaN, 0 and
-// -0, bit for bit against its reference program on both the grouped and
-// the single paths, with NaN in the unread half of A (and on a unit
-// diagonal), B against a guard page, ldb 0, the unit kernel's untouched
-// row, accuracy in long double, and the avx2 DTRMM variant's hand-over.
+// The avx2 and avx512 in-register DTRMM for triangles of order 1 to 10:
+// every order, side, triangle, transposition and diagonal, alpha 1,
+// general, NaN, 0 and -0, bit for bit against each set's reference program
+// on both the grouped and the single paths, with NaN in the unread half of
+// A (and on a unit diagonal), B against a guard page, ldb 0, the unit
+// kernel's untouched row, accuracy in long double, and the variants'
+// hand-over.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,7 +13,9 @@
 #include <vector>
 
 #include "blas3/d/kset/dtrmm_small_ref.h"
-#include "blas3/d/kset/dtrsm_rec.h"
+#include "blas3/d/kset/dtrmm_small_sums_ref.h"
+#include "blas3/d/kset/dtrmm_small_members.h"
+#include "blas3/framework/dl3x_members.h"
 #include "support/arrays.h"
 #include "support/guard_pages.h"
 #include "support/targets.h"
@@ -33,40 +36,67 @@ std::vector<double> triangle(int64_t p, char uplo, char diag, uint32_t seed, int
   return a;
 }
 
+using ref_fn = void(char, char, char, char, int64_t, int64_t, double, const double*, int64_t,
+                    double*, int64_t);
+struct member {
+  const char* name;
+  target t;
+  qvn::dtrmm_small_sig* fn;
+  ref_fn* ref;
+};
+// avx2 leaves the association of its sums free and takes one chain;
+// avx512 fixes it per term count and path.
+const member members[] = {
+    {"avx2", target::avx2, a2::dtrmm_small_avx2, qvn::ref::dtrmm_small},
+    {"avx512", target::avx512, qvn::avx512::dtrmm_small_avx512, qvn::ref::dtrmm_small_sums},
+};
+
+void run_case(const member& mb, char side, char uplo, char trans, char diag, double alpha,
+              int64_t m, int64_t n, uint32_t seed) {
+  const int64_t p = side == 'L' ? m : n, lda = p + 1, ldb = m + 3;
+  const std::vector<double> a = triangle(p, uplo, diag, seed, lda);
+  const int64_t len = ldb * (n - 1) + m;
+  qvn_test::guarded_array<double> b(static_cast<size_t>(len), true);
+  qvn_test::fill_wide(b.data, len, seed + 7);
+  b.data[0] = -0.0;
+  b.data[len - 1] = kNaN;
+  std::vector<double> want(b.data, b.data + len);
+  mb.ref(side, uplo, trans == 'N' ? 'N' : 'T', diag, m, n, alpha, a.data(), lda, want.data(), ldb);
+  const char s[] = {static_cast<char>(side | 0x20), 0}, u[] = {uplo, 0}, t[] = {trans, 0},
+             d[] = {static_cast<char>(diag | 0x20), 0};
+  mb.fn(s, u, t, d, &m, &n, &alpha, lda, a.data(), ldb, b.data);
+  ASSERT_EQ(qvn_test::first_diff(b.data, want.data(), len), -1)
+      << mb.name << " " << side << uplo << trans << diag << " alpha=" << alpha << " m=" << m
+      << " n=" << n;
+  if (alpha == 0.0)
+    for (int64_t j = 0; j < n; ++j)
+      for (int64_t i = 0; i < m; ++i) ASSERT_TRUE(same_bits(b.data[i + j * ldb], 0.0));
+}
+
 TEST(DtrmmSmall, EveryCaseMatchesTheReference) {
-  QVN_REQUIRE_TARGET(target::avx2);
-  const double alphas[] = {1.0, -0.75, kNaN, 0.0, -0.0};
-  uint32_t seed = 0;
-  for (char side : {'L', 'R'})
-    for (char uplo : {'U', 'L'})
-      for (char tr : {'N', 'T'})
-        for (char diag : {'N', 'U'})
-          for (double alpha : alphas)
-            for (int64_t p = 1; p <= 11; ++p)
-              for (int64_t other : {1, 3, 4, 9}) {
-                ++seed;
-                const char trans = tr == 'T' && seed % 2 ? 'C' : tr;  // C acts as T
-                const int64_t m = side == 'L' ? p : other, n = side == 'L' ? other : p;
-                const int64_t lda = p + 1, ldb = m + 3;
-                const std::vector<double> a = triangle(p, uplo, diag, seed, lda);
-                const int64_t len = ldb * (n - 1) + m;
-                qvn_test::guarded_array<double> b(static_cast<size_t>(len), true);
-                qvn_test::fill_wide(b.data, len, seed + 7);
-                b.data[0] = -0.0;
-                b.data[len - 1] = kNaN;
-                std::vector<double> want(b.data, b.data + len);
-                qvn::ref::dtrmm_small(side, uplo, trans == 'N' ? 'N' : 'T', diag, m, n, alpha,
-                                      a.data(), lda, want.data(), ldb);
-                const char s[] = {static_cast<char>(side | 0x20), 0}, u[] = {uplo, 0},
-                           t[] = {trans, 0}, d[] = {static_cast<char>(diag | 0x20), 0};
-                a2::dtrmm_small_avx2(s, u, t, d, &m, &n, &alpha, lda, a.data(), ldb, b.data);
-                ASSERT_EQ(qvn_test::first_diff(b.data, want.data(), len), -1)
-                    << side << uplo << trans << diag << " alpha=" << alpha << " m=" << m
-                    << " n=" << n;
-                if (alpha == 0.0)
-                  for (int64_t j = 0; j < n; ++j)
-                    for (int64_t i = 0; i < m; ++i) ASSERT_TRUE(same_bits(b.data[i + j * ldb], 0.0));
-              }
+  for (const member& mb : members) {
+    if (!qvn_test::can_run_case(mb.t, "dtrmm_small", mb.name)) continue;
+    uint32_t seed = 0;
+    for (char side : {'L', 'R'})
+      for (char uplo : {'U', 'L'})
+        for (char tr : {'N', 'T'})
+          for (char diag : {'N', 'U'})
+            for (double alpha : {1.0, -0.75, kNaN})
+              for (int64_t p = 1; p <= 11; ++p)
+                for (int64_t other : {1, 2, 3, 4, 7, 9, 17}) {
+                  ++seed;
+                  const char trans = tr == 'T' && seed % 2 ? 'C' : tr;  // C acts as T
+                  run_case(mb, side, uplo, trans, diag, alpha, side == 'L' ? p : other,
+                           side == 'L' ? other : p, seed);
+                  if (HasFatalFailure()) return;
+                }
+    // alpha 0 and -0 clear the block, NaN and infinities too.
+    for (double alpha : {0.0, -0.0})
+      for (char side : {'L', 'R'}) {
+        run_case(mb, side, 'U', 'N', 'N', alpha, 13, 5, 99);
+        run_case(mb, side, 'L', 'T', 'U', alpha, 5, 13, 98);
+      }
+  }
 }
 
 TEST(DtrmmSmall, UnitKernelLeavesItsRowAndOrderOneAlone) {
@@ -87,7 +117,8 @@ TEST(DtrmmSmall, UnitKernelLeavesItsRowAndOrderOneAlone) {
 }
 
 TEST(DtrmmSmall, LeadingDimensionZeroRepeatsTheColumn) {
-  QVN_REQUIRE_TARGET(target::avx2);
+  for (const member& mb : members) {
+  if (!qvn_test::can_run_case(mb.t, "dtrmm_small", mb.name)) continue;
   for (int64_t p : {2, 5, 10}) {
     const int64_t lda = p, n = 6;
     const std::vector<double> a = triangle(p, 'U', 'N', 5, lda);
@@ -95,9 +126,10 @@ TEST(DtrmmSmall, LeadingDimensionZeroRepeatsTheColumn) {
     qvn_test::fill_wide(b.data(), p, 9);
     want = b;
     const double alpha = 0.5;
-    qvn::ref::dtrmm_small('L', 'U', 'N', 'N', p, n, alpha, a.data(), lda, want.data(), 0);
-    a2::dtrmm_small_avx2("L", "U", "N", "N", &p, &n, &alpha, lda, a.data(), 0, b.data());
-    EXPECT_TRUE(same_bits(b.data(), want.data(), p)) << "order " << p;
+    mb.ref('L', 'U', 'N', 'N', p, n, alpha, a.data(), lda, want.data(), 0);
+    mb.fn("L", "U", "N", "N", &p, &n, &alpha, lda, a.data(), 0, b.data());
+    EXPECT_TRUE(same_bits(b.data(), want.data(), p)) << mb.name << " order " << p;
+  }
   }
 }
 
@@ -133,22 +165,34 @@ TEST(DtrmmSmall, AccurateAgainstLongDouble) {
     }
 }
 
-// The avx2 DTRMM variant hands orders up to 10 to the small kernels.
-TEST(DtrmmSmall, VariantHandsOverOrdersUpToTen) {
-  QVN_REQUIRE_TARGET(target::avx2);
-  for (char side : {'L', 'R'})
-    for (int64_t p : {1, 10}) {
-      const int64_t m = side == 'L' ? p : 7, n = side == 'L' ? 7 : p, lda = p, ldb = m;
-      const std::vector<double> a = triangle(p, 'U', 'N', 13, lda);
-      std::vector<double> b(static_cast<size_t>(m * n)), r;
-      qvn_test::fill_wide(b.data(), m * n, 14);
-      r = b;
-      const double alpha = 0.3;
-      const char s[] = {side, 0};
-      a2::dtrmm_avx2(s, "U", "T", "N", &m, &n, &alpha, a.data(), &lda, b.data(), &ldb, 1, 1, 1, 1);
-      a2::dtrmm_small_avx2(s, "U", "T", "N", &m, &n, &alpha, lda, a.data(), ldb, r.data());
-      EXPECT_TRUE(same_bits(b.data(), r.data(), m * n)) << side << " order " << p;
-    }
+// The avx2 and avx512 DTRMM variants hand orders up to 10 to their small
+// kernels.
+TEST(DtrmmSmall, VariantsHandOverOrdersUpToTen) {
+  struct variant {
+    const char* name;
+    target t;
+    qvn::dtrxm_sig* fn;
+    qvn::dtrmm_small_sig* small;
+  };
+  const variant vs[] = {{"avx2", target::avx2, a2::dtrmm_avx2, a2::dtrmm_small_avx2},
+                        {"avx512", target::avx512, qvn::avx512::dtrmm_avx512,
+                         qvn::avx512::dtrmm_small_avx512}};
+  for (const variant& v : vs) {
+    if (!qvn_test::can_run_case(v.t, "dtrmm variant", v.name)) continue;
+    for (char side : {'L', 'R'})
+      for (int64_t p : {1, 10}) {
+        const int64_t m = side == 'L' ? p : 7, n = side == 'L' ? 7 : p, lda = p, ldb = m;
+        const std::vector<double> a = triangle(p, 'U', 'N', 13, lda);
+        std::vector<double> b(static_cast<size_t>(m * n)), r;
+        qvn_test::fill_wide(b.data(), m * n, 14);
+        r = b;
+        const double alpha = 0.3;
+        const char s[] = {side, 0};
+        v.fn(s, "U", "T", "N", &m, &n, &alpha, a.data(), &lda, b.data(), &ldb, 1, 1, 1, 1);
+        v.small(s, "U", "T", "N", &m, &n, &alpha, lda, a.data(), ldb, r.data());
+        EXPECT_TRUE(same_bits(b.data(), r.data(), m * n)) << v.name << " " << side << " order " << p;
+      }
+  }
 }
 
 }  // namespace
