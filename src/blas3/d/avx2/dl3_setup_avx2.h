@@ -5,13 +5,13 @@
 // instantiated over this one policy.
 //
 // Not built yet, so null or a stand-in: the unpacked SYRK-type and SYMM
-// routines (no front end issues them), the small in-register DTRMM (small
-// triangles take the blocked road) and, on avx2, the recursive DTRSM (the
-// unpacked solve stands in as the subnormal-diagonal path). The direct
-// tables hold the unpacked GEMM until the target's direct kernels exist.
+// routines (no front end issues them). The direct tables hold the unpacked
+// GEMM until the target's direct kernels exist.
 #pragma once
 
 #include "blas3/d/kset/dl3_kset.h"
+#include "blas3/d/kset/dtrsm_rec.h"
+#include "blas3/d/kset/dtrmm_small_members.h"
 #include "blas3/framework/dl3x_members.h"
 #include "blas3/framework/l3x_gemm.h"
 #include "blas3/framework/l3x_targets.h"
@@ -47,8 +47,7 @@ struct dl3x_policy_avx2 : l3x::dl3x_consts_avx2 {
       dtrmm_nopack_avx2,
       dtrsm_nopack_avx2,
       nullptr,  // unpacked DGEMMT: not built yet (no front end issues it)
-  // the recursive solver is not built yet: the unpacked solve (which divides too)
-      dtrsm_nopack_avx2,
+      dtrsm_recursive_avx2,  // subnormal diagonals: its leaves divide
       l3x::direct_fallback_tables<dgemm_nopack_avx2>(),
   };
 
@@ -58,11 +57,9 @@ struct dl3x_policy_avx2 : l3x::dl3x_consts_avx2 {
   static constexpr dgemm_skinny_sig* skinny_tn = nullptr;
   static constexpr gemm_sig<double>* m6k6 = dgemm_m6k6_nn_avx2;
   static constexpr gemm_sig<double>* m6k6_beta0 = dgemm_m6k6_nn_beta0_avx2;
-  // Small or well-aligned DTRSM orders: dtrsm_recursive_avx2, the front
-  // l3x::dtrsm_recursive_front over the kernel set's dl3_scale_avx2,
-  // dtrsm_diag_solve_avx2 and recursive solvers, once those are wired.
-  static constexpr dtrxm11_sig* trsm_shortcut = nullptr;
-  static constexpr dtrmm_small_sig* trmm_small = nullptr;  // the small in-register DTRMM: not built yet
+  // Small or well-aligned DTRSM orders take the recursive solver.
+  static constexpr dtrxm11_sig* trsm_shortcut = dtrsm_recursive_avx2;
+  static constexpr dtrmm_small_sig* trmm_small = dtrmm_small_avx2;
 };
 
 QVN_TARGET_NS_END

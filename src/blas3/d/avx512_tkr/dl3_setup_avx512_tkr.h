@@ -5,13 +5,12 @@
 // instantiated over this one policy.
 //
 // Not built yet, so null or a stand-in: the unpacked SYRK-type and SYMM
-// routines (no front end issues them), the small in-register DTRMM (small
-// triangles take the blocked road) and, on avx2, the recursive DTRSM (the
-// unpacked solve stands in as the subnormal-diagonal path). The direct
-// tables hold the unpacked GEMM until the target's direct kernels exist.
+// routines (no front end issues them). The direct tables hold the unpacked
+// GEMM until the target's direct kernels exist.
 #pragma once
 
 #include "blas3/d/kset/dl3_kset.h"
+#include "blas3/d/kset/dtrmm_small_members.h"
 #include "blas3/framework/dl3x_members.h"
 #include "blas3/framework/l3x_gemm.h"
 #include "blas3/framework/l3x_targets.h"
@@ -58,7 +57,7 @@ struct dl3x_policy_avx512_tkr : l3x::dl3x_consts_avx512_tkr {
   static constexpr gemm_sig<double>* m6k6 = nullptr;  // no fixed-size road on this target
   static constexpr gemm_sig<double>* m6k6_beta0 = nullptr;
   static constexpr dtrxm11_sig* trsm_shortcut = nullptr;  // none on this target
-  static constexpr dtrmm_small_sig* trmm_small = nullptr;  // the small in-register DTRMM: not built yet
+  static constexpr dtrmm_small_sig* trmm_small = dtrmm_small_avx512_tkr;
 };
 
 QVN_TARGET_NS_END

@@ -1,0 +1,16 @@
+// The in-register DTRMM of the avx512 target for triangles of order 1 to
+// 10, with its fixed association of the sums: 8-wide groups of columns
+// (side L) or rows (side R).
+#include "blas3/d/kset/dtrmm_small_sums.h"
+
+#include "blas3/d/kset/dtrmm_small_members.h"
+
+QVN_TARGET_NS_BEGIN
+
+void dtrmm_small_avx512(const char* side, const char* uplo, const char* transa, const char* diag,
+                        const int64_t* m, const int64_t* n, const double* alpha, int64_t lda,
+                        const double* a, int64_t ldb, double* b) {
+  dtrmm_sums::entry<simd::f64x8>(side, uplo, transa, diag, m, n, alpha, lda, a, ldb, b);
+}
+
+QVN_TARGET_NS_END

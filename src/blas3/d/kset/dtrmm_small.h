@@ -1,0 +1,201 @@
+// The in-register DTRMM for triangles of order 1 to 10: B := alpha*op(A)*B
+// (side L, order M) or alpha*B*op(A) (side R, order N), in place, with no
+// work memory and no calls. One template over the vector type, the order,
+// the side, the effective triangle (that of op(A)) and the kind of kernel;
+// the entry picks its instance once per call.
+//
+// Coefficients: alpha is folded into the triangle once per call, each
+// c = alpha*op(A)(i, k) one rounded product (no product when alpha is
+// exactly 1). A unit diagonal with alpha exactly 1 takes the unit kernel,
+// where the old value is the diagonal term; with any other alpha (NaN
+// included) the diagonal coefficients are alpha itself and A's diagonal has
+// no effect. The other triangle of A is never read.
+//
+// Arithmetic of every result, the same in the grouped and the single paths:
+// the terms in increasing k, the first one a rounded product (the unit
+// kernel starts from the old value instead), each further one added by a
+// fused multiply-add. The unit kernel leaves the row (side L) or column
+// (side R) that has no off-diagonal term unwritten.
+//
+// Sweep: side L gathers row i of V::lanes columns into one vector while
+// that many columns remain and ldb is not 0 (with ldb 0 every column is the
+// same storage and the columns are transformed one after another); side R
+// loads V::lanes contiguous rows of each column. What is left goes one
+// column or row at a time. Every element of a column or row is read before
+// any of it is written. alpha = 0 (either sign) stores +0.0 over the block
+// without reading A or B. Letters: first character, case ignored.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "blas3/framework/dl3x_members.h"
+#include "simd/simd.h"
+
+QVN_TARGET_NS_BEGIN
+namespace dtrmm_small {
+
+// Scalar and vector forms of the two operations of a sum.
+QVN_SIMD_INLINE double mul_t(double c, double x) { return c * x; }
+QVN_SIMD_INLINE double fma_t(double c, double x, double y) { return std::fma(c, x, y); }
+template <class V>
+QVN_SIMD_INLINE V mul_t(V c, V x) { return simd::mul(c, x); }
+template <class V>
+QVN_SIMD_INLINE V fma_t(V c, V x, V y) { return simd::fma(c, x, y); }
+
+// First and last k of the sum of result i.
+template <int P, bool Left, bool Lower>
+constexpr int k_first(int i) { return Left == Lower ? 0 : i; }
+template <int P, bool Left, bool Lower>
+constexpr int k_last(int i) { return Left == Lower ? i : P - 1; }
+// Whether result i is written (the unit kernel skips the one with no
+// off-diagonal term).
+template <int P, bool Left, bool Lower, bool Unit>
+constexpr bool written(int i) {
+  return !Unit || k_first<P, Left, Lower>(i) != k_last<P, Left, Lower>(i);
+}
+
+// y(i) from the old values x; c[r][s] is the coefficient of op(A)(r, s).
+template <int P, bool Left, bool Lower, bool Unit, class T, class C>
+QVN_SIMD_INLINE void apply(const C (&c)[P][P], const T (&x)[P], T (&y)[P]) {
+#pragma GCC unroll 10
+  for (int i = 0; i < P; ++i) {
+    const int k0 = k_first<P, Left, Lower>(i), k1 = k_last<P, Left, Lower>(i);
+    T acc = x[i];
+    bool started = Unit;
+#pragma GCC unroll 10
+    for (int k = k0; k <= k1; ++k) {
+      if (Unit && k == i) continue;
+      const C& cf = Left ? c[i][k] : c[k][i];
+      acc = started ? fma_t(cf, x[k], acc) : mul_t(cf, x[k]);
+      started = true;
+    }
+    y[i] = acc;
+  }
+}
+
+template <class V, int P, bool Left, bool Lower, bool Unit>
+void kernel(const double (&c)[P][P], int64_t m, int64_t n, int64_t ldb, double* b) {
+  constexpr int L = V::lanes;
+  if (Left) {
+    if (n <= 0) return;
+    int64_t j = 0;
+    if (ldb != 0 && n >= L) {
+      V cv[P][P];
+      for (int r = 0; r < P; ++r)
+        for (int s = 0; s < P; ++s) cv[r][s] = simd::broadcast<V>(c[r][s]);
+      for (; j + L <= n; j += L) {
+        alignas(64) double t[P][L];
+        for (int q = 0; q < L; ++q)
+#pragma GCC unroll 10
+          for (int i = 0; i < P; ++i) t[i][q] = b[i + (j + q) * ldb];
+        V x[P], y[P];
+#pragma GCC unroll 10
+        for (int i = 0; i < P; ++i) x[i] = simd::loadu<V>(t[i]);
+        apply<P, Left, Lower, Unit>(cv, x, y);
+#pragma GCC unroll 10
+        for (int i = 0; i < P; ++i) simd::storeu(t[i], y[i]);
+        for (int q = 0; q < L; ++q)
+#pragma GCC unroll 10
+          for (int i = 0; i < P; ++i)
+            if (written<P, Left, Lower, Unit>(i)) b[i + (j + q) * ldb] = t[i][q];
+      }
+    }
+    for (; j < n; ++j) {
+      double x[P], y[P];
+      double* col = b + j * ldb;
+      for (int i = 0; i < P; ++i) x[i] = col[i];
+      apply<P, Left, Lower, Unit>(c, x, y);
+      for (int i = 0; i < P; ++i)
+        if (written<P, Left, Lower, Unit>(i)) col[i] = y[i];
+    }
+  } else {
+    if (m <= 0) return;
+    int64_t r = 0;
+    if (m >= L) {
+      V cv[P][P];
+      for (int p = 0; p < P; ++p)
+        for (int s = 0; s < P; ++s) cv[p][s] = simd::broadcast<V>(c[p][s]);
+      for (; r + L <= m; r += L) {
+        V x[P], y[P];
+#pragma GCC unroll 10
+        for (int k = 0; k < P; ++k) x[k] = simd::loadu<V>(b + r + k * ldb);
+        apply<P, Left, Lower, Unit>(cv, x, y);
+#pragma GCC unroll 10
+        for (int k = 0; k < P; ++k)
+          if (written<P, Left, Lower, Unit>(k)) simd::storeu(b + r + k * ldb, y[k]);
+      }
+    }
+    for (; r < m; ++r) {
+      double x[P], y[P];
+      for (int k = 0; k < P; ++k) x[k] = b[r + k * ldb];
+      apply<P, Left, Lower, Unit>(c, x, y);
+      for (int k = 0; k < P; ++k)
+        if (written<P, Left, Lower, Unit>(k)) b[r + k * ldb] = y[k];
+    }
+  }
+}
+
+// Reads the effective triangle, folds alpha in, runs the kernel.
+template <class V, int P, bool Left, bool Lower, bool Unit>
+void order_case(bool notrans, bool unit_diag, double alpha, const double* a, int64_t lda,
+                int64_t m, int64_t n, int64_t ldb, double* b) {
+  double c[P][P] = {};
+  const bool scale = alpha != 1.0;
+  for (int r = 0; r < P; ++r)
+    for (int s = Lower ? 0 : r; s <= (Lower ? r : P - 1); ++s) {
+      if (r == s && Unit) continue;
+      if (r == s && unit_diag) {
+        c[r][s] = alpha;
+        continue;
+      }
+      const double e = notrans ? a[r + s * lda] : a[s + r * lda];
+      c[r][s] = scale ? alpha * e : e;
+    }
+  kernel<V, P, Left, Lower, Unit>(c, m, n, ldb, b);
+}
+
+using case_fn = void(bool, bool, double, const double*, int64_t, int64_t, int64_t, int64_t,
+                     double*);
+
+// The ten orders of one side, effective triangle and kind.
+struct case_row_t {
+  case_fn* f[10];
+};
+template <class V, bool Left, bool Lower, bool Unit, int... I>
+constexpr case_row_t case_row(std::integer_sequence<int, I...>) {
+  return case_row_t{{&order_case<V, I + 1, Left, Lower, Unit>...}};
+}
+
+template <class V>
+void entry(const char* side, const char* uplo, const char* transa, const char* diag,
+           const int64_t* mp, const int64_t* np, const double* alphap, int64_t lda,
+           const double* a, int64_t ldb, double* b) {
+  const int64_t m = *mp, n = *np;
+  const double alpha = *alphap;
+  const bool notrans = (*transa & ~0x20) == 'N', up = (*uplo & ~0x20) == 'U';
+  const bool lower = notrans != up;
+  if (alpha == 0.0) {
+    for (int64_t j = 0; j < n; ++j)
+      for (int64_t i = 0; i < m; ++i) b[i + j * ldb] = 0.0;
+    return;
+  }
+  const bool left = (*side & ~0x20) == 'L';
+  const int64_t order = left ? m : n;
+  if (order < 1 || order > 10) return;
+  const bool unit_diag = (*diag & ~0x20) == 'U';
+  const bool unit = unit_diag && alpha == 1.0;
+  if (order == 1 && unit) return;
+  using seq = std::make_integer_sequence<int, 10>;
+  static constexpr case_row_t t[2][2][2] = {
+      {{case_row<V, false, false, false>(seq{}), case_row<V, false, false, true>(seq{})},
+       {case_row<V, false, true, false>(seq{}), case_row<V, false, true, true>(seq{})}},
+      {{case_row<V, true, false, false>(seq{}), case_row<V, true, false, true>(seq{})},
+       {case_row<V, true, true, false>(seq{}), case_row<V, true, true, true>(seq{})}}};
+  t[left][lower][unit].f[order - 1](notrans, unit_diag, alpha, a, lda, m, n, ldb, b);
+}
+
+}  // namespace dtrmm_small
+QVN_TARGET_NS_END
