@@ -83,9 +83,12 @@ void run_case(const member& mb, char side, char uplo, char trans, char diag, dou
   ASSERT_EQ(qvn_test::first_diff(b.data, want.data(), len), -1)
       << mb.name << " " << side << uplo << trans << diag << " alpha=" << alpha << " m=" << m
       << " n=" << n;
-  if (alpha == 0.0)
+  if (alpha == 0.0) {
     for (int64_t j = 0; j < n; ++j)
-      for (int64_t i = 0; i < m; ++i) ASSERT_TRUE(same_bits(b.data[i + j * ldb], 0.0));
+      for (int64_t i = 0; i < m; ++i) {
+        ASSERT_TRUE(same_bits(b.data[i + j * ldb], 0.0));
+      }
+  }
 }
 
 TEST(DtrmmSmall, EveryCaseMatchesTheReference) {

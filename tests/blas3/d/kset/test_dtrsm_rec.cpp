@@ -185,7 +185,9 @@ TEST(DtrsmRec, SolveKernelsMatchSubstitution) {
           const std::string what = std::string(k.name) + " " + uplo + trans +
                                    " order=" + std::to_string(order) + " count=" + std::to_string(count);
           ASSERT_EQ(qvn_test::first_diff(b.g.data, want.data(), b.len), -1) << what;
-          if (count == 0) ASSERT_TRUE(std::isnan(scratch[0])) << what << ": scratch written";
+          if (count == 0) {
+            ASSERT_TRUE(std::isnan(scratch[0])) << what << ": scratch written";
+          }
         }
     }
 }
