@@ -51,7 +51,7 @@ void unblocked(const char* side, const char* uplo, const char* transa, const cha
   const bool notrans = LSAME(transa, "N") != 0;
   const bool cj = !notrans && !trans_t;
   const int64_t M = *m, N = *n, la = *lda, lb = *ldb;
-  if (M == 0 || N == 0) return;
+  if (M <= 0 || N <= 0) return;  // negative extents from a direct caller: nothing to do
   const cx al = ld(alpha);
   if (al.re == 0.0f && al.im == 0.0f) {
     for (int64_t j = 0; j < N; ++j)
