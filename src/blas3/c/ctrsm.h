@@ -77,6 +77,9 @@ using ctrsm11_sig = void(const char* side, const char* uplo, const char* transa,
                          const int64_t* ldb);
 namespace avx { ctrsm11_sig ctrsm_unblocked_avx; }
 
+// The variant of the mc target (blas3/c/mc/ctrsm_mc.h has its members).
+namespace mc { ctrsm_sig ctrsm_mc; }
+
 // One level of the block-level table that the avx and mc3 variants build
 // for one call and hand down through the recursive solvers to the leaf
 // drivers.

@@ -11,7 +11,10 @@
 #include <random>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "blas3/c/ctrsm_test_ref.h"
+#include "support/sanitized.h"
 
 namespace ctrsm_mc_ref {
 
@@ -109,6 +112,121 @@ inline void right_case(bool upper, char op, bool unit, int64_t m, int64_t n, cx 
   }
 }
 
+// ---- left side, leaf kernels ------------------------------------------------------------------
+using terms = std::vector<cx>;
+inline cx seq(cx t, const terms& tm) {
+  for (const cx& p : tm) t = sub(t, p);
+  return t;
+}
+// -1 off the 8-byte grid, else 1 when 8 past a 16-byte boundary, else 0.
+inline int peel_at(const void* p) {
+  const uintptr_t ad = reinterpret_cast<uintptr_t>(p);
+  return ad % 8 != 0 ? -1 : ad % 16 == 8 ? 1 : 0;
+}
+// Two lanes: after the peel term, pairs (first into t, second into h from
+// zero), t + h, then the odd last term.
+inline cx two_lane(cx b, const terms& tm, int peel) {
+  const int64_t c = static_cast<int64_t>(tm.size());
+  if (c < 2 || peel < 0 || c < peel + 2) return seq(b, tm);
+  cx t = peel ? sub(b, tm[0]) : b, h = {0.0f, 0.0f};
+  const int64_t np = (c - peel) / 2;
+  for (int64_t q = 0; q < np; ++q) {
+    t = sub(t, tm[peel + 2 * q]);
+    h = sub(h, tm[peel + 2 * q + 1]);
+  }
+  t = {t.re + h.re, t.im + h.im};
+  if ((c - peel) % 2) t = sub(t, tm[c - 1]);
+  return t;
+}
+// The long form: eight terms a step in two lanes, then the even rest in two
+// lanes again, then the odd last term.
+inline cx long_two_lane(cx b, const terms& tm, int peel) {
+  const int64_t c = static_cast<int64_t>(tm.size());
+  if (c < 8 || peel < 0 || c < peel + 8) return seq(b, tm);
+  cx t = peel ? sub(b, tm[0]) : b;
+  int64_t at8 = peel, n8 = (c - peel) / 8 * 8;
+  cx h = {0.0f, 0.0f};
+  for (int64_t q = 0; q < n8; q += 2) t = sub(t, tm[at8 + q]), h = sub(h, tm[at8 + q + 1]);
+  t = {t.re + h.re, t.im + h.im};
+  const int64_t rest = c - peel - n8;
+  if (rest >= 2) {
+    cx h2 = {0.0f, 0.0f};
+    const int64_t s = peel + n8;
+    for (int64_t q = 0; q < rest / 2 * 2; q += 2) t = sub(t, tm[s + q]), h2 = sub(h2, tm[s + q + 1]);
+    t = {t.re + h2.re, t.im + h2.im};
+  }
+  if (rest % 2) t = sub(t, tm[c - 1]);
+  return t;
+}
+
+// op(A)*X = B in place, as the leaf kernels compute it.
+inline void left_case(bool upper, char op, bool unit, int64_t m, int64_t n, const float* a,
+                      int64_t lda, float* b, int64_t ldb) {
+  if (m <= 0 || n <= 0) return;
+  auto opa = [&](int64_t i, int64_t k) {
+    if (op == 'N') return at(a, lda, i, k);
+    const cx v = at(a, lda, k, i);
+    return op == 'C' ? conj(v) : v;
+  };
+  auto solved = [&](cx t, int64_t i) { return unit ? t : quot(t, opa(i, i)); };
+  const bool lower_op = (op == 'N') != upper;  // op(A) lower: top-down
+  for (int64_t j = 0; j < n; ++j) {
+    const bool group = j < n / 4 * 4;
+    const int64_t acol = group ? j / 4 * 4 + 3 : j;
+    if (op == 'N') {
+      // Pairs (f, s) in solve order; each pair then updates the rows left.
+      for (int64_t p = 0; p < m / 2; ++p) {
+        const int64_t f = lower_op ? 2 * p : m - 1 - 2 * p, s = lower_op ? f + 1 : f - 1;
+        const cx xf = solved(at(b, ldb, f, j), f);
+        put(b, ldb, f, j, xf);
+        const cx xs = solved(sub(at(b, ldb, s, j), mul(xf, opa(s, f))), s);
+        put(b, ldb, s, j, xs);
+        const int64_t lo = lower_op ? s + 1 : 0, hi = lower_op ? m : s, c = hi - lo;
+        // Unit upper, column group: the two-row loop after the peel takes
+        // the second-solved row's product first.
+        int64_t a0 = hi, a1 = hi;
+        if (upper && unit && group) {
+          const int pl = peel_at(b + 2 * (lo + acol * ldb));
+          if (pl >= 0 && c >= 2 && c >= pl + 2) a0 = lo + pl, a1 = a0 + (c - pl) / 2 * 2;
+        }
+        for (int64_t r = lo; r < hi; ++r) {
+          const cx pf = mul(xf, opa(r, f)), ps = mul(xs, opa(r, s)), v = at(b, ldb, r, j);
+          put(b, ldb, r, j, r >= a0 && r < a1 ? sub(sub(v, ps), pf) : sub(sub(v, pf), ps));
+        }
+      }
+      if (m % 2) {
+        const int64_t r = lower_op ? m - 1 : 0;
+        put(b, ldb, r, j, solved(at(b, ldb, r, j), r));
+      }
+      continue;
+    }
+    // Dot products over the solved rows, ascending.
+    auto dot = [&](int64_t i, int64_t k0, int64_t c, bool lone) {
+      terms tm;
+      for (int64_t k = k0; k < k0 + c; ++k) tm.push_back(mul(at(b, ldb, k, j), opa(i, k)));
+      const int pl = peel_at(b + 2 * (k0 + acol * ldb));
+      const cx bi = at(b, ldb, i, j);
+      if (group) return two_lane(bi, tm, pl);
+      if (lone) return long_two_lane(bi, tm, pl);
+      if (m / 2 >= 3 && m / 2 <= 5) return seq(bi, tm);
+      return two_lane(bi, tm, pl);
+    };
+    for (int64_t p = 0; p < m / 2; ++p) {
+      const int64_t q = 2 * p;
+      const int64_t f = lower_op ? q : m - 1 - q, s = lower_op ? q + 1 : m - 2 - q;
+      const int64_t k0 = lower_op ? 0 : m - q;
+      const cx tf = dot(f, k0, q, false), ts = dot(s, k0, q, false);
+      const cx xf = solved(tf, f);
+      put(b, ldb, f, j, xf);
+      put(b, ldb, s, j, solved(sub(ts, mul(xf, opa(s, f))), s));
+    }
+    if (m % 2) {
+      const int64_t r = lower_op ? m - 1 : 0;
+      put(b, ldb, r, j, solved(dot(r, lower_op ? 0 : 1, m - 1, true), r));
+    }
+  }
+}
+
 // ---- fixtures -------------------------------------------------------------------------------------
 // Values of varied magnitude, so that a different order of the same terms
 // rounds differently.
@@ -124,6 +242,69 @@ inline void fill_tri(float* a, int64_t n, int64_t lda, uint32_t seed) {
   for (int64_t j = 0; j < n; ++j) {
     a[2 * (j + j * lda)] = 2.0f + std::fabs(a[2 * (j + j * lda)]);
   }
+}
+
+// A well-conditioned triangle of order n: diagonal 1.5 to 2.5 in modulus,
+// the rest of modulus below 1/n (both triangles filled).
+inline void fill_tame(float* a, int64_t n, int64_t lda, uint32_t seed) {
+  std::mt19937 g(seed);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  for (int64_t j = 0; j < n; ++j)
+    for (int64_t i = 0; i < lda; ++i) {
+      const float s = i == j ? 1.0f : 1.0f / static_cast<float>(n);
+      a[2 * (i + j * lda)] = s * u(g);
+      a[2 * (i + j * lda) + 1] = s * u(g);
+      if (i == j) a[2 * (i + j * lda)] = 2.0f + 0.5f * u(g);
+    }
+}
+
+// Whether X solves op(A)*X = alpha*B0 (left) or X*op(A) = alpha*B0 (right)
+// to a small multiple of the rounding error, in long double: every entry
+// within 32*k*eps of sum |terms|, k the triangle's order.
+inline ::testing::AssertionResult solves(bool left, bool upper, char op, bool unit, int64_t m,
+                                         int64_t n, cx alpha, const float* a, int64_t lda,
+                                         const float* b0, int64_t ldb0, const float* x,
+                                         int64_t ldx) {
+  using ld_t = long double;
+  const int64_t k = left ? m : n;
+  auto opa = [&](int64_t i, int64_t j, ld_t* re, ld_t* im) {
+    // op(A)(i, j) of the triangle.
+    const int64_t r = op == 'N' ? i : j, c = op == 'N' ? j : i;
+    const bool in = upper ? r <= c : r >= c;
+    if (!in) { *re = 0; *im = 0; return; }
+    if (r == c && unit) { *re = 1; *im = 0; return; }
+    *re = a[2 * (r + c * lda)];
+    *im = a[2 * (r + c * lda) + 1];
+    if (op == 'C') *im = -*im;
+  };
+  const ld_t eps = std::ldexp(1.0L, -23);
+  for (int64_t j = 0; j < n; ++j)
+    for (int64_t i = 0; i < m; ++i) {
+      if (!qvn_test::check_entry(i, j, m, n, m * n * k)) continue;
+      ld_t sr = 0, si = 0, mag = 0;
+      for (int64_t q = 0; q < k; ++q) {
+        ld_t ar, ai, xr, xi;
+        if (left) {
+          opa(i, q, &ar, &ai);
+          xr = x[2 * (q + j * ldx)], xi = x[2 * (q + j * ldx) + 1];
+        } else {
+          opa(q, j, &ar, &ai);
+          xr = x[2 * (i + q * ldx)], xi = x[2 * (i + q * ldx) + 1];
+        }
+        sr += ar * xr - ai * xi;
+        si += ar * xi + ai * xr;
+        mag += (std::fabs(ar) + std::fabs(ai)) * (std::fabs(xr) + std::fabs(xi));
+      }
+      const ld_t br = b0[2 * (i + j * ldb0)], bi = b0[2 * (i + j * ldb0) + 1];
+      const ld_t tr = alpha.re * br - alpha.im * bi, ti = alpha.re * bi + alpha.im * br;
+      mag += std::fabs(tr) + std::fabs(ti);
+      const ld_t err = std::fabs(sr - tr) + std::fabs(si - ti);
+      if (!(err <= 32 * k * eps * mag + 1e-30L))
+        return ::testing::AssertionFailure()
+               << "entry (" << i << "," << j << ") error " << static_cast<double>(err)
+               << " scale " << static_cast<double>(mag);
+    }
+  return ::testing::AssertionSuccess();
 }
 
 // A float buffer whose data start `offset` bytes past a 64-byte boundary.

@@ -1,0 +1,210 @@
+// The left-side leaf kernels of the mc CTRSM: op(A)*X = B in place for a
+// small triangle (the recursive solvers pass at most 8 rows and 1000
+// columns), one template over the triangle and op.
+//
+// Columns are taken in groups of four, then one at a time; columns never
+// interact, but the group or single column decides where B's layout is
+// tested. Rows are solved in pairs in the order of the substitution:
+//   op N   (column form) the pair is solved, then its two products are
+//          subtracted from every row still to solve, the first-solved row's
+//          product first. The unit upper member's two-row loop over the rows
+//          to update takes the second-solved row's product first; its peeled
+//          and trailing rows, and every other member, keep the first order.
+//   op T/C (dot-product form) each row of the pair is b minus the products
+//          of the rows solved so far, in ascending row order, summed in two
+//          lanes (a second partial sum from zero for every other term, added
+//          back at the end) where the address of the first term's element
+//          of B allows 16-byte steps after at most one peeled term. The
+//          single columns of orders 6 to 11 sum their pairs one term at a
+//          time, and a single column's odd last row sums eight terms a step.
+// Quotients by the diagonal are formed in double.
+#include <cstdint>
+
+#include "blas3/c/mc/ctrsm_mc.h"
+#include "runtime/target_ns.h"
+
+QVN_TARGET_NS_BEGIN
+
+namespace {
+
+struct cx {
+  float re, im;
+};
+inline cx ld(const float* p) { return {p[0], p[1]}; }
+inline void st(float* p, cx v) { p[0] = v.re, p[1] = v.im; }
+inline cx mul(cx x, cx y) { return {x.re * y.re - x.im * y.im, x.re * y.im + x.im * y.re}; }
+inline cx sub(cx x, cx y) { return {x.re - y.re, x.im - y.im}; }
+inline cx add(cx x, cx y) { return {x.re + y.re, x.im + y.im}; }
+inline cx quot(cx z, cx d) {
+  const double zr = z.re, zi = z.im, dr = d.re, di = d.im;
+  const double q = dr * dr + di * di;
+  return {static_cast<float>((zr * dr + zi * di) / q), static_cast<float>((zi * dr - zr * di) / q)};
+}
+
+// Peel of a 16-byte step over the address: -1 off the 8-byte grid, else 0
+// or 1.
+inline int peel_of(const float* p) {
+  const uintptr_t ad = reinterpret_cast<uintptr_t>(p);
+  if (ad % 8 != 0) return -1;
+  return ad % 16 == 8 ? 1 : 0;
+}
+
+// t minus the c terms term(0) .. term(c-1).
+template <class Term>
+cx seq_sum(cx t, int64_t c, Term&& term) {
+  for (int64_t i = 0; i < c; ++i) t = sub(t, term(i));
+  return t;
+}
+// Two lanes over pairs from term i: t takes the first of each pair, h (from
+// zero) the second; then t + h.
+template <class Term>
+cx lanes(cx t, int64_t i, int64_t count, Term&& term) {
+  cx h = {0.0f, 0.0f};
+  for (int64_t e = i + count; i < e; i += 2) {
+    t = sub(t, term(i));
+    h = sub(h, term(i + 1));
+  }
+  return add(t, h);
+}
+template <class Term>
+cx two_lane_sum(cx t, int64_t c, int peel, Term&& term) {
+  if (c < 2 || peel < 0 || c < peel + 2) return seq_sum(t, c, term);
+  int64_t i = 0;
+  if (peel) t = sub(t, term(i++));
+  const int64_t pairs = (c - i) / 2 * 2;
+  t = lanes(t, i, pairs, term);
+  i += pairs;
+  if (i < c) t = sub(t, term(i));
+  return t;
+}
+template <class Term>
+cx long_two_lane_sum(cx t, int64_t c, int peel, Term&& term) {
+  if (c < 8 || peel < 0 || c < peel + 8) return seq_sum(t, c, term);
+  int64_t i = 0;
+  if (peel) t = sub(t, term(i++));
+  const int64_t eights = (c - i) / 8 * 8;
+  t = lanes(t, i, eights, term);
+  i += eights;
+  const int64_t rest = (c - i) / 2 * 2;
+  if (rest >= 2) t = lanes(t, i, rest, term);
+  i += rest;
+  if (i < c) t = sub(t, term(i));
+  return t;
+}
+
+template <bool Upper, char Op>
+struct left_case {
+  static constexpr bool upper = Upper;
+  // op(A) lower: rows solved top-down.
+  static constexpr bool forward = Upper == (Op != 'N');
+  // op(A)(i, k).
+  static cx opa(const float* a, int64_t lda, int64_t i, int64_t k) {
+    if (Op == 'N') return ld(a + 2 * (i + k * lda));
+    cx v = ld(a + 2 * (k + i * lda));
+    if (Op == 'C') v.im = -v.im;
+    return v;
+  }
+};
+
+// Column form (op N) of one column; group_col: B's column deciding the
+// two-row loop of a column group, null for a single column.
+template <class P>
+void column_form(bool unit, int64_t m, const float* a, int64_t lda, float* bj,
+                 const float* group_col) {
+  auto B = [bj](int64_t i) { return bj + 2 * i; };
+  for (int64_t p = 0; p < m / 2; ++p) {
+    const int64_t f = P::forward ? 2 * p : m - 1 - 2 * p;
+    const int64_t s = P::forward ? 2 * p + 1 : m - 2 - 2 * p;
+    cx xf = ld(B(f));
+    if (!unit) xf = quot(xf, P::opa(a, lda, f, f));
+    st(B(f), xf);
+    cx xs = sub(ld(B(s)), mul(xf, P::opa(a, lda, s, f)));
+    if (!unit) xs = quot(xs, P::opa(a, lda, s, s));
+    st(B(s), xs);
+    // Rows still to solve: [lo, hi).
+    const int64_t lo = P::forward ? s + 1 : 0, hi = P::forward ? m : s, c = hi - lo;
+    // The unit upper member's two-row loop: rows [lo + peel, lo + peel + 2*pairs).
+    int64_t l0 = 0, l1 = 0;
+    if (P::upper && unit && group_col) {
+      const int peel = peel_of(group_col + 2 * lo);
+      if (peel >= 0 && c >= 2 && c >= peel + 2) {
+        l0 = lo + peel;
+        l1 = l0 + (c - peel) / 2 * 2;
+      }
+    }
+    for (int64_t r = lo; r < hi; ++r) {
+      const cx pf = mul(xf, P::opa(a, lda, r, f)), ps = mul(xs, P::opa(a, lda, r, s));
+      st(B(r), r >= l0 && r < l1 ? sub(sub(ld(B(r)), ps), pf) : sub(sub(ld(B(r)), pf), ps));
+    }
+  }
+  if (m % 2) {
+    const int64_t r = P::forward ? m - 1 : 0;
+    if (!unit) st(B(r), quot(ld(B(r)), P::opa(a, lda, r, r)));
+  }
+}
+
+// Dot-product form (op T and C) of one column; align: B's column that
+// decides the summation order; group: whether it is a column group's.
+template <class P>
+void dot_form(bool unit, int64_t m, const float* a, int64_t lda, float* bj, const float* align,
+              bool group) {
+  auto B = [bj](int64_t i) { return bj + 2 * i; };
+  const bool seq_pairs = !group && m / 2 >= 3 && m / 2 <= 5;
+  // b(i) minus the products of rows [k0, k0 + c), ascending.
+  auto reduce = [&](int64_t i, int64_t k0, int64_t c, bool lone) {
+    auto term = [&](int64_t t) { return mul(ld(B(k0 + t)), P::opa(a, lda, i, k0 + t)); };
+    const int peel = peel_of(align + 2 * k0);
+    if (lone && !group) return long_two_lane_sum(ld(B(i)), c, peel, term);
+    if (seq_pairs && !lone) return seq_sum(ld(B(i)), c, term);
+    return two_lane_sum(ld(B(i)), c, peel, term);
+  };
+  for (int64_t p = 0; p < m / 2; ++p) {
+    const int64_t q = 2 * p;
+    const int64_t f = P::forward ? q : m - 1 - q, s = P::forward ? q + 1 : m - 2 - q;
+    const int64_t k0 = P::forward ? 0 : m - q;
+    const cx tf = reduce(f, k0, q, false);
+    cx ts = reduce(s, k0, q, false);
+    cx xf = unit ? tf : quot(tf, P::opa(a, lda, f, f));
+    st(B(f), xf);
+    ts = sub(ts, mul(xf, P::opa(a, lda, s, f)));
+    st(B(s), unit ? ts : quot(ts, P::opa(a, lda, s, s)));
+  }
+  if (m % 2) {
+    const int64_t r = P::forward ? m - 1 : 0, k0 = P::forward ? 0 : 1;
+    const cx t = reduce(r, k0, m - 1, true);
+    st(B(r), unit ? t : quot(t, P::opa(a, lda, r, r)));
+  }
+}
+
+template <class P, char Op>
+void case_left(const char* diag, const int64_t* m, const int64_t* n, const float* a,
+               const int64_t* lda, float* b, const int64_t* ldb) {
+  const int64_t M = *m, N = *n;
+  if (M <= 0 || N <= 0) return;
+  const bool unit = *diag == 'U' || *diag == 'u';
+  const int64_t LDA = *lda, LDB = *ldb;
+  for (int64_t j = 0; j < N; ++j) {
+    float* bj = b + 2 * j * LDB;
+    const bool group = j < N / 4 * 4;
+    const float* align = group ? b + 2 * (j / 4 * 4 + 3) * LDB : bj;
+    if constexpr (Op == 'N') column_form<P>(unit, M, a, LDA, bj, group ? align : nullptr);
+    else dot_form<P>(unit, M, a, LDA, bj, align, group);
+  }
+}
+
+}  // namespace
+
+#define QVN_CTRSM_CASE_LEFT(name, upper, op)                                                  \
+  void name(const char* diag, const int64_t* m, const int64_t* n, const float* a,            \
+            const int64_t* lda, float* b, const int64_t* ldb) {                              \
+    case_left<left_case<upper, op>, op>(diag, m, n, a, lda, b, ldb);                         \
+  }
+QVN_CTRSM_CASE_LEFT(ctrsm_case_left_upper_n_mc, true, 'N')
+QVN_CTRSM_CASE_LEFT(ctrsm_case_left_lower_n_mc, false, 'N')
+QVN_CTRSM_CASE_LEFT(ctrsm_case_left_upper_t_mc, true, 'T')
+QVN_CTRSM_CASE_LEFT(ctrsm_case_left_lower_t_mc, false, 'T')
+QVN_CTRSM_CASE_LEFT(ctrsm_case_left_upper_c_mc, true, 'C')
+QVN_CTRSM_CASE_LEFT(ctrsm_case_left_lower_c_mc, false, 'C')
+#undef QVN_CTRSM_CASE_LEFT
+
+QVN_TARGET_NS_END
