@@ -227,6 +227,71 @@ inline void left_case(bool upper, char op, bool unit, int64_t m, int64_t n, cons
   }
 }
 
+// ---- the solve without a work buffer ------------------------------------------------------
+// Column-oriented, quotients in double element by element; the left op T/C
+// dot products (alpha applied even when one) in the long two-lane order
+// decided by the first B element of the sum.
+inline void unblocked(bool left, bool upper, char op, bool unit, int64_t m, int64_t n, cx alpha,
+                      const float* a, int64_t lda, float* b, int64_t ldb) {
+  if (m <= 0 || n <= 0) return;
+  if (alpha.re == 0.0f && alpha.im == 0.0f) {
+    for (int64_t j = 0; j < n; ++j)
+      for (int64_t i = 0; i < m; ++i) put(b, ldb, i, j, {0.0f, 0.0f});
+    return;
+  }
+  const bool one = is_one(alpha);
+  auto A = [&](int64_t i, int64_t k) {
+    const cx v = at(a, lda, i, k);
+    return op == 'C' ? conj(v) : v;
+  };
+  auto scale = [&](int64_t j) {
+    if (!one)
+      for (int64_t i = 0; i < m; ++i) put(b, ldb, i, j, mul(alpha, at(b, ldb, i, j)));
+  };
+  if (left && op == 'N') {
+    for (int64_t j = 0; j < n; ++j) {
+      scale(j);
+      for (int64_t s = 0; s < m; ++s) {
+        const int64_t k = upper ? m - 1 - s : s;
+        if (!unit) put(b, ldb, k, j, quot(at(b, ldb, k, j), A(k, k)));
+        for (int64_t i = upper ? 0 : k + 1; i < (upper ? k : m); ++i)
+          put(b, ldb, i, j, sub(at(b, ldb, i, j), mul(at(b, ldb, k, j), A(i, k))));
+      }
+    }
+  } else if (left) {
+    for (int64_t j = 0; j < n; ++j)
+      for (int64_t s = 0; s < m; ++s) {
+        const int64_t i = upper ? s : m - 1 - s, k0 = upper ? 0 : i + 1;
+        const int64_t L = upper ? i : m - 1 - i;
+        terms tm;
+        for (int64_t k = k0; k < k0 + L; ++k) tm.push_back(mul(A(k, i), at(b, ldb, k, j)));
+        cx t = long_two_lane(mul(alpha, at(b, ldb, i, j)), tm, peel_at(b + 2 * (k0 + j * ldb)));
+        if (!unit) t = quot(t, A(i, i));
+        put(b, ldb, i, j, t);
+      }
+  } else if (op == 'N') {
+    for (int64_t s = 0; s < n; ++s) {
+      const int64_t j = upper ? s : n - 1 - s;
+      scale(j);
+      for (int64_t k = upper ? 0 : j + 1; k < (upper ? j : n); ++k)
+        for (int64_t i = 0; i < m; ++i)
+          put(b, ldb, i, j, sub(at(b, ldb, i, j), mul(A(k, j), at(b, ldb, i, k))));
+      if (!unit)
+        for (int64_t i = 0; i < m; ++i) put(b, ldb, i, j, quot(at(b, ldb, i, j), A(j, j)));
+    }
+  } else {
+    for (int64_t s = 0; s < n; ++s) {
+      const int64_t k = upper ? n - 1 - s : s;
+      if (!unit)
+        for (int64_t i = 0; i < m; ++i) put(b, ldb, i, k, quot(at(b, ldb, i, k), A(k, k)));
+      for (int64_t j = upper ? 0 : k + 1; j < (upper ? k : n); ++j)
+        for (int64_t i = 0; i < m; ++i)
+          put(b, ldb, i, j, sub(at(b, ldb, i, j), mul(A(j, k), at(b, ldb, i, k))));
+      scale(k);
+    }
+  }
+}
+
 // ---- fixtures -------------------------------------------------------------------------------------
 // Values of varied magnitude, so that a different order of the same terms
 // rounds differently.
