@@ -131,6 +131,7 @@ TEST(CtrsmMc, PanelDrivers) {
       for (int64_t m : {7, 193}) {
         right_object ro;
         ASSERT_NE(ro.raw, nullptr);
+        ASSERT_EQ(ro.obj.a_stride, 512);
         const int64_t lda = n + 2, ldb = m + 1;
         std::vector<float> a(2 * lda * n), b(2 * ldb * n), b0;
         fill_tame(a.data(), n, lda, seed++);
@@ -230,6 +231,21 @@ TEST(CtrsmMc, VariantRoadsAndAlpha) {
     mem_test_fail_after(-1);
     ctrsm_unblocked_right_mc("R", "U", "T", "N", &mm, &nn, al, aa.data(), &lda, b2.data(), &mm);
     EXPECT_TRUE(same(b1.data(), b2.data(), 2 * mm * nn)) << nn;
+  }
+  // The buffer granted but the updates' own work areas refused: the
+  // updates still happen.
+  {
+    const int64_t nn = 140, mm = 9, lda = nn;
+    std::vector<float> aa(2 * lda * nn), b1(2 * mm * nn), b0;
+    fill_tame(aa.data(), nn, lda, 5);
+    fill(b1.data(), 2 * mm * nn, 6);
+    b0 = b1;
+    const float al[2] = {0.5f, 0.25f};
+    mem_test_fail_after(1);
+    run_variant('R', 'L', 'C', 'N', mm, nn, al, aa.data(), lda, b1.data(), mm);
+    mem_test_fail_after(-1);
+    EXPECT_TRUE(solves(false, false, 'C', false, mm, nn, {al[0], al[1]}, aa.data(), lda, b0.data(),
+                       mm, b1.data(), mm));
   }
 }
 
