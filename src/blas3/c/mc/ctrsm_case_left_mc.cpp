@@ -18,6 +18,8 @@
 //          single columns of orders 6 to 11 sum their pairs one term at a
 //          time, and a single column's odd last row sums eight terms a step.
 // Quotients by the diagonal are formed in double.
+#include <pmmintrin.h>
+
 #include <cstdint>
 
 #include "blas3/c/mc/ctrsm_mc.h"
@@ -56,45 +58,56 @@ cx seq_sum(cx t, int64_t c, Term&& term) {
   return t;
 }
 // Two lanes over pairs from term i: t takes the first of each pair, h (from
-// zero) the second; then t + h.
-template <class Term>
-cx lanes(cx t, int64_t i, int64_t count, Term&& term) {
-  cx h = {0.0f, 0.0f};
-  for (int64_t e = i + count; i < e; i += 2) {
-    t = sub(t, term(i));
-    h = sub(h, term(i + 1));
-  }
-  return add(t, h);
+// zero) the second; then t + h. pair(i) gives terms i and i+1 side by side
+// in one register.
+template <class Pair>
+cx lanes(cx t, int64_t i, int64_t count, Pair&& pair) {
+  __m128 acc = _mm_setr_ps(t.re, t.im, 0.0f, 0.0f);
+  for (int64_t e = i + count; i < e; i += 2) acc = _mm_sub_ps(acc, pair(i));
+  float v[4];
+  _mm_storeu_ps(v, acc);
+  return {v[0] + v[2], v[1] + v[3]};
 }
-template <class Term>
-cx two_lane_sum(cx t, int64_t c, int peel, Term&& term) {
+template <class Term, class Pair>
+cx two_lane_sum(cx t, int64_t c, int peel, Term&& term, Pair&& pair) {
   if (c < 2 || peel < 0 || c < peel + 2) return seq_sum(t, c, term);
   int64_t i = 0;
   if (peel) t = sub(t, term(i++));
   const int64_t pairs = (c - i) / 2 * 2;
-  t = lanes(t, i, pairs, term);
+  t = lanes(t, i, pairs, pair);
   i += pairs;
   if (i < c) t = sub(t, term(i));
   return t;
 }
-template <class Term>
-cx long_two_lane_sum(cx t, int64_t c, int peel, Term&& term) {
+template <class Term, class Pair>
+cx long_two_lane_sum(cx t, int64_t c, int peel, Term&& term, Pair&& pair) {
   if (c < 8 || peel < 0 || c < peel + 8) return seq_sum(t, c, term);
   int64_t i = 0;
   if (peel) t = sub(t, term(i++));
   const int64_t eights = (c - i) / 8 * 8;
-  t = lanes(t, i, eights, term);
+  t = lanes(t, i, eights, pair);
   i += eights;
   const int64_t rest = (c - i) / 2 * 2;
-  if (rest >= 2) t = lanes(t, i, rest, term);
+  if (rest >= 2) t = lanes(t, i, rest, pair);
   i += rest;
   if (i < c) t = sub(t, term(i));
   return t;
 }
 
+// The products x*a of two adjacent elements of x and of a (a conjugated
+// first when asked), lane by lane the scalar product.
+inline __m128 pair_products(const float* x, const float* a, bool conj) {
+  const __m128 xv = _mm_loadu_ps(x);
+  __m128 av = _mm_loadu_ps(a);
+  if (conj) av = _mm_xor_ps(av, _mm_setr_ps(0.0f, -0.0f, 0.0f, -0.0f));
+  const __m128 sw = _mm_shuffle_ps(xv, xv, _MM_SHUFFLE(2, 3, 0, 1));
+  return _mm_addsub_ps(_mm_mul_ps(_mm_moveldup_ps(av), xv), _mm_mul_ps(_mm_movehdup_ps(av), sw));
+}
+
 template <bool Upper, char Op>
 struct left_case {
   static constexpr bool upper = Upper;
+  static constexpr bool conj = Op == 'C';
   // op(A) lower: rows solved top-down.
   static constexpr bool forward = Upper == (Op != 'N');
   // op(A)(i, k).
@@ -153,10 +166,14 @@ void dot_form(bool unit, int64_t m, const float* a, int64_t lda, float* bj, cons
   // b(i) minus the products of rows [k0, k0 + c), ascending.
   auto reduce = [&](int64_t i, int64_t k0, int64_t c, bool lone) {
     auto term = [&](int64_t t) { return mul(ld(B(k0 + t)), P::opa(a, lda, i, k0 + t)); };
+    // op(A)(i, k) = A(k, i), conjugated for op C: contiguous in k.
+    auto pair = [&](int64_t t) {
+      return pair_products(B(k0 + t), a + 2 * (k0 + t + i * lda), P::conj);
+    };
     const int peel = peel_of(align + 2 * k0);
-    if (lone && !group) return long_two_lane_sum(ld(B(i)), c, peel, term);
+    if (lone && !group) return long_two_lane_sum(ld(B(i)), c, peel, term, pair);
     if (seq_pairs && !lone) return seq_sum(ld(B(i)), c, term);
-    return two_lane_sum(ld(B(i)), c, peel, term);
+    return two_lane_sum(ld(B(i)), c, peel, term, pair);
   };
   for (int64_t p = 0; p < m / 2; ++p) {
     const int64_t q = 2 * p;
