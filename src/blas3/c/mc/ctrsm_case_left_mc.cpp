@@ -119,21 +119,28 @@ struct left_case {
   }
 };
 
-// Column form (op N) of one column; group_col: B's column deciding the
-// two-row loop of a column group, null for a single column.
-template <class P>
-void column_form(bool unit, int64_t m, const float* a, int64_t lda, float* bj,
+// Column form (op N) of W adjacent columns side by side; group_col: B's
+// column deciding the two-row loop of a column group, null for a single
+// column.
+template <class P, int W>
+void column_form(bool unit, int64_t m, const float* a, int64_t lda, float* b0, int64_t ldb,
                  const float* group_col) {
-  auto B = [bj](int64_t i) { return bj + 2 * i; };
+  auto B = [b0, ldb](int w, int64_t i) { return b0 + 2 * (i + w * ldb); };
   for (int64_t p = 0; p < m / 2; ++p) {
     const int64_t f = P::forward ? 2 * p : m - 1 - 2 * p;
     const int64_t s = P::forward ? 2 * p + 1 : m - 2 - 2 * p;
-    cx xf = ld(B(f));
-    if (!unit) xf = quot(xf, P::opa(a, lda, f, f));
-    st(B(f), xf);
-    cx xs = sub(ld(B(s)), mul(xf, P::opa(a, lda, s, f)));
-    if (!unit) xs = quot(xs, P::opa(a, lda, s, s));
-    st(B(s), xs);
+    const cx af = P::opa(a, lda, f, f), asf = P::opa(a, lda, s, f), as = P::opa(a, lda, s, s);
+    cx xf[W], xs[W];
+    for (int w = 0; w < W; ++w) {
+      xf[w] = ld(B(w, f));
+      if (!unit) xf[w] = quot(xf[w], af);
+      st(B(w, f), xf[w]);
+    }
+    for (int w = 0; w < W; ++w) {
+      xs[w] = sub(ld(B(w, s)), mul(xf[w], asf));
+      if (!unit) xs[w] = quot(xs[w], as);
+      st(B(w, s), xs[w]);
+    }
     // Rows still to solve: [lo, hi).
     const int64_t lo = P::forward ? s + 1 : 0, hi = P::forward ? m : s, c = hi - lo;
     // The unit upper member's two-row loop: rows [lo + peel, lo + peel + 2*pairs).
@@ -146,50 +153,62 @@ void column_form(bool unit, int64_t m, const float* a, int64_t lda, float* bj,
       }
     }
     for (int64_t r = lo; r < hi; ++r) {
-      const cx pf = mul(xf, P::opa(a, lda, r, f)), ps = mul(xs, P::opa(a, lda, r, s));
-      st(B(r), r >= l0 && r < l1 ? sub(sub(ld(B(r)), ps), pf) : sub(sub(ld(B(r)), pf), ps));
+      const cx arf = P::opa(a, lda, r, f), ars = P::opa(a, lda, r, s);
+      const bool s_first = r >= l0 && r < l1;
+      for (int w = 0; w < W; ++w) {
+        const cx pf = mul(xf[w], arf), ps = mul(xs[w], ars), v = ld(B(w, r));
+        st(B(w, r), s_first ? sub(sub(v, ps), pf) : sub(sub(v, pf), ps));
+      }
     }
   }
   if (m % 2) {
     const int64_t r = P::forward ? m - 1 : 0;
-    if (!unit) st(B(r), quot(ld(B(r)), P::opa(a, lda, r, r)));
+    if (!unit)
+      for (int w = 0; w < W; ++w) st(B(w, r), quot(ld(B(w, r)), P::opa(a, lda, r, r)));
   }
 }
 
-// Dot-product form (op T and C) of one column; align: B's column that
-// decides the summation order; group: whether it is a column group's.
-template <class P>
-void dot_form(bool unit, int64_t m, const float* a, int64_t lda, float* bj, const float* align,
-              bool group) {
-  auto B = [bj](int64_t i) { return bj + 2 * i; };
+// Dot-product form (op T and C) of W adjacent columns side by side (one
+// decision of the summation order serves them all); align: B's column that
+// decides it; group: whether it is a column group's.
+template <class P, int W>
+void dot_form(bool unit, int64_t m, const float* a, int64_t lda, float* b0, int64_t ldb,
+              const float* align, bool group) {
+  auto B = [b0, ldb](int w, int64_t i) { return b0 + 2 * (i + w * ldb); };
   const bool seq_pairs = !group && m / 2 >= 3 && m / 2 <= 5;
-  // b(i) minus the products of rows [k0, k0 + c), ascending.
-  auto reduce = [&](int64_t i, int64_t k0, int64_t c, bool lone) {
-    auto term = [&](int64_t t) { return mul(ld(B(k0 + t)), P::opa(a, lda, i, k0 + t)); };
+  // b(i) minus the products of rows [k0, k0 + c), ascending, column w.
+  auto reduce = [&](int w, int64_t i, int64_t k0, int64_t c, bool lone) {
+    auto term = [&](int64_t t) { return mul(ld(B(w, k0 + t)), P::opa(a, lda, i, k0 + t)); };
     // op(A)(i, k) = A(k, i), conjugated for op C: contiguous in k.
     auto pair = [&](int64_t t) {
-      return pair_products(B(k0 + t), a + 2 * (k0 + t + i * lda), P::conj);
+      return pair_products(B(w, k0 + t), a + 2 * (k0 + t + i * lda), P::conj);
     };
     const int peel = peel_of(align + 2 * k0);
-    if (lone && !group) return long_two_lane_sum(ld(B(i)), c, peel, term, pair);
-    if (seq_pairs && !lone) return seq_sum(ld(B(i)), c, term);
-    return two_lane_sum(ld(B(i)), c, peel, term, pair);
+    if (lone && !group) return long_two_lane_sum(ld(B(w, i)), c, peel, term, pair);
+    if (seq_pairs && !lone) return seq_sum(ld(B(w, i)), c, term);
+    return two_lane_sum(ld(B(w, i)), c, peel, term, pair);
   };
   for (int64_t p = 0; p < m / 2; ++p) {
     const int64_t q = 2 * p;
     const int64_t f = P::forward ? q : m - 1 - q, s = P::forward ? q + 1 : m - 2 - q;
     const int64_t k0 = P::forward ? 0 : m - q;
-    const cx tf = reduce(f, k0, q, false);
-    cx ts = reduce(s, k0, q, false);
-    cx xf = unit ? tf : quot(tf, P::opa(a, lda, f, f));
-    st(B(f), xf);
-    ts = sub(ts, mul(xf, P::opa(a, lda, s, f)));
-    st(B(s), unit ? ts : quot(ts, P::opa(a, lda, s, s)));
+    const cx af = P::opa(a, lda, f, f), asf = P::opa(a, lda, s, f), as = P::opa(a, lda, s, s);
+    cx tf[W], ts[W];
+    for (int w = 0; w < W; ++w) tf[w] = reduce(w, f, k0, q, false);
+    for (int w = 0; w < W; ++w) ts[w] = reduce(w, s, k0, q, false);
+    for (int w = 0; w < W; ++w) {
+      const cx xf = unit ? tf[w] : quot(tf[w], af);
+      st(B(w, f), xf);
+      ts[w] = sub(ts[w], mul(xf, asf));
+    }
+    for (int w = 0; w < W; ++w) st(B(w, s), unit ? ts[w] : quot(ts[w], as));
   }
   if (m % 2) {
     const int64_t r = P::forward ? m - 1 : 0, k0 = P::forward ? 0 : 1;
-    const cx t = reduce(r, k0, m - 1, true);
-    st(B(r), unit ? t : quot(t, P::opa(a, lda, r, r)));
+    for (int w = 0; w < W; ++w) {
+      const cx t = reduce(w, r, k0, m - 1, true);
+      st(B(w, r), unit ? t : quot(t, P::opa(a, lda, r, r)));
+    }
   }
 }
 
@@ -200,15 +219,26 @@ void case_left(const char* diag, const int64_t* m, const int64_t* n, const float
   if (M <= 0 || N <= 0) return;
   const bool unit = *diag == 'U' || *diag == 'u';
   const int64_t LDA = *lda, LDB = *ldb;
+  const int64_t groups = N / 4 * 4;
   for (int64_t j = 0; j < N; ++j) {
     float* bj = b + 2 * j * LDB;
-    const bool group = j < N / 4 * 4;
+    const bool group = j < groups;
     const float* align = group ? b + 2 * (j / 4 * 4 + 3) * LDB : bj;
-    if constexpr (Op == 'N') column_form<P>(unit, M, a, LDA, bj, group ? align : nullptr);
-    else dot_form<P>(unit, M, a, LDA, bj, align, group);
+    if constexpr (Op == 'N') {
+      if (group) {
+        column_form<P, 4>(unit, M, a, LDA, bj, LDB, align);
+        j += 3;
+      } else {
+        column_form<P, 1>(unit, M, a, LDA, bj, LDB, nullptr);
+      }
+    } else if (group) {
+      dot_form<P, 4>(unit, M, a, LDA, bj, LDB, align, true);
+      j += 3;
+    } else {
+      dot_form<P, 1>(unit, M, a, LDA, bj, LDB, align, false);
+    }
   }
 }
-
 }  // namespace
 
 #define QVN_CTRSM_CASE_LEFT(name, upper, op)                                                  \
