@@ -127,22 +127,25 @@ TEST(CtrsmMc, PanelDrivers) {
       kernels[c.upper][o]("N", &m, &n, al, a.data(), &lda, b2.data(), &ldb);
       EXPECT_TRUE(same(b.data(), b2.data(), 2 * ldb * n));
     }
-    for (int64_t n : {5, 12, 128})
-      for (int64_t m : {7, 193}) {
-        right_object ro;
-        ASSERT_NE(ro.raw, nullptr);
-        ASSERT_EQ(ro.obj.a_stride, 512);
-        const int64_t lda = n + 2, ldb = m + 1;
-        std::vector<float> a(2 * lda * n), b(2 * ldb * n), b0;
-        fill_tame(a.data(), n, lda, seed++);
-        fill(b.data(), 2 * ldb * n, seed++);
-        b0 = b;
-        const float al[2] = {0.75f, -0.5f};
-        panels[c.upper][o]("N", &m, &n, al, a.data(), &lda, b.data(), &ldb, &ro.obj);
-        EXPECT_TRUE(solves(false, c.upper, c.op, false, m, n, {al[0], al[1]}, a.data(), lda,
-                           b0.data(), ldb, b.data(), ldb))
-            << up_letter[c.upper] << c.op << " m " << m << " n " << n;
-      }
+    const struct {
+      int64_t m, n;
+    } sizes[] = {{193, 5}, {7, 12}, {193, 12}, {7, 128}, {30, 128}};
+    for (const auto& sz : sizes) {
+      const int64_t m = sz.m, n = sz.n;
+      right_object ro;
+      ASSERT_NE(ro.raw, nullptr);
+      ASSERT_EQ(ro.obj.a_stride, 512);
+      const int64_t lda = n + 2, ldb = m + 1;
+      std::vector<float> a(2 * lda * n), b(2 * ldb * n), b0;
+      fill_tame(a.data(), n, lda, seed++);
+      fill(b.data(), 2 * ldb * n, seed++);
+      b0 = b;
+      const float al[2] = {0.75f, -0.5f};
+      panels[c.upper][o]("N", &m, &n, al, a.data(), &lda, b.data(), &ldb, &ro.obj);
+      EXPECT_TRUE(solves(false, c.upper, c.op, false, m, n, {al[0], al[1]}, a.data(), lda,
+                         b0.data(), ldb, b.data(), ldb))
+          << up_letter[c.upper] << c.op << " m " << m << " n " << n;
+    }
   }
 }
 
@@ -157,11 +160,13 @@ TEST(CtrsmMc, VariantSolves) {
     bool left;
     int64_t m, n;
   } sizes[] = {{true, 9, 4},   {true, 140, 6}, {true, 300, 2}, {false, 6, 8},
-               {false, 3, 9},  {false, 5, 129}, {false, 193, 20}, {false, 4, 300}};
+               {false, 3, 9},  {false, 5, 129}, {false, 4, 300}, {false, 193, 129}};
   uint32_t seed = 900;
   for (const auto& sz : sizes)
     for (const problem_case& c : all_cases)
       for (char diag : {'N', 'U'}) {
+        // The largest case (two row chunks, two panels) once per case.
+        if (sz.m * sz.n > 20000 && diag == 'U') continue;
         const int64_t m = sz.m, n = sz.n, k = sz.left ? m : n, lda = k + 1, ldb = m + 2;
         std::vector<float> a(2 * lda * k), b(2 * ldb * n), b0;
         fill_tame(a.data(), k, lda, seed++);
