@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "blas3/c/mc/ctrsm_mc.h"
+#include "blas3/c/mc/ctrsm_sse3_mc.h"
 #include "runtime/target_ns.h"
 
 QVN_TARGET_NS_BEGIN
@@ -29,6 +30,33 @@ inline cx quot(cx z, cx d) {
   return {static_cast<float>((dr * zr + di * zi) / q), static_cast<float>((dr * zi - di * zr) / q)};
 }
 inline bool same_letter(const char* c, char up) { return *c == up || *c == up + 32; }
+
+// Column passes, two rows per register: y := y - f*x over m rows (f one
+// value, x a column), y := y - v*f (v a column of A as stored, conjugated
+// when asked), y := y / d.
+inline void col_sub_scaled(float* y, const float* x, int64_t m, cx f) {
+  ctrsm_sse3::col_update(y, x, m, ctrsm_sse3::make_splat(f.re, f.im));
+}
+inline void col_sub_by(float* y, const float* v, int64_t m, cx f, bool conj) {
+  const ctrsm_sse3::splat s = ctrsm_sse3::make_splat(f.re, f.im);
+  const __m128 mask = conj ? _mm_setr_ps(0.0f, -0.0f, 0.0f, -0.0f) : _mm_setzero_ps();
+  int64_t i = 0;
+  for (; i + 2 <= m; i += 2) {
+    const __m128 a = _mm_xor_ps(ctrsm_sse3::load<2>(v + 2 * i), mask);
+    ctrsm_sse3::store<2>(y + 2 * i, ctrsm_sse3::csub(ctrsm_sse3::load<2>(y + 2 * i), s, a));
+  }
+  if (i < m) {
+    const __m128 a = _mm_xor_ps(ctrsm_sse3::load<1>(v + 2 * i), mask);
+    ctrsm_sse3::store<1>(y + 2 * i, ctrsm_sse3::csub(ctrsm_sse3::load<1>(y + 2 * i), s, a));
+  }
+}
+inline void col_div(float* y, int64_t m, cx d) {
+  const ctrsm_sse3::ddiv q = ctrsm_sse3::make_ddiv(d.re, d.im);
+  int64_t i = 0;
+  for (; i + 2 <= m; i += 2)
+    ctrsm_sse3::store<2>(y + 2 * i, ctrsm_sse3::cdiv<2>(ctrsm_sse3::load<2>(y + 2 * i), q));
+  if (i < m) ctrsm_sse3::store<1>(y + 2 * i, ctrsm_sse3::cdiv<1>(ctrsm_sse3::load<1>(y + 2 * i), q));
+}
 
 // t minus the L products term(0) .. term(L-1) in the two-lane order.
 template <class Term>
@@ -84,8 +112,7 @@ void ctrsm_unblocked_right_mc(const char* side, const char* uplo, const char* tr
     return v;
   };
   auto scale_col = [&](int64_t j, int64_t rows) {
-    if (!one)
-      for (int64_t i = 0; i < rows; ++i) st(B(i, j), mul(al, ld(B(i, j))));
+    if (!one) ctrsm_sse3::col_scale(B(0, j), rows, ctrsm_sse3::make_splat(al.re, al.im));
   };
   if (left) {
     if (notrans) {
@@ -96,7 +123,7 @@ void ctrsm_unblocked_right_mc(const char* side, const char* uplo, const char* tr
           if (nonunit) st(B(k, j), quot(ld(B(k, j)), A(k, k)));
           const cx x = ld(B(k, j));
           const int64_t lo = upper ? 0 : k + 1, hi = upper ? k : M;
-          for (int64_t i = lo; i < hi; ++i) st(B(i, j), sub(ld(B(i, j)), mul(x, A(i, k))));
+          col_sub_by(B(lo, j), a + 2 * (lo + k * LDA), hi - lo, x, conj);
         }
       }
       return;
@@ -117,28 +144,16 @@ void ctrsm_unblocked_right_mc(const char* side, const char* uplo, const char* tr
       const int64_t j = upper ? s : N - 1 - s;
       scale_col(j, M);
       const int64_t lo = upper ? 0 : j + 1, hi = upper ? j : N;
-      for (int64_t k = lo; k < hi; ++k) {
-        const cx f = A(k, j);
-        for (int64_t i = 0; i < M; ++i) st(B(i, j), sub(ld(B(i, j)), mul(f, ld(B(i, k)))));
-      }
-      if (nonunit) {
-        const cx d = A(j, j);
-        for (int64_t i = 0; i < M; ++i) st(B(i, j), quot(ld(B(i, j)), d));
-      }
+      for (int64_t k = lo; k < hi; ++k) col_sub_scaled(B(0, j), B(0, k), M, A(k, j));
+      if (nonunit) col_div(B(0, j), M, A(j, j));
     }
     return;
   }
   for (int64_t s = 0; s < N; ++s) {
     const int64_t k = upper ? N - 1 - s : s;
-    if (nonunit) {
-      const cx d = A(k, k);
-      for (int64_t i = 0; i < M; ++i) st(B(i, k), quot(ld(B(i, k)), d));
-    }
+    if (nonunit) col_div(B(0, k), M, A(k, k));
     const int64_t lo = upper ? 0 : k + 1, hi = upper ? k : N;
-    for (int64_t j = lo; j < hi; ++j) {
-      const cx f = A(j, k);
-      for (int64_t i = 0; i < M; ++i) st(B(i, j), sub(ld(B(i, j)), mul(f, ld(B(i, k)))));
-    }
+    for (int64_t j = lo; j < hi; ++j) col_sub_scaled(B(0, j), B(0, k), M, A(j, k));
     scale_col(k, M);
   }
 }
