@@ -67,6 +67,12 @@ int32_t ctrsm_denormal_check(const int64_t* n, const float* x, const int64_t* in
 namespace def { QVN_CTRSM_CLASSIC_MEMBERS(def) }
 namespace cbwr { QVN_CTRSM_CLASSIC_MEMBERS(cbwr) }
 
+// The variant of the mc3 target (its other members: blas3/c/mc3/ctrsm_mc3.h).
+namespace mc3 { ctrsm_sig ctrsm_mc3; }
+
+// The variant of the mc target (its other members: blas3/c/mc/ctrsm_mc.h).
+namespace mc { ctrsm_sig ctrsm_mc; }
+
 // The unblocked solver of the avx target (its fallback without a work
 // buffer, and for the blocks its leaf drivers leave over): the eleven
 // operation arguments only, no string lengths. Quotients in double; the
@@ -75,10 +81,10 @@ using ctrsm11_sig = void(const char* side, const char* uplo, const char* transa,
                          const char* diag, const int64_t* m, const int64_t* n,
                          const float* alpha, const float* a, const int64_t* lda, float* b,
                          const int64_t* ldb);
-namespace avx { ctrsm11_sig ctrsm_unblocked_avx; }
-
-// The variant of the mc target (blas3/c/mc/ctrsm_mc.h has its members).
-namespace mc { ctrsm_sig ctrsm_mc; }
+namespace avx {
+ctrsm11_sig ctrsm_unblocked_avx;
+ctrsm_sig ctrsm_avx;  // the variant (blas3/c/avx/ctrsm_avx.h has its pieces)
+}
 
 // One level of the block-level table that the avx and mc3 variants build
 // for one call and hand down through the recursive solvers to the leaf
@@ -89,6 +95,10 @@ struct l3_block_level {
   int64_t row_panel;  // 0: the updates read A's column panel beside the block; else its row panel
   void* work_diag;    // work areas of the avx leaf drivers (unset on mc3)
   void* work_solve;
+  // Bytes of the two areas; a leaf driver whose block needs more solves it
+  // without them.
+  int64_t work_diag_bytes = 0;
+  int64_t work_solve_bytes = 0;
 };
 
 template <class T>

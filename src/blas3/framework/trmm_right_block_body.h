@@ -43,19 +43,24 @@ struct driver_case {
   small_fn<T>* kernel;
   bool op_upper;  // groups from the right (op(A) upper) or from the left
   bool notrans;   // A as stored feeds the GEMM (N) or transposed (T)
+  bool conj = false;  // with notrans false: conjugate-transposed (C)
 };
 
 constexpr int64_t chunk_rows = 512;
 constexpr int64_t group = 4;
 
-template <class T, blocked_fn<T>* Gemm>
+// Rows is the height of a chunk (what the caller's packed-A area holds); W
+// the scalars per element (2 for complex data stored as pairs of T, every
+// extent and stride then counting elements).
+template <class T, blocked_fn<T>* Gemm, int64_t Rows = chunk_rows, int W = 1>
 void block_driver(const driver_case<T>& dc, const char* diag, const int64_t* m, const int64_t* n,
                   const T* alpha, const T* a, const int64_t* lda, T* b, const int64_t* ldb,
                   l3_kobj<T>* obj) {
-  static const T one = T(1);
+  // One in the element's real part (a complex one is (1, 0)).
+  static const T one[2] = {T(1), T(0)};
   static const int64_t four = group;
-  static const char n_letter = 'N', t_letter = 'T';
-  const char* transb = dc.notrans ? &n_letter : &t_letter;
+  static const char n_letter = 'N', t_letter = 'T', c_letter = 'C';
+  const char* transb = dc.notrans ? &n_letter : dc.conj ? &c_letter : &t_letter;
   const int64_t N = *n;
   if (N <= group) {
     dc.kernel(diag, m, n, alpha, a, lda, b, ldb);
@@ -65,11 +70,11 @@ void block_driver(const driver_case<T>& dc, const char* diag, const int64_t* m, 
   if (M <= 0) return;  // before the object is read: an empty block needs none
   T* const panel = obj->a_pack;
   const int64_t* const stride = &obj->a_stride;
-  auto A = [a, LDA](int64_t i, int64_t j) { return a + i + j * LDA; };
-  for (int64_t i0 = 0; i0 < M; i0 += chunk_rows) {
-    const int64_t mc = M - i0 < chunk_rows ? M - i0 : chunk_rows;
-    T* const bc = b + i0;
-    auto B = [bc, LDB](int64_t j) { return bc + j * LDB; };
+  auto A = [a, LDA](int64_t i, int64_t j) { return a + W * (i + j * LDA); };
+  for (int64_t i0 = 0; i0 < M; i0 += Rows) {
+    const int64_t mc = M - i0 < Rows ? M - i0 : Rows;
+    T* const bc = b + W * i0;
+    auto B = [bc, LDB](int64_t j) { return bc + W * j * LDB; };
     if (dc.op_upper) {
       // Groups from the right; the last one holds the 1 to 4 columns left.
       for (int64_t jlast = N - 1; jlast >= 0; jlast -= group) {
@@ -82,7 +87,7 @@ void block_driver(const driver_case<T>& dc, const char* diag, const int64_t* m, 
           // columns of op(A).
           l3_kobj_set_blocks<T>(0, 0, 0, obj);
           const T* op_b = dc.notrans ? A(0, j0) : A(j0, 0);
-          Gemm(&n_letter, transb, &mc, &four, &j0, alpha, panel, stride, op_b, lda, &one, B(j0),
+          Gemm(&n_letter, transb, &mc, &four, &j0, alpha, panel, stride, op_b, lda, one, B(j0),
                ldb, strategy_n_given_a, obj);
         }
       }
@@ -98,8 +103,8 @@ void block_driver(const driver_case<T>& dc, const char* diag, const int64_t* m, 
           // columns of op(A).
           l3_kobj_set_blocks<T>(0, 0, 0, obj);
           const T* op_b = dc.notrans ? A(j0 + group, j0) : A(j0, j0 + group);
-          Gemm(&n_letter, transb, &mc, &four, &k, alpha, panel + obj->mr * (j0 + group), stride,
-               op_b, lda, &one, B(j0), ldb, strategy_n_given_a, obj);
+          Gemm(&n_letter, transb, &mc, &four, &k, alpha, panel + W * obj->mr * (j0 + group), stride,
+               op_b, lda, one, B(j0), ldb, strategy_n_given_a, obj);
         }
       }
     }

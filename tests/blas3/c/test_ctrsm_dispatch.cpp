@@ -52,10 +52,13 @@ TEST(CtrsmDispatch, SlotTakesTheVariantOfTheCodeAndMode) {
       {"4", nullptr, target::avx, qvn::dt_avx},       {"5", nullptr, target::avx2, qvn::dt_avx2},
       {"7", "AUTO", target::avx512, qvn::dt_avx512},
   };
-  // The table's promise: every slot the def variant or its own built one.
+  // The table's promise: every slot the def variant, the reproducible one or
+  // a target's own variant.
   for (int t = 0; t < qvn::dt_count; ++t)
     EXPECT_TRUE(k_variants[t] == &qvn::def::ctrsm_def ||
                 (t == qvn::dt_cbwr && k_variants[t] == &qvn::cbwr::ctrsm_cbwr) ||
+                (t == qvn::dt_avx && k_variants[t] == &qvn::avx::ctrsm_avx) ||
+                (t == qvn::dt_mc3 && k_variants[t] == &qvn::mc3::ctrsm_mc3) ||
                 (t == qvn::dt_mc && k_variants[t] == &qvn::mc::ctrsm_mc));
   EXPECT_EQ(k_variants[qvn::dt_mc], &qvn::mc::ctrsm_mc);
   EXPECT_EQ(k_variants[qvn::dt_cbwr], &qvn::cbwr::ctrsm_cbwr);

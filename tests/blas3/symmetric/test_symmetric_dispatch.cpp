@@ -136,11 +136,15 @@ TEST(SymmetricDispatch, UnsupportedCodeEndsTheProcess) {
   }
 }
 
-// A filled slot gets the string lengths as received.
+// A filled slot gets the string lengths as received (the other arguments
+// are not looked at).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
 int64_t g_len[2];
 void syrk_recorder(QVN_SYRK_ARGS) { g_len[0] = luplo, g_len[1] = ltrans; }
 void syr2k_recorder(QVN_SYR2K_ARGS) { g_len[0] = luplo, g_len[1] = ltrans; }
 void symm_recorder(QVN_SYMM_ARGS) { g_len[0] = lside, g_len[1] = luplo; }
+#pragma GCC diagnostic pop
 
 TEST(SymmetricDispatch, FilledSlotGetsTheLengths) {
   const auto r = qvn_test::run_in_child([] {
