@@ -2,7 +2,8 @@
 // without a work buffer bitwise against its reference program, the
 // right-side panel drivers and the variant against a long-double residual
 // over their panels, chunks and blocks, and the variant's alpha handling,
-// letter decoding, small-order and no-buffer roads.
+// letter decoding, small-order and no-buffer roads; the unblocked solve
+// against guard pages.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "blas3/c/mc/ctrsm_mc.h"
 #include "blas3/c/mc/ctrsm_mc_ref.h"
 #include "runtime/mem.h"
+#include "support/guard_pages.h"
 #include "support/targets.h"
 
 namespace {
@@ -87,6 +89,26 @@ TEST(CtrsmMc, UnblockedBitwiseAgainstReference) {
                   << side << uplo << c.op << diag << " m " << m << " n " << n << " off " << off;
               ++seed;
             }
+}
+
+TEST(CtrsmMc, UnblockedStaysInsideOperands) {
+  QVN_REQUIRE_TARGET(target::mc);
+  for (bool left : {true, false})
+    for (const problem_case& c : all_cases)
+      for (int64_t m : {1, 5}) {
+        const int64_t n = 3, k = left ? m : n;
+        const size_t ab = 8 * k * k, bb = 8 * m * n;
+        qvn_test::guard_pages ga(ab), gb(bb);
+        ASSERT_NE(ga.map, nullptr);
+        ASSERT_NE(gb.map, nullptr);
+        float* a = reinterpret_cast<float*>(ga.map + ga.page + ga.span - ab);
+        float* b = reinterpret_cast<float*>(gb.map + gb.page + gb.span - bb);
+        fill_tri(a, k, k, 31);
+        fill(b, 2 * m * n, 32);
+        const char side = left ? 'L' : 'R', uplo = up_letter[c.upper];
+        const float al[2] = {0.5f, 1.0f};
+        ctrsm_unblocked_right_mc(&side, &uplo, &c.op, "N", &m, &n, al, a, &k, b, &m);
+      }
 }
 
 // The right-side object as the variant prepares it.
