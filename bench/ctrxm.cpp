@@ -102,6 +102,7 @@ int main(int argc, char** argv) {
   const member members[] = {
       {"def", true, &qvn::def::ctrsm_def, &qvn::def::ctrmm_def},
       {"cbwr", true, &qvn::cbwr::ctrsm_cbwr, &qvn::cbwr::ctrmm_cbwr},
+      {"mc", __builtin_cpu_supports("ssse3") != 0, &qvn::mc::ctrsm_mc, &qvn::mc::ctrmm_mc},
       {"mc3", __builtin_cpu_supports("sse4.2") != 0, &qvn::mc3::ctrsm_mc3, &qvn::mc3::ctrmm_mc3},
       {"avx", __builtin_cpu_supports("avx") != 0, &qvn::avx::ctrsm_avx, &qvn::avx::ctrmm_avx},
   };

@@ -80,7 +80,7 @@
 #define QVN_DISPATCH_BUILT_dtrmm (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_strsm (0, 0, 0, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_strmm (0, 0, 0, 1, 1, 1, 1)
-#define QVN_DISPATCH_BUILT_ctrsm (0, 0, 0, 1, 1, 0, 1)
+#define QVN_DISPATCH_BUILT_ctrsm (0, 0, 0, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_ctrmm (0, 0, 0, 1, 1, 1, 1)
 // Symmetric and Hermitian level 3.
 #define QVN_DISPATCH_BUILT_ssymm (0, 0, 0, 1, 1, 1, 1)

@@ -70,6 +70,9 @@ namespace cbwr { QVN_CTRSM_CLASSIC_MEMBERS(cbwr) }
 // The variant of the mc3 target (its other members: blas3/c/mc3/ctrsm_mc3.h).
 namespace mc3 { ctrsm_sig ctrsm_mc3; }
 
+// The variant of the mc target (its other members: blas3/c/mc/ctrsm_mc.h).
+namespace mc { ctrsm_sig ctrsm_mc; }
+
 // The unblocked solver of the avx target (its fallback without a work
 // buffer, and for the blocks its leaf drivers leave over): the eleven
 // operation arguments only, no string lengths. Quotients in double; the

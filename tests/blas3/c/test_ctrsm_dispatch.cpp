@@ -58,7 +58,9 @@ TEST(CtrsmDispatch, SlotTakesTheVariantOfTheCodeAndMode) {
     EXPECT_TRUE(k_variants[t] == &qvn::def::ctrsm_def ||
                 (t == qvn::dt_cbwr && k_variants[t] == &qvn::cbwr::ctrsm_cbwr) ||
                 (t == qvn::dt_avx && k_variants[t] == &qvn::avx::ctrsm_avx) ||
-                (t == qvn::dt_mc3 && k_variants[t] == &qvn::mc3::ctrsm_mc3));
+                (t == qvn::dt_mc3 && k_variants[t] == &qvn::mc3::ctrsm_mc3) ||
+                (t == qvn::dt_mc && k_variants[t] == &qvn::mc::ctrsm_mc));
+  EXPECT_EQ(k_variants[qvn::dt_mc], &qvn::mc::ctrsm_mc);
   EXPECT_EQ(k_variants[qvn::dt_cbwr], &qvn::cbwr::ctrsm_cbwr);
   for (const pick& p : picks) {
     if (!qvn_test::can_run_case(p.needs, "code", p.cpu)) continue;
