@@ -8,9 +8,10 @@
 // routines (no front end issues them), the small in-register DTRMM (small
 // triangles take the blocked road) and, on avx2, the recursive DTRSM (the
 // unpacked solve stands in as the subnormal-diagonal path). The direct
-// tables hold the unpacked GEMM until the target's direct kernels exist.
+// tables hold the target's direct kernels (kset/ddirect_kernel.h).
 #pragma once
 
+#include "blas3/d/kset/ddirect_table.h"
 #include "blas3/d/kset/dl3_kset.h"
 #include "blas3/framework/dl3x_members.h"
 #include "blas3/framework/l3x_gemm.h"
@@ -49,7 +50,7 @@ struct dl3x_policy_avx2 : l3x::dl3x_consts_avx2 {
       nullptr,  // unpacked DGEMMT: not built yet (no front end issues it)
   // the recursive solver is not built yet: the unpacked solve (which divides too)
       dtrsm_nopack_avx2,
-      l3x::direct_fallback_tables<dgemm_nopack_avx2>(),
+      QVN_DDIRECT_TABLES(avx2),
   };
 
   static constexpr dgemm_road_fn road = dgemm_road_avx2;
