@@ -21,7 +21,7 @@ struct ddirect_avx2 {
   // aligned.
   static constexpr int copy_cols = 18;
   static constexpr uintptr_t copy_align = 31;
-  static constexpr int pf_a = 8, pf_b = 8;
+  static constexpr int pf_a = 8, pf_b = 8, pf_c = 24;
   static constexpr ddirect::form acc(int v, int w) {
     if (w <= 2) return ddirect::form::parity_muladd;
     if (v == 1 || w == 3) return ddirect::form::parity_fused;

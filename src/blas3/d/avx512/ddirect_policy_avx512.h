@@ -16,7 +16,7 @@ struct ddirect_avx512 {
   // than 24 columns and A is off the 8-byte grid.
   static constexpr int copy_cols = 24;
   static constexpr uintptr_t copy_align = 7;
-  static constexpr int pf_a = 8, pf_b = 16;
+  static constexpr int pf_a = 8, pf_b = 16, pf_c = 16;
   static constexpr ddirect::form acc(int, int) { return ddirect::form::chain; }
 };
 QVN_TARGET_NS_END

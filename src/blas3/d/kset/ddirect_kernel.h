@@ -20,6 +20,7 @@
 //     static constexpr uintptr_t copy_align = 31;  // the sliver buffer when n >
 //                                            // copy_cols and (A | lda*8) & copy_align
 //     static constexpr int pf_a = 8, pf_b = 8;  // prefetch distances, in steps
+//     static constexpr int pf_c = 24;        // ... and of C, in columns
 //     static constexpr form acc(int v, int w);  // sum form of a v-vector, w-column tile
 //   };
 //
@@ -76,7 +77,7 @@ QVN_SIMD_INLINE void store_rows(double* p, V v, bool partial, int64_t lanes) {
 template <class P, int MV, int W, bool Masked, bool Capture, beta_form BF, bool TB>
 QVN_OUT_OF_LINE void tile(int64_t k, const double* a, int64_t as, int64_t last, double* cap,
                           const double* b, int64_t ldb, double* c, int64_t ldc, double alpha,
-                          double beta) {
+                          double beta, uintptr_t cpf) {
   using V = typename P::V;
   constexpr int L = V::lanes;
   constexpr form F = P::acc(MV, W);
@@ -92,9 +93,14 @@ QVN_OUT_OF_LINE void tile(int64_t k, const double* a, int64_t as, int64_t last, 
 #pragma GCC unroll 32
       for (int j = 0; j < W; ++j) acc[s][v][j] = simd::zero<V>();
 
-  // The last lines of C this tile writes: they are needed at the end.
+  // The lines of C of the tile P::pf_c columns further on (see row_block):
+  // C is touched once per call, in columns ldc apart, which no hardware
+  // stream follows.
 #pragma GCC unroll 32
-  for (int j = 0; j < W; ++j) simd::prefetch(c + j * ldc, uintptr_t((MV * L - 1) * 8));
+  for (int j = 0; j < W; ++j)
+#pragma GCC unroll 32
+    for (int v = 0; v < MV; ++v)
+      simd::prefetch(reinterpret_cast<const void*>(cpf), uintptr_t((j * ldc + v * L) * 8));
 
   auto step = [&](int64_t p, int set) __attribute__((always_inline)) {
     V av[MV];
@@ -117,12 +123,11 @@ QVN_OUT_OF_LINE void tile(int64_t k, const double* a, int64_t as, int64_t last, 
       }
     }
   };
+  // Prefetches of the step P::pf_a (A) and P::pf_b (B) steps ahead, issued
+  // only while those steps exist.
   auto prefetch_ahead = [&](int64_t p) __attribute__((always_inline)) {
-    // A, P::pf_a steps ahead (one line per vector of the step).
 #pragma GCC unroll 32
     for (int v = 0; v < MV; ++v) simd::prefetch(a, uintptr_t(((p + P::pf_a) * as + v * L) * 8));
-    // B, P::pf_b steps ahead: every column's line (as stored), or the run of
-    // the step (transposed).
     if (TB) {
       simd::prefetch(b, uintptr_t((p + P::pf_b) * bs * 8));
     } else if ((p & 7) == 0) {
@@ -130,10 +135,11 @@ QVN_OUT_OF_LINE void tile(int64_t k, const double* a, int64_t as, int64_t last, 
       for (int j = 0; j < W; ++j) simd::prefetch(b, uintptr_t((p + P::pf_b + j * bj) * 8));
     }
   };
+  constexpr int64_t pf = P::pf_a > P::pf_b ? P::pf_a : P::pf_b;
 
   if constexpr (S == 1) {
     int64_t p = 0;
-    for (; p + 4 <= k; p += 4) {
+    for (; p + 4 + pf <= k; p += 4) {
       prefetch_ahead(p);
       step(p, 0);
       prefetch_ahead(p + 1);
@@ -143,11 +149,17 @@ QVN_OUT_OF_LINE void tile(int64_t k, const double* a, int64_t as, int64_t last, 
       prefetch_ahead(p + 3);
       step(p + 3, 0);
     }
+    for (; p + 4 <= k; p += 4) {
+      step(p, 0);
+      step(p + 1, 0);
+      step(p + 2, 0);
+      step(p + 3, 0);
+    }
     for (; p < k; ++p) step(p, 0);
   } else {
     const int64_t even = k - (k & 1);
     int64_t p = 0;
-    for (; p + 4 <= even; p += 4) {
+    for (; p + 4 + pf <= even; p += 4) {
       prefetch_ahead(p);
       step(p, 0);
       prefetch_ahead(p + 1);
@@ -192,28 +204,57 @@ QVN_OUT_OF_LINE void tile(int64_t k, const double* a, int64_t as, int64_t last, 
 template <class P, int MV, int W, bool Masked, beta_form BF, bool TB>
 QVN_SIMD_INLINE void tail(int64_t w, int64_t k, const double* a, int64_t as, int64_t last,
                           const double* b, int64_t ldb, double* c, int64_t ldc, double alpha,
-                          double beta) {
+                          double beta, uintptr_t cpf) {
   if constexpr (W >= 1) {
     if (w == W)
-      tile<P, MV, W, Masked, false, BF, TB>(k, a, as, last, nullptr, b, ldb, c, ldc, alpha, beta);
+      tile<P, MV, W, Masked, false, BF, TB>(k, a, as, last, nullptr, b, ldb, c, ldc, alpha, beta,
+                                            cpf);
     else
-      tail<P, MV, W - 1, Masked, BF, TB>(w, k, a, as, last, b, ldb, c, ldc, alpha, beta);
+      tail<P, MV, W - 1, Masked, BF, TB>(w, k, a, as, last, b, ldb, c, ldc, alpha, beta, cpf);
   }
 }
 
 // Rows i .. i+h-1 of op(A) = A^T (column i of A from a + i*lda) into the
-// buffer, one slot of MV*L doubles per step; lanes past h hold zero.
+// buffer, one slot of MV*L doubles per step; lanes past h hold zero. Four
+// columns by four steps at a time go through a 4 x 4 transpose; the last
+// steps and columns one double at a time. Nothing past column h-1 or step
+// k-1 of A is read.
 template <class P, int MV>
 QVN_SIMD_INLINE void pack_transposed(int64_t k, const double* a, int64_t lda, int64_t h,
                                      double* buf) {
-  constexpr int L = P::V::lanes, R = MV * L;
-  for (int64_t i = 0; i < h; ++i) {
+  constexpr int R = MV * P::V::lanes;
+  const int64_t h4 = h & ~int64_t(3), k4 = k & ~int64_t(3);
+  for (int64_t i = 0; i < h4; i += 4) {
+    const double* c0 = a + i * lda;
+    const double* c1 = c0 + lda;
+    const double* c2 = c1 + lda;
+    const double* c3 = c2 + lda;
+    for (int64_t p = 0; p < k4; p += 4) {
+      simd::f64x4 r0 = simd::loadu<simd::f64x4>(c0 + p), r1 = simd::loadu<simd::f64x4>(c1 + p),
+                  r2 = simd::loadu<simd::f64x4>(c2 + p), r3 = simd::loadu<simd::f64x4>(c3 + p);
+      simd::transpose4(r0, r1, r2, r3);
+      double* d = buf + p * R + i;
+      simd::storeu(d, r0);
+      simd::storeu(d + R, r1);
+      simd::storeu(d + 2 * R, r2);
+      simd::storeu(d + 3 * R, r3);
+    }
+    for (int64_t p = k4; p < k; ++p) {
+      double* d = buf + p * R + i;
+      d[0] = simd::ld(c0 + p);
+      d[1] = simd::ld(c1 + p);
+      d[2] = simd::ld(c2 + p);
+      d[3] = simd::ld(c3 + p);
+    }
+  }
+  for (int64_t i = h4; i < R; ++i) {
     const double* col = a + i * lda;
     double* d = buf + i;
-    for (int64_t p = 0; p < k; ++p) d[p * R] = simd::ld(col + p);
+    if (i < h)
+      for (int64_t p = 0; p < k; ++p) d[p * R] = simd::ld(col + p);
+    else
+      for (int64_t p = 0; p < k; ++p) d[p * R] = 0.0;
   }
-  for (int64_t i = h; i < R; ++i)
-    for (int64_t p = 0; p < k; ++p) buf[p * R + i] = 0.0;
 }
 
 // One row block of MV vectors (the last `last` lanes wide) over all n
@@ -224,6 +265,13 @@ QVN_OUT_OF_LINE void row_block(int64_t n, int64_t k, const double* a, int64_t ld
                                int64_t ldc, double alpha, double beta) {
   constexpr int L = P::V::lanes, R = MV * L, NC = P::cols;
   const int64_t bj = TB ? 1 : ldb;
+  // Where the tile at column j prefetches C: column j + P::pf_c of this row
+  // block, or past its last column the matching column of the next one.
+  auto c_ahead = [&](int64_t j) __attribute__((always_inline)) {
+    const int64_t t = j + P::pf_c;
+    return reinterpret_cast<uintptr_t>(c) +
+           uintptr_t((t < n ? t * ldc : (t - n) * ldc + R) * int64_t(sizeof(double)));
+  };
   const double* src = a;
   int64_t as = lda;
   int64_t j0 = 0;
@@ -232,17 +280,18 @@ QVN_OUT_OF_LINE void row_block(int64_t n, int64_t k, const double* a, int64_t ld
     src = buf;
     as = R;
   } else if (copy && n >= NC) {
-    tile<P, MV, NC, Masked, true, BF, TB>(k, a, lda, last, buf, b, ldb, c, ldc, alpha, beta);
+    tile<P, MV, NC, Masked, true, BF, TB>(k, a, lda, last, buf, b, ldb, c, ldc, alpha, beta,
+                                          c_ahead(0));
     src = buf;
     as = R;
     j0 = NC;
   }
   for (; n - j0 >= NC; j0 += NC)
     tile<P, MV, NC, Masked, false, BF, TB>(k, src, as, last, nullptr, b + j0 * bj, ldb,
-                                           c + j0 * ldc, ldc, alpha, beta);
+                                           c + j0 * ldc, ldc, alpha, beta, c_ahead(j0));
   if (n > j0)
     tail<P, MV, NC - 1, Masked, BF, TB>(n - j0, k, src, as, last, b + j0 * bj, ldb, c + j0 * ldc,
-                                        ldc, alpha, beta);
+                                        ldc, alpha, beta, c_ahead(j0));
 }
 
 template <class P, int MV, beta_form BF, bool TA, bool TB>
