@@ -143,7 +143,7 @@ class Members : public ::testing::TestWithParam<member> {};
 
 // Every row block and mask (M), the column blocks and every tail (N around
 // the column block), the depth's unrolled steps and odd remainders (K), both
-// leading-dimension sizes and both signs of alpha.
+// leading-dimension sizes, alpha of either sign and zero.
 TEST_P(Members, EqualTheirReferenceBitForBit) {
   const member& mb = GetParam();
   QVN_REQUIRE_TARGET(mb.tgt);
@@ -151,11 +151,15 @@ TEST_P(Members, EqualTheirReferenceBitForBit) {
   const int64_t c = mb.cols;
   const int64_t ns[] = {1, c - 1, c, c + 1, 2 * c + 1, 2 * c + 2, 3 * c + 3, c + 2};
   const int64_t ks[] = {1, 2, 7, 8, 64, 300};
+  // alpha 0 never reaches a kernel from the driver; a kernel given it
+  // still multiplies (0 times each sum).
+  const double alphas[] = {1.0, -2.0, 0.0};
+  const int64_t pads[] = {0, 3, 1};
   size_t idx = 0;
   for (int64_t m : ms)
-    for (int r = 0; r < 2; ++r, ++idx) {
+    for (int r = 0; r < 3; ++r, ++idx) {
       const shape s{m, ns[idx % 8], ks[(idx + idx / 6) % 6]};
-      EXPECT_TRUE(case_matches(mb, s, r ? -2.0 : 1.0, r ? 3 : 0));
+      EXPECT_TRUE(case_matches(mb, s, alphas[r], pads[r]));
     }
 }
 
