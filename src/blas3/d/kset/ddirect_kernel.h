@@ -123,52 +123,39 @@ QVN_OUT_OF_LINE void tile(int64_t k, const double* a, int64_t as, int64_t last, 
       }
     }
   };
-  // Prefetches of the step P::pf_a (A) and P::pf_b (B) steps ahead, issued
-  // only while those steps exist.
-  auto prefetch_ahead = [&](int64_t p) __attribute__((always_inline)) {
-#pragma GCC unroll 32
-    for (int v = 0; v < MV; ++v) simd::prefetch(a, uintptr_t(((p + P::pf_a) * as + v * L) * 8));
-    if (TB) {
-      simd::prefetch(b, uintptr_t((p + P::pf_b) * bs * 8));
-    } else if ((p & 7) == 0) {
+  // Prefetches of A P::pf_a steps ahead (every step) and of B P::pf_b steps
+  // ahead (every column once per eight steps as stored, the step's run when
+  // transposed), issued only while those steps exist.
+  auto group = [&](int64_t p) __attribute__((always_inline)) {
+    if (!TB) {
 #pragma GCC unroll 32
       for (int j = 0; j < W; ++j) simd::prefetch(b, uintptr_t((p + P::pf_b + j * bj) * 8));
+    }
+#pragma GCC unroll 8
+    for (int t = 0; t < 8; ++t) {
+#pragma GCC unroll 32
+      for (int v = 0; v < MV; ++v)
+        simd::prefetch(a, uintptr_t(((p + t + P::pf_a) * as + v * L) * 8));
+      if (TB) simd::prefetch(b, uintptr_t((p + t + P::pf_b) * bs * 8));
+      step(p + t, (t & 1) ? S - 1 : 0);
     }
   };
   constexpr int64_t pf = P::pf_a > P::pf_b ? P::pf_a : P::pf_b;
 
+  // Every run below starts on an even step, so in the split forms the set
+  // a step goes to is the parity of its index.
+  const int64_t even = S == 1 ? k : k - (k & 1);
+  int64_t p = 0;
+  for (; p + 8 + pf <= even; p += 8) group(p);
+  for (; p + 4 <= even; p += 4) {
+    step(p, 0);
+    step(p + 1, S - 1);
+    step(p + 2, 0);
+    step(p + 3, S - 1);
+  }
   if constexpr (S == 1) {
-    int64_t p = 0;
-    for (; p + 4 + pf <= k; p += 4) {
-      prefetch_ahead(p);
-      step(p, 0);
-      prefetch_ahead(p + 1);
-      step(p + 1, 0);
-      prefetch_ahead(p + 2);
-      step(p + 2, 0);
-      prefetch_ahead(p + 3);
-      step(p + 3, 0);
-    }
-    for (; p + 4 <= k; p += 4) {
-      step(p, 0);
-      step(p + 1, 0);
-      step(p + 2, 0);
-      step(p + 3, 0);
-    }
     for (; p < k; ++p) step(p, 0);
   } else {
-    const int64_t even = k - (k & 1);
-    int64_t p = 0;
-    for (; p + 4 + pf <= even; p += 4) {
-      prefetch_ahead(p);
-      step(p, 0);
-      prefetch_ahead(p + 1);
-      step(p + 1, S - 1);
-      prefetch_ahead(p + 2);
-      step(p + 2, 0);
-      prefetch_ahead(p + 3);
-      step(p + 3, S - 1);
-    }
     for (; p < even; p += 2) {
       step(p, 0);
       step(p + 1, S - 1);
