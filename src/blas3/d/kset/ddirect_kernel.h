@@ -1,6 +1,7 @@
-// The DGEMM direct kernels of the avx2, avx512 and avx512_tkr targets: one
-// template over the target's policy, the beta form and the transposition of
-// each operand. A kernel computes one block that the direct driver hands it,
+// The DGEMM direct kernels of the avx2 and avx512 targets (and, with its own
+// policy, the avx512_tkr target's): one template over the target's policy,
+// the beta form and the transposition of each operand. A kernel computes one
+// block that the direct driver hands it,
 // reading A and B where they lie, with no packing pass and no work memory
 // beyond a sliver buffer on its own stack:
 //
