@@ -37,7 +37,7 @@
 //   addsub(a, b)              even lanes a - b, odd lanes a + b
 //   swap_pairs(v)             exchanges lanes 2j and 2j+1 (complex re <-> im)
 //   lanes4(e0, e1, e2, e3)    f32x4 from four scalars, lane 0 first
-//   transpose4(r0, r1, r2, r3) f32x4 4 x 4 transpose in place
+//   transpose4(r0, r1, r2, r3) f32x4 4 x 4 transpose in place (f64x4 too)
 //   store_last(p, v, k)       f32x4: the last k lanes to p[4-k .. 3] only
 //   dup_even(v), dup_odd(v)   lane 2j (2j+1) copied to lanes 2j and 2j+1
 //   f32x4 only, lanes listed from lane 0:
@@ -344,6 +344,15 @@ QVN_SIMD_INLINE f32x8 abs(f32x8 a) {
 }
 QVN_SIMD_INLINE f64x4 abs(f64x4 a) {
   return {_mm256_and_pd(a.v, _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL)))};
+}
+// 4 x 4 transpose in registers: lane q of r_p becomes lane p of r_q.
+QVN_SIMD_INLINE void transpose4(f64x4& r0, f64x4& r1, f64x4& r2, f64x4& r3) {
+  const __m256d t0 = _mm256_unpacklo_pd(r0.v, r1.v), t1 = _mm256_unpackhi_pd(r0.v, r1.v);
+  const __m256d t2 = _mm256_unpacklo_pd(r2.v, r3.v), t3 = _mm256_unpackhi_pd(r2.v, r3.v);
+  r0.v = _mm256_permute2f128_pd(t0, t2, 0x20);
+  r1.v = _mm256_permute2f128_pd(t1, t3, 0x20);
+  r2.v = _mm256_permute2f128_pd(t0, t2, 0x31);
+  r3.v = _mm256_permute2f128_pd(t1, t3, 0x31);
 }
 #ifdef __FMA__
 QVN_SIMD_INLINE f32x8 fma(f32x8 a, f32x8 b, f32x8 c) { return {_mm256_fmadd_ps(a.v, b.v, c.v)}; }

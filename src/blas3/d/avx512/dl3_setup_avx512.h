@@ -7,8 +7,14 @@
 // Not built yet, so null or a stand-in: the unpacked SYRK-type and SYMM
 // routines (no front end issues them). The direct tables hold the unpacked
 // GEMM until the target's direct kernels exist.
+
+// routines (no front end issues them), the small in-register DTRMM (small
+// triangles take the blocked road) and, on avx2, the recursive DTRSM (the
+// unpacked solve stands in as the subnormal-diagonal path). The direct
+// tables hold the target's direct kernels (kset/ddirect_kernel.h).
 #pragma once
 
+#include "blas3/d/kset/ddirect_table.h"
 #include "blas3/d/kset/dl3_kset.h"
 #include "blas3/d/kset/dtrmm_small_members.h"
 #include "blas3/framework/dl3x_members.h"
@@ -46,7 +52,7 @@ struct dl3x_policy_avx512 : l3x::dl3x_consts_avx512 {
       dtrsm_nopack_avx512,
       nullptr,  // unpacked DGEMMT: not built yet (no front end issues it)
       dtrsm_nopack_avx512,
-      l3x::direct_fallback_tables<dgemm_nopack_avx512>(),
+      QVN_DDIRECT_TABLES(avx512),
   };
 
   static constexpr dgemm_road_fn road = dgemm_road_avx512;

@@ -1,0 +1,31 @@
+// The direct kernels of the avx2 target (see kset/ddirect_kernel.h): an
+// 8 x 6 register block in 4-lane vectors (twelve sums, two A vectors, one
+// broadcast), a 4-row block for the last rows.
+//
+// Tiles that would leave the multiply-add unit waiting on one chain keep
+// an even-step and an odd-step sum: the 4-row tiles of every width and the
+// 8-row tiles of 3 columns or fewer; the 1- and 2-column tails multiply and
+// add apart. Which tile an element falls into therefore decides its bits.
+#pragma once
+
+#include <cstdint>
+
+#include "blas3/d/kset/ddirect_kernel.h"
+
+QVN_TARGET_NS_BEGIN
+struct ddirect_avx2 {
+  using V = simd::f64x4;
+  static constexpr int vectors = 2, cols = 6;
+  // op(A) = N is copied into the sliver buffer once the row block has more
+  // than 18 columns to share the copy and A's columns are not all 32-byte
+  // aligned.
+  static constexpr int copy_cols = 18;
+  static constexpr uintptr_t copy_align = 31;
+  static constexpr int pf_a = 8, pf_b = 8, pf_c = 24;
+  static constexpr ddirect::form acc(int v, int w) {
+    if (w <= 2) return ddirect::form::parity_muladd;
+    if (v == 1 || w == 3) return ddirect::form::parity_fused;
+    return ddirect::form::chain;
+  }
+};
+QVN_TARGET_NS_END
