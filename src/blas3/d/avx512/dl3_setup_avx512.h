@@ -5,13 +5,8 @@
 // instantiated over this one policy.
 //
 // Not built yet, so null or a stand-in: the unpacked SYRK-type and SYMM
-// routines (no front end issues them). The direct tables hold the unpacked
-// GEMM until the target's direct kernels exist.
-
-// routines (no front end issues them), the small in-register DTRMM (small
-// triangles take the blocked road) and, on avx2, the recursive DTRSM (the
-// unpacked solve stands in as the subnormal-diagonal path). The direct
-// tables hold the target's direct kernels (kset/ddirect_kernel.h).
+// routines (no front end issues them). The direct tables hold the target's
+// direct kernels (kset/ddirect_kernel.h).
 #pragma once
 
 #include "blas3/d/kset/ddirect_table.h"
