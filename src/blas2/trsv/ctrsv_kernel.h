@@ -403,7 +403,6 @@ void kt(const int64_t* nbp, const float* a, const int64_t* ldap, float* x, const
   if (nb <= 0) return;
   auto colof = [&](int64_t j) { return column<Conj>{a + 2 * j * lda}; };
   auto fin = [&](const xrun& X, int64_t j, c32 s) { X.put(j, Unit ? s : div(s, colof(j)[j])); };
-  constexpr bool Z = F == cform::avx512 || F == cform::avx512_tkr;
   constexpr bool TKR = F == cform::avx512_tkr;
 
   if (inc == 1) {
