@@ -14,6 +14,7 @@
 
 #include "lapack/inverse/getri_small.h"
 #include "lapack/inv_small_reference.h"
+#include "support/guard_pages.h"
 #include "support/targets.h"
 
 using namespace qvn;
@@ -483,6 +484,45 @@ TEST(InvSmall, ComplexSignedZerosAndFusedPartialProducts) {
       EXPECT_TRUE(same_bits(c[u67], -1.0f)) << n;
       EXPECT_TRUE(same_bits(c[u67 + 1], m.fused ? e26 : 0.0f)) << n << ": " << c[u67 + 1];
       EXPECT_TRUE(same_bits(c[d7], 0.166666672f) && same_bits(c[d7 + 1], -0.166666672f));
+    }
+  }
+}
+
+// Operands flush against an inaccessible page: A (lda = N), WORK of exactly
+// N elements and IPIV of N - 1 entries (IPIV(N) is never read), for an
+// unrolled order and for the general path.
+template <class T, class Fn>
+void run_guarded(Fn* fn, int64_t n, int width, const char* what) {
+  std::vector<T> a;
+  std::vector<int64_t> ipiv;
+  random_factors<T>(n, n, width, 7u * static_cast<uint32_t>(n), a, ipiv);
+  std::vector<T> ra = a, rw(static_cast<size_t>(n * width));
+  const size_t acount = a.size(), wcount = static_cast<size_t>(n * width);
+  qvn_test::guard_pages ga(acount * sizeof(T)), gw(wcount * sizeof(T)),
+      gp(static_cast<size_t>(n - 1) * sizeof(int64_t) + 1);
+  ASSERT_TRUE(ga.map && gw.map && gp.map);
+  T* pa = ga.ending<T>(acount);
+  T* pw = gw.ending<T>(wcount);
+  int64_t* pp = gp.ending<int64_t>(static_cast<size_t>(n - 1));
+  std::memcpy(pa, a.data(), acount * sizeof(T));
+  std::memcpy(pp, ipiv.data(), static_cast<size_t>(n - 1) * sizeof(int64_t));
+  int64_t info = 0;
+  const int64_t lda = n, lwork = n;
+  fn(&n, pa, &lda, pp, pw, &lwork, &info);
+  EXPECT_EQ(info, 0) << what;
+  // The same call on ordinary memory gives the same bits.
+  int64_t rinfo = 0;
+  fn(&n, ra.data(), &lda, ipiv.data(), rw.data(), &lwork, &rinfo);
+  EXPECT_EQ(0, std::memcmp(pa, ra.data(), acount * sizeof(T))) << what << " n=" << n;
+}
+
+TEST(InvSmall, OperandsAgainstGuardPages) {
+  for (const member& m : k_members) {
+    if (!runnable(m)) continue;
+    for (int64_t n : {5, 8, 15}) {
+      run_guarded<double>(m.d, n, 1, m.name);
+      run_guarded<float>(m.s, n, 1, m.name);
+      run_guarded<float>(m.c, n, 2, m.name);
     }
   }
 }
