@@ -25,11 +25,24 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
 
 #include "lapack/inverse/getri_small.h"
 #include "runtime/target_ns.h"
+
+// The kernels make no call at all: keep GCC from turning the copy and
+// clearing loops into memcpy/memset calls.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("no-tree-loop-distribute-patterns")
+#endif
+#define QVN_GETRI_INLINE [[gnu::always_inline]] inline
+// Orders up to 6 have compile-time loop bounds: unrolled completely, they
+// become the straight-line cases.
+#if defined(__GNUC__) && !defined(__clang__)
+#define QVN_GETRI_UNROLL _Pragma("GCC unroll 6")
+#else
+#define QVN_GETRI_UNROLL
+#endif
 
 QVN_TARGET_NS_BEGIN
 namespace getri_small {
@@ -118,10 +131,11 @@ struct cplx_elem {
     work[1] = 0.0f;
   }
   static void swap(float* p, int64_t x, int64_t y) {
-    float t[2];
-    std::memcpy(t, p + 2 * x, sizeof t);
-    std::memmove(p + 2 * x, p + 2 * y, sizeof t);
-    std::memcpy(p + 2 * y, t, sizeof t);
+    const float re = p[2 * x], im = p[2 * x + 1];
+    p[2 * x] = p[2 * y];
+    p[2 * x + 1] = p[2 * y + 1];
+    p[2 * y] = re;
+    p[2 * y + 1] = im;
   }
 };
 
@@ -129,7 +143,7 @@ struct cplx_elem {
 
 // Index of the first exactly zero diagonal element (1-based), or 0.
 template <class E, class Int>
-inline int64_t singular_at(Int n, const typename E::storage* a, int64_t lda) {
+QVN_GETRI_INLINE int64_t singular_at(Int n, const typename E::storage* a, int64_t lda) {
   for (int64_t i = 0; i < n; ++i)
     if (E::is_zero(E::load(a, i + i * lda))) return i + 1;
   return 0;
@@ -138,29 +152,29 @@ inline int64_t singular_at(Int n, const typename E::storage* a, int64_t lda) {
 // inv(U), then X*L = inv(U), in place on a (leading dimension lda); w holds
 // the multipliers of the column being solved.
 template <class E, class Int>
-inline void invert(Int n, typename E::storage* a, int64_t lda, typename E::storage* w) {
+QVN_GETRI_INLINE void invert(Int n, typename E::storage* a, int64_t lda, typename E::storage* w) {
   using v = typename E::value;
   auto at = [&](int64_t i, int64_t j) { return i + j * lda; };
-  for (int64_t j = 0; j < n; ++j) {
+  QVN_GETRI_UNROLL for (int64_t j = 0; j < n; ++j) {
     const v ajj = E::recip(E::load(a, at(j, j)));
     E::store(a, at(j, j), ajj);
     const v s = E::neg(ajj);
-    for (int64_t k = 0; k < j; ++k) {
+    QVN_GETRI_UNROLL for (int64_t k = 0; k < j; ++k) {
       const v t = E::load(a, at(k, j));
-      for (int64_t i = 0; i < k; ++i)
+      QVN_GETRI_UNROLL for (int64_t i = 0; i < k; ++i)
         E::store(a, at(i, j), E::madd(E::load(a, at(i, j)), t, E::load(a, at(i, k))));
       E::store(a, at(k, j), E::mul(t, E::load(a, at(k, k))));
     }
-    for (int64_t i = 0; i < j; ++i) E::store(a, at(i, j), E::mul(E::load(a, at(i, j)), s));
+    QVN_GETRI_UNROLL for (int64_t i = 0; i < j; ++i) E::store(a, at(i, j), E::mul(E::load(a, at(i, j)), s));
   }
-  for (int64_t j = int64_t(n) - 2; j >= 0; --j) {
-    for (int64_t i = j + 1; i < n; ++i) {
+  QVN_GETRI_UNROLL for (int64_t j = int64_t(n) - 2; j >= 0; --j) {
+    QVN_GETRI_UNROLL for (int64_t i = j + 1; i < n; ++i) {
       E::store(w, i, E::load(a, at(i, j)));
       E::store(a, at(i, j), E::zero());
     }
-    for (int64_t k = j + 1; k < n; ++k) {
+    QVN_GETRI_UNROLL for (int64_t k = j + 1; k < n; ++k) {
       const v t = E::neg(E::load(w, k));
-      for (int64_t i = 0; i < n; ++i)
+      QVN_GETRI_UNROLL for (int64_t i = 0; i < n; ++i)
         E::store(a, at(i, j), E::madd(E::load(a, at(i, j)), t, E::load(a, at(i, k))));
     }
   }
@@ -168,7 +182,7 @@ inline void invert(Int n, typename E::storage* a, int64_t lda, typename E::stora
 
 // The pivots as column exchanges, last first; IPIV(N) is never read.
 template <class E, class Int>
-inline void interchange(Int n, typename E::storage* a, int64_t lda, const int64_t* ipiv) {
+QVN_GETRI_INLINE void interchange(Int n, typename E::storage* a, int64_t lda, const int64_t* ipiv) {
   for (int64_t j = int64_t(n) - 2; j >= 0; --j) {
     const int64_t p = ipiv[j] - 1;
     if (p != j)
@@ -178,7 +192,7 @@ inline void interchange(Int n, typename E::storage* a, int64_t lda, const int64_
 
 // Orders 7 and up (and any N the driver never passes): in place on A.
 template <class E>
-void general(int64_t n, typename E::storage* a, int64_t lda, const int64_t* ipiv,
+QVN_GETRI_INLINE void general(int64_t n, typename E::storage* a, int64_t lda, const int64_t* ipiv,
              typename E::storage* work, int64_t* info) {
   if (const int64_t k = singular_at<E>(n, a, lda)) {
     *info = k;
@@ -192,7 +206,7 @@ void general(int64_t n, typename E::storage* a, int64_t lda, const int64_t* ipiv
 // Orders 1 to 6: the same steps on a local copy with the order known to the
 // compiler.
 template <class E, int N>
-void unrolled(typename E::storage* a, int64_t lda, const int64_t* ipiv, int64_t* info) {
+QVN_GETRI_INLINE void unrolled(typename E::storage* a, int64_t lda, const int64_t* ipiv, int64_t* info) {
   using Int = std::integral_constant<int64_t, N>;
   using S = typename E::storage;
   if (const int64_t k = singular_at<E>(Int{}, a, lda)) {
