@@ -527,4 +527,28 @@ TEST(InvSmall, OperandsAgainstGuardPages) {
   }
 }
 
+// Orders the driver never passes: N = 0 only answers WORK(1) = 1; a
+// negative N also clears INFO. A is not touched either way.
+TEST(InvSmall, EmptyAndNegativeOrders) {
+  for (const member& m : k_members) {
+    if (!runnable(m)) continue;
+    for (int64_t n : {0, -1}) {
+      double d = 5.0, wd[2] = {-3.5, -3.5};
+      float s = 5.0f, ws[2] = {-3.5f, -3.5f}, c[2] = {5.0f, 6.0f}, wc[4] = {-3.5f, -3.5f, -3.5f, -3.5f};
+      const int64_t lda = 1, lwork = 1;
+      int64_t id = 77, is = 77, ic = 77;
+      m.d(&n, &d, &lda, nullptr, wd, &lwork, &id);
+      m.s(&n, &s, &lda, nullptr, ws, &lwork, &is);
+      m.c(&n, c, &lda, nullptr, wc, &lwork, &ic);
+      const int64_t want = n == 0 ? 77 : 0;
+      EXPECT_EQ(id, want) << m.name << " n=" << n;
+      EXPECT_EQ(is, want) << m.name << " n=" << n;
+      EXPECT_EQ(ic, want) << m.name << " n=" << n;
+      EXPECT_TRUE(d == 5.0 && s == 5.0f && c[0] == 5.0f && c[1] == 6.0f);
+      EXPECT_TRUE(wd[0] == 1.0 && ws[0] == 1.0f && wc[0] == 1.0f && same_bits(wc[1], 0.0f));
+      EXPECT_TRUE(wd[1] == -3.5 && ws[1] == -3.5f && wc[2] == -3.5f);
+    }
+  }
+}
+
 }  // namespace
