@@ -1,0 +1,5 @@
+// The small-matrix inverse members of the def target: every product and every
+// sum rounded by itself.
+#include "lapack/inverse/getri_small_kernel.h"
+
+QVN_GETRI_SMALL_MEMBERS(def, false, false)

@@ -1,0 +1,5 @@
+// The small-matrix inverse members of the mc3 target: every product and every
+// sum rounded by itself.
+#include "lapack/inverse/getri_small_kernel.h"
+
+QVN_GETRI_SMALL_MEMBERS(mc3, false, false)
