@@ -156,7 +156,9 @@ void check_against_reference(const char* what, Fn* fn, Ref ref, int width, int64
     const T want = pos == 0 ? rwork[e] : (pos < n && n >= 7) ? rwork[e] : T(-3.5);
     ASSERT_TRUE(same_bits(work[e], want)) << "WORK element " << e;
     // The general path leaves the first column's multipliers there.
-    if (n >= 7 && pos >= 1 && pos < n) ASSERT_TRUE(same_bits(work[e], entry[e])) << "WORK " << e;
+    if (n >= 7 && pos >= 1 && pos < n) {
+      ASSERT_TRUE(same_bits(work[e], entry[e])) << "WORK " << e;
+    }
   }
   if (resid) *resid = std::max(*resid, residual<T>(n, lda, width, factored<T>(n, lda, width, entry, ipiv), a));
 }

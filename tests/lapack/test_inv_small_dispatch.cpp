@@ -86,7 +86,9 @@ TEST(InvSmallDispatch, EachCpuCodeTakesItsMember) {
   }
   // The two rounding groups must give different bits here, or a slot
   // holding the other group's member would go unnoticed.
-  if (seen.size() == sizeof k_cases / sizeof k_cases[0]) EXPECT_NE(seen.front(), seen.back());
+  if (seen.size() == sizeof k_cases / sizeof k_cases[0]) {
+    EXPECT_NE(seen.front(), seen.back());
+  }
 }
 
 }  // namespace

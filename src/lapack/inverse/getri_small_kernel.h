@@ -36,13 +36,9 @@
 #pragma GCC optimize("no-tree-loop-distribute-patterns")
 #endif
 #define QVN_GETRI_INLINE [[gnu::always_inline]] inline
-// Orders up to 6 have compile-time loop bounds: unrolled completely, they
-// become the straight-line cases.
-#if defined(__GNUC__) && !defined(__clang__)
-#define QVN_GETRI_UNROLL _Pragma("GCC unroll 6")
-#else
-#define QVN_GETRI_UNROLL
-#endif
+// Orders up to 6 have compile-time loop bounds, which the compiler unrolls
+// into the straight-line cases (an unroll annotation measured no faster and
+// only drew warnings where the loops vanish).
 
 QVN_TARGET_NS_BEGIN
 namespace getri_small {
@@ -155,26 +151,26 @@ template <class E, class Int>
 QVN_GETRI_INLINE void invert(Int n, typename E::storage* a, int64_t lda, typename E::storage* w) {
   using v = typename E::value;
   auto at = [&](int64_t i, int64_t j) { return i + j * lda; };
-  QVN_GETRI_UNROLL for (int64_t j = 0; j < n; ++j) {
+  for (int64_t j = 0; j < n; ++j) {
     const v ajj = E::recip(E::load(a, at(j, j)));
     E::store(a, at(j, j), ajj);
     const v s = E::neg(ajj);
-    QVN_GETRI_UNROLL for (int64_t k = 0; k < j; ++k) {
+    for (int64_t k = 0; k < j; ++k) {
       const v t = E::load(a, at(k, j));
-      QVN_GETRI_UNROLL for (int64_t i = 0; i < k; ++i)
+      for (int64_t i = 0; i < k; ++i)
         E::store(a, at(i, j), E::madd(E::load(a, at(i, j)), t, E::load(a, at(i, k))));
       E::store(a, at(k, j), E::mul(t, E::load(a, at(k, k))));
     }
-    QVN_GETRI_UNROLL for (int64_t i = 0; i < j; ++i) E::store(a, at(i, j), E::mul(E::load(a, at(i, j)), s));
+    for (int64_t i = 0; i < j; ++i) E::store(a, at(i, j), E::mul(E::load(a, at(i, j)), s));
   }
-  QVN_GETRI_UNROLL for (int64_t j = int64_t(n) - 2; j >= 0; --j) {
-    QVN_GETRI_UNROLL for (int64_t i = j + 1; i < n; ++i) {
+  for (int64_t j = int64_t(n) - 2; j >= 0; --j) {
+    for (int64_t i = j + 1; i < n; ++i) {
       E::store(w, i, E::load(a, at(i, j)));
       E::store(a, at(i, j), E::zero());
     }
-    QVN_GETRI_UNROLL for (int64_t k = j + 1; k < n; ++k) {
+    for (int64_t k = j + 1; k < n; ++k) {
       const v t = E::neg(E::load(w, k));
-      QVN_GETRI_UNROLL for (int64_t i = 0; i < n; ++i)
+      for (int64_t i = 0; i < n; ++i)
         E::store(a, at(i, j), E::madd(E::load(a, at(i, j)), t, E::load(a, at(i, k))));
     }
   }
