@@ -1,0 +1,29 @@
+// Real Cholesky factorisation: the small-matrix kernels (orders 1 to 16 in
+// practice; any order is accepted) and their dispatcher.
+#pragma once
+
+#include <cstdint>
+
+namespace qvn {
+
+// UPLO (first byte, "U"/"u" upper, anything else lower), N, A, LDA, INFO,
+// then the length of UPLO (ignored). A = U**T*U or L*L**T in place; INFO = 0,
+// or the 1-based column of the first pivot that is not positive (its updated
+// value is then left on the diagonal). N <= 0 gives INFO = 0 and no access.
+using spotrf_small_fn = void(const char* uplo, const int64_t* n, float* a, const int64_t* lda,
+                             int64_t* info, int64_t uplo_len);
+
+// The kernel of this processor, chosen on the first call.
+spotrf_small_fn spotrf_small_dispatch;
+
+// The per-target kernels, each in its target's namespace (tests call them
+// directly).
+namespace avx512 { spotrf_small_fn spotrf_small_avx512; }
+namespace avx512_tkr { spotrf_small_fn spotrf_small_avx512_tkr; }
+namespace avx2 { spotrf_small_fn spotrf_small_avx2; }
+namespace avx { spotrf_small_fn spotrf_small_avx; }
+namespace mc3 { spotrf_small_fn spotrf_small_mc3; }
+namespace mc { spotrf_small_fn spotrf_small_mc; }
+namespace def { spotrf_small_fn spotrf_small_def; }
+
+}  // namespace qvn
