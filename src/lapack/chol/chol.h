@@ -27,3 +27,13 @@ namespace mc { spotrf_small_fn spotrf_small_mc; }
 namespace def { spotrf_small_fn spotrf_small_def; }
 
 }  // namespace qvn
+
+namespace qvn {
+
+// Solves A*X = B with the Cholesky factor in the UPLO triangle of A; INFO 0
+// or minus the position of the first invalid argument (reported through
+// XERBLA as "SPOTRS").
+void SPOTRS(const char* uplo, const int64_t* n, const int64_t* nrhs, const float* a,
+            const int64_t* lda, float* b, const int64_t* ldb, int64_t* info, int64_t uplo_len);
+
+}  // namespace qvn
