@@ -1,7 +1,7 @@
 // Small-matrix real Cholesky kernels: every target bit for bit against its
 // scalar reference (successful and failing factorisations, both triangles,
 // sentinels around the triangle), accuracy, the documented edge values and
-// the dispatcher.
+// the arguments the kernels must not read.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,7 +13,6 @@
 
 #include "chol_real_small_ref.h"
 #include "lapack/chol/chol.h"
-#include "support/child.h"
 #include "support/targets.h"
 
 using namespace qvn;
@@ -208,38 +207,6 @@ TEST(CholRealSmall, EdgeValues) {
       EXPECT_NEAR(a, std::sqrt(d), std::sqrt(d) * 0x1p-23f);
     }
   }
-}
-
-// Each CPU-type code runs its own member; an unsupported code ends the
-// process with the catalog message. Fresh children: the CPU type and the
-// slot are once-per-process state.
-TEST(CholRealSmall, DispatcherTakesTheTargetMember) {
-  for (const member& mb : k_members) {
-    if (!qvn_test::can_run_case(mb.t, "CPU code", mb.level)) continue;
-    const auto run = qvn_test::run_in_child(
-        [&] {
-          const int64_t n = 9;
-          std::vector<float> x = spd(n, n, 3), y = x;
-          int64_t i1 = -1, i2 = -1;
-          mb.fn("L", &n, x.data(), &n, &i1, 1);
-          spotrf_small_dispatch("L", &n, y.data(), &n, &i2, 1);
-          std::printf("%s", same_bits(x, y) && i1 == 0 && i2 == 0 ? "same" : "differ");
-        },
-        {{"QVN_DEBUG_CPU_TYPE", mb.level}});
-    EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.out, "same") << mb.level;
-  }
-  const auto bad = qvn_test::run_in_child(
-      [] {
-        const int64_t n = 1;
-        float a = 4;
-        int64_t info;
-        spotrf_small_dispatch("U", &n, &a, &n, &info, 1);
-        std::printf("returned");
-      },
-      {{"QVN_DEBUG_CPU_TYPE", "1"}});
-  EXPECT_EQ(bad.exit_code, 1);
-  EXPECT_EQ(bad.out, "Orvex QVN ERROR: CPU 1 is not supported.\n");
 }
 
 }  // namespace

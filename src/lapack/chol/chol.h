@@ -26,6 +26,19 @@ namespace mc3 { spotrf_small_fn spotrf_small_mc3; }
 namespace mc { spotrf_small_fn spotrf_small_mc; }
 namespace def { spotrf_small_fn spotrf_small_def; }
 
+// The unblocked kernels of orders from 17 (any order is accepted), one pair
+// per target with the same six arguments; UPLO is not read. N <= 0 returns
+// at once; INFO is not cleared, only set to the first failing column.
+spotrf_small_fn spotf2_upper_dispatch;
+spotrf_small_fn spotf2_lower_dispatch;
+namespace avx512 { spotrf_small_fn spotf2_upper_avx512, spotf2_lower_avx512; }
+namespace avx512_tkr { spotrf_small_fn spotf2_upper_avx512_tkr, spotf2_lower_avx512_tkr; }
+namespace avx2 { spotrf_small_fn spotf2_upper_avx2, spotf2_lower_avx2; }
+namespace avx { spotrf_small_fn spotf2_upper_avx, spotf2_lower_avx; }
+namespace mc3 { spotrf_small_fn spotf2_upper_mc3, spotf2_lower_mc3; }
+namespace mc { spotrf_small_fn spotf2_upper_mc, spotf2_lower_mc; }
+namespace def { spotrf_small_fn spotf2_upper_def, spotf2_lower_def; }
+
 }  // namespace qvn
 
 namespace qvn {
