@@ -50,3 +50,36 @@ void SPOTRS(const char* uplo, const int64_t* n, const int64_t* nrhs, const float
             const int64_t* lda, float* b, const int64_t* ldb, int64_t* info, int64_t uplo_len);
 
 }  // namespace qvn
+
+namespace qvn {
+
+// Unblocked factorisation front (orders up to 16 to the small-matrix
+// kernels, larger ones to the unblocked kernel of the triangle). INFO 0,
+// -1/-2/-4 (reported as "SPOTF2"), or the first failing column.
+void SPOTF2(const char* uplo, const int64_t* n, float* a, const int64_t* lda, int64_t* info,
+            int64_t uplo_len);
+
+// The progress hook of the blocked factorisation: (thread, step, stage name,
+// name length); non-zero asks it to stop. None is installed by default.
+using spotrf_progress_fn = int32_t (*)(const int32_t* thread, const int32_t* step,
+                                       const char* name, int64_t name_len);
+void spotrf_progress_set(spotrf_progress_fn hook);
+
+// The recursive blocked core; see spotrf.cpp. Returns 1 on a stop request.
+int64_t SPOTRF(const char* uplo, const int64_t* n, float* a, const int64_t* lda, int64_t* info,
+               const void* progress_thread, const int64_t* column_offset, int64_t uplo_len);
+// The core from offset 0; a stop request sets INFO = -1002 and returns 1.
+int64_t spotrf_recursive_front(const char* uplo, const int64_t* n, float* a, const int64_t* lda,
+                               int64_t* info, int64_t uplo_len);
+// Clears INFO, nothing for N = 0, else the recursive front; returns INFO.
+int64_t spotrf_recursive_entry(const char* uplo, const int64_t* n, float* a, const int64_t* lda,
+                               int64_t* info);
+// The host algorithm choice by order (small, unblocked, blocked).
+int64_t spotrf_front(const char* uplo, const int64_t* n, float* a, const int64_t* lda,
+                     int64_t* info, int64_t uplo_len);
+// The factorisation entry of the positive definite solver: offload session
+// from order 6144 when offload is enabled, else the host front.
+void spotrf_offload_front(const char* uplo, const int64_t* n, float* a, const int64_t* lda,
+                          int64_t* info);
+
+}  // namespace qvn
