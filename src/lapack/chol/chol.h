@@ -83,3 +83,26 @@ void spotrf_offload_front(const char* uplo, const int64_t* n, float* a, const in
                           int64_t* info);
 
 }  // namespace qvn
+
+namespace qvn {
+
+// The small-matrix SGETRS kernels (N and NRHS up to 8), each a complete
+// SGETRS: TRANS, N, NRHS, A, LDA, IPIV, B, LDB, INFO, length of TRANS.
+using sgetrs_small_fn = void(const char* trans, const int64_t* n, const int64_t* nrhs,
+                             const float* a, const int64_t* lda, const int64_t* ipiv, float* b,
+                             const int64_t* ldb, int64_t* info, int64_t trans_len);
+sgetrs_small_fn sgetrs_small_dispatch;
+namespace avx512 { sgetrs_small_fn sgetrs_small_avx512; }
+namespace avx512_tkr { sgetrs_small_fn sgetrs_small_avx512_tkr; }
+namespace avx2 { sgetrs_small_fn sgetrs_small_avx2; }
+namespace avx { sgetrs_small_fn sgetrs_small_avx; }
+namespace mc3 { sgetrs_small_fn sgetrs_small_mc3; }
+namespace mc { sgetrs_small_fn sgetrs_small_mc; }
+namespace def { sgetrs_small_fn sgetrs_small_def; }
+
+// Solves op(A)*X = B with SGETRF's factors; see sgetrs.cpp.
+void SGETRS(const char* trans, const int64_t* n, const int64_t* nrhs, const float* a,
+            const int64_t* lda, const int64_t* ipiv, float* b, const int64_t* ldb, int64_t* info,
+            int64_t trans_len);
+
+}  // namespace qvn
