@@ -1,0 +1,105 @@
+// SGETRS: solves op(A)*X = B with the LU factors of SGETRF (A = P*L*U),
+// op(A) = A ("N") or A**T ("T" or "C"), overwriting B with X.
+//
+// Arguments (by address): TRANS (first character, either case), N, NRHS, A
+// (the factors: U on and above the diagonal, L's multipliers below it), LDA,
+// IPIV (1-based pivot rows), B (N by NRHS), LDB, INFO, then the length of
+// TRANS (ignored).
+// INFO: 0, or -i for an invalid argument i (TRANS 1, N 2, NRHS 3, LDA 5,
+// LDB 8), reported through XERBLA as "SGETRS" with nothing computed.
+// Systems with N and NRHS up to 8 go whole to the processor's small-matrix
+// kernel, which makes the same checks; larger ones take the row interchanges
+// and two triangular solves. A zero on U's diagonal is not tested.
+#include <algorithm>
+#include <atomic>
+
+#include "blas2/level2.h"
+#include "entry/diag.h"
+#include "lapack/chol/chol.h"
+#include "lapack/lapack.h"
+#include "runtime/core.h"
+#include "runtime/dispatch.h"
+
+namespace qvn {
+
+namespace {
+
+sgetrs_small_fn* const k_sgetrs_small[dt_count] = {
+    avx512::sgetrs_small_avx512, avx512_tkr::sgetrs_small_avx512_tkr, avx2::sgetrs_small_avx2,
+    avx::sgetrs_small_avx,       mc3::sgetrs_small_mc3,               mc::sgetrs_small_mc,
+    def::sgetrs_small_def,       nullptr,
+};
+std::atomic<sgetrs_small_fn*> g_sgetrs_small_slot{nullptr};
+
+// Swaps row i with row ipiv(i) in every column of B, for i = 1 .. n forward
+// (inc 1) or n .. 1 backward (inc -1). An entry outside 1 .. ldb stops the
+// interchanges (it cannot come from the factorisation).
+void interchange(int64_t nrhs, float* b, int64_t ldb, int64_t n, const int64_t* ipiv, int inc) {
+  for (int64_t s = 0; s < n; ++s) {
+    const int64_t i = inc > 0 ? s + 1 : n - s;
+    const int64_t p = ipiv[i - 1];
+    if (p < 1 || p > ldb) return;
+    if (p == i) continue;
+    for (int64_t j = 0; j < nrhs; ++j) std::swap(b[(i - 1) + j * ldb], b[(p - 1) + j * ldb]);
+  }
+}
+
+}  // namespace
+
+void sgetrs_small_dispatch(const char* trans, const int64_t* n, const int64_t* nrhs,
+                           const float* a, const int64_t* lda, const int64_t* ipiv, float* b,
+                           const int64_t* ldb, int64_t* info, int64_t trans_len) {
+  sgetrs_small_fn* f = g_sgetrs_small_slot.load(std::memory_order_acquire);
+  if (__builtin_expect(f == nullptr, 0)) {
+    f = k_sgetrs_small[dispatch_target_choose(false)];
+    g_sgetrs_small_slot.store(f, std::memory_order_release);
+  }
+  f(trans, n, nrhs, a, lda, ipiv, b, ldb, info, trans_len);
+}
+
+void SGETRS(const char* trans, const int64_t* n, const int64_t* nrhs, const float* a,
+            const int64_t* lda, const int64_t* ipiv, float* b, const int64_t* ldb, int64_t* info,
+            int64_t) {
+  if (*n <= 8 && *nrhs <= 8) {
+    sgetrs_small_dispatch(trans, n, nrhs, a, lda, ipiv, b, ldb, info, 1);
+    return;
+  }
+  *info = 0;
+  const bool notran = LSAME(trans, "N") != 0;
+  const bool t = LSAME(trans, "T") != 0, c = LSAME(trans, "C") != 0;
+  if (!notran && !t && !c)
+    *info = -1;
+  else if (*n < 0)
+    *info = -2;
+  else if (*nrhs < 0)
+    *info = -3;
+  else if (*lda < std::max<int64_t>(1, *n))
+    *info = -5;
+  else if (*ldb < std::max<int64_t>(1, *n))
+    *info = -8;
+  if (*info != 0) {
+    const int64_t pos = -*info;
+    XERBLA("SGETRS", &pos, 6);
+    return;
+  }
+  if (*n == 0 || *nrhs == 0) return;
+  const float one = 1.0f;
+  const int64_t inc = 1;
+  auto tri = [&](const char* uplo, const char* tr, const char* diag) {
+    if (*nrhs == 1)
+      strsv_dispatch(uplo, tr, diag, n, a, lda, b, &inc, 5, 12, 8);
+    else
+      strsm_entry("Left", uplo, tr, diag, n, nrhs, &one, a, lda, b, ldb);
+  };
+  if (notran) {
+    interchange(*nrhs, b, *ldb, *n, ipiv, 1);
+    tri("Lower", "No transpose", "Unit");
+    tri("Upper", "No transpose", "Non-unit");
+  } else {
+    tri("Upper", "Transpose", "Non-unit");
+    tri("Lower", "Transpose", "Unit");
+    interchange(*nrhs, b, *ldb, *n, ipiv, -1);
+  }
+}
+
+}  // namespace qvn
