@@ -159,7 +159,9 @@ TEST(CholRealGetrs, ManyCoreQuotient) {
       EXPECT_TRUE(std::isnan(b)) << c[0] << "/" << c[1];
     else
       EXPECT_EQ(std::memcmp(&b, &want, 4), 0) << c[0] << "/" << c[1] << " " << b << " " << want;
-    if (std::isnormal(want)) EXPECT_EQ(b, c[0] / c[1]);
+    if (std::isnormal(want)) {
+      EXPECT_EQ(b, c[0] / c[1]);
+    }
   }
 }
 

@@ -107,7 +107,9 @@ TEST(CholRealSmall, FormsGiveDifferentBits) {
         }
         // def and mc share the lower sums; mc and mc3 the upper ones.
         const bool twins = (p == 0 && q == 1) || (p == 1 && q == 2 && uplo[0] == 'U');
-        if (!twins) EXPECT_TRUE(differ) << p << " " << q << " " << uplo;
+        if (!twins) {
+          EXPECT_TRUE(differ) << p << " " << q << " " << uplo;
+        }
       }
 }
 
