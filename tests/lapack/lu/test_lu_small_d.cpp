@@ -57,7 +57,8 @@ bool same(double a, double b) { return (std::isnan(a) && std::isnan(b)) || bits(
 
 // Mixed signs and magnitudes over a few binades, so that fused and separate
 // roundings, and reciprocal against division, part ways; `scale` moves the
-// whole matrix (2^-1030 puts every pivot under the safe minimum).
+// whole matrix: 2^-1026 puts every pivot under the safe minimum with a finite
+// reciprocal, 2^-1030 most reciprocals past the largest double.
 std::vector<double> random_matrix(int64_t m, int64_t n, int64_t lda, uint32_t seed, double scale) {
   std::mt19937 gen(seed);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
@@ -110,7 +111,7 @@ TEST(LuSmallD, MembersMatchTheirReferenceBitwise) {
     if (!runnable(mb)) continue;
     uint32_t seed = 11;
     for (const shape& s : shapes) {
-      for (double scale : {1.0, std::ldexp(1.0, -1030)}) {
+      for (double scale : {1.0, std::ldexp(1.0, -1026), std::ldexp(1.0, -1030)}) {
         const int64_t lda = s.m + 2;
         const auto a0 = random_matrix(s.m, s.n, lda, seed++, scale);
         const run got = call_member(mb, s.m, s.n, lda, a0);
