@@ -26,6 +26,7 @@
 
 #include "lapack/lapack.h"
 #include "runtime/target_ns.h"
+#include "simd/ops_select.h"
 #include "simd/rcp28.h"
 #include "simd/simd.h"
 
@@ -170,6 +171,53 @@ inline int64_t pivot_row(const double* col, int64_t k, int64_t m) {
   return p;
 }
 
+// The same search down the column at the vector width: each lane keeps its
+// running maximum (from the diagonal magnitude) and the row of its first
+// strictly larger value; the largest maximum wins, the smallest row among
+// lanes that hold it, and the rows past the last whole vector finish by the
+// scalar rule. Rows travel as doubles (exact below 2^53).
+template <class P>
+inline int64_t pivot_row_vector(const double* col, int64_t k, int64_t m) {
+  using V = typename P::V;
+  constexpr int64_t W = V::lanes;
+  const int64_t cnt = m - k - 1;
+  if (cnt < W) return pivot_row(col, k, m);
+  const double diag = std::fabs(col[k]);
+  V best = simd::broadcast<V>(diag);
+  V row = simd::broadcast<V>(static_cast<double>(k));
+  alignas(64) double lane_row0[W];
+  for (int64_t l = 0; l < W; ++l) lane_row0[l] = static_cast<double>(k + 1 + l);
+  V rows = simd::loadu<V>(lane_row0);
+  const V step = simd::broadcast<V>(static_cast<double>(W));
+  int64_t i = k + 1;
+  for (; i + W <= m; i += W) {
+    const V x = simd::abs(simd::loadu<V>(col + i));
+    row = simd::select_gt(x, best, rows, row);
+    best = simd::select_gt(x, best, x, best);
+    rows = simd::add(rows, step);
+  }
+  alignas(64) double lb[W], lr[W];
+  simd::to_lanes(lb, best);
+  simd::to_lanes(lr, row);
+  double max = diag;
+  int64_t p = k;
+  for (int64_t l = 0; l < W; ++l) {
+    const int64_t r = static_cast<int64_t>(lr[l]);
+    if (lb[l] > max || (lb[l] == max && r < p)) {
+      max = lb[l];
+      p = r;
+    }
+  }
+  for (; i < m; ++i) {
+    const double v = std::fabs(col[i]);
+    if (v > max) {
+      max = v;
+      p = i;
+    }
+  }
+  return p;
+}
+
 // The general road, and orders 5 to 7 with Fixed their order (M = N = Fixed):
 // those search and, for 5 and 6, scale with scalar code.
 template <class P, int Fixed>
@@ -181,7 +229,7 @@ inline void general(int64_t m_, int64_t n_, double* a, int64_t lda, int64_t* ipi
   const int64_t mn = m < n ? m : n;
   for (int64_t k = 0; k < mn; ++k) {
     double* ck = a + k * lda;
-    const int64_t p = pivot_row(ck, k, m);
+    const int64_t p = Fixed ? pivot_row(ck, k, m) : pivot_row_vector<P>(ck, k, m);
     ipiv[k] = p + 1;
     const bool zero = ck[p] == 0.0;
     if (zero) {

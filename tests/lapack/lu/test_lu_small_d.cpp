@@ -12,6 +12,7 @@
 #include <limits>
 #include <random>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "lapack/lu/dgetrf_small.h"
@@ -221,6 +222,40 @@ TEST(LuSmallD, EdgeValues) {
       }
       // And the reference of the member's form agrees in every bit.
       expect_same(r, call_ref(mb.form, e.m, e.n, e.m, a0), e.name);
+    }
+  }
+}
+
+// The first pivot of the general road, searched at the vector width: ties
+// between lanes, between a lane and the rows past the last whole vector, and
+// with the diagonal all go to the upper row; a NaN below is never taken and
+// a NaN diagonal stays the pivot. Column 1 is 0.5 except the rows listed.
+TEST(LuSmallD, PivotSearchOnTheGeneralRoad) {
+  struct search {
+    int64_t m;
+    std::vector<std::pair<int64_t, double>> rows;  // (row from 1, value)
+    int64_t pivot;
+  };
+  const search cases[] = {
+      {16, {{1, 1.0}, {4, -7.0}, {11, 7.0}}, 4},
+      {16, {{11, 7.0}, {4, 7.0}, {10, -6.0}}, 4},
+      {16, {{16, 7.0}, {13, -7.0}}, 13},
+      {16, {{15, 7.0}, {9, -7.0}}, 9},
+      {13, {{1, 7.0}, {5, -7.0}, {12, 7.0}}, 1},
+      {16, {{3, nan_}, {9, 2.0}}, 9},
+      {16, {{1, nan_}, {5, 100.0}}, 1},
+      {13, {{2, 7.0}, {3, 7.0}}, 2},
+      {9, {{9, 3.0}, {8, -3.0}}, 8},
+  };
+  for (const member& mb : members) {
+    if (!runnable(mb)) continue;
+    for (const search& c : cases) {
+      auto a0 = random_matrix(c.m, c.m, c.m, 5, 1.0);
+      for (int64_t i = 0; i < c.m; ++i) a0[i] = 0.5;
+      for (const auto& [r, v] : c.rows) a0[r - 1] = v;
+      const run r = call_member(mb, c.m, c.m, c.m, a0);
+      EXPECT_EQ(r.ipiv[0], c.pivot) << mb.name << " order " << c.m << " pivot " << c.pivot;
+      expect_same(r, call_ref(mb.form, c.m, c.m, c.m, a0), mb.name);
     }
   }
 }
