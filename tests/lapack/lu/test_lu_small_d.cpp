@@ -17,6 +17,7 @@
 
 #include "lapack/lu/dgetrf_small.h"
 #include "lapack/lu/lu_small_d_ref.h"
+#include "support/guard_pages.h"
 #include "support/targets.h"
 
 using namespace qvn;
@@ -279,6 +280,43 @@ TEST(LuSmallD, LastMultiplierAndMemberAgreement) {
   agree(members[0], members[2]);  // avx512, avx2
   agree(members[3], members[4]);  // avx, mc3
   agree(members[3], members[5]);  // avx, mc
+}
+
+// A and IPIV flush against guard pages, at either end: a read or write of
+// one element past rows 1..M of the last column, before A(1, 1), or past
+// IPIV(min(M, N)) faults. Empty shapes get an A that must not be touched.
+TEST(LuSmallD, StaysInsideItsOperands) {
+  const shape guarded[] = {{2, 2}, {4, 4}, {7, 7}, {16, 16}, {3, 16}, {16, 3}, {13, 9}, {9, 1}};
+  for (const member& mb : members) {
+    if (!runnable(mb)) continue;
+    for (const shape& s : guarded) {
+      const int64_t m = s.m, n = s.n, lda = m + 1, mn = std::min(m, n);
+      const size_t count = static_cast<size_t>(lda * (n - 1) + m);
+      const auto a0 = random_matrix(m, n, lda, 99, 1.0);
+      const run want = call_ref(mb.form, m, n, lda, a0);
+      for (bool at_end : {true, false}) {
+        qvn_test::guarded_array<double> a(count, at_end);
+        qvn_test::guarded_array<int64_t> ipiv(static_cast<size_t>(mn), true);
+        ASSERT_NE(a.g.map, nullptr);
+        ASSERT_NE(ipiv.g.map, nullptr);
+        std::memcpy(a.data, a0.data(), count * sizeof(double));
+        int64_t info = -5;
+        mb.fn(&m, &n, a.data, &lda, ipiv.data, &info);
+        EXPECT_EQ(info, want.info) << mb.name;
+        for (int64_t k = 0; k < mn; ++k) EXPECT_EQ(ipiv.data[k], want.ipiv[k]) << mb.name;
+        for (size_t i = 0; i < count; ++i)
+          ASSERT_TRUE(same(a.data[i], want.a[i])) << mb.name << " " << m << "x" << n << " " << i;
+      }
+    }
+    for (const shape& s : {shape{0, 16}, shape{16, 0}, shape{0, 0}}) {
+      const int64_t lda = std::max<int64_t>(1, s.m);
+      int64_t info = -5;
+      double* untouchable = static_cast<double*>(const_cast<void*>(qvn_test::no_access_page()));
+      int64_t* no_ipiv = static_cast<int64_t*>(const_cast<void*>(qvn_test::no_access_page()));
+      mb.fn(&s.m, &s.n, untouchable, &lda, no_ipiv, &info);
+      EXPECT_EQ(info, 0) << mb.name;
+    }
+  }
 }
 
 // Negative sizes write nothing, like empty ones.
