@@ -272,6 +272,26 @@ TEST(LuSmallD, LastMultiplierAndMemberAgreement) {
     const run r = call_member(mb, 2, 2, 2, {10.0, 3.0, 1.0, 1.0});
     EXPECT_EQ(bits(r.a[1]), bits(mb.t == target::def ? recip : div)) << mb.name;
   }
+  // A subnormal quotient: the tkr member rounds the mantissa quotient, then
+  // again when it scales it into the subnormal range, and lands one unit
+  // below the correctly rounded value of the dividing members.
+  {
+    const double x = 0x0.44f75c4bcbc66p-1022, d = 0x1.081fc4b1dc45p+2;
+    for (const member& mb : members) {
+      if (!runnable(mb) || mb.t == target::def) continue;
+      const run r = call_member(mb, 2, 2, 2, {d, x, 1.0, 1.0});
+      EXPECT_EQ(bits(r.a[1]), bits(mb.form.tkr ? 0x0.10b61392f91b8p-1022 : 0x0.10b61392f91b9p-1022))
+          << mb.name;
+      // A pivot whose reciprocal is subnormal parts the same way.
+      const double big = 0x1.321d92cc70fcap+1022;
+      const run s = call_member(mb, 3, 3, 3, {big, big, 1.0, 1.0, 2.0, 3.0, 0.5, 4.0, 8.0});
+      expect_same(s, call_ref(mb.form, 3, 3, 3, {big, big, 1.0, 1.0, 2.0, 3.0, 0.5, 4.0, 8.0}),
+                  mb.name);
+    }
+    const lu_ref::form tkr{true, true, true};
+    EXPECT_NE(bits(lu_ref::quot(tkr, 1.0, 0x1.321d92cc70fcap+1022)),
+              bits(1.0 / 0x1.321d92cc70fcap+1022));
+  }
   const auto a0 = random_matrix(4, 4, 4, 77, 1.0);
   auto agree = [&](const member& x, const member& y) {
     if (!runnable(x) || !runnable(y)) return;
