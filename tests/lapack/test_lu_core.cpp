@@ -143,6 +143,63 @@ void run_export(prec p, const int* m, const int* n, void* a, const int* lda, int
   if (p == prec::c) cgetrf_(m, n, a, lda, ipiv, info);
 }
 
+// The whole road on every CPU target: the leaves, solves and products come
+// from the target's level-2 and level-3 members. Each target runs in a fresh
+// child (the CPU type is fixed once per process), and these tests come
+// first so that the parent has chosen no member yet.
+TEST(LuTargets, EveryTarget) {
+  struct target_case {
+    qvn_test::target t;
+    const char* level;  // QVN_DEBUG_CPU_TYPE
+  };
+  const target_case targets[] = {
+      {qvn_test::target::def, "0"},  {qvn_test::target::mc, "2"},
+      {qvn_test::target::mc3, "3"},  {qvn_test::target::avx, "4"},
+      {qvn_test::target::avx2, "5"}, {qvn_test::target::avx512_tkr, "8"},
+      {qvn_test::target::avx512, "7"},
+  };
+  for (const auto& tc : targets) {
+    if (!qvn_test::can_run_case(tc.t, "LU on", qvn_test::target_name(tc.t))) continue;
+    auto r = run_in_child(
+        [] {
+          struct shape {
+            int m, n;
+          };
+          for (shape s : {shape{16, 16}, shape{100, 100}, shape{130, 47}, shape{20, 90}})
+            for (prec p : {prec::s, prec::d, prec::c}) {
+              matrix a = random_matrix(p, s.m, s.n, s.m, 17);
+              const matrix a0 = a;
+              std::vector<int> piv(static_cast<size_t>(std::min(s.m, s.n)));
+              int info = -1;
+              run_export(p, &s.m, &s.n, a.data(), &s.m, piv.data(), &info);
+              const std::vector<int64_t> piv64(piv.begin(), piv.end());
+              if (info != 0 || !(lu_residual(a0, a, piv64) <= 8))
+                std::printf("%s %dx%d: INFO %d residual %g\n", prec_name(p), s.m, s.n, info,
+                            static_cast<double>(lu_residual(a0, a, piv64)));
+            }
+        },
+        {{"QVN_DEBUG_CPU_TYPE", tc.level}});
+    EXPECT_EQ(r.exit_code, 0) << qvn_test::target_name(tc.t);
+    EXPECT_EQ(r.out, "") << qvn_test::target_name(tc.t);
+  }
+}
+
+TEST(LuTargets, SmallDispatchersRefuseAnUnknownCpu) {
+  for (prec p : {prec::s, prec::d, prec::c}) {
+    const auto bad = run_in_child(
+        [p] {
+          matrix a(p, 2, 2, 2);
+          const int64_t n = 2;
+          int64_t piv[2], info;
+          run_front(p, &n, &n, a.data(), &n, piv, &info);
+          std::printf("returned");
+        },
+        {{"QVN_DEBUG_CPU_TYPE", "1"}});
+    EXPECT_EQ(bad.exit_code, 1) << prec_name(p);
+    EXPECT_EQ(bad.out, "Orvex QVN ERROR: CPU 1 is not supported.\n") << prec_name(p);
+  }
+}
+
 // ---- row interchanges ---------------------------------------------------------------------------
 
 // Applies the sequence to one column of 1, 2, 3, ... through each precision
@@ -507,62 +564,3 @@ TEST(LuCore, OffloadFrontsRecordTheirDecision) {
 
 }  // namespace
 
-namespace {
-
-// The whole road on every CPU target: the leaves, solves and products come
-// from the target's level-2 and level-3 members. Each target runs in a fresh
-// child (the CPU type is fixed once per process).
-TEST(LuCore, EveryTarget) {
-  struct target_case {
-    qvn_test::target t;
-    const char* level;  // QVN_DEBUG_CPU_TYPE
-  };
-  const target_case targets[] = {
-      {qvn_test::target::def, "0"},  {qvn_test::target::mc, "2"},
-      {qvn_test::target::mc3, "3"},  {qvn_test::target::avx, "4"},
-      {qvn_test::target::avx2, "5"}, {qvn_test::target::avx512_tkr, "8"},
-      {qvn_test::target::avx512, "7"},
-  };
-  for (const auto& tc : targets) {
-    if (!qvn_test::can_run_case(tc.t, "LU on", qvn_test::target_name(tc.t))) continue;
-    auto r = run_in_child(
-        [] {
-          struct shape {
-            int m, n;
-          };
-          for (shape s : {shape{16, 16}, shape{100, 100}, shape{130, 47}, shape{20, 90}})
-            for (prec p : {prec::s, prec::d, prec::c}) {
-              matrix a = random_matrix(p, s.m, s.n, s.m, 17);
-              const matrix a0 = a;
-              std::vector<int> piv(static_cast<size_t>(std::min(s.m, s.n)));
-              int info = -1;
-              run_export(p, &s.m, &s.n, a.data(), &s.m, piv.data(), &info);
-              const std::vector<int64_t> piv64(piv.begin(), piv.end());
-              if (info != 0 || !(lu_residual(a0, a, piv64) <= 8))
-                std::printf("%s %dx%d: INFO %d residual %g\n", prec_name(p), s.m, s.n, info,
-                            static_cast<double>(lu_residual(a0, a, piv64)));
-            }
-        },
-        {{"QVN_DEBUG_CPU_TYPE", tc.level}});
-    EXPECT_EQ(r.exit_code, 0) << qvn_test::target_name(tc.t);
-    EXPECT_EQ(r.out, "") << qvn_test::target_name(tc.t);
-  }
-}
-
-TEST(LuCore, SmallDispatchersRefuseAnUnknownCpu) {
-  for (prec p : {prec::s, prec::d, prec::c}) {
-    const auto bad = run_in_child(
-        [p] {
-          matrix a(p, 2, 2, 2);
-          const int64_t n = 2;
-          int64_t piv[2], info;
-          run_front(p, &n, &n, a.data(), &n, piv, &info);
-          std::printf("returned");
-        },
-        {{"QVN_DEBUG_CPU_TYPE", "1"}});
-    EXPECT_EQ(bad.exit_code, 1) << prec_name(p);
-    EXPECT_EQ(bad.out, "Orvex QVN ERROR: CPU 1 is not supported.\n") << prec_name(p);
-  }
-}
-
-}  // namespace
