@@ -11,6 +11,10 @@
 #include <random>
 #include <string>
 #include <vector>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 #include "lapack/lu/lu.h"
 #include "offload/offload.h"
@@ -564,3 +568,42 @@ TEST(LuCore, OffloadFrontsRecordTheirDecision) {
 
 }  // namespace
 
+
+namespace {
+
+// A status of -1 left on the thread by an earlier stopped session run must
+// not make a later call return INFO = 0 with nothing computed when its own
+// session cannot begin (another thread holds the offload lock): the host
+// factorises. The hook stops it after the first leaf, so only 16 columns of
+// the 8192-square matrix are ever touched.
+TEST(LuCore, StaleStoppedStatusWithABusyLock) {
+  auto r = run_in_child(
+      [] {
+        std::atomic<int> phase{0};
+        std::thread holder([&] {
+          qvn::ao_lock_enter();
+          phase = 1;
+          while (phase.load() != 2) std::this_thread::yield();
+          qvn::ao_lock_leave();
+        });
+        while (phase.load() != 1) std::this_thread::yield();
+        const int64_t n = 8192;
+        float* a = static_cast<float*>(std::calloc(static_cast<size_t>(n * n), sizeof(float)));
+        std::vector<int64_t> ipiv(static_cast<size_t>(n), 0);
+        for (int64_t i = 0; i < n; ++i) a[i] = static_cast<float>(i % 7 + 1);
+        int64_t info = 0;
+        qvn::ao_thread_status_set(qvn::ao_status_failed);
+        reset_reports(0);
+        qvn::sgetrf_offload(&n, &n, a, &n, ipiv.data(), &info);
+        phase = 2;
+        holder.join();
+        std::printf("status %d info %d reports %d ipiv1 %d\n", qvn::ao_thread_status_get(),
+                    static_cast<int>(info), static_cast<int>(g_steps.size()),
+                    static_cast<int>(ipiv[0]));
+        std::free(a);
+      },
+      {{"QVN_TKR_ENABLE", "1"}});
+  EXPECT_EQ(r.out, "status 2 info -1002 reports 1 ipiv1 7\n");
+}
+
+}  // namespace
