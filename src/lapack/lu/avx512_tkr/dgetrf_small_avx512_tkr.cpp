@@ -1,0 +1,11 @@
+// DGETRF small-matrix kernel of the avx512_tkr target: 8-double vectors, fused update, quotients
+// from the reciprocal seed with a correction step.
+#include "lapack/lu/dgetrf_small.h"
+#include "lapack/lu/dgetrf_small_kernel.h"
+
+QVN_TARGET_NS_BEGIN
+
+using policy = lu_small::dpolicy<simd::f64x8, true, true, true>;
+QVN_DGETRF_SMALL_MEMBER(dgetrf_small_avx512_tkr, policy)
+
+QVN_TARGET_NS_END

@@ -1,0 +1,11 @@
+// DGETRF small-matrix kernel of the mc3 target: 2-double vectors, product rounded then subtracted,
+// divisions.
+#include "lapack/lu/dgetrf_small.h"
+#include "lapack/lu/dgetrf_small_kernel.h"
+
+QVN_TARGET_NS_BEGIN
+
+using policy = lu_small::dpolicy<simd::f64x2, false, false, true>;
+QVN_DGETRF_SMALL_MEMBER(dgetrf_small_mc3, policy)
+
+QVN_TARGET_NS_END
