@@ -7,11 +7,13 @@
 // A CPU-type code without a kernel (1, or above 7) is fatal: catalog message
 // 1214 with the code, then exit code 1.
 //
-// Until a precision has its unrolled kernels, every target of it runs the
-// unblocked leaf, which meets the same contract.
+// Until the single and single-complex precisions have their unrolled
+// kernels, every target of them runs the unblocked leaf, which meets the
+// same contract.
 #include <atomic>
 
 #include "entry/diag.h"
+#include "lapack/lu/dgetrf_small.h"
 #include "lapack/lu/lu.h"
 #include "runtime/core.h"
 #include "runtime/cpu.h"
@@ -30,7 +32,9 @@ struct small_table {
 };
 
 const small_table<double> g_d_kernels = {
-    {DGETF2, nullptr, DGETF2, DGETF2, DGETF2, DGETF2, DGETF2, DGETF2}};
+    {def::dgetrf_small_def, nullptr, mc::dgetrf_small_mc, mc3::dgetrf_small_mc3,
+     avx::dgetrf_small_avx, avx2::dgetrf_small_avx2, avx512_tkr::dgetrf_small_avx512_tkr,
+     avx512::dgetrf_small_avx512}};
 const small_table<float> g_s_kernels = {
     {SGETF2, nullptr, SGETF2, SGETF2, SGETF2, SGETF2, SGETF2, SGETF2}};
 const small_table<float> g_c_kernels = {
