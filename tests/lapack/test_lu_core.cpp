@@ -455,8 +455,8 @@ TEST(LuCore, ExactlySingularColumns) {
       for (int64_t i = 0; i < m; ++i) a.set(i, j, i == j ? 1 : 0);
     for (int64_t j : {49, 59})
       for (int64_t i = j; i < m; ++i) a.set(i, j, 0);
-    // Column 60 is zero below row 49 and equals column 50 above it: after
-    // step 50 its rows 60.. stay zero.
+    // (Column 60 is cleared below its diagonal too; whatever its pivot
+    // becomes, INFO keeps the first zero.)
     const matrix a0 = a;
     std::vector<int64_t> ipiv(static_cast<size_t>(n));
     int64_t info = -3;
@@ -505,7 +505,15 @@ TEST(LuCore, StopRequestLeavesTheLaterColumns) {
   }
 }
 
+int32_t always_stop(const int32_t*, const int32_t*, const char*, int64_t) { return 1; }
+
 TEST(LuCore, EntriesChooseTheirRoad) {
+  // The first callback installed stays: a later one is ignored.
+  qvn::progress_callback_set(always_stop);
+  const int32_t t = 0, step = 3;
+  reset_reports();
+  EXPECT_EQ(qvn::progress_notify(&t, &step, "DGETRF", 6), 0);
+  EXPECT_EQ(g_steps, std::vector<int32_t>{3});
   // M = 0, N = 100: INFO 0, nothing written, no report.
   for (prec p : {prec::s, prec::d, prec::c}) {
     matrix a(p, 1, 100, 1);
