@@ -1,7 +1,8 @@
-// The reciprocal seed of the many-core (avx512_tkr) target.
+// The reciprocal and reciprocal-square-root seeds of the many-core
+// (avx512_tkr) target.
 //
-// That processor's kernels start every quotient from a 28-bit reciprocal
-// approximation (AVX-512 ER). Processors without ER must still run, and test,
+// That processor's kernels start every quotient (and square root) from a
+// 28-bit approximation (AVX-512 ER). Processors without ER must still run, and test,
 // the avx512_tkr code, and the results must not depend on which processor ran
 // them, so the seed is defined as the correctly rounded reciprocal: the one
 // value every 28-bit approximation is allowed to be, and one that plain
@@ -22,6 +23,11 @@ namespace simd {
 // Scalar seeds: 1/d rounded to nearest.
 inline __attribute__((always_inline)) double rcp28(double d) { return 1.0 / d; }
 inline __attribute__((always_inline)) float rcp28(float d) { return 1.0f / d; }
+// 1/sqrt(x) for x > 0, from double precision (within half an ulp plus 2^-50
+// of the exact value, well inside the approximation's bound).
+inline __attribute__((always_inline)) float rsqrt28(float x) {
+  return static_cast<float>(1.0 / __builtin_sqrt(static_cast<double>(x)));
+}
 
 #ifdef __AVX512F__
 // Vector seeds, every lane as the scalar seed.

@@ -220,7 +220,9 @@ std::vector<double> swapped(prec p, int64_t rows, int64_t ncols, int64_t k1, int
   std::vector<double> out;
   for (int64_t i = 0; i < rows; ++i) {
     const cld v = a.get(i, col);
-    if (p == prec::c) EXPECT_EQ(v.imag(), -(v.real() - 100 * col));
+    if (p == prec::c) {
+      EXPECT_EQ(v.imag(), -(v.real() - 100 * col));
+    }
     out.push_back(static_cast<double>(v.real() - 100 * col));
   }
   return out;
@@ -333,7 +335,9 @@ TEST(LuCore, LeafPivotChoiceAndZeroPivots) {
     EXPECT_EQ(ipiv, c.ipiv) << c.what;
     EXPECT_EQ(info, c.info) << c.what;
     EXPECT_LE(lu_residual(a0, a, ipiv), 4) << c.what;
-    if (c.m == 1) EXPECT_TRUE(a.same_as(a0)) << c.what;
+    if (c.m == 1) {
+      EXPECT_TRUE(a.same_as(a0)) << c.what;
+    }
   }
   // A NaN pivot is not zero: no INFO, the column below is divided by it.
   const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -479,7 +483,9 @@ TEST(LuCore, StopRequestLeavesTheLaterColumns) {
     EXPECT_EQ(info, -1002) << prec_name(p);
     ASSERT_EQ(g_steps.size(), 1u);
     const int64_t done = g_steps[0];
-    if (p != prec::d) EXPECT_EQ(done, 16);
+    if (p != prec::d) {
+      EXPECT_EQ(done, 16);
+    }
     for (int64_t j = done; j < n; ++j)
       for (int64_t i = 0; i < m; ++i) ASSERT_EQ(a.get(i, j), a0.get(i, j)) << prec_name(p);
     for (int64_t k = 0; k < done; ++k) EXPECT_GE(ipiv[static_cast<size_t>(k)], 1);

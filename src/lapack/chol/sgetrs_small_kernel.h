@@ -22,13 +22,11 @@
 
 #if defined(QVN_GETRS_TKR_DIVISION)
 #include <immintrin.h>
+
+#include "simd/rcp28.h"
 #endif
 
 QVN_TARGET_NS_BEGIN
-
-#if defined(QVN_GETRS_TKR_DIVISION)
-#include "simd/approx28.h"
-#endif
 
 namespace getrs_small {
 
@@ -58,7 +56,7 @@ inline float divide(float t, float d) {
     const float md = _mm_cvtss_f32(_mm_getmant_ss(vd, vd, _MM_MANT_NORM_1_2, _MM_MANT_SIGN_src));
     const float mt = _mm_cvtss_f32(_mm_getmant_ss(vt, vt, _MM_MANT_NORM_1_2, _MM_MANT_SIGN_src));
     const __m128 ed = _mm_getexp_ss(vd, vd), et = _mm_getexp_ss(vt, vt);
-    const float r = approx28::rcp(md);
+    const float r = simd::rcp28(md);
     const float q0 = mt * r;
     const float rho = std::fma(-q0, md, mt);
     const float q1 = std::fma(r, rho, q0);

@@ -23,13 +23,11 @@
 
 #if defined(QVN_CHOL_TKR_SEQUENCES)
 #include <immintrin.h>
+
+#include "simd/rcp28.h"
 #endif
 
 QVN_TARGET_NS_BEGIN
-
-#if defined(QVN_CHOL_TKR_SEQUENCES)
-#include "simd/approx28.h"
-#endif
 
 namespace chol_small {
 
@@ -163,7 +161,7 @@ inline void root(float d, float* s_out, float* r_out) {
     } else {
       const bool scaled = d < 0.5f;
       const float x = scaled ? d * 0x1p50f : d;
-      const float y = approx28::rsqrt(x);
+      const float y = simd::rsqrt28(x);
       const float h = y * 0.5f;
       const float s0 = y * x;
       const float delta = std::fma(-s0, s0, x);
@@ -175,7 +173,7 @@ inline void root(float d, float* s_out, float* r_out) {
     const __m128 vs = _mm_set_ss(s);
     const float mu = _mm_cvtss_f32(_mm_getmant_ss(vs, vs, _MM_MANT_NORM_1_2, _MM_MANT_SIGN_src));
     const __m128 e = _mm_getexp_ss(vs, vs);
-    const float r0 = approx28::rcp(mu);
+    const float r0 = simd::rcp28(mu);
     const float q = r0 * 1.0f;
     const float rho = std::fma(-q, mu, 1.0f);
     const float q1 = std::fma(r0, rho, q);
