@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "lapack/chol/chol.h"
+#include "lapack/lu/lu.h"
 #include "offload/offload.h"
 #include "support/child.h"
 #include "support/sanitized.h"
@@ -40,10 +41,14 @@ bool same_bits(const std::vector<float>& x, const std::vector<float>& y) {
   return std::memcmp(x.data(), y.data(), 4 * x.size()) == 0;
 }
 
-// Progress steps seen by the hook, and the step at which it asks to stop.
+// Progress steps seen by the hook while a `hooked` is alive, and the step
+// at which it asks to stop. The process-wide slot keeps its first callback,
+// so the recorder is installed once and switched on and off.
 std::vector<int32_t> g_steps;
 int32_t g_stop_at = -1;
+bool g_active = false;
 int32_t record(const int32_t* thread, const int32_t* step, const char* name, int64_t len) {
+  if (!g_active) return 0;
   EXPECT_EQ(*thread, 0);
   EXPECT_EQ(std::string(name, len), "SPOTRF");
   g_steps.push_back(*step);
@@ -54,9 +59,11 @@ struct hooked {
   hooked(int32_t stop_at = -1) {
     g_steps.clear();
     g_stop_at = stop_at;
-    spotrf_progress_set(record);
+    g_active = true;
+    static const bool installed = (qvn::progress_callback_set(record), true);
+    (void)installed;
   }
-  ~hooked() { spotrf_progress_set(nullptr); }
+  ~hooked() { g_active = false; }
 };
 
 // The front sends each order to its kernel family: bit-identical results

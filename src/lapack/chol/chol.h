@@ -59,12 +59,6 @@ namespace qvn {
 void SPOTF2(const char* uplo, const int64_t* n, float* a, const int64_t* lda, int64_t* info,
             int64_t uplo_len);
 
-// The progress hook of the blocked factorisation: (thread, step, stage name,
-// name length); non-zero asks it to stop. None is installed by default.
-using spotrf_progress_fn = int32_t (*)(const int32_t* thread, const int32_t* step,
-                                       const char* name, int64_t name_len);
-void spotrf_progress_set(spotrf_progress_fn hook);
-
 // The recursive blocked core; see spotrf.cpp. Returns 1 on a stop request.
 int64_t SPOTRF(const char* uplo, const int64_t* n, float* a, const int64_t* lda, int64_t* info,
                const void* progress_thread, const int64_t* column_offset, int64_t uplo_len);

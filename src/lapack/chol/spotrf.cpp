@@ -17,12 +17,12 @@
 // request into INFO = -1002; spotrf_recursive_entry clears INFO, does
 // nothing for N = 0 and returns INFO.
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 #include "blas3/s/sgemm.h"
 #include "blas3/symmetric/symmetric.h"
 #include "lapack/chol/chol.h"
+#include "lapack/lu/lu.h"
 #include "lapack/lapack.h"
 #include "runtime/core.h"
 
@@ -31,11 +31,8 @@ namespace qvn {
 namespace {
 
 const int64_t k_zero = 0;
-std::atomic<spotrf_progress_fn> g_progress{nullptr};
-
 int32_t notify(const int32_t* thread, const int32_t* step) {
-  const spotrf_progress_fn f = g_progress.load(std::memory_order_acquire);
-  return f ? f(thread, step, "SPOTRF", 6) : 0;
+  return progress_notify(thread, step, "SPOTRF", 6);
 }
 
 // C := alpha*op(A)*op(A)**T + beta*C on one triangle; nothing to do for an
@@ -49,10 +46,6 @@ void syrk(const char* uplo, const char* trans, const int64_t* n, const int64_t* 
 }
 
 }  // namespace
-
-void spotrf_progress_set(spotrf_progress_fn hook) {
-  g_progress.store(hook, std::memory_order_release);
-}
 
 int64_t SPOTRF(const char* uplo, const int64_t* n_, float* a, const int64_t* lda_, int64_t* info,
                const void* progress_thread, const int64_t* column_offset, int64_t) {
