@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "lapack/lu/lu.h"
 #include "qvn_custom_lumora.h"
 #include "support/child.h"
 
@@ -160,6 +161,25 @@ TEST(RealSolve, EmptyProblems) {
   EXPECT_EQ(info, 0);
   EXPECT_EQ(ipiv[0], 2);  // |2| > |1|: the rows were swapped
   EXPECT_EQ(b[0], 7.0f);
+}
+
+TEST(RealSolve, StoppedFactorisationSkipsTheSolve) {
+  // The progress hook asks the blocked LU to stop: the stop code comes back
+  // and B is not solved against half-made factors.
+  const auto run = qvn_test::run_in_child([] {
+    qvn::progress_callback_set([](const int32_t*, const int32_t*, const char*, int64_t) {
+      return int32_t{1};
+    });
+    const int n = 40, nrhs = 3;
+    std::vector<float> a = random_matrix(n, n, n, 4u);
+    const std::vector<float> b0 = random_matrix(n, nrhs, n, 6u);
+    std::vector<float> b = b0;
+    std::vector<int> ipiv(n, 0);
+    int info = 0;
+    sgesv_(&n, &nrhs, a.data(), &n, ipiv.data(), b.data(), &n, &info);
+    std::printf("info=%d same=%d", info, b == b0 ? 1 : 0);
+  });
+  EXPECT_EQ(run.out, "info=-1002 same=1");
 }
 
 TEST(RealSolve, ArgumentErrorsAreReportedUnderThePaddedName) {
