@@ -79,7 +79,7 @@ inline void row_group(const float* const* col, const v8* xb, int64_t i, const fl
 inline void row_group_masked(const float* const* col, const v8* xb, int p, int64_t i, __m256i m,
                              const float* x, float* y, v8 va, v8* acc, bool write) {
   const v8 xv = ldm(m, x + i);
-  v8 av[4];
+  v8 av[4] = {};  // p >= 1 of them are loaded
   for (int k = 0; k < p; ++k) av[k] = ldm(m, col[k] + i), acc[k] = fma(xv, av[k], acc[k]);
   v8 t = mul(xb[0], av[0]);
   for (int k = 1; k < p; ++k) t = fma(xb[k], av[k], t);

@@ -257,7 +257,6 @@ list rows_down(int64_t from, int64_t to) {  // descending, inclusive
 
 void op_t_unit_stride(const blk& b, form fm, bool upper, bool unit, bool conj) {
   const int64_t nb = b.nb;
-  const bool z = fm == form::avx512 || fm == form::avx512_tkr;
   int64_t c = 0;
   for (; c + 1 < nb; c += 2) {
     const int64_t j = upper ? c : nb - 1 - c, jp = upper ? j + 1 : j - 1;

@@ -120,7 +120,9 @@ TEST(SsymvAvx2, VariantMatchesItsReferenceAndIsAccurate) {
         if (beta == 0.0f) p.y[0] = qnan;
         const std::vector<float> got = p.run(qvn::avx2::ssymv_avx2);
         EXPECT_TRUE(same_bits(got, p.run(ref_avx2))) << p.name();
-        if (s.incy != 0) EXPECT_TRUE(p.accurate(got));
+        if (s.incy != 0) {
+          EXPECT_TRUE(p.accurate(got));
+        }
       }
 }
 
@@ -147,7 +149,9 @@ TEST(SsymvAvx2, BlockedOrders) {
         ref_avx2(ul, &n, &p.alpha, p.a.data(), &p.lda, p.x.data(), &one, &p.beta, want.data(), &one,
                  1);
         EXPECT_TRUE(same_bits(got, want)) << p.name();
-        if (n == 2400 && beta == 0.0f) EXPECT_TRUE(p.accurate(got));
+        if (n == 2400 && beta == 0.0f) {
+          EXPECT_TRUE(p.accurate(got));
+        }
       }
 }
 
@@ -164,7 +168,9 @@ TEST(SsymvAvx2, QuickRoads) {
     std::vector<float> y = {qnan, 1, 2, 3, 4};
     qvn::avx2::ssymv_avx2("U", &n, &a0, none, &n, none, &one, &beta, y.data(), &one, 1);
     for (int i = 1; i < 5; ++i) EXPECT_EQ(y[i], beta * i);
-    if (beta == 0.0f) EXPECT_TRUE(y[0] == 0.0f && !std::signbit(y[0]));
+    if (beta == 0.0f) {
+      EXPECT_TRUE(y[0] == 0.0f && !std::signbit(y[0]));
+    }
   }
   float y0 = 3.0f;
   const float b = 2.0f;

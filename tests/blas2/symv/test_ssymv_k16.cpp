@@ -134,7 +134,9 @@ TEST(Ssymv16, LargeOrdersAroundTheSchemeEdge) {
         qvn::ref::ssymv_k16(m.sum, m.four_col, ul, &n, &p.alpha, p.a.data(), &p.lda, p.x.data(),
                             &one, &p.beta, want.data(), &one, 1);
         EXPECT_TRUE(same_bits(got, want)) << m.name << " " << p.name();
-        if (n == 6003) EXPECT_TRUE(p.accurate(got)) << m.name;
+        if (n == 6003) {
+          EXPECT_TRUE(p.accurate(got)) << m.name;
+        }
       }
   }
 }

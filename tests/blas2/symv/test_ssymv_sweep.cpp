@@ -69,7 +69,9 @@ TEST(SsymvSweep, MembersMatchTheirReferenceAndAreAccurate) {
               if (beta == 0.0f) p.y[0] = qnan;
               const std::vector<float> got = p.run(m.fn);
               ASSERT_TRUE(same_bits(got, p.run(ref_of(m)))) << m.name << " " << p.name();
-              if (s.y != 0) ASSERT_TRUE(p.accurate(got)) << m.name;
+              if (s.y != 0) {
+                ASSERT_TRUE(p.accurate(got)) << m.name;
+              }
             }
   }
 }
@@ -89,10 +91,16 @@ TEST(SsymvSweep, TwinsGiveTheSameBits) {
         p.ysh = ysh;
         const std::vector<float> d = p.run(def->fn);
         for (const member* m : {mc, mc3})
-          if (runs(*m)) EXPECT_TRUE(same_bits(p.run(m->fn), d)) << m->name << " " << p.name();
+          if (runs(*m)) {
+            EXPECT_TRUE(same_bits(p.run(m->fn), d)) << m->name << " " << p.name();
+          }
         rep.push_back(p.run(cb->fn));
-        if (runs(*cb3)) EXPECT_TRUE(same_bits(p.run(cb3->fn), rep.back())) << p.name();
-        if (ysh == 0) EXPECT_TRUE(same_bits(rep.back(), d)) << "y on 16 bytes, " << p.name();
+        if (runs(*cb3)) {
+          EXPECT_TRUE(same_bits(p.run(cb3->fn), rep.back())) << p.name();
+        }
+        if (ysh == 0) {
+          EXPECT_TRUE(same_bits(rep.back(), d)) << "y on 16 bytes, " << p.name();
+        }
       }
       for (const auto& r : rep) EXPECT_TRUE(same_bits(r, rep[0])) << "cbwr moves with y";
     }
