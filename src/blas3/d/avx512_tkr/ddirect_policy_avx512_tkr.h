@@ -17,7 +17,9 @@ struct ddirect_avx512_tkr {
   // many-core cores pay for every load that splits a cache line.
   static constexpr int copy_cols = 24;
   static constexpr uintptr_t copy_align = 63;
-  static constexpr int pf_a = 8, pf_b = 16, pf_c = 16;
+  // A four steps ahead: with 24-row blocks four steps of A already span
+  // twelve lines, and the many-core cores keep few misses in flight.
+  static constexpr int pf_a = 4, pf_b = 16, pf_c = 16;
   static constexpr ddirect::form acc(int, int) { return ddirect::form::chain; }
 };
 QVN_TARGET_NS_END
