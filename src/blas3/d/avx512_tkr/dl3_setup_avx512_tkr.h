@@ -5,10 +5,11 @@
 // instantiated over this one policy.
 //
 // Not built yet, so null or a stand-in: the unpacked SYRK-type and SYMM
-// routines (no front end issues them). The direct tables hold the unpacked
-// GEMM until the target's direct kernels exist.
+// routines (no front end issues them). The direct tables hold the target's
+// direct kernels (kset/ddirect_kernel.h).
 #pragma once
 
+#include "blas3/d/kset/ddirect_table.h"
 #include "blas3/d/kset/dl3_kset.h"
 #include "blas3/d/kset/dtrmm_small_members.h"
 #include "blas3/framework/dl3x_members.h"
@@ -47,7 +48,7 @@ struct dl3x_policy_avx512_tkr : l3x::dl3x_consts_avx512_tkr {
       dtrsm_nopack_avx512_tkr,
       nullptr,  // unpacked DGEMMT: not built yet (no front end issues it)
       dtrsm_nopack_avx512_tkr,
-      l3x::direct_fallback_tables<dgemm_nopack_avx512_tkr>(),
+      QVN_DDIRECT_TABLES(avx512_tkr),
   };
 
   static constexpr dgemm_road_fn road = dgemm_road_avx512_tkr;

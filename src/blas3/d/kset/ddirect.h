@@ -1,4 +1,4 @@
-// The DGEMM direct kernels of the avx2 and avx512 targets (one template,
+// The DGEMM direct kernels of the avx2, avx512 and avx512_tkr targets (one template,
 // kset/ddirect_kernel.h): the direct driver's argument list, (m, n, k by
 // value, alpha, A block, lda, B block, ldb, beta, C block, ldc). The two
 // letters give op(A) and op(B) (t also serves a conjugate transpose); beta0
@@ -26,6 +26,7 @@ using ddirect_sig = void(int64_t m, int64_t n, int64_t k, const double* alpha, c
 
 QVN_DDIRECT_DECLARE(avx2)
 QVN_DDIRECT_DECLARE(avx512)
+QVN_DDIRECT_DECLARE(avx512_tkr)
 
 #undef QVN_DDIRECT_DECLARE
 

@@ -13,8 +13,9 @@
 //   beta one:   C := C + t
 //   general:    C := fma(C, beta, t) after a fused form, t + C*beta after
 //               parity_muladd.
-// Which form an element gets is the target's: on avx512 always the chain;
-// on avx2 it follows the 8 x 6 tile that computes it (see ddirect_form_avx2).
+// Which form an element gets is the target's: on avx512 and avx512_tkr
+// always the chain; on avx2 it follows the 8 x 6 tile that computes it (see
+// ddirect_form_avx2).
 #pragma once
 
 #include <cstdint>
@@ -94,6 +95,11 @@ inline ddirect_acc ddirect_form_avx2(int64_t m, int64_t n, int64_t i, int64_t j)
 }
 
 inline ddirect_acc ddirect_form_avx512(int64_t, int64_t, int64_t, int64_t) {
+  return ddirect_acc::chain;
+}
+
+// avx512_tkr: one fused chain for every element, as on avx512.
+inline ddirect_acc ddirect_form_avx512_tkr(int64_t, int64_t, int64_t, int64_t) {
   return ddirect_acc::chain;
 }
 

@@ -1,4 +1,4 @@
-// The DGEMM direct kernels of the avx2 and avx512 targets: every kernel of
+// The DGEMM direct kernels of the avx2, avx512 and avx512_tkr targets: every kernel of
 // the three tables equals its reference program bit for bit over the row
 // blocks, masks and column tails (inputs on which the other sum forms round
 // differently), never touches memory outside A, B and C, takes the copying
@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -55,6 +56,9 @@ const member k_members[] = {
     QVN_DDIRECT_ROW(avx512, target::avx512, beta0, ddirect_beta::zero, 8),
     QVN_DDIRECT_ROW(avx512, target::avx512, beta1, ddirect_beta::one, 8),
     QVN_DDIRECT_ROW(avx512, target::avx512, beta, ddirect_beta::general, 8),
+    QVN_DDIRECT_ROW(avx512_tkr, target::avx512_tkr, beta0, ddirect_beta::zero, 8),
+    QVN_DDIRECT_ROW(avx512_tkr, target::avx512_tkr, beta1, ddirect_beta::one, 8),
+    QVN_DDIRECT_ROW(avx512_tkr, target::avx512_tkr, beta, ddirect_beta::general, 8),
 };
 
 void PrintTo(const member& m, std::ostream* os) { *os << m.name; }
@@ -289,24 +293,31 @@ TEST(DdirectRoad, VariantsRunTheKernelsBlockByBlock) {
       {"avx512", target::avx512, qvn::avx512::dgemm_avx512, qvn::dgemm_road_avx512, qvn::ref::ddirect_form_avx512,
        {{{768, 384, 384}, {768, 384, 384}}, {{384, 192, 192}, {384, 192, 192}}},
        {{{128, 64, 96}, {128, 64, 96}}, {{768, 384, 576}, {768, 384, 576}}}},
+      {"avx512_tkr", target::avx512_tkr, qvn::avx512_tkr::dgemm_avx512_tkr,
+       qvn::dgemm_road_avx512_tkr, qvn::ref::ddirect_form_avx512_tkr,
+       {{{256, 128, 128}, {192, 96, 96}}, {{384, 192, 192}, {192, 96, 96}}},
+       {{{128, 64, 96}, {128, 64, 96}}, {{192, 96, 144}, {192, 96, 144}}}},
   };
   // Shapes the variants send down the direct road (small, or thin in M or
-  // N), with depth and column splits.
+  // N), with depth and column splits; `on` has bit t set when target t of
+  // the list above takes the direct road for it.
   struct call {
     const char *ta, *tb;
     int64_t m, n, k;
     double beta;
+    unsigned on;
   };
   const call calls[] = {
-      {"N", "N", 17, 100, 600, -0.5}, {"N", "T", 13, 19, 250, 0.0}, {"T", "N", 9, 150, 200, 1.0},
-      {"C", "T", 25, 20, 390, -0.5},  {"T", "c", 150, 100, 151, 0.0},
-      {"T", "c", 30, 30, 6, 0.0},    {"n", "N", 40, 7, 9, 1.0},
+      {"N", "N", 17, 100, 600, -0.5, 7}, {"N", "T", 13, 19, 250, 0.0, 7},
+      {"T", "N", 9, 150, 200, 1.0, 3},   {"C", "T", 25, 20, 390, -0.5, 7},
+      {"T", "c", 150, 100, 151, 0.0, 2}, {"T", "c", 30, 30, 6, 0.0, 5},
+      {"n", "N", 40, 7, 9, 1.0, 7},      {"T", "N", 40, 30, 300, -0.5, 4},
   };
-  for (const road_target& rt : targets) {
+  for (size_t t = 0; t < std::size(targets); ++t) {
+    const road_target& rt = targets[t];
     if (!qvn_test::can_run_case(rt.tgt, "direct road of", rt.name)) continue;
     for (const call& cl : calls) {
-      // Transposed-A shapes of the transposed-B kind each target sends here.
-      if (cl.tb[0] == 'c' && (rt.tgt == target::avx2) != (cl.m == 30)) continue;
+      if (!(cl.on >> t & 1)) continue;
       const bool ta = (cl.ta[0] & ~0x20) != 'N', tb = (cl.tb[0] & ~0x20) != 'N';
       const int64_t lda = (ta ? cl.k : cl.m) + 1, ldb = (tb ? cl.n : cl.k) + 2, ldc = cl.m + 3;
       const std::vector<double> a = spread(size_t(lda * (ta ? cl.m : cl.k)), 31 + cl.m);
