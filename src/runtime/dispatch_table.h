@@ -67,9 +67,6 @@
 // Level-3 families.
 #define QVN_DISPATCH_BUILT_sgemm (0, 0, 0, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_sgemm_k1 (1, 1, 1, 1, 1, 1, 1)
-// dgemm on avx512, avx512_tkr, avx2: the variants' direct-kernel tables
-// hold a fallback (the unpacked DGEMM in every entry) until the direct
-// kernels exist.
 #define QVN_DISPATCH_BUILT_dgemm (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_cgemm (0, 0, 0, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_dgemm_k1 (1, 1, 1, 1, 1, 1, 1)
