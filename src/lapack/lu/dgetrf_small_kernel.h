@@ -44,6 +44,22 @@ struct dpolicy {
   static constexpr bool fused = Fused;
   static constexpr bool tkr = Tkr;
   static constexpr bool last_div = LastDiv;
+  // The divide branch of order 7 runs the vector road's form (on tkr:
+  // times the refined reciprocal) rather than the scalar quotient.
+  static constexpr bool order7_vector_divide = true;
+};
+
+// Single precision: the same roads; on tkr the fixed orders 5 to 7 all use
+// the scalar quotient in the divide branch.
+template <class Vec, bool Fused, bool Tkr, bool LastDiv>
+struct spolicy {
+  using V = Vec;
+  using T = float;
+  static T safe_min() { return SLAMCH("S"); }
+  static constexpr bool fused = Fused;
+  static constexpr bool tkr = Tkr;
+  static constexpr bool last_div = LastDiv;
+  static constexpr bool order7_vector_divide = false;
 };
 
 #ifdef __AVX512F__
@@ -82,6 +98,43 @@ inline void tkr_divide_branch(double* x, int64_t cnt, double d) {
     __m512d y = _mm512_mul_pd(xv, r1);
     y = _mm512_mask_div_pd(y, bad, xv, dv);
     _mm512_mask_storeu_pd(x + i, m, y);
+  }
+}
+
+// x/d in single precision on the avx512_tkr target: the seed's quotient of
+// the significands with one residual correction (no refined reciprocal),
+// then the exponent put back by one scaling.
+inline float tkr_quot(float x, float d) {
+  const __m128 xv = _mm_set_ss(x);
+  const __m128 dv = _mm_set_ss(d);
+  const float mx = _mm_cvtss_f32(_mm_getmant_ss(xv, xv, _MM_MANT_NORM_1_2, _MM_MANT_SIGN_src));
+  const float md = _mm_cvtss_f32(_mm_getmant_ss(dv, dv, _MM_MANT_NORM_1_2, _MM_MANT_SIGN_src));
+  const float ex = _mm_cvtss_f32(_mm_getexp_ss(xv, xv));
+  const float ed = _mm_cvtss_f32(_mm_getexp_ss(dv, dv));
+  const float r = simd::rcp28(md);
+  const float q0 = r * mx;
+  const float e = simd::sfma(-q0, md, mx);
+  const float q1 = simd::sfma(r, e, q0);
+  return _mm_cvtss_f32(_mm_scalef_ss(_mm_set_ss(q1), _mm_set_ss(ex - ed)));
+}
+
+// The single-precision divide branch of the general road on avx512_tkr:
+// each entry times the seed 1/d itself, uncorrected, or divided by d in
+// lanes where the seed is zero, infinite or NaN.
+inline void tkr_divide_branch(float* x, int64_t cnt, float d) {
+  const __m512 dv = _mm512_set1_ps(d);
+  const __m512 r = simd::rcp28(dv);
+  const __m512 ar = _mm512_abs_ps(r);
+  const __mmask16 bad = static_cast<__mmask16>(
+      _mm512_cmp_ps_mask(ar, _mm512_setzero_ps(), _CMP_EQ_UQ) |
+      _mm512_cmp_ps_mask(ar, _mm512_set1_ps(__builtin_inff()), _CMP_EQ_OQ));
+  for (int64_t i = 0; i < cnt; i += 16) {
+    const int64_t k = cnt - i < 16 ? cnt - i : 16;
+    const __mmask16 m = static_cast<__mmask16>((1u << k) - 1u);
+    const __m512 xv = _mm512_maskz_loadu_ps(m, x + i);
+    __m512 y = _mm512_mul_ps(xv, r);
+    y = _mm512_mask_div_ps(y, bad, xv, dv);
+    _mm512_mask_storeu_ps(x + i, m, y);
   }
 }
 #endif
@@ -259,7 +312,7 @@ inline void general(int64_t m_, int64_t n_, typename P::T* a, int64_t lda, int64
           c[p] = t;
         }
       }
-      if (Fixed == 5 || Fixed == 6)
+      if (Fixed == 5 || Fixed == 6 || (Fixed == 7 && !P::order7_vector_divide))
         scale_scalar<P>(ck + k + 1, m - k - 1, ck[k], sfmin);
       else
         scale_vector<P>(ck + k + 1, m - k - 1, ck[k], sfmin);
@@ -357,6 +410,11 @@ inline void dgetrf_small(const int64_t* m_, const int64_t* n_, typename P::T* a,
 QVN_TARGET_NS_END
 
 // One member: the template under its target's name.
+#define QVN_SGETRF_SMALL_MEMBER(name, policy)                                                 \
+  void name(const int64_t* m, const int64_t* n, float* a, const int64_t* lda, int64_t* ipiv, \
+            int64_t* info) {                                                                 \
+    lu_small::dgetrf_small<policy>(m, n, a, lda, ipiv, info);                                \
+  }
 #define QVN_DGETRF_SMALL_MEMBER(name, policy)                                                  \
   void name(const int64_t* m, const int64_t* n, double* a, const int64_t* lda, int64_t* ipiv, \
             int64_t* info) {                                                                  \

@@ -6,15 +6,13 @@
 //
 // A CPU-type code without a kernel (1, or above 7) is fatal: catalog message
 // 1214 with the code, then exit code 1.
-//
-// Until the single and single-complex precisions have their unrolled
-// kernels, every target of them runs the unblocked leaf, which meets the
-// same contract.
 #include <atomic>
 
 #include "entry/diag.h"
+#include "lapack/lu/cgetrf_small.h"
 #include "lapack/lu/dgetrf_small.h"
 #include "lapack/lu/lu.h"
+#include "lapack/lu/sgetrf_small.h"
 #include "runtime/core.h"
 #include "runtime/cpu.h"
 
@@ -36,9 +34,13 @@ const small_table<double> g_d_kernels = {
      avx::dgetrf_small_avx, avx2::dgetrf_small_avx2, avx512_tkr::dgetrf_small_avx512_tkr,
      avx512::dgetrf_small_avx512}};
 const small_table<float> g_s_kernels = {
-    {SGETF2, nullptr, SGETF2, SGETF2, SGETF2, SGETF2, SGETF2, SGETF2}};
+    {def::sgetrf_small_def, nullptr, mc::sgetrf_small_mc, mc3::sgetrf_small_mc3,
+     avx::sgetrf_small_avx, avx2::sgetrf_small_avx2, avx512_tkr::sgetrf_small_avx512_tkr,
+     avx512::sgetrf_small_avx512}};
 const small_table<float> g_c_kernels = {
-    {CGETF2, nullptr, CGETF2, CGETF2, CGETF2, CGETF2, CGETF2, CGETF2}};
+    {def::cgetrf_small_def, nullptr, mc::cgetrf_small_mc, mc3::cgetrf_small_mc3,
+     avx::cgetrf_small_avx, avx2::cgetrf_small_avx2, avx512_tkr::cgetrf_small_avx512_tkr,
+     avx512::cgetrf_small_avx512}};
 
 std::atomic<small_fn<double>> g_d_slot{nullptr};
 std::atomic<small_fn<float>> g_s_slot{nullptr};

@@ -1,0 +1,11 @@
+// SGETRF small-matrix kernel of the avx512_tkr target: 16-float vectors, fused update, quotients
+// from the reciprocal seed with one residual correction.
+#include "lapack/lu/dgetrf_small_kernel.h"
+#include "lapack/lu/sgetrf_small.h"
+
+QVN_TARGET_NS_BEGIN
+
+using policy = lu_small::spolicy<simd::f32x16, true, true, true>;
+QVN_SGETRF_SMALL_MEMBER(sgetrf_small_avx512_tkr, policy)
+
+QVN_TARGET_NS_END
