@@ -132,7 +132,7 @@ inline void col_scale(int64_t m, float* y, float s) {  // y *= s
 template <class Coef>
 inline void solve_group(int g, bool backward, bool nonunit, const float* r, int64_t i, float* x,
                         const float* s, Coef a) {
-  float b[4];
+  float b[4] = {};  // the first g are loaded
   for (int p = 0; p < g; ++p) b[p] = x[i + p];
   float v[4];
   if (g == 4 && backward) {
