@@ -28,6 +28,7 @@
 
 #include "blas3/c/ctrmm.h"
 #include "blas3/c/ctrsm.h"
+#include "list_args.h"
 
 namespace {
 
@@ -45,25 +46,6 @@ struct kase {
   char side, uplo, trans;
 };
 
-std::vector<std::string> split(const char* s) {
-  std::vector<std::string> out;
-  std::string cur;
-  for (; *s; ++s) {
-    if (*s == ',') {
-      out.push_back(cur);
-      cur.clear();
-    } else {
-      cur += *s;
-    }
-  }
-  if (!cur.empty()) out.push_back(cur);
-  return out;
-}
-
-bool wanted(const std::vector<std::string>& list, const char* name) {
-  return list.empty() || std::find(list.begin(), list.end(), name) != list.end();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,15 +57,15 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     if (a == "--shapes" && i + 1 < argc) {
       shapes.clear();
-      for (const std::string& v : split(argv[++i])) shapes.push_back(std::stoll(v));
+      for (const std::string& v : qvn_bench::split_list(argv[++i])) shapes.push_back(std::stoll(v));
     } else if (a == "--reps" && i + 1 < argc) {
       reps = std::atoi(argv[++i]);
     } else if (a == "--peer" && i + 1 < argc) {
       peer_path = argv[++i];
     } else if (a == "--routines" && i + 1 < argc) {
-      routines = split(argv[++i]);
+      routines = qvn_bench::split_list(argv[++i]);
     } else if (a == "--targets" && i + 1 < argc) {
-      targets = split(argv[++i]);
+      targets = qvn_bench::split_list(argv[++i]);
     } else {
       std::fprintf(stderr,
                    "usage: %s [--shapes N,...] [--reps N] [--peer LIB] [--routines LIST] "
@@ -110,7 +92,7 @@ int main(int argc, char** argv) {
 
   int status = 0;
   for (const char* routine : {"ctrsm", "ctrmm"}) {
-    if (!wanted(routines, routine)) continue;
+    if (!qvn_bench::wanted(routines, routine)) continue;
     const bool solve = std::string(routine) == "ctrsm";
     const cblas_ctrxm_fn peer = solve ? peer_trsm : peer_trmm;
     for (const kase& cs : cases)
@@ -167,7 +149,7 @@ int main(int argc, char** argv) {
           std::printf("  peer %6.2f", flop / tp * 1e-9);
         }
         for (const member& mb : members) {
-          if (!mb.runs || !wanted(targets, mb.target)) continue;
+          if (!mb.runs || !qvn_bench::wanted(targets, mb.target)) continue;
           qvn::ctrsm_sig* fn = solve ? mb.trsm : mb.trmm;
           const double t = best(
               [&] { fn(sd, ul, tr, dg, &m, &n, alpha, a.data(), &na, b.data(), &m, 1, 1, 1, 1); });

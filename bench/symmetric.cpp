@@ -14,6 +14,7 @@
 // calls. Not a test: it only checks that every member agrees with the peer
 // (or the first member) to a rounding bound and exits 1 when one does not.
 #include "blas3/symmetric/symmetric.h"
+#include "list_args.h"
 
 #include <dlfcn.h>
 
@@ -47,25 +48,6 @@ struct member {
   qvn::cherk_fn* herk;
 };
 
-std::vector<std::string> split(const char* s) {
-  std::vector<std::string> out;
-  std::string cur;
-  for (; *s; ++s) {
-    if (*s == ',') {
-      out.push_back(cur);
-      cur.clear();
-    } else {
-      cur += *s;
-    }
-  }
-  if (!cur.empty()) out.push_back(cur);
-  return out;
-}
-
-bool wanted(const std::vector<std::string>& list, const char* name) {
-  return list.empty() || std::find(list.begin(), list.end(), name) != list.end();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,7 +60,7 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     if (a == "--shapes" && i + 1 < argc) {
       shapes.clear();
-      for (const std::string& v : split(argv[++i])) shapes.push_back(std::stoll(v));
+      for (const std::string& v : qvn_bench::split_list(argv[++i])) shapes.push_back(std::stoll(v));
     } else if (a == "--k" && i + 1 < argc) {
       fixed_k = std::atoll(argv[++i]);
     } else if (a == "--reps" && i + 1 < argc) {
@@ -86,9 +68,9 @@ int main(int argc, char** argv) {
     } else if (a == "--peer" && i + 1 < argc) {
       peer_path = argv[++i];
     } else if (a == "--routines" && i + 1 < argc) {
-      routines = split(argv[++i]);
+      routines = qvn_bench::split_list(argv[++i]);
     } else if (a == "--targets" && i + 1 < argc) {
-      targets = split(argv[++i]);
+      targets = qvn_bench::split_list(argv[++i]);
     } else {
       std::fprintf(stderr,
                    "usage: %s [--shapes N,...] [--k K] [--reps N] [--peer LIB] "
@@ -120,7 +102,7 @@ int main(int argc, char** argv) {
 
   int status = 0;
   for (const char* routine : {"ssymm", "ssyrk", "ssyr2k", "cherk"}) {
-    if (!wanted(routines, routine)) continue;
+    if (!qvn_bench::wanted(routines, routine)) continue;
     const std::string r = routine;
     const bool cplx = r == "cherk";
     for (const char up : {'L', 'U'})
@@ -196,7 +178,7 @@ int main(int argc, char** argv) {
           std::printf("  peer %6.2f", flop / tp * 1e-9);
         }
         for (const member& m : members) {
-          if (!m.runs || !wanted(targets, m.target)) continue;
+          if (!m.runs || !qvn_bench::wanted(targets, m.target)) continue;
           const double t = best([&] {
             if (r == "ssymm")
               m.symm(sd, ul, &n, &n, &alpha, a.data(), &n, b.data(), &n, &beta, c.data(), &n, 1, 1);
