@@ -7,7 +7,10 @@
 // compile-time instances with every element of the factors and the
 // double-precision form of every pivot formed once per call; order 8 and
 // above take the looped road, which re-reads the factors for every column
-// and gives the same values.
+// and gives the same values (order 8, the largest CGETRS passes, as a
+// compile-time instance of it). The unrolled code keeps each column of B in
+// locals: kept in memory, every step would wait for the one before it to
+// store.
 //
 // Arithmetic every member shares: an update b - a*x rounds the complex
 // product first and subtracts it as a separate rounded step; a division by
@@ -122,17 +125,21 @@ constexpr form looped_form() {
 // A row of the transposed solves on the fixed orders: v minus its m <= 6
 // terms, the term j being elem a[j] (conjugated already for "C") times the
 // final value x[j].
+// Inlined into the unrolled rows, so that m is a constant there.
 template <const policy& P, bool Conj>
-cf row_fixed(cf v, int m, const cf* a, const cf* x) {
+__attribute__((always_inline)) inline cf row_fixed(cf v, int m, const cf* a, const cf* x) {
   constexpr grouping g = P.group;
   constexpr bool wide = g == grouping::avx512 || g == grouping::avx512_tkr;
-  cf t[6];
+  cf t[6] = {};
   if (Conj && wide && m >= 5) {
+#pragma GCC unroll 8
     for (int j = 0; j < m; ++j) t[j] = prod<form::fused_x>(a[j], x[j]);
   } else {
+#pragma GCC unroll 8
     for (int j = 0; j < m; ++j) t[j] = prod<n_form<P>()>(a[j], x[j]);
   }
   auto chain = [&](cf acc, int from, int to) {
+#pragma GCC unroll 8
     for (int j = from; j < to; ++j) acc = sub(acc, t[j]);
     return acc;
   };
@@ -167,6 +174,7 @@ cf row_fixed(cf v, int m, const cf* a, const cf* x) {
     }
     if (m == 4) return add(s4(), v);
     cf l[8];
+#pragma GCC unroll 8
     for (int j = 0; j < 8; ++j) l[j] = j < m ? q(j) : zero;
     return add(fold8(l), v);
   }
@@ -174,7 +182,7 @@ cf row_fixed(cf v, int m, const cf* a, const cf* x) {
 
 // A row of the looped road: v minus its m terms term(j), j ascending.
 template <const policy& P, bool Conj, class Term>
-cf row_looped(cf v, int64_t m, const Term& term) {
+__attribute__((always_inline)) inline cf row_looped(cf v, int64_t m, const Term& term) {
   constexpr grouping g = P.group;
   if constexpr (g == grouping::pairs) {
     // Interleaved even and odd partial sums: first over whole groups of
@@ -282,55 +290,89 @@ template <const policy& P, int N>
 void solve_n_fixed(int64_t nrhs, const float* a, int64_t lda, float* b, int64_t ldb) {
   constexpr form F = n_form<P>();
   cf f[N + 1][N + 1];
+#pragma GCC unroll 8
   for (int k = 1; k <= N; ++k)
+#pragma GCC unroll 8
     for (int i = k + 1; i <= N; ++i) f[i][k] = load(at(a, lda, i, k));
   for (int64_t j = 0; j < nrhs; ++j) {
     float* col = b + 2 * j * ldb;
     cf x[N + 1];
+#pragma GCC unroll 8
     for (int i = 1; i <= N; ++i) x[i] = load(col + 2 * (i - 1));
+#pragma GCC unroll 8
     for (int i = 2; i <= N; ++i)
+#pragma GCC unroll 8
       for (int k = 1; k < i; ++k) x[i] = sub(x[i], prod<F>(f[i][k], x[k]));
+#pragma GCC unroll 8
     for (int i = 2; i <= N; ++i) store(col + 2 * (i - 1), x[i]);
   }
   pivot d[N + 1];
+#pragma GCC unroll 8
   for (int k = 1; k <= N; ++k) {
+#pragma GCC unroll 8
     for (int i = 1; i < k; ++i) f[i][k] = load(at(a, lda, i, k));
     d[k] = pivot_of(load(at(a, lda, k, k)));
   }
   for (int64_t j = 0; j < nrhs; ++j) {
     float* col = b + 2 * j * ldb;
     cf x[N + 1];
+#pragma GCC unroll 8
     for (int i = 1; i <= N; ++i) x[i] = load(col + 2 * (i - 1));
+#pragma GCC unroll 8
     for (int i = N; i >= 1; --i) {
+#pragma GCC unroll 8
       for (int k = N; k > i; --k) x[i] = sub(x[i], prod<F>(f[i][k], x[k]));
       x[i] = divide(x[i], d[i]);
     }
+#pragma GCC unroll 8
     for (int i = 1; i <= N; ++i) store(col + 2 * (i - 1), x[i]);
   }
 }
 
-// op(A) = A from order 8 on, by columns of the factors.
-template <const policy& P>
-void solve_n_looped(int64_t n, int64_t nrhs, const float* a, int64_t lda, float* b,
+// Runs step(get, put) on column j of B: for a fixed order on a copy in
+// locals (which cannot alias A, so the unrolled steps keep it in
+// registers), else on B itself.
+template <int64_t NC, class Step>
+inline void on_column(float* col, const Step& step) {
+  if constexpr (NC > 0) {
+    cf x[NC];
+    for (int64_t i = 0; i < NC; ++i) x[i] = load(col + 2 * i);
+    step([&](int64_t i) { return x[i - 1]; }, [&](int64_t i, cf v) { x[i - 1] = v; });
+    for (int64_t i = 0; i < NC; ++i) store(col + 2 * i, x[i]);
+  } else {
+    step([&](int64_t i) { return load(col + 2 * (i - 1)); },
+         [&](int64_t i, cf v) { store(col + 2 * (i - 1), v); });
+  }
+}
+
+// op(A) = A from order 8 on, by columns of the factors. NC > 0 fixes the
+// order at compile time (order 8, the one CGETRS passes), so that the loops
+// unroll.
+template <const policy& P, int64_t NC>
+void solve_n_looped(int64_t n_, int64_t nrhs, const float* a, int64_t lda, float* b,
                     int64_t ldb) {
   constexpr form F = n_form<P>();
-  for (int64_t j = 0; j < nrhs; ++j) {
-    float* col = b + 2 * j * ldb;
-    for (int64_t k = 1; k < n; ++k) {
-      const cf xk = load(col + 2 * (k - 1));
-      for (int64_t i = k + 1; i <= n; ++i)
-        store(col + 2 * (i - 1), sub(load(col + 2 * (i - 1)), prod<F>(load(at(a, lda, i, k)), xk)));
-    }
-  }
-  for (int64_t j = 0; j < nrhs; ++j) {
-    float* col = b + 2 * j * ldb;
-    for (int64_t k = n; k >= 1; --k) {
-      const cf xk = divide(load(col + 2 * (k - 1)), pivot_of(load(at(a, lda, k, k))));
-      store(col + 2 * (k - 1), xk);
-      for (int64_t i = 1; i < k; ++i)
-        store(col + 2 * (i - 1), sub(load(col + 2 * (i - 1)), prod<F>(load(at(a, lda, i, k)), xk)));
-    }
-  }
+  const int64_t n = NC > 0 ? NC : n_;
+  for (int64_t j = 0; j < nrhs; ++j)
+    on_column<NC>(b + 2 * j * ldb, [&](auto get, auto put) {
+#pragma GCC unroll 8
+      for (int64_t k = 1; k < n; ++k) {
+        const cf xk = get(k);
+#pragma GCC unroll 8
+        for (int64_t i = k + 1; i <= n; ++i)
+          put(i, sub(get(i), prod<F>(load(at(a, lda, i, k)), xk)));
+      }
+    });
+  for (int64_t j = 0; j < nrhs; ++j)
+    on_column<NC>(b + 2 * j * ldb, [&](auto get, auto put) {
+#pragma GCC unroll 8
+      for (int64_t k = n; k >= 1; --k) {
+        const cf xk = divide(get(k), pivot_of(load(at(a, lda, k, k))));
+        put(k, xk);
+#pragma GCC unroll 8
+        for (int64_t i = 1; i < k; ++i) put(i, sub(get(i), prod<F>(load(at(a, lda, i, k)), xk)));
+      }
+    });
 }
 
 template <bool Conj>
@@ -344,52 +386,65 @@ template <const policy& P, bool Conj, int N>
 void solve_t_fixed(int64_t nrhs, const float* a, int64_t lda, float* b, int64_t ldb) {
   cf f[N + 1][N + 1];
   pivot d[N + 1];
+#pragma GCC unroll 8
   for (int i = 1; i <= N; ++i) {
+#pragma GCC unroll 8
     for (int k = 1; k < i; ++k) f[i][k] = op<Conj>(load(at(a, lda, k, i)));
     d[i] = pivot_of(op<Conj>(load(at(a, lda, i, i))));
   }
   for (int64_t j = 0; j < nrhs; ++j) {
     float* col = b + 2 * j * ldb;
     cf x[N + 1];
+#pragma GCC unroll 8
     for (int i = 1; i <= N; ++i) x[i] = load(col + 2 * (i - 1));
+#pragma GCC unroll 8
     for (int i = 1; i <= N; ++i) x[i] = divide(row_fixed<P, Conj>(x[i], i - 1, &f[i][1], &x[1]), d[i]);
+#pragma GCC unroll 8
     for (int i = 1; i <= N; ++i) store(col + 2 * (i - 1), x[i]);
   }
   // Row i of the second solve uses L(i+1 .. N, i), kept in f[i][0 .. N-i-1].
+#pragma GCC unroll 8
   for (int i = 1; i < N; ++i)
+#pragma GCC unroll 8
     for (int k = i + 1; k <= N; ++k) f[i][k - i - 1] = op<Conj>(load(at(a, lda, k, i)));
   for (int64_t j = 0; j < nrhs; ++j) {
     float* col = b + 2 * j * ldb;
     cf x[N + 1];
+#pragma GCC unroll 8
     for (int i = 1; i <= N; ++i) x[i] = load(col + 2 * (i - 1));
+#pragma GCC unroll 8
     for (int i = N - 1; i >= 1; --i) x[i] = row_fixed<P, Conj>(x[i], N - i, &f[i][0], &x[i + 1]);
+#pragma GCC unroll 8
     for (int i = 1; i < N; ++i) store(col + 2 * (i - 1), x[i]);
   }
 }
 
-template <const policy& P, bool Conj>
-void solve_t_looped(int64_t n, int64_t nrhs, const float* a, int64_t lda, float* b,
+template <const policy& P, bool Conj, int64_t NC>
+void solve_t_looped(int64_t n_, int64_t nrhs, const float* a, int64_t lda, float* b,
                     int64_t ldb) {
   constexpr form F = looped_form<P>();
-  for (int64_t j = 0; j < nrhs; ++j) {
-    float* col = b + 2 * j * ldb;
-    for (int64_t i = 1; i <= n; ++i) {
-      auto term = [&](int64_t t) {
-        return prod<F>(op<Conj>(load(at(a, lda, t + 1, i))), load(col + 2 * t));
-      };
-      const cf v = row_looped<P, Conj>(load(col + 2 * (i - 1)), i - 1, term);
-      store(col + 2 * (i - 1), divide(v, pivot_of(op<Conj>(load(at(a, lda, i, i))))));
-    }
-  }
-  for (int64_t j = 0; j < nrhs; ++j) {
-    float* col = b + 2 * j * ldb;
-    for (int64_t i = n - 1; i >= 1; --i) {
-      auto term = [&](int64_t t) {
-        return prod<F>(op<Conj>(load(at(a, lda, i + 1 + t, i))), load(col + 2 * (i + t)));
-      };
-      store(col + 2 * (i - 1), row_looped<P, Conj>(load(col + 2 * (i - 1)), n - i, term));
-    }
-  }
+  const int64_t n = NC > 0 ? NC : n_;
+  for (int64_t j = 0; j < nrhs; ++j)
+    on_column<NC>(b + 2 * j * ldb, [&](auto get, auto put) {
+#pragma GCC unroll 8
+      for (int64_t i = 1; i <= n; ++i) {
+        auto term = [&](int64_t t) {
+          return prod<F>(op<Conj>(load(at(a, lda, t + 1, i))), get(t + 1));
+        };
+        const cf v = row_looped<P, Conj>(get(i), i - 1, term);
+        put(i, divide(v, pivot_of(op<Conj>(load(at(a, lda, i, i))))));
+      }
+    });
+  for (int64_t j = 0; j < nrhs; ++j)
+    on_column<NC>(b + 2 * j * ldb, [&](auto get, auto put) {
+#pragma GCC unroll 8
+      for (int64_t i = n - 1; i >= 1; --i) {
+        auto term = [&](int64_t t) {
+          return prod<F>(op<Conj>(load(at(a, lda, i + 1 + t, i))), get(i + 1 + t));
+        };
+        put(i, row_looped<P, Conj>(get(i), n - i, term));
+      }
+    });
 }
 
 template <const policy& P, int N>
@@ -437,13 +492,21 @@ void solve(const char* trans, const int64_t* n_, const int64_t* nrhs_, const flo
     case 5: solve_fixed<P, 5>(c, nrhs, a, lda, b, ldb); break;
     case 6: solve_fixed<P, 6>(c, nrhs, a, lda, b, ldb); break;
     case 7: solve_fixed<P, 7>(c, nrhs, a, lda, b, ldb); break;
+    case 8:
+      if (c == 'N')
+        solve_n_looped<P, 8>(n, nrhs, a, lda, b, ldb);
+      else if (c == 'T')
+        solve_t_looped<P, false, 8>(n, nrhs, a, lda, b, ldb);
+      else
+        solve_t_looped<P, true, 8>(n, nrhs, a, lda, b, ldb);
+      break;
     default:
       if (c == 'N')
-        solve_n_looped<P>(n, nrhs, a, lda, b, ldb);
+        solve_n_looped<P, 0>(n, nrhs, a, lda, b, ldb);
       else if (c == 'T')
-        solve_t_looped<P, false>(n, nrhs, a, lda, b, ldb);
+        solve_t_looped<P, false, 0>(n, nrhs, a, lda, b, ldb);
       else
-        solve_t_looped<P, true>(n, nrhs, a, lda, b, ldb);
+        solve_t_looped<P, true, 0>(n, nrhs, a, lda, b, ldb);
   }
   if (c != 'N') interchange(b, ldb, n, nrhs, ipiv, false);
 }
