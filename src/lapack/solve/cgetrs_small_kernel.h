@@ -192,6 +192,7 @@ __attribute__((always_inline)) inline cf row_looped(cf v, int64_t m, const Term&
     if (m >= 8) {
       const int64_t q = m / 8 * 8;
       cf e = acc, o = zero;
+#pragma GCC unroll 8
       for (; j < q; j += 2) {
         e = sub(e, term(j));
         o = sub(o, term(j + 1));
@@ -201,6 +202,7 @@ __attribute__((always_inline)) inline cf row_looped(cf v, int64_t m, const Term&
     if (m - j >= 2) {
       const int64_t end = j + (m - j) / 2 * 2;
       cf e = acc, o = zero;
+#pragma GCC unroll 8
       for (; j < end; j += 2) {
         e = sub(e, term(j));
         o = sub(o, term(j + 1));
@@ -214,24 +216,31 @@ __attribute__((always_inline)) inline cf row_looped(cf v, int64_t m, const Term&
     // whole groups of eight, then the rest goes one at a time.
     if (m < 8) {
       cf acc = v;
+#pragma GCC unroll 8
       for (int64_t j = 0; j < m; ++j) acc = sub(acc, term(j));
       return acc;
     }
     cf p[4] = {v, zero, zero, zero};
     const int64_t groups = m / 8 * 8;
     if (!Conj) {
+#pragma GCC unroll 8
       for (int64_t j = 0; j < groups; j += 8)
+#pragma GCC unroll 8
         for (int r = 0; r < 4; ++r) p[r] = sub(sub(p[r], term(j + r)), term(j + 4 + r));
     } else {
       cf s[4] = {zero, zero, zero, zero};
+#pragma GCC unroll 8
       for (int64_t j = 0; j < groups; j += 8)
+#pragma GCC unroll 8
         for (int r = 0; r < 4; ++r) {
           p[r] = sub(p[r], term(j + r));
           s[r] = sub(s[r], term(j + 4 + r));
         }
+#pragma GCC unroll 8
       for (int r = 0; r < 4; ++r) p[r] = add(p[r], s[r]);
     }
     cf acc = add(add(p[0], p[2]), add(p[1], p[3]));
+#pragma GCC unroll 8
     for (int64_t j = groups; j < m; ++j) acc = sub(acc, term(j));
     return acc;
   } else {
@@ -244,17 +253,23 @@ __attribute__((always_inline)) inline cf row_looped(cf v, int64_t m, const Term&
     const bool two = m >= 16 && (Conj || g == grouping::avx512_tkr);
     if (two) {
       cf h[8] = {zero, zero, zero, zero, zero, zero, zero, zero};
+#pragma GCC unroll 8
       for (; m - j >= 16; j += 16)
+#pragma GCC unroll 8
         for (int r = 0; r < 8; ++r) {
           l[r] = sub(l[r], term(j + r));
           h[r] = sub(h[r], term(j + 8 + r));
         }
       if (g == grouping::avx512)
+#pragma GCC unroll 8
         for (int r = 0; r < 8; ++r) l[r] = add(l[r], h[r]);
+#pragma GCC unroll 8
       for (; j < m; ++j) l[j % 8] = sub(l[j % 8], term(j));
       if (g == grouping::avx512_tkr)
+#pragma GCC unroll 8
         for (int r = 0; r < 8; ++r) l[r] = add(l[r], h[r]);
     } else {
+#pragma GCC unroll 8
       for (; j < m; ++j) l[j % 8] = sub(l[j % 8], term(j));
     }
     return add(fold8(l), v);
