@@ -168,31 +168,57 @@ void export_rounds() {
   export_round(C, 100, 250, ++seed);  // blocks of 2
 }
 
+// The order-2 factors whose inverse shows the target's kernel: A(1,1) of the
+// inverse rounds differently with separate and fused products.
+void order_two_witness() {
+  const int n = 2, ipiv[2] = {1, 2}, lwork = 2;
+  int info = -9;
+  double d[4] = {0.1, 5, 0.1, 1.5}, dw[2];
+  float s[4] = {0.1f, 5, 0.1f, 1.5f}, sw[2];
+  dgetri_(&n, d, &n, ipiv, dw, &lwork, &info);
+  sgetri_(&n, s, &n, ipiv, sw, &lwork, &info);
+  std::printf("%.17g %.17g %.17g %.17g / %.9g %.9g %.9g %.9g", d[0], d[2], d[1], d[3],
+              static_cast<double>(s[0]), static_cast<double>(s[2]), static_cast<double>(s[1]),
+              static_cast<double>(s[3]));
+}
+
 // The whole road through the exports on every CPU target (each in a fresh
 // child: the CPU type is fixed once per process), then in the reproducible
-// mode.
+// mode, which keeps the def and mc small kernels.
 TEST(GeneralInverse, ExportsOnEveryTargetAndReproducible) {
+  const std::string separate =
+      "13.333333333333332 -0.66666666666666663 -3.333333333333333 0.66666666666666663 / "
+      "13.333334 -0.666666687 -3.33333349 0.666666687";
+  const std::string fused =
+      "13.333333333333334 -0.66666666666666663 -3.333333333333333 0.66666666666666663 / "
+      "13.333333 -0.666666687 -3.33333349 0.666666687";
   struct target_case {
     qvn_test::target t;
-    const char* level;
+    qvn_test::env_list env;
+    const std::string* witness;
   };
   const target_case targets[] = {
-      {qvn_test::target::def, "0"},  {qvn_test::target::mc, "2"},
-      {qvn_test::target::mc3, "3"},  {qvn_test::target::avx, "4"},
-      {qvn_test::target::avx2, "5"}, {qvn_test::target::avx512_tkr, "8"},
-      {qvn_test::target::avx512, "7"},
+      {qvn_test::target::def, {{"QVN_DEBUG_CPU_TYPE", "0"}}, &separate},
+      {qvn_test::target::mc, {{"QVN_DEBUG_CPU_TYPE", "2"}}, &separate},
+      {qvn_test::target::mc3, {{"QVN_DEBUG_CPU_TYPE", "3"}}, &separate},
+      {qvn_test::target::avx, {{"QVN_DEBUG_CPU_TYPE", "4"}}, &separate},
+      {qvn_test::target::avx2, {{"QVN_DEBUG_CPU_TYPE", "5"}}, &fused},
+      {qvn_test::target::avx512_tkr, {{"QVN_DEBUG_CPU_TYPE", "8"}}, &fused},
+      {qvn_test::target::avx512, {{"QVN_DEBUG_CPU_TYPE", "7"}}, &fused},
+      {qvn_test::target::cbwr, {{"QVN_DEBUG_CPU_TYPE", "0"}, {"QVN_CBWR", "COMPATIBLE"}}, &separate},
+      {qvn_test::target::cbwr, {{"QVN_DEBUG_CPU_TYPE", "2"}, {"QVN_CBWR", "COMPATIBLE"}}, &separate},
   };
   for (const target_case& tc : targets) {
-    if (!qvn_test::can_run_case(tc.t, "GETRI on", qvn_test::target_name(tc.t))) continue;
-    const auto r = qvn_test::run_in_child(export_rounds, {{"QVN_DEBUG_CPU_TYPE", tc.level}});
-    EXPECT_EQ(r.exit_code, 0) << qvn_test::target_name(tc.t);
-    EXPECT_EQ(r.out, "") << qvn_test::target_name(tc.t);
-  }
-  for (const char* level : {"0", "2"}) {
+    const std::string what = std::string(qvn_test::target_name(tc.t)) + " " + tc.env[0].second;
+    if (!qvn_test::can_run_case(tc.t, "GETRI on", what.c_str())) continue;
     const auto r = qvn_test::run_in_child(
-        export_rounds, {{"QVN_DEBUG_CPU_TYPE", level}, {"QVN_CBWR", "COMPATIBLE"}});
-    EXPECT_EQ(r.exit_code, 0) << "reproducible, CPU type " << level;
-    EXPECT_EQ(r.out, "") << "reproducible, CPU type " << level;
+        [] {
+          export_rounds();
+          order_two_witness();
+        },
+        tc.env);
+    EXPECT_EQ(r.exit_code, 0) << what;
+    EXPECT_EQ(r.out, *tc.witness) << what;
   }
 }
 
