@@ -17,6 +17,7 @@
 #include "lapack/lu/lu.h"
 #include "qvn_custom_lumora.h"
 #include "support/child.h"
+#include "support/guard_pages.h"
 #include "support/sanitized.h"
 #include "support/targets.h"
 
@@ -279,6 +280,35 @@ TEST(GeneralInverse, ShortWorkspaceShrinksTheBlockAndReportsTheOptimum) {
     EXPECT_EQ(invert_and_check(C, c.n, c.lwork, ++seed, &w1[2]), "") << "C n=" << c.n;
     for (double w : w1) EXPECT_EQ(w, c.work1) << "n=" << c.n << " lwork=" << c.lwork;
   }
+}
+
+// A and WORK flush against no-access pages (WORK exactly LWORK elements, at
+// either end): the solves stay inside their operands whatever the block.
+template <class T, int W>
+void check_bounds(const prec<T, W>& p, int64_t lwork, bool work_at_end) {
+  int64_t n = 100;
+  matrix<T, W> f(n, n);
+  inv_test::fill_random(&f, 11);
+  std::vector<int64_t> ipiv(static_cast<size_t>(n));
+  int64_t info = -9;
+  p.getrf(&n, &n, f.data(), &f.ld, ipiv.data(), &info);
+  ASSERT_EQ(info, 0);
+  qvn_test::guard_pages ga(f.v.size() * sizeof(T)), gw(static_cast<size_t>(lwork) * W * sizeof(T));
+  ASSERT_TRUE(ga.map && gw.map);
+  T* a = ga.ending<T>(f.v.size());
+  T* work = work_at_end ? gw.ending<T>(static_cast<size_t>(lwork) * W) : gw.starting<T>();
+  std::memcpy(a, f.v.data(), f.v.size() * sizeof(T));
+  p.getri(&n, a, &n, ipiv.data(), work, &lwork, &info);
+  EXPECT_EQ(info, 0) << p.name << " lwork=" << lwork;
+}
+
+TEST(GeneralInverse, StaysInsideItsOperands) {
+  for (bool at_end : {true, false})
+    for (int64_t lwork : {100, 250, 6400}) {
+      check_bounds(D, lwork, at_end);
+      check_bounds(S, lwork, at_end);
+      check_bounds(C, lwork, at_end);
+    }
 }
 
 // The factors of a random matrix with U(k,k) set to (re, im); identity pivots.
