@@ -1,0 +1,5 @@
+// The def target's small-matrix complex Cholesky kernel: baseline arithmetic
+// (SSE2), no fused operation; the loops carry the diagonal's imaginary sum.
+#include "lapack/chol/cpotrf_small_kernel.h"
+
+QVN_CPOTRF_SMALL_VARIANT(cpotrf_small_def, cchol_small::baseline())
