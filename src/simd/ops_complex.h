@@ -11,6 +11,8 @@
 //   store_c1(p, v), store_c2(p, q, v)   the low half to p (and the high to q)
 //   cmul_split(u, v)  u split: (fma(ur, vr, -rnd(ui*vi)), fma(ur, vi,
 //                     rnd(ui*vr))); has_fma targets only
+//   broadcast_c<V>(p) the complex single at p (8 bytes, any address) in
+//                     every element of V (f32x4, f32x8, f32x16)
 //
 // Same rules as simd.h: per-target copies inside QVN_TARGET_NS, each
 // operation guarded by the compiler's ISA macro, fusion only where written.
@@ -99,6 +101,31 @@ QVN_SIMD_INLINE f32x16 add_masked(f32x16 acc, f32x16 b, __mmask16 k) {
 }
 QVN_SIMD_INLINE f64x8 add_masked(f64x8 acc, f64x8 b, __mmask8 k) {
   return {_mm512_mask_add_pd(acc.v, k, acc.v, b.v)};
+}
+#endif
+
+template <class V> V broadcast_c(const float* p);
+// One 8-byte move broadcast as a double: movddup / vbroadcastsd.
+template <>
+QVN_SIMD_INLINE f32x4 broadcast_c<f32x4>(const float* p) {
+  double d;
+  __builtin_memcpy(&d, p, 8);
+  return {_mm_castpd_ps(_mm_set1_pd(d))};
+}
+#ifdef __AVX__
+template <>
+QVN_SIMD_INLINE f32x8 broadcast_c<f32x8>(const float* p) {
+  double d;
+  __builtin_memcpy(&d, p, 8);
+  return {_mm256_castpd_ps(_mm256_set1_pd(d))};
+}
+#endif
+#ifdef __AVX512F__
+template <>
+QVN_SIMD_INLINE f32x16 broadcast_c<f32x16>(const float* p) {
+  double d;
+  __builtin_memcpy(&d, p, 8);
+  return {_mm512_castpd_ps(_mm512_set1_pd(d))};
 }
 #endif
 
