@@ -120,27 +120,6 @@ inline cf div_single(cf x, cf p) {
 template <class V>
 constexpr int64_t per_vec = V::lanes / 2;
 
-// The first c (< per_vec) elements at p, the other lanes 0; nothing past
-// them is read or written.
-template <class V>
-QVN_SIMD_INLINE V load_tail(const float* p, int64_t c) {
-  if constexpr (V::lanes == 4) {
-    (void)c;
-    return simd::load_c1(p);
-  } else {
-    return simd::load_partial<V>(p, 2 * c);
-  }
-}
-template <class V>
-QVN_SIMD_INLINE void store_tail(float* p, V v, int64_t c) {
-  if constexpr (V::lanes == 4) {
-    (void)c;
-    simd::store_c1(p, v);
-  } else {
-    simd::store_partial(p, v, 2 * c);
-  }
-}
-
 // x*b for the elements x of a vector (the leading factor, given split as
 // xre = its real parts in both lanes, xim = its imaginary parts) and one
 // complex b, given as b = (b.re, b.im) and bs = (b.im, b.re) pairs.
@@ -166,69 +145,98 @@ inline void scale_by(float* x, int64_t cnt, cf r) {
     simd::storeu(x + 2 * i, cprod<P>(simd::dup_re(v), simd::dup_im(v), b, bs));
   }
   if (i < cnt) {
-    const V v = load_tail<V>(x + 2 * i, cnt - i);
-    store_tail(x + 2 * i, cprod<P>(simd::dup_re(v), simd::dup_im(v), b, bs), cnt - i);
+    const V v = simd::load_cn<V>(x + 2 * i, cnt - i);
+    simd::store_cn(x + 2 * i, cprod<P>(simd::dup_re(v), simd::dup_im(v), b, bs), cnt - i);
   }
 }
 
 // One group of rows of the trailing update: NV vectors of multipliers from
-// l (the last holding `tail` elements when Tail) are split once and kept in
-// registers; for each of the ncols columns, a(i, j) -= l(i) * u(j), u(j)
-// being the pivot-row element of that column. col2 is the column stride in
-// floats.
-template <class P, int NV, bool Tail>
-inline void update_rows(float* a, const float* l, const float* u, int64_t col2, int64_t ncols,
-                        int64_t tail) {
+// l (first scaled in place by *r when r is given: the multipliers of this
+// step then never make a round trip through memory) are split once and kept
+// in registers; for each of the ncols columns,
+// a(i, j) -= l(i) * u(j), u(j) being the pivot-row element of that column.
+// The last vector holds T elements when T > 0 (a constant, so its moves are
+// fixed), `tail` elements when T < 0 (the 512-bit lane masks), and is whole
+// when T = 0. col2 is the column stride in floats.
+template <class P, int NV, int T>
+inline void update_rows(float* a, float* l, const float* u, int64_t col2, int64_t ncols, int64_t tail,
+                        const cf* r) {
   using V = typename P::V;
   constexpr int64_t w = 2 * per_vec<V>;
+  const int64_t c = T > 0 ? T : tail;
   V xre[NV], xim[NV];
   for (int b = 0; b < NV; ++b) {
-    const V x = (Tail && b == NV - 1) ? load_tail<V>(l + w * b, tail) : simd::loadu<V>(l + w * b);
+    const bool part = T != 0 && b == NV - 1;
+    V x = part ? simd::load_cn<V>(l + w * b, c) : simd::loadu<V>(l + w * b);
+    if (r) {
+      x = cprod<P>(simd::dup_re(x), simd::dup_im(x), simd::broadcast_pair<V>(r->re, r->im),
+                   simd::broadcast_pair<V>(r->im, r->re));
+      if (part) {
+        simd::store_cn(l + w * b, x, c);
+      } else {
+        simd::storeu(l + w * b, x);
+      }
+    }
     xre[b] = simd::dup_re(x);
     xim[b] = simd::dup_im(x);
   }
   for (int64_t j = 0; j < ncols; ++j) {
-    float* c = a + j * col2;
+    float* y = a + j * col2;
     const V ub = simd::broadcast_c<V>(u + j * col2);
     const V us = simd::swap_pairs(ub);
     for (int b = 0; b < NV; ++b) {
-      if (Tail && b == NV - 1) {
-        const V y = load_tail<V>(c + w * b, tail);
-        store_tail(c + w * b, simd::sub(y, cprod<P>(xre[b], xim[b], ub, us)), tail);
+      if (T != 0 && b == NV - 1) {
+        const V v = simd::load_cn<V>(y + w * b, c);
+        simd::store_cn(y + w * b, simd::sub(v, cprod<P>(xre[b], xim[b], ub, us)), c);
       } else {
-        const V y = simd::loadu<V>(c + w * b);
-        simd::storeu(c + w * b, simd::sub(y, cprod<P>(xre[b], xim[b], ub, us)));
+        const V v = simd::loadu<V>(y + w * b);
+        simd::storeu(y + w * b, simd::sub(v, cprod<P>(xre[b], xim[b], ub, us)));
       }
     }
   }
 }
 
+// A group ending in a partial vector of t elements: on 512-bit targets one
+// masked instance, elsewhere one instance per count.
+template <class P, int NV, int T>
+inline void update_tail(int64_t t, float* a, float* l, const float* u, int64_t col2, int64_t ncols,
+                        const cf* r) {
+  using V = typename P::V;
+  if constexpr (V::lanes == 16) {
+    update_rows<P, NV, -1>(a, l, u, col2, ncols, t, r);
+  } else if constexpr (T < per_vec<V>) {
+    if (t != T) return update_tail<P, NV, T + 1>(t, a, l, u, col2, ncols, r);
+    update_rows<P, NV, T>(a, l, u, col2, ncols, t, r);
+  }
+}
+
 // The rows left after the whole groups: F whole vectors and a tail of t.
 template <class P, int F>
-inline void update_rest(int64_t f, int64_t t, float* a, const float* l, const float* u, int64_t col2,
-                        int64_t ncols) {
+inline void update_rest(int64_t f, int64_t t, float* a, float* l, const float* u, int64_t col2,
+                        int64_t ncols, const cf* r) {
   if constexpr (F < P::group) {
-    if (f != F) return update_rest<P, F + 1>(f, t, a, l, u, col2, ncols);
+    if (f != F) return update_rest<P, F + 1>(f, t, a, l, u, col2, ncols, r);
     if (t > 0) {
-      update_rows<P, F + 1, true>(a, l, u, col2, ncols, t);
+      update_tail<P, F + 1, 1>(t, a, l, u, col2, ncols, r);
     } else if constexpr (F > 0) {
-      update_rows<P, F, false>(a, l, u, col2, ncols, 0);
+      update_rows<P, F, 0>(a, l, u, col2, ncols, 0, r);
     }
   }
 }
 
-// Step k's update: rows k+1..M-1 of columns k+1..N-1. lk points at A(k+1, k).
+// Step k's update: rows k+1..M-1 of columns k+1..N-1 (ncols > 0), the
+// multipliers first scaled by *r when r is given. lk points at A(k+1, k).
 template <class P>
-inline void update(float* lk, int64_t col2, int64_t cnt, int64_t ncols) {
+inline void update(float* lk, int64_t col2, int64_t cnt, int64_t ncols, const cf* r) {
   using V = typename P::V;
   constexpr int64_t h = per_vec<V>;
   constexpr int64_t gh = P::group * h;
   float* a = lk + col2;
   const float* u = a - 2;
   int64_t i = 0;
-  for (; i + gh <= cnt; i += gh) update_rows<P, P::group, false>(a + 2 * i, lk + 2 * i, u, col2, ncols, 0);
+  for (; i + gh <= cnt; i += gh) update_rows<P, P::group, 0>(a + 2 * i, lk + 2 * i, u, col2, ncols, 0, r);
   const int64_t rest = cnt - i;
-  update_rest<P, 0>(rest / h, rest % h, a + 2 * i, lk + 2 * i, u, col2, ncols);
+  update_rest<P, 0>(rest / h, rest % h, a + 2 * i, lk + 2 * i, u, col2, ncols, r);
 }
 
 // First row of k..M-1 of the column c with the largest measure, by strictly
@@ -275,7 +283,7 @@ inline int64_t pivot_row_vector(const float* col, int64_t k, int64_t m) {
   };
   int64_t i = k + 1;
   for (; i + h <= m; i += h) look(simd::loadu<V>(col + 2 * i));
-  if (i < m) look(load_tail<V>(col + 2 * i, m - i));
+  if (i < m) look(simd::load_cn<V>(col + 2 * i, m - i));
   alignas(64) float lb[V::lanes], lr[V::lanes];
   simd::to_lanes(lb, best);
   simd::to_lanes(lr, row);
@@ -306,6 +314,8 @@ inline void general(int64_t m_, int64_t n_, float* af, int64_t lda, int64_t* ipi
     cf* ck = a + k * lda;
     const int64_t p = Fixed ? pivot_row(ck, k, m) : pivot_row_vector<P>(af + k * col2, k, m);
     ipiv[k] = p + 1;
+    cf r;
+    bool by_recip = false;
     if (is_zero(ck[p])) {
       if (*info == 0) *info = k + 1;
     } else {
@@ -319,13 +329,19 @@ inline void general(int64_t m_, int64_t n_, float* af, int64_t lda, int64_t* ipi
       }
       const cf d = ck[k];
       if (sfmin < measure(d)) {
-        scale_by<P>(af + k * col2 + 2 * (k + 1), m - k - 1, recip(d));
+        r = recip(d);
+        by_recip = true;
       } else {
         for (int64_t i = k + 1; i < m; ++i)
           ck[i] = (P::spdiv && !Fixed) ? div_single<P>(ck[i], d) : div_double(ck[i], d);
       }
     }
-    if (k + 1 < m && k + 1 < n) update<P>(af + k * col2 + 2 * (k + 1), col2, m - k - 1, n - k - 1);
+    float* lk = af + k * col2 + 2 * (k + 1);
+    if (k + 1 < m && k + 1 < n) {
+      update<P>(lk, col2, m - k - 1, n - k - 1, by_recip ? &r : nullptr);
+    } else if (by_recip) {
+      scale_by<P>(lk, m - k - 1, r);
+    }
   }
 }
 
