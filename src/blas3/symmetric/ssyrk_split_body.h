@@ -14,6 +14,7 @@
 #include "blas3/symmetric/symmetric.h"
 #include "runtime/core.h"
 #include "runtime/target_ns.h"
+#include "simd/ops_wide.h"
 #include "simd/simd.h"
 
 QVN_TARGET_NS_BEGIN
@@ -267,34 +268,116 @@ void blocked(QVN_SYRK_PIECE_ARGS) {
 
 // ---- 4 x 4 direct kernel -------------------------------------------------------------------
 
-// S over t(l) = x(l)*y(l), l = 0 .. k-1 (x, y strided by inc): t(0) taken
-// apart as the start of lane 0, then blocks of W from l = 1 + peel (the
-// peeled products added to t(0) first), lanes folded, the rest in order;
-// sequential when fewer than peel + W values follow t(0).
-template <int W>
-inline float small_sum(const float *x, const float *y, int64_t inc, int64_t k, int64_t peel,
-                       bool sequential) {
-  auto t = [&](int64_t l) { return x[l * inc] * y[l * inc]; };
-  float s = t(0);
-  if (sequential || k - 1 < peel + W) {
-    for (int64_t l = 1; l < k; ++l) s = s + t(l);
-    return s;
+// The ten sums S(i, j), i <= j, of a 4-column block over t(l) = x_i(l)*x_j(l)
+// (x_i row i of A for trans N, column i for trans T), into s[i][j].
+
+// In order, ((t(0) + t(1)) + t(2)) + ..., for every sum. Trans N: lane i of
+// sum vector j takes A(i, l)*A(j, l) for l = 0, 1, ..., so the sixteen sums
+// of the block run side by side, each in sequence.
+inline void small_sums_seq(bool notrans, const float *a, int64_t lda, int64_t k,
+                           float s[4][4]) {
+  using simd::f32x4;
+  if (!notrans) {
+    for (int64_t j = 0; j < 4; ++j)
+      for (int64_t i = 0; i <= j; ++i) {
+        const float *x = a + i * lda, *y = a + j * lda;
+        float t = x[0] * y[0];
+        for (int64_t l = 1; l < k; ++l) t = t + x[l] * y[l];
+        s[i][j] = t;
+      }
+    return;
   }
-  for (int64_t l = 1; l <= peel; ++l) s = s + t(l);
-  float lane[W] = {};
-  lane[0] = s;
+  f32x4 col = simd::loadu<f32x4>(a);
+  f32x4 acc[4];
+  for (int j = 0; j < 4; ++j) acc[j] = simd::mul(col, simd::broadcast<f32x4>(a[j]));
+  for (int64_t l = 1; l < k; ++l) {
+    const float *al = a + l * lda;
+    col = simd::loadu<f32x4>(al);
+    for (int j = 0; j < 4; ++j)
+      acc[j] = simd::add(acc[j], simd::mul(col, simd::broadcast<f32x4>(al[j])));
+  }
+  for (int j = 0; j < 4; ++j) {
+    alignas(16) float r[4];
+    simd::store(r, acc[j]);
+    for (int i = 0; i <= j; ++i) s[i][j] = r[i];
+  }
+}
+
+// Operand rows 0 .. 3 at l .. l + W - 1 into x[0 .. 3]: for trans N four (or
+// eight) columns of A transposed, for trans T straight from the columns.
+template <class V>
+QVN_SIMD_INLINE void small_rows(bool notrans, const float *a, int64_t lda, int64_t l, V x[4]);
+template <>
+QVN_SIMD_INLINE void small_rows(bool notrans, const float *a, int64_t lda, int64_t l,
+                                simd::f32x4 x[4]) {
+  using simd::f32x4;
+  if (notrans) {
+    for (int q = 0; q < 4; ++q) x[q] = simd::loadu<f32x4>(a + (l + q) * lda);
+    simd::transpose4(x[0], x[1], x[2], x[3]);
+  } else {
+    for (int i = 0; i < 4; ++i) x[i] = simd::loadu<f32x4>(a + l + i * lda);
+  }
+}
+#ifdef __AVX__
+template <>
+QVN_SIMD_INLINE void small_rows(bool notrans, const float *a, int64_t lda, int64_t l,
+                                simd::f32x8 x[4]) {
+  using simd::f32x4;
+  using simd::f32x8;
+  if (notrans) {
+    f32x4 lo[4], hi[4];
+    small_rows<f32x4>(true, a, lda, l, lo);
+    small_rows<f32x4>(true, a, lda, l + 4, hi);
+    for (int i = 0; i < 4; ++i) x[i] = simd::join_halves(lo[i], hi[i]);
+  } else {
+    for (int i = 0; i < 4; ++i) x[i] = simd::loadu<f32x8>(a + l + i * lda);
+  }
+}
+#endif
+
+// t(0), with the peeled products l = 1 .. peel added to it in order, starts
+// lane 0; blocks of W from l = 1 + peel give l = 1 + peel + W*m + q to lane
+// q; the lanes folded l with l + W/2 down to one; the rest added in order.
+// The caller has checked that at least peel + W values follow t(0).
+template <class V>
+QVN_SIMD_INLINE void small_sums_lanes(bool notrans, const float *a, int64_t lda, int64_t k,
+                                      int64_t peel, float s[4][4]) {
+  constexpr int W = V::lanes;
+  const int64_t inc = notrans ? lda : 1, step = notrans ? 1 : lda;
+  auto x = [&](int64_t i, int64_t l) { return a[i * step + l * inc]; };
+  V acc[10];
+  int idx = 0;
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i <= j; ++i, ++idx) {
+      float t = x(i, 0) * x(j, 0);
+      for (int64_t l = 1; l <= peel; ++l) t = t + x(i, l) * x(j, l);
+      alignas(32) float lane[W] = {};
+      lane[0] = t;
+      acc[idx] = simd::load<V>(lane);
+    }
   const int64_t blocks = (k - 1 - peel) / W;
   int64_t l = 1 + peel;
-  for (int64_t m = 0; m < blocks; ++m, l += W)
-    for (int q = 0; q < W; ++q) lane[q] = lane[q] + t(l + q);
-  float r;
-  if constexpr (W == 4) {
-    r = (lane[0] + lane[2]) + (lane[1] + lane[3]);
-  } else {
-    r = ((lane[0] + lane[4]) + (lane[2] + lane[6])) + ((lane[1] + lane[5]) + (lane[3] + lane[7]));
+  for (int64_t m = 0; m < blocks; ++m, l += W) {
+    V r[4];
+    small_rows<V>(notrans, a, lda, l, r);
+    acc[0] = simd::add(acc[0], simd::mul(r[0], r[0]));
+    acc[1] = simd::add(acc[1], simd::mul(r[0], r[1]));
+    acc[2] = simd::add(acc[2], simd::mul(r[1], r[1]));
+    acc[3] = simd::add(acc[3], simd::mul(r[0], r[2]));
+    acc[4] = simd::add(acc[4], simd::mul(r[1], r[2]));
+    acc[5] = simd::add(acc[5], simd::mul(r[2], r[2]));
+    acc[6] = simd::add(acc[6], simd::mul(r[0], r[3]));
+    acc[7] = simd::add(acc[7], simd::mul(r[1], r[3]));
+    acc[8] = simd::add(acc[8], simd::mul(r[2], r[3]));
+    acc[9] = simd::add(acc[9], simd::mul(r[3], r[3]));
   }
-  for (; l < k; ++l) r = r + t(l);
-  return r;
+  idx = 0;
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i <= j; ++i, ++idx) {
+      float t = simd::hsum<simd::hs_halves>(acc[idx]);
+      for (int64_t r = l; r < k; ++r) t = t + x(i, r) * x(j, r);
+      s[i][j] = t;
+    }
 }
 
 template <class P>
@@ -322,17 +405,20 @@ void small(QVN_SYRK_PIECE_ARGS) {
       else peel = static_cast<int64_t>((16 - addr % 16) % 16 / 4);
     }
   }
+  using V = typename simd::native::vf;
+  static_assert(V::lanes == P::lanes, "the direct kernel's lanes are the target's widest vector");
+  float s[4][4];
+  if (sequential || kk - 1 < peel + P::lanes) small_sums_seq(notrans, a, ld_a, kk, s);
+  else small_sums_lanes<V>(notrans, a, ld_a, kk, peel, s);
   for (int64_t j = 0; j < 4; ++j) {
     const int64_t i0 = upper ? 0 : j, i1 = upper ? j + 1 : 4;
     for (int64_t i = i0; i < i1; ++i) {
-      const float *x = notrans ? a + i : a + i * ld_a;
-      const float *y = notrans ? a + j : a + j * ld_a;
-      const float s = small_sum<P::lanes>(x, y, notrans ? ld_a : 1, kk, peel, sequential);
+      const float sum = i <= j ? s[i][j] : s[j][i];
       float &e = c[i + j * ld_c];
-      if (be != 0.0f && be != 1.0f) e = e * be + s * al;
-      else if (be == 1.0f && al == -1.0f) e = e - s;
-      else if (be == 1.0f) e = s * al + e;
-      else e = s * al;
+      if (be != 0.0f && be != 1.0f) e = e * be + sum * al;
+      else if (be == 1.0f && al == -1.0f) e = e - sum;
+      else if (be == 1.0f) e = sum * al + e;
+      else e = sum * al;
     }
   }
 }
