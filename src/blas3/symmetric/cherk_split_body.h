@@ -14,8 +14,7 @@
 #include "blas3/framework/level3.h"
 #include "blas3/symmetric/symmetric.h"
 #include "runtime/target_ns.h"
-#include "simd/ops_complex.h"
-#include "simd/ops_wide.h"
+#include "blas3/symmetric/herk_sums.h"
 #include "simd/simd.h"
 
 QVN_TARGET_NS_BEGIN
@@ -83,108 +82,6 @@ void split(QVN_SYRK_PIECE_ARGS) {
 // ---- the direct kernel ---------------------------------------------------------------------
 
 constexpr int64_t kTile = 16, kChunk = 48;
-
-// A summation form of a chunk: G vector accumulators, a step taking G runs
-// of lanes/2 consecutive products (accumulator g the g-th run), over the
-// first B*floor((L - start)/B) products after the start; the accumulators
-// folded g with g + G/2 down to one, then its complex lanes halves down to
-// one. Then the products left: Pairs, one more E/O pass (E from the sum, O
-// from 0) over the pairs left and a last single product; otherwise one by
-// one. Every product and sum rounded on its own.
-template <int G_, int B_, bool Pairs_>
-struct form {
-  static constexpr int G = G_, B = B_;
-  static constexpr bool pairs = Pairs_;
-};
-// The mc3 and mc kernels (two complex lanes): E/O in blocks of eight (trans
-// N, trans C lower), eight real lanes (trans C upper diagonal), four complex
-// lanes (trans C upper off the diagonal).
-using form_eo = form<1, 8, true>;
-using form_real8 = form<4, 8, false>;
-using form_lanes4 = form<2, 4, false>;
-// The avx kernel (four complex lanes): four sums over steps of 8, eight
-// sums over steps of 8, eight plus eight over steps of 16.
-using form_steps8 = form<1, 8, false>;
-using form_lanes8 = form<2, 8, false>;
-using form_lanes16 = form<4, 16, false>;
-
-// conj(u)*v lane-wise for the complex lanes of v, given ure = dup_re(u) and
-// uim = flip_im(dup_im(u)): (ur*vr + ui*vi, ur*vi + (-ui)*vr), which rounds
-// exactly as ur*vi - ui*vr.
-template <class V>
-QVN_SIMD_INLINE V cterm(V ure, V uim, V v) {
-  return simd::add(simd::mul(ure, v), simd::mul(uim, simd::swap_pairs(v)));
-}
-// One product in the low complex lane (the high lane 0).
-QVN_SIMD_INLINE simd::f32x4 cterm1(const float *u, const float *v) {
-  const simd::f32x4 uu = simd::load_c1(u);
-  return cterm(simd::dup_re(uu), simd::flip_im(simd::dup_im(uu)), simd::load_c1(v));
-}
-QVN_SIMD_INLINE simd::f32x4 to_pair(simd::f32x4 v) { return v; }
-QVN_SIMD_INLINE simd::f32x4 in_lane0(simd::f32x4 v, simd::f32x4) { return v; }
-#ifdef __AVX__
-QVN_SIMD_INLINE simd::f32x4 to_pair(simd::f32x8 v) {
-  return simd::add(simd::low_half(v), simd::high_half(v));
-}
-QVN_SIMD_INLINE simd::f32x8 in_lane0(simd::f32x4 v, simd::f32x8) {
-  return simd::join_halves(v, simd::zero<simd::f32x4>());
-}
-#endif
-
-// The chunk sums of NE elements sharing the conjugated operand u (a row of
-// L complex values) against the rows v[e]. start 1: t_0 alone is the start
-// of lane 0 and the blocks begin at position 1; seq: all products one by
-// one from t_0. Each sum lands in the low complex lane of out[e].
-template <class V, class F, int NE>
-QVN_SIMD_INLINE void chunk_sums(const float *u, const float *const *v, int64_t L, int64_t start,
-                                bool seq, simd::f32x4 *out) {
-  using simd::f32x4;
-  constexpr int VC = V::lanes / 2;
-  int64_t p = 0;
-  if (seq) {
-    for (int e = 0; e < NE; ++e) out[e] = cterm1(u, v[e]);
-    p = 1;
-  } else {
-    p = start;
-    const int64_t end = p + (L - p) / F::B * F::B;
-    if (end > p) {
-      V acc[NE][F::G];
-      for (int e = 0; e < NE; ++e)
-        for (int g = 0; g < F::G; ++g) acc[e][g] = simd::zero<V>();
-      if (start)
-        for (int e = 0; e < NE; ++e) acc[e][0] = in_lane0(cterm1(u, v[e]), acc[e][0]);
-      for (; p < end; p += F::G * VC) {
-        for (int g = 0; g < F::G; ++g) {
-          const int64_t o = 2 * (p + g * VC);
-          const V uu = simd::loadu<V>(u + o);
-          const V ure = simd::dup_re(uu), uim = simd::flip_im(simd::dup_im(uu));
-          for (int e = 0; e < NE; ++e)
-            acc[e][g] = simd::add(acc[e][g], cterm(ure, uim, simd::loadu<V>(v[e] + o)));
-        }
-      }
-      for (int e = 0; e < NE; ++e) {
-        for (int w = F::G / 2; w >= 1; w /= 2)
-          for (int g = 0; g < w; ++g) acc[e][g] = simd::add(acc[e][g], acc[e][g + w]);
-        out[e] = simd::fold_pairs(to_pair(acc[e][0]));
-      }
-    } else {
-      for (int e = 0; e < NE; ++e) out[e] = start ? cterm1(u, v[e]) : simd::zero<f32x4>();
-    }
-    if (F::pairs && L - p >= 2) {
-      f32x4 acc[NE];
-      for (int e = 0; e < NE; ++e) acc[e] = out[e];  // (E, O) = (S, 0)
-      for (; p + 2 <= L; p += 2) {
-        const f32x4 uu = simd::loadu<f32x4>(u + 2 * p);
-        const f32x4 ure = simd::dup_re(uu), uim = simd::flip_im(simd::dup_im(uu));
-        for (int e = 0; e < NE; ++e)
-          acc[e] = simd::add(acc[e], cterm(ure, uim, simd::loadu<f32x4>(v[e] + 2 * p)));
-      }
-      for (int e = 0; e < NE; ++e) out[e] = simd::fold_pairs(acc[e]);
-    }
-  }
-  for (; p < L; ++p)
-    for (int e = 0; e < NE; ++e) out[e] = simd::add(out[e], cterm1(u + 2 * p, v[e] + 2 * p));
-}
 
 // The chunk [l0, l0 + L) of operand rows off .. off + nb - 1 into buf, row r
 // at buf + 2*kChunk*r: row off + r of A (elements lda apart) for trans N,
@@ -269,15 +166,15 @@ void small(QVN_SYRK_PIECE_ARGS) {
           int64_t start;
           bool seq;
           if constexpr (P::avx_sums) {
-            if (nt) chunk_sums<V, form_steps8, 1>(u, v1, L, 0, false, s);
-            else if (upper) chunk_sums<V, form_lanes16, 1>(u, v1, L, 0, false, s);
-            else chunk_sums<V, form_lanes8, 1>(u, v1, L, 0, false, s);
+            if (nt) herk_sums::chunk_sums<V, herk_sums::form_steps8, 1, true>(&u, v1, L, 0, false, s);
+            else if (upper) herk_sums::chunk_sums<V, herk_sums::form_lanes16, 1, true>(&u, v1, L, 0, false, s);
+            else herk_sums::chunk_sums<V, herk_sums::form_lanes8, 1, true>(&u, v1, L, 0, false, s);
           } else if (nt || !upper) {
             placement(sh, 8, &start, &seq);
-            chunk_sums<V, form_eo, 1>(u, v1, L, start, seq, s);
+            herk_sums::chunk_sums<V, herk_sums::form_eo, 1, true>(&u, v1, L, start, seq, s);
           } else {
             placement(sh, 8, &start, &seq);
-            chunk_sums<V, form_real8, 1>(u, v1, L, start, seq, s);
+            herk_sums::chunk_sums<V, herk_sums::form_real8, 1, true>(&u, v1, L, start, seq, s);
           }
           float *e = c + 2 * (off + sh + (off + sh) * ld_c);
           e[0] = al * _mm_cvtss_f32(s[0].v) + e[0];
@@ -299,16 +196,16 @@ void small(QVN_SYRK_PIECE_ARGS) {
           simd::f32x4 s[4];
           auto run = [&](auto fm) {
             using F = decltype(fm);
-            if (ne == 4) chunk_sums<V, F, 4>(u, v, L, st[0], sq[0], s);
-            else chunk_sums<V, F, 1>(u, v, L, st[0], sq[0], s);
+            if (ne == 4) herk_sums::chunk_sums<V, F, 4, true>(&u, v, L, st[0], sq[0], s);
+            else herk_sums::chunk_sums<V, F, 1, true>(&u, v, L, st[0], sq[0], s);
           };
           if constexpr (P::avx_sums) {
-            if (nt || !upper) run(form_steps8{});
-            else run(form_lanes8{});
+            if (nt || !upper) run(herk_sums::form_steps8{});
+            else run(herk_sums::form_lanes8{});
           } else if (nt || !upper) {
-            run(form_eo{});
+            run(herk_sums::form_eo{});
           } else {
-            run(form_lanes4{});
+            run(herk_sums::form_lanes4{});
           }
           for (int e = 0; e < ne; ++e) {
             const int64_t i = off + (nt ? q + e : sh), j = off + (nt ? sh : q + e);
