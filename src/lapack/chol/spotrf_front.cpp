@@ -12,9 +12,11 @@
 // front. Only what happens during this call decides what it does when no
 // session opens: the lock being busy or offload being off runs the host
 // path; when the status flags forbid the host fallback nothing is computed,
-// the thread status becomes -2 and INFO is set to -1001 (never 0).
-// INFO: 0, the first column whose pivot is not positive, -1002 when the
-// progress hook stopped the factorisation, or -1001 as above.
+// the thread status becomes -2 and INFO is set to -1002 (never 0): the same
+// code as a stopped factorisation, so every caller that tests for "below
+// -1000" knows that A holds no factor.
+// INFO: 0, the first column whose pivot is not positive, or -1002 when the
+// progress hook stopped the factorisation or nothing was computed.
 #include "lapack/chol/chol.h"
 #include "lapack/lapack.h"
 #include "offload/offload.h"
@@ -66,7 +68,7 @@ void spotrf_offload_front(const char* uplo, const int64_t* n, float* a, const in
     if (status != ao_status_host && status != ao_status_disabled) {
       if (ao_status_flags_get() & 1) {
         ao_thread_status_set(k_status_refused);
-        *info = -1001;
+        *info = -1002;
         return;
       }
       ao_thread_status_set(ao_status_host);
