@@ -11,6 +11,8 @@
 //   close); where all are clear, the factors within n*eps*growth when the
 //   condition number is small enough for that to mean something; else the
 //   export's own backward error |PA - LU| stays at n*eps*growth.
+// - xGETRI, on the reference's factors: INFO, and the inverse within
+//   n*eps*cond of the reference's.
 // - xGESV, xPOSV: INFO, the pivots as above, the export's own residual
 //   |B - AX| at n*eps*|A||X|, and the solutions within n*eps*cond of the
 //   reference's; B untouched when INFO > 0.
@@ -25,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -275,6 +278,8 @@ struct lu_case {
   std::vector<int> ref_piv;
   int ref_info;
   long double kappa;  // of a square input, else infinity
+  matrix ref_inv;     // square: the reference's xGETRI from its own factors
+  int ref_inv_info;
 };
 
 struct solve_case {
@@ -330,6 +335,14 @@ const std::vector<lu_case>& lu_cases() {
         (p == prec::s ? ref.sgetrf : p == prec::d ? ref.dgetrf : ref.cgetrf)(
             &c.m, &c.n, c.ref_f.data(), &c.ld, c.ref_piv.data(), &c.ref_info);
         c.kappa = s.m == s.n ? condition(c.a0) : std::numeric_limits<long double>::infinity();
+        if (s.m == s.n) {
+          c.ref_inv = c.ref_f;
+          const int lwork = 64 * s.n;
+          std::vector<double> work(static_cast<size_t>(lwork) * 2);
+          (p == prec::s ? ref.sgetri : p == prec::d ? ref.dgetri : ref.cgetri)(
+              &c.n, c.ref_inv.data(), &c.ld, c.ref_piv.data(), work.data(), &lwork,
+              &c.ref_inv_info);
+        }
         out.push_back(std::move(c));
       }
     return out;
@@ -442,6 +455,39 @@ void check_lu(const lu_case& c) {
   }
 }
 
+// xGETRI on the reference's factors: the same INFO (the first zero on U's
+// diagonal), nothing written beyond row N, and where A is well enough
+// conditioned, the inverse within n*eps*cond of the reference's.
+void check_inverse(const lu_case& c) {
+  if (c.m != c.n) return;
+  matrix a = c.ref_f;
+  const int lwork = 64 * std::max(c.n, 1);
+  std::vector<double> work(static_cast<size_t>(lwork) * 2);
+  int info = -7;
+  if (c.p == prec::s)
+    sgetri_(&c.n, a.f.data(), &c.ld, c.ref_piv.data(), reinterpret_cast<float*>(work.data()), &lwork, &info);
+  if (c.p == prec::d) dgetri_(&c.n, a.d.data(), &c.ld, c.ref_piv.data(), work.data(), &lwork, &info);
+  if (c.p == prec::c) cgetri_(&c.n, a.f.data(), &c.ld, c.ref_piv.data(), work.data(), &lwork, &info);
+  const std::string what = std::string("xGETRI ") + describe(c.p, c.k, c.m, c.n, c.ld);
+  auto fail = [&](const char* msg, double v = 0) {
+    std::printf("%s: %s %g\n", what.c_str(), msg, v);
+  };
+  if (info != c.ref_inv_info) return fail("INFO differs; the reference has", c.ref_inv_info);
+  for (int j = 0; j < c.n; ++j)
+    for (int i = c.n; i < c.ld; ++i)
+      if (a.get(i, j) != c.ref_f.get(i, j)) return fail("a row beyond N was written in column", j);
+  const long double eps = a.eps();
+  if (info != 0 || c.n * eps * c.kappa >= 0.01L) return;
+  long double diff = 0, xmax = 0;
+  for (int j = 0; j < c.n; ++j)
+    for (int i = 0; i < c.n; ++i) {
+      diff = std::max(diff, mag(a.get(i, j) - c.ref_inv.get(i, j)));
+      xmax = std::max(xmax, mag(c.ref_inv.get(i, j)));
+    }
+  const long double bound = 4 * c.n * eps * c.kappa * xmax;
+  if (!(diff <= bound)) fail("the inverse differs from the reference's by (bounds)", static_cast<double>(diff / bound));
+}
+
 void check_solve(const solve_case& c) {
   matrix a = c.a0, b = c.b0;
   std::vector<int> piv(c.ref_piv.size(), -7);
@@ -527,6 +573,9 @@ const variant k_variants[] = {
     {"reproducible_avx2", nullptr, "AVX2", qvn_test::target::avx2},
 };
 
+// How a variant shows in test names and messages.
+void PrintTo(const variant& v, std::ostream* os) { *os << v.name; }
+
 class LapackReference : public ::testing::TestWithParam<variant> {};
 
 // Empty when the variant can run here, else why not.
@@ -549,12 +598,15 @@ void run_variant(const variant& v, void (*body)()) {
   EXPECT_EQ(r.out, "") << v.name;
 }
 
-TEST_P(LapackReference, Getrf) {
+TEST_P(LapackReference, GetrfGetri) {
   const std::string why = unavailable(GetParam());
   if (!why.empty()) GTEST_SKIP() << why;
   lu_cases();
   run_variant(GetParam(), [] {
-    for (const lu_case& c : lu_cases()) check_lu(c);
+    for (const lu_case& c : lu_cases()) {
+      check_lu(c);
+      check_inverse(c);
+    }
   });
 }
 
