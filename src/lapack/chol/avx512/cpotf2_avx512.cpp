@@ -1,0 +1,6 @@
+// The avx512 target's unblocked complex Cholesky kernels: the calling form, whose
+// sums are those of the dot-product, matrix-vector and scaling services.
+#include "lapack/chol/cpotf2_kernel.h"
+
+QVN_CPOTF2_VARIANT(cpotf2_upper_avx512, calling_form<true>)
+QVN_CPOTF2_VARIANT(cpotf2_lower_avx512, calling_form<false>)

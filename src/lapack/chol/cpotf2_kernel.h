@@ -1,0 +1,235 @@
+// The unblocked complex Cholesky kernels (orders from 17 in practice), one
+// template per form, instantiated by each CPU target.
+//
+// Calling form: each row of U (or column of L) takes its pivot value from
+// the conjugated dot product, its update from one matrix-vector product (the
+// factor entries conjugated in place around the call) and its scaling from
+// the real-scalar scaling service; the update is applied only after the
+// pivot passed, so a failing row or column keeps its input values.
+// Mixed form: below order 50 every element is brought up to date by its own
+// sum in ascending k (each complex product formed, then subtracted with one
+// rounding per part) before the pivot is tested; from order 50 the next row
+// or column, diagonal included, is prepared with the services as soon as the
+// current one is scaled. Either way a failing row or column keeps its
+// updated, unscaled values.
+// Every processed diagonal element ends as (value, +0); the imaginary parts
+// of the diagonal on entry never reach a result.
+// Included once by each CPU target's file; everything here lands in that
+// target's namespace.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "blas1/level1_entry.h"
+#include "blas2/level2_complex.h"
+#include "lapack/chol/cchol.h"
+#include "lapack/lapack.h"
+#include "runtime/target_ns.h"
+
+QVN_TARGET_NS_BEGIN
+
+namespace cchol_unblocked {
+
+// Flips the sign bit of the imaginary part of m elements at stride inc
+// (complex elements): zeros and NaNs change sign too, and a second call
+// restores the input bit for bit.
+inline void conjugate(int64_t m, float* x, int64_t inc) {
+  for (int64_t i = 0; i < m; ++i) {
+    float* im = x + 2 * i * inc + 1;
+    uint32_t b;
+    std::memcpy(&b, im, 4);
+    b ^= 0x80000000u;
+    std::memcpy(im, &b, 4);
+  }
+}
+
+// Pivot test and square root; false when the pivot fails ((d, +0) stored,
+// INFO set). On success the diagonal holds (sqrt(d), +0) and r = 1/sqrt(d).
+inline bool pivot(float d, float* ajj, int64_t j, int64_t* info, float* r) {
+  ajj[1] = 0.0f;
+  if (!(d > 0.0f)) {
+    ajj[0] = d;
+    *info = j;
+    return false;
+  }
+  ajj[0] = std::sqrt(d);
+  *r = 1.0f / ajj[0];
+  return true;
+}
+
+const float k_minus_one[2] = {-1.0f, -0.0f}, k_one[2] = {1.0f, 0.0f};
+
+template <bool Upper>
+void calling_form(const int64_t* n_, float* a, const int64_t* lda_, int64_t* info) {
+  const int64_t n = *n_, lda = *lda_;
+  const int64_t one = 1;
+  auto A = [&](int64_t i, int64_t j) { return a + 2 * ((i - 1) + (j - 1) * lda); };  // 1-based
+  for (int64_t j = 1; j <= n; ++j) {
+    const int64_t jm1 = j - 1, rest = n - j;
+    float t[2];
+    if (Upper)
+      CDOTC(t, &jm1, A(1, j), &one, A(1, j), &one);
+    else
+      CDOTC(t, &jm1, A(j, 1), lda_, A(j, 1), lda_);
+    const float d = A(j, j)[0] - t[0];
+    float r;
+    if (!pivot(d, A(j, j), j, info, &r)) return;
+    if (j < n) {
+      if (Upper) {
+        conjugate(jm1, A(1, j), 1);
+        cgemv_call("Transpose", &jm1, &rest, k_minus_one, A(1, j + 1), lda_, A(1, j), &one, k_one,
+                   A(j, j + 1), lda_);
+        conjugate(jm1, A(1, j), 1);
+        csscal_entry(&rest, &r, A(j, j + 1), lda_);
+      } else {
+        conjugate(jm1, A(j, 1), lda);
+        cgemv_call("No transpose", &rest, &jm1, k_minus_one, A(j + 1, 1), lda_, A(j, 1), lda_,
+                   k_one, A(j + 1, j), &one);
+        conjugate(jm1, A(j, 1), lda);
+        csscal_entry(&rest, &r, A(j + 1, j), &one);
+      }
+    }
+  }
+}
+
+// From order 50: each row (column) is scaled as soon as its pivot passed,
+// then the next one, diagonal included, is brought up to date.
+template <bool Upper>
+void deferred(const int64_t* n_, float* a, const int64_t* lda_, int64_t* info) {
+  const int64_t n = *n_, lda = *lda_;
+  const int64_t one = 1;
+  auto A = [&](int64_t i, int64_t j) { return a + 2 * ((i - 1) + (j - 1) * lda); };  // 1-based
+  for (int64_t j = 1; j <= n; ++j) {
+    float r;
+    if (!pivot(A(j, j)[0], A(j, j), j, info, &r)) return;
+    const int64_t rest = n - j;
+    if (rest > 0) csscal_entry(&rest, &r, Upper ? A(j, j + 1) : A(j + 1, j), Upper ? lda_ : &one);
+    if (j == n) return;
+    const int64_t rest2 = n - j - 1;
+    float t[2];
+    float* next = A(j + 1, j + 1);
+    if (Upper) {
+      conjugate(j, A(1, j + 1), 1);
+      CDOTC(t, &j, A(1, j + 1), &one, A(1, j + 1), &one);
+      next[0] = next[0] - t[0];
+      next[1] = next[1] - t[1];
+      cgemv_call("Transpose", &j, &rest2, k_minus_one, A(1, j + 2), lda_, A(1, j + 1), &one,
+                 k_one, A(j + 1, j + 2), lda_);
+      conjugate(j, A(1, j + 1), 1);
+    } else {
+      conjugate(j, A(j + 1, 1), lda);
+      CDOTC(t, &j, A(j + 1, 1), lda_, A(j + 1, 1), lda_);
+      next[0] = next[0] - t[0];
+      next[1] = next[1] - t[1];
+      // The letter is all the service reads.
+      cgemv_call("No traspose", &rest2, &j, k_minus_one, A(j + 2, 1), lda_, A(j + 1, 1), lda_,
+                 k_one, A(j + 2, j + 1), &one);
+      conjugate(j, A(j + 1, 1), lda);
+    }
+  }
+}
+
+// t := t - x*y for the conjugated multiplier x = (xr, xi) and the entry y.
+// Grouped (elements sharing a vector register on the fused target) fuses
+// the product with the entry's real part first; alone, the multiplier's.
+template <bool Fused>
+inline void subtract(float* t, float xr, float xi, const float* y, bool grouped) {
+  const float yr = y[0], yi = y[1];
+  float pr, pi;
+  if (!Fused) {
+    const float a = yr * xr, b = yi * xi, c = yr * xi, d = yi * xr;
+    pr = a - b;
+    pi = c + d;
+  } else if (grouped) {
+    const float b = yi * xi, d = yi * xr;
+    pr = std::fma(yr, xr, -b);
+    pi = std::fma(yr, xi, d);
+  } else {
+    const float b = xi * yi, d = xi * yr;
+    pr = std::fma(xr, yr, -b);
+    pi = std::fma(xr, yi, d);
+  }
+  t[0] = t[0] - pr;
+  t[1] = t[1] - pi;
+}
+
+// Below order 50: every element of row j of U from the diagonal on gets its
+// sum over the rows above, then the pivot; columns in groups of four while
+// four remain, then a pair, then a single.
+template <bool Fused>
+void inline_upper(const int64_t* n_, float* a, const int64_t* lda_, int64_t* info) {
+  const int64_t n = *n_, lda = *lda_;
+  auto A = [&](int64_t i, int64_t j) { return a + 2 * ((i - 1) + (j - 1) * lda); };  // 1-based
+  for (int64_t j = 1; j <= n; ++j) {
+    const int64_t grouped_end = j + ((n - j + 1) / 4) * 4;  // first column past the groups
+    for (int64_t c = j; c <= n; ++c) {
+      float t[2] = {A(j, c)[0], A(j, c)[1]};
+      for (int64_t k = 1; k < j; ++k) {
+        const float* x = A(k, j);
+        subtract<Fused>(t, x[0], -x[1], A(k, c), c < grouped_end);
+      }
+      A(j, c)[0] = t[0];
+      A(j, c)[1] = t[1];
+    }
+    float r;
+    if (!pivot(A(j, j)[0], A(j, j), j, info, &r)) return;
+    const int64_t rest = n - j;
+    if (rest > 0) csscal_entry(&rest, &r, A(j, j + 1), lda_);
+  }
+}
+
+// Below order 50: every element of column j of L from the diagonal down gets
+// its sum over the columns to the left, then the pivot and the scaling
+// inline. Rows go in vectors of eight, up to order 19 then one of four, the
+// rest one at a time (which decides the fused target's grouping).
+template <bool Fused>
+void inline_lower(const int64_t* n_, float* a, const int64_t* lda_, int64_t* info) {
+  const int64_t n = *n_, lda = *lda_;
+  auto A = [&](int64_t i, int64_t j) { return a + 2 * ((i - 1) + (j - 1) * lda); };  // 1-based
+  for (int64_t j = 1; j <= n; ++j) {
+    const int64_t rows = n - j + 1;
+    int64_t vector_rows = (rows / 8) * 8;
+    if (n <= 19 && rows - vector_rows >= 4) vector_rows += 4;
+    for (int64_t s = j; s <= n; ++s) {
+      float t[2] = {A(s, j)[0], A(s, j)[1]};
+      for (int64_t k = 1; k < j; ++k) {
+        const float* x = A(j, k);
+        subtract<Fused>(t, x[0], -x[1], A(s, k), s - j < vector_rows);
+      }
+      A(s, j)[0] = t[0];
+      A(s, j)[1] = t[1];
+    }
+    float r;
+    if (!pivot(A(j, j)[0], A(j, j), j, info, &r)) return;
+    for (int64_t s = j + 1; s <= n; ++s) {
+      A(s, j)[0] = A(s, j)[0] * r;
+      A(s, j)[1] = A(s, j)[1] * r;
+    }
+  }
+}
+
+template <bool Upper, bool Fused>
+void mixed_form(const int64_t* n, float* a, const int64_t* lda, int64_t* info) {
+  if (*n >= 50)
+    deferred<Upper>(n, a, lda, info);
+  else if (Upper)
+    inline_upper<Fused>(n, a, lda, info);
+  else
+    inline_lower<Fused>(n, a, lda, info);
+}
+
+}  // namespace cchol_unblocked
+
+QVN_TARGET_NS_END
+
+// Defines NAME as the given form's kernel: FORM(n, a, lda, info).
+#define QVN_CPOTF2_VARIANT(NAME, ...)                                                        \
+  QVN_TARGET_NS_BEGIN                                                                        \
+  void NAME(const char*, const int64_t* n, float* a, const int64_t* lda, int64_t* info,      \
+            int64_t) {                                                                       \
+    if (*n <= 0) return;                                                                     \
+    cchol_unblocked::__VA_ARGS__(n, a, lda, info);                                           \
+  }                                                                                          \
+  QVN_TARGET_NS_END
