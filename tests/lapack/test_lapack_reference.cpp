@@ -359,14 +359,14 @@ const std::vector<solve_case>& solve_cases() {
       const char* uplo;
     };
     const shape shapes[] = {
-        // SGESV: nrhs 1 takes the vector solves, up to 8 the small kernels.
+        // xGESV: nrhs 1 takes the vector solves, up to 8 the small kernels.
         {false, kind::random, 1, 1, ""},     {false, kind::random, 7, 3, ""},
         {false, kind::random, 16, 1, ""},    {false, kind::random, 17, 9, ""},
         {false, kind::random, 100, 3, ""},   {false, kind::graded, 33, 2, ""},
         {false, kind::hilbert, 7, 1, ""},    {false, kind::dominant, 100, 1, ""},
         {false, kind::upper, 17, 2, ""},     {false, kind::zero_col, 17, 2, ""},
         {false, kind::zero_col, 7, 1, ""},   {false, kind::identity, 2, 2, ""},
-        // SPOSV, both triangles, either case.
+        // xPOSV, both triangles, either case.
         {true, kind::random, 1, 1, "U"},     {true, kind::random, 7, 2, "L"},
         {true, kind::random, 16, 1, "u"},    {true, kind::random, 17, 3, "l"},
         {true, kind::random, 100, 1, "U"},   {true, kind::random, 100, 9, "L"},
@@ -377,9 +377,12 @@ const std::vector<solve_case>& solve_cases() {
     const ref_lapack& ref = ref_lapack_get();
     std::vector<solve_case> out;
     uint32_t seed = 101;
+    // The complex Cholesky solver is not exported yet: single only there.
+    for (prec p : {prec::s, prec::c})
     for (const shape& s : shapes) {
+      if (p == prec::c && s.cholesky) continue;
       solve_case c;
-      c.p = prec::s;
+      c.p = p;
       c.k = s.k;
       c.cholesky = s.cholesky;
       c.uplo = s.uplo;
@@ -399,7 +402,7 @@ const std::vector<solve_case>& solve_cases() {
         ref.sposv(c.uplo, &c.n, &c.nrhs, c.ref_a.data(), &c.ld, c.ref_x.data(), &c.ldb,
                   &c.ref_info, 1);
       else
-        ref.sgesv(&c.n, &c.nrhs, c.ref_a.data(), &c.ld, c.ref_piv.data(), c.ref_x.data(), &c.ldb,
+        (p == prec::s ? ref.sgesv : ref.cgesv)(&c.n, &c.nrhs, c.ref_a.data(), &c.ld, c.ref_piv.data(), c.ref_x.data(), &c.ldb,
                   &c.ref_info);
       c.kappa = condition(c.a0, upper, s.cholesky);
       out.push_back(std::move(c));
@@ -494,9 +497,11 @@ void check_solve(const solve_case& c) {
   int info = -7;
   if (c.cholesky)
     sposv_(c.uplo, &c.n, &c.nrhs, a.f.data(), &c.ld, b.f.data(), &c.ldb, &info);
-  else
+  else if (c.p == prec::s)
     sgesv_(&c.n, &c.nrhs, a.f.data(), &c.ld, piv.data(), b.f.data(), &c.ldb, &info);
-  std::string what = std::string(c.cholesky ? "SPOSV " : "SGESV ") + c.uplo + " " +
+  else
+    cgesv_(&c.n, &c.nrhs, a.f.data(), &c.ld, piv.data(), b.f.data(), &c.ldb, &info);
+  std::string what = std::string(c.cholesky ? "xPOSV " : "xGESV ") + c.uplo + " " +
                      describe(c.p, c.k, c.n, c.nrhs, c.ld) + " ldb " + std::to_string(c.ldb);
   auto fail = [&](const char* msg, double v = 0) {
     std::printf("%s: %s %g\n", what.c_str(), msg, v);
