@@ -128,8 +128,8 @@ double backward_error(op kind, int n, const T* a0, const T* b0, const T* f, cons
     std::vector<size_t> row(ld);
     for (size_t i = 0; i < ld; ++i) row[i] = i;
     for (size_t k = 0; k < ld; ++k) std::swap(row[k], row[size_t(ipiv[k] - 1)]);
-    long double amax = 0;
-    for (size_t i = 0; i < ld * ld; ++i) amax = std::fmax(amax, std::abs(LT(a0[i])));
+    double amax = 0;
+    for (size_t i = 0; i < ld * ld; ++i) amax = std::fmax(amax, double(std::abs(a0[i])));
     for (int t = 0; t < 64; ++t) {
       const size_t i = index(), j = index();
       LT s = 0;

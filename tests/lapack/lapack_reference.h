@@ -8,7 +8,9 @@
 // "libblas.so.3" is met by that already loaded object (the loader matches
 // needs against loaded sonames), and both are opened with RTLD_DEEPBIND so
 // that their calls among themselves never land on this library's
-// same-named exports linked into the test program.
+// same-named exports linked into the test program. The sanitizer runtime
+// refuses RTLD_DEEPBIND: there the global scope is checked instead to hold
+// no LAPACK or BLAS name the reference could bind to.
 #pragma once
 
 #include <dlfcn.h>
@@ -41,7 +43,16 @@ inline constexpr const char* k_ref_lapack_path = "/usr/lib/x86_64-linux-gnu/lapa
 inline const ref_lapack& ref_lapack_get() {
   static const ref_lapack lib = [] {
     ref_lapack r{};
+#if defined(__SANITIZE_ADDRESS__)
+    const int mode = RTLD_NOW | RTLD_LOCAL;
+    for (const char* name : {"sgetrf_", "dgetrf_", "sgesv_", "sposv_", "dgemm_", "strsm_"})
+      if (dlsym(RTLD_DEFAULT, name)) {
+        r.why = std::string("the reference would bind ") + name + " to another library";
+        return r;
+      }
+#else
     const int mode = RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND;
+#endif
     void* blas = dlopen(k_ref_blas_path, mode);
     if (!blas) {
       r.why = std::string("reference BLAS not loaded (install libblas3): ") + dlerror();
