@@ -18,8 +18,10 @@
 // front. Only what happens during this call decides what it does when no
 // session opens: the lock being busy or offload being off runs the host
 // path; when the status flags forbid the host fallback nothing is computed,
-// the thread status becomes -2 and INFO is set to -1001 (never 0, which
-// would report an uncomputed factor as done).
+// the thread status becomes -2 and INFO is set to -1002 (never 0, which
+// would report an uncomputed factor as done): the code of a stopped
+// factorisation, so every caller that tests for "below -1000" knows that A
+// holds no factor.
 //
 // Target-independent code: include only from baseline (non-target) files.
 #pragma once
@@ -121,7 +123,7 @@ void offload_step(const char* uplo, const int64_t* n, float* a, const int64_t* l
     if (status != ao_status_host && status != ao_status_disabled) {
       if (ao_status_flags_get() & 1) {
         ao_thread_status_set(k_status_refused);
-        *info = -1001;
+        *info = -1002;
         return;
       }
       ao_thread_status_set(ao_status_host);

@@ -13,9 +13,9 @@
 // inside an offload session named "CPOTRF" when offload is enabled and
 // N >= 6144, else the host front; see chol_fronts.h for the paths taken when
 // no session opens.
-// INFO: 0, the first column whose pivot is not positive, -1002 when the
-// progress hook stopped the factorisation, or -1001 when the offload layer
-// forbids the host fallback (nothing computed).
+// INFO: 0, the first column whose pivot is not positive, or -1002 when the
+// progress hook stopped the factorisation or the offload layer forbids the
+// host fallback (nothing computed).
 //
 // CPOTF2 (UPLO, N, A, LDA, INFO, length of UPLO): the unblocked routine;
 // INFO 0; -1, -2 or -4 for an invalid UPLO, N or LDA (reported through

@@ -13,9 +13,9 @@
 // offload session named "SPOTRF" when offload is enabled and N >= 6144, else
 // the host front; see chol_fronts.h for the paths taken when no session
 // opens.
-// INFO: 0, the first column whose pivot is not positive, -1002 when the
-// progress hook stopped the factorisation, or -1001 when the offload layer
-// forbids the host fallback (nothing computed).
+// INFO: 0, the first column whose pivot is not positive, or -1002 when the
+// progress hook stopped the factorisation or the offload layer forbids the
+// host fallback (nothing computed).
 //
 // SPOTF2 (UPLO, N, A, LDA, INFO, length of UPLO): unblocked factorisation
 // through the processor's kernels (small-matrix kernels up to order 16,
