@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench.h"
+#include "lapack_rows.h"
 
 #ifndef QVN_BENCH_DEFAULT_LIB
 #define QVN_BENCH_DEFAULT_LIB "libqvn_custom_lumora.so"
@@ -141,6 +142,7 @@ struct options {
   bool no_peer = false;
   std::string trans = "NN";
   std::string beta = "general";
+  std::string peer_class;  // the LAPACK rows' OPENBLAS_CORETYPE; empty: per code
 };
 
 // CBLAS transposition code of N, T or C (0 for anything else).
@@ -164,14 +166,19 @@ void usage(FILE* f) {
                "  --codes LIST      CPU-type codes to run, e.g. 0,5 (default: 0,2,3,4,5,7,8,\n"
                "                    those this processor can run)\n"
                "  --shapes LIST     e.g. 512,4096x64x4096 (N means NxNxN; MxNxK otherwise)\n"
-               "  --routines LIST   dgemm, sgemm, zgemm, cgemm or all (default dgemm,sgemm)\n"
+               "  --routines LIST   dgemm, sgemm, zgemm, cgemm, the LAPACK rows dgetrf,\n"
+               "                    sgetrf, cgetrf, sgesv, cgesv, sposv, cposv (orders 100,\n"
+               "                    500, 2000 unless --shapes); lapack for those seven, or all\n"
+               "                    (default dgemm,sgemm)\n"
                "  --budget SECONDS  timing budget per shape and code (default 1, quick 0.2)\n"
                "  --max-reps N      at most N timed calls per library (default 200)\n"
                "  --trans XY        op(A) and op(B): N, T or C each (default NN)\n"
                "  --beta B          general (default), 0 or 1\n"
                "  --lib PATH        our library (default: the one this build made)\n"
                "  --peer PATH       the peer BLAS library (default: searched for)\n"
-               "  --no-peer         time our library alone\n");
+               "  --no-peer         time our library alone\n"
+               "  --peer-class NAME the peer's OPENBLAS_CORETYPE for the LAPACK rows (default:\n"
+               "                    the class of each CPU code, whatever the environment says)\n");
 }
 
 bool parse_args(int argc, char** argv, options* o) {
@@ -214,6 +221,8 @@ bool parse_args(int argc, char** argv, options* o) {
       o->beta = v;
     } else if (a == "--lib" && value(&v)) {
       o->lib = v;
+    } else if (a == "--peer-class" && value(&v)) {
+      o->peer_class = v;
     } else if (a == "--peer" && value(&v)) {
       o->peer = v;
     } else {
@@ -230,7 +239,7 @@ bool parse_args(int argc, char** argv, options* o) {
 int child_main(int argc, char** argv) {
   if (argc != 11) return 2;
   const int fd = std::atoi(argv[2]);
-  const routine* r = find_routine(argv[3]);
+  const routine* r = find_any_routine(argv[3]);
   shape s;
   if (!r || !parse_shape(argv[4], &s)) return 2;
   void* ours = nullptr;
@@ -288,9 +297,12 @@ int parent_main(const options& opt) {
   std::vector<const routine*> chosen;
   if (opt.routine_list == "all") {
     for (const routine& r : routines()) chosen.push_back(&r);
+    for (const routine& r : lapack_routines()) chosen.push_back(&r);
+  } else if (opt.routine_list == "lapack") {
+    for (const routine& r : lapack_routines()) chosen.push_back(&r);
   } else {
     for (const std::string& name : split(opt.routine_list)) {
-      const routine* r = find_routine(name);
+      const routine* r = find_any_routine(name);
       if (!r) {
         std::fprintf(stderr, "qvn_bench: unknown routine '%s'\n", name.c_str());
         return 2;
@@ -309,15 +321,23 @@ int parent_main(const options& opt) {
   } else {
     shape_words.assign(std::begin(k_full_shapes), std::end(k_full_shapes));
   }
-  for (const std::string& w : shape_words) {
-    shape s;
-    if (!parse_shape(w, &s)) {
-      std::fprintf(stderr, "qvn_bench: bad shape '%s' (N or MxNxK)\n", w.c_str());
-      return 2;
+  // The LAPACK rows take square orders of their own unless --shapes names
+  // some (then the first number of each is the order).
+  std::vector<shape> lapack_shapes;
+  const std::vector<std::string> lapack_words =
+      !opt.shapes.empty() ? shape_words : opt.quick ? k_lapack_quick_shapes : k_lapack_shapes;
+  for (int pass = 0; pass < 2; ++pass)
+    for (const std::string& w : pass == 0 ? shape_words : lapack_words) {
+      shape s;
+      if (!parse_shape(w, &s)) {
+        std::fprintf(stderr, "qvn_bench: bad shape '%s' (N or MxNxK)\n", w.c_str());
+        return 2;
+      }
+      if (pass == 1) s.n = s.k = s.m;
+      if (s.m <= opt.max_n && s.n <= opt.max_n && s.k <= opt.max_n)
+        (pass == 0 ? shapes : lapack_shapes).push_back(s);
     }
-    if (s.m <= opt.max_n && s.n <= opt.max_n && s.k <= opt.max_n) shapes.push_back(s);
-  }
-  if (shapes.empty()) {
+  if (shapes.empty() && lapack_shapes.empty()) {
     std::fprintf(stderr, "qvn_bench: no shape within --max-n %lld\n", opt.max_n);
     return 2;
   }
@@ -353,6 +373,11 @@ int parent_main(const options& opt) {
   }
 
   const double budget = opt.budget >= 0 ? opt.budget : (opt.quick ? 0.2 : 1.0);
+  // The LAPACK rows compare with the peer's kernels of the same class as the
+  // code: the environment's OPENBLAS_CORETYPE (often set machine-wide) is
+  // replaced for them, unless --peer-class names one.
+  const char* const env_class = env_value("OPENBLAS_CORETYPE");
+  const std::string gemm_class = env_class ? env_class : "";
 
   // Libraries.
   const library ours = lib_load(opt.lib);
@@ -404,6 +429,20 @@ int parent_main(const options& opt) {
   for (int c : codes) std::printf(" %d %s%s", c, code_name(c), c == codes.back() ? "" : ",");
   if (codes.empty()) std::printf(" none");
   std::printf("%s\n", skipped.c_str());
+  bool any_lapack = false;
+  for (const routine* r : chosen) any_lapack |= is_lapack_routine(r);
+  if (any_lapack && peer.handle) {
+    std::printf("  LAPACK rows: the peer's OPENBLAS_CORETYPE");
+    if (!opt.peer_class.empty()) {
+      std::printf(" %s for every code\n", opt.peer_class.c_str());
+    } else {
+      std::printf(" per code:");
+      for (int c : codes)
+        if (const char* cls = peer_class_of_code(c))
+          std::printf(" %d %s%s", c, cls, c == codes.back() ? "" : ",");
+      std::printf("\n");
+    }
+  }
   std::printf("  check: sampled entries of each result against a long-double reference;\n"
               "         every entry of ours against the peer's\n");
 
@@ -435,8 +474,18 @@ int parent_main(const options& opt) {
     char budget_text[32], reps_text[16];
     std::snprintf(budget_text, sizeof budget_text, "%.17g", budget);
     std::snprintf(reps_text, sizeof reps_text, "%d", opt.max_reps);
-    for (const shape& s : shapes) {
+    const bool lapack_row = is_lapack_routine(r);
+    for (const shape& s : lapack_row ? lapack_shapes : shapes) {
       for (int c : run_codes) {
+        // The peer of the same class as the code (a value the user set stays).
+        const char* cls = !lapack_row                ? (env_class ? gemm_class.c_str() : nullptr)
+                          : !opt.peer_class.empty() ? opt.peer_class.c_str()
+                          : c >= 0                  ? peer_class_of_code(c)
+                                                    : nullptr;
+        if (cls)
+          setenv("OPENBLAS_CORETYPE", cls, 1);
+        else
+          unsetenv("OPENBLAS_CORETYPE");
         const std::vector<std::string> args = {
             "qvn_bench",       "--child",       "{fd}",
             r->name,           shape_text(s),   ours_has ? opt.lib : std::string("-"),

@@ -6,9 +6,11 @@
 //
 //   qvn_bench_symmetric [--shapes 256,512,1024] [--k K] [--reps N] [--peer LIB]
 //                       [--routines ssymm,ssyrk,ssyr2k,cherk] [--targets def,mc,...]
+//                       [--uplo L,U] [--trans N,T]
 //
 // Every shape is square (n by n with k = n, or k = --k when given); SSYMM
-// is side L, m = n. Both triangles, trans N. Pin it to one core (taskset -c
+// is side L, m = n. Both triangles and trans N unless --uplo and --trans say
+// otherwise (trans T is C for CHERK; SSYMM ignores trans). Pin it to one core (taskset -c
 // N), set the peer to one thread (OPENBLAS_NUM_THREADS=1) and to the class
 // of the target compared (OPENBLAS_CORETYPE). Each figure is the best of N
 // calls. Not a test: it only checks that every member agrees with the peer
@@ -55,7 +57,7 @@ int main(int argc, char** argv) {
   int64_t fixed_k = 0;
   int reps = 5;
   std::string peer_path = "libopenblas.so.0";
-  std::vector<std::string> routines, targets;
+  std::vector<std::string> routines, targets, uplos = {"L", "U"}, transes = {"N"};
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--shapes" && i + 1 < argc) {
@@ -71,10 +73,14 @@ int main(int argc, char** argv) {
       routines = qvn_bench::split_list(argv[++i]);
     } else if (a == "--targets" && i + 1 < argc) {
       targets = qvn_bench::split_list(argv[++i]);
+    } else if (a == "--uplo" && i + 1 < argc) {
+      uplos = qvn_bench::split_list(argv[++i]);
+    } else if (a == "--trans" && i + 1 < argc) {
+      transes = qvn_bench::split_list(argv[++i]);
     } else {
       std::fprintf(stderr,
                    "usage: %s [--shapes N,...] [--k K] [--reps N] [--peer LIB] "
-                   "[--routines LIST] [--targets LIST]\n",
+                   "[--routines LIST] [--targets LIST] [--uplo L,U] [--trans N,T]\n",
                    argv[0]);
       return 2;
     }
@@ -105,8 +111,11 @@ int main(int argc, char** argv) {
     if (!qvn_bench::wanted(routines, routine)) continue;
     const std::string r = routine;
     const bool cplx = r == "cherk";
-    for (const char up : {'L', 'U'})
+    for (const std::string& ups : uplos)
+      for (const std::string& trs : transes)
       for (int64_t n : shapes) {
+        const char up = ups.empty() ? 'L' : ups[0];
+        const bool tn = trs.empty() || trs[0] == 'N' || r == "ssymm";
         const int64_t k = fixed_k > 0 ? fixed_k : n;
         const int64_t w = cplx ? 2 : 1;  // floats per element
         // SSYMM: A n by n, B n by n. The rank updates: A (and B) n by k.
@@ -119,7 +128,10 @@ int main(int argc, char** argv) {
         for (float& v : b) v = rnd();
         for (float& v : c0) v = rnd();
         const float alpha = 0.75f, beta = 0.5f;
-        const char ul[2] = {up, 0}, tr[2] = {'N', 0}, sd[2] = {'L', 0};
+        const char ul[2] = {up, 0}, tr[2] = {tn ? 'N' : (cplx ? 'C' : 'T'), 0}, sd[2] = {'L', 0};
+        // A is n by k for trans N, k by n otherwise.
+        const int64_t lda = r == "ssymm" || tn ? n : k;
+        const int li = static_cast<int>(lda), ct = tn ? 111 : (cplx ? 113 : 112);
         const int cu = up == 'U' ? 121 : 122, ni = static_cast<int>(n), ki = static_cast<int>(k);
         double flop = 0.0;
         if (r == "ssymm") flop = 2.0 * n * n * n;
@@ -160,17 +172,17 @@ int main(int argc, char** argv) {
           };
         if (r == "ssyrk" && peer_syrk)
           peer_call = [&] {
-            peer_syrk(102, cu, 111, ni, ki, alpha, a.data(), ni, beta, c.data(), ni);
+            peer_syrk(102, cu, ct, ni, ki, alpha, a.data(), li, beta, c.data(), ni);
           };
         if (r == "ssyr2k" && peer_syr2k)
           peer_call = [&] {
-            peer_syr2k(102, cu, 111, ni, ki, alpha, a.data(), ni, b.data(), ni, beta, c.data(), ni);
+            peer_syr2k(102, cu, ct, ni, ki, alpha, a.data(), li, b.data(), li, beta, c.data(), ni);
           };
         if (r == "cherk" && peer_herk)
           peer_call = [&] {
-            peer_herk(102, cu, 111, ni, ki, alpha, a.data(), ni, beta, c.data(), ni);
+            peer_herk(102, cu, ct, ni, ki, alpha, a.data(), li, beta, c.data(), ni);
           };
-        std::printf("%-6s uplo %c n %5lld k %5lld", routine, up, static_cast<long long>(n),
+        std::printf("%-6s uplo %c trans %c n %5lld k %5lld", routine, up, tr[0], static_cast<long long>(n),
                     static_cast<long long>(k));
         if (peer_call) {
           tp = best(peer_call);
@@ -183,12 +195,12 @@ int main(int argc, char** argv) {
             if (r == "ssymm")
               m.symm(sd, ul, &n, &n, &alpha, a.data(), &n, b.data(), &n, &beta, c.data(), &n, 1, 1);
             if (r == "ssyrk")
-              m.syrk(ul, tr, &n, &k, &alpha, a.data(), &n, &beta, c.data(), &n, 1, 1);
+              m.syrk(ul, tr, &n, &k, &alpha, a.data(), &lda, &beta, c.data(), &n, 1, 1);
             if (r == "ssyr2k")
-              m.syr2k(ul, tr, &n, &k, &alpha, a.data(), &n, b.data(), &n, &beta, c.data(), &n, 1,
-                      1);
+              m.syr2k(ul, tr, &n, &k, &alpha, a.data(), &lda, b.data(), &lda, &beta, c.data(), &n,
+                      1, 1);
             if (r == "cherk")
-              m.herk(ul, tr, &n, &k, &alpha, a.data(), &n, &beta, c.data(), &n, 1, 1);
+              m.herk(ul, tr, &n, &k, &alpha, a.data(), &lda, &beta, c.data(), &n, 1, 1);
           });
           check(m.target);
           std::printf("  %s %6.2f", m.target, flop / t * 1e-9);

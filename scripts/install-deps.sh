@@ -2,7 +2,9 @@
 # Installs what the build and the tests need, when missing (Debian packages).
 set -euo pipefail
 need=()
-for pkg in cmake ninja-build g++ libgtest-dev; do
+# liblapack3 and libblas3: the reference LAPACK that a test compares the
+# LAPACK exports with (opened at run time by path, never linked).
+for pkg in cmake ninja-build g++ libgtest-dev liblapack3 libblas3; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 for pkg in "$@"; do

@@ -11,6 +11,14 @@
 //   store_c1(p, v), store_c2(p, q, v)   the low half to p (and the high to q)
 //   cmul_split(u, v)  u split: (fma(ur, vr, -rnd(ui*vi)), fma(ur, vi,
 //                     rnd(ui*vr))); has_fma targets only
+//   broadcast_c<V>(p) the complex single at p (8 bytes, any address) in
+//                     every element of V (f32x4, f32x8, f32x16)
+//   load_cn<V>(p, c), store_cn(p, v, c)   the first c complex singles at p,
+//                     0 < c < V::lanes / 2 (so c = 1 for f32x4), the other
+//                     lanes 0; nothing past them read or written. 512-bit:
+//                     lane masks; 256-bit: 16- and 8-byte moves, never the
+//                     masked moves (slow stores on some processors); with c
+//                     a constant the choice folds away
 //
 // Same rules as simd.h: per-target copies inside QVN_TARGET_NS, each
 // operation guarded by the compiler's ISA macro, fusion only where written.
@@ -100,6 +108,58 @@ QVN_SIMD_INLINE f32x16 add_masked(f32x16 acc, f32x16 b, __mmask16 k) {
 QVN_SIMD_INLINE f64x8 add_masked(f64x8 acc, f64x8 b, __mmask8 k) {
   return {_mm512_mask_add_pd(acc.v, k, acc.v, b.v)};
 }
+#endif
+
+template <class V> V broadcast_c(const float* p);
+// One 8-byte move broadcast as a double: movddup / vbroadcastsd.
+template <>
+QVN_SIMD_INLINE f32x4 broadcast_c<f32x4>(const float* p) {
+  double d;
+  __builtin_memcpy(&d, p, 8);
+  return {_mm_castpd_ps(_mm_set1_pd(d))};
+}
+#ifdef __AVX__
+template <>
+QVN_SIMD_INLINE f32x8 broadcast_c<f32x8>(const float* p) {
+  double d;
+  __builtin_memcpy(&d, p, 8);
+  return {_mm256_castpd_ps(_mm256_set1_pd(d))};
+}
+#endif
+#ifdef __AVX512F__
+template <>
+QVN_SIMD_INLINE f32x16 broadcast_c<f32x16>(const float* p) {
+  double d;
+  __builtin_memcpy(&d, p, 8);
+  return {_mm512_castpd_ps(_mm512_set1_pd(d))};
+}
+#endif
+
+template <class V> V load_cn(const float* p, int64_t c);
+template <>
+QVN_SIMD_INLINE f32x4 load_cn<f32x4>(const float* p, int64_t) { return load_c1(p); }
+QVN_SIMD_INLINE void store_cn(float* p, f32x4 v, int64_t) { store_c1(p, v); }
+#ifdef __AVX__
+template <>
+QVN_SIMD_INLINE f32x8 load_cn<f32x8>(const float* p, int64_t c) {
+  if (c == 1) return {_mm256_zextps128_ps256(load_c1(p).v)};
+  const __m256 lo = _mm256_zextps128_ps256(_mm_loadu_ps(p));
+  if (c == 2) return {lo};
+  return {_mm256_insertf128_ps(lo, load_c1(p + 4).v, 1)};
+}
+QVN_SIMD_INLINE void store_cn(float* p, f32x8 v, int64_t c) {
+  const __m128 lo = _mm256_castps256_ps128(v.v);
+  if (c == 1) return store_c1(p, {lo});
+  _mm_storeu_ps(p, lo);
+  if (c == 3) store_c1(p + 4, {_mm256_extractf128_ps(v.v, 1)});
+}
+#endif
+#ifdef __AVX512F__
+template <>
+QVN_SIMD_INLINE f32x16 load_cn<f32x16>(const float* p, int64_t c) {
+  return load_partial<f32x16>(p, 2 * c);
+}
+QVN_SIMD_INLINE void store_cn(float* p, f32x16 v, int64_t c) { store_partial(p, v, 2 * c); }
 #endif
 
 template <class V>

@@ -12,6 +12,7 @@
 #include "chol_cplx_small_ref.h"
 #include "chol_cplx_util.h"
 #include "lapack/chol/cchol.h"
+#include "support/guard_pages.h"
 #include "support/targets.h"
 
 using namespace qvn;
@@ -212,6 +213,27 @@ TEST(CholCplxSmall, TriangleChoiceAndEmptyOrders) {
       EXPECT_EQ(info, 0);
       EXPECT_EQ(z[0], -1.0f);
     }
+  }
+}
+
+// Bounds: the matrix flush against a no-access page at either end faults
+// on any access outside it; order 1 never reads LDA.
+TEST(CholCplxSmall, StaysInsideItsOperands) {
+  for (const member& m : k_members) {
+    if (!qvn_test::can_run_case(m.t, "member", qvn_test::target_name(m.t))) continue;
+    for (int64_t n : {1, 5, 6, 16})
+      for (bool upper : {true, false})
+        for (bool at_end : {true, false}) {
+          const std::vector<float> a0 = hpd(n, n, 41);
+          qvn_test::guard_pages g(a0.size() * sizeof(float));
+          ASSERT_NE(g.map, nullptr);
+          float* a = at_end ? g.ending<float>(a0.size()) : g.starting<float>();
+          std::memcpy(a, a0.data(), a0.size() * sizeof(float));
+          const int64_t* lda = n == 1 ? static_cast<const int64_t*>(qvn_test::no_access_page()) : &n;
+          int64_t info = -1;
+          m.fn(upper ? "U" : "L", &n, a, lda, &info, 1);
+          EXPECT_EQ(info, 0);
+        }
   }
 }
 

@@ -12,6 +12,7 @@
 #include "chol_cplx_unblocked_ref.h"
 #include "chol_cplx_util.h"
 #include "lapack/chol/cchol.h"
+#include "support/guard_pages.h"
 #include "support/targets.h"
 
 using namespace qvn;
@@ -156,6 +157,26 @@ TEST(CholCplxUnblocked, FailingColumnState) {
       EXPECT_EQ(info, 9);
       EXPECT_EQ(z[0], -1.0f);
     }
+  }
+}
+
+// Bounds: the matrix flush against a no-access page at either end, in both
+// regimes of the mixed form and in the calling form.
+TEST(CholCplxUnblocked, StaysInsideItsOperands) {
+  for (const member& m : k_members) {
+    if (!qvn_test::can_run_case(m.t, "member", qvn_test::target_name(m.t))) continue;
+    for (int64_t n : {17, 50})
+      for (bool upper : {true, false})
+        for (bool at_end : {true, false}) {
+          const std::vector<float> a0 = hpd(n, n, 43);
+          qvn_test::guard_pages g(a0.size() * sizeof(float));
+          ASSERT_NE(g.map, nullptr);
+          float* a = at_end ? g.ending<float>(a0.size()) : g.starting<float>();
+          std::memcpy(a, a0.data(), a0.size() * sizeof(float));
+          int64_t info = 0;
+          (upper ? m.upper : m.lower)("?", &n, a, &n, &info, 1);
+          EXPECT_EQ(info, 0);
+        }
   }
 }
 

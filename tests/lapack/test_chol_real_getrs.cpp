@@ -197,6 +197,19 @@ TEST(CholRealGetrs, ArgumentChecksOnBothPaths) {
     EXPECT_EQ(info, 0);
     EXPECT_EQ(b[0], 3.0f);
   }
+  // Pivots are trusted, but one beyond LDB never moves memory outside B: the
+  // interchange routine reports it as its own argument 6 and stops there,
+  // while SGETRS keeps INFO = 0 and goes on with the solves (identity U).
+  const auto bad_pivot = qvn_test::run_in_child([] {
+    const int64_t n = 9, nrhs = 1;
+    float a[81] = {}, b[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    for (int i = 0; i < 9; ++i) a[i * 10] = 1.0f;
+    int64_t ipiv[9] = {2, 2, 3, 40, 5, 6, 7, 8, 9}, info = -9;
+    SGETRS("N", &n, &nrhs, a, &n, ipiv, b, &n, &info, 1);
+    std::printf("info=%lld b=%g %g %g", static_cast<long long>(info), b[0], b[1], b[3]);
+  });
+  EXPECT_EQ(bad_pivot.out,
+            "\nOrvex QVN ERROR: Parameter 6 was incorrect on entry to SLASWP.\ninfo=0 b=1 2 4");
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "blas3/framework/level3.h"
 #include "blas3/symmetric/symmetric.h"
 #include "runtime/target_ns.h"
+#include "blas3/symmetric/herk_sums.h"
+#include "simd/simd.h"
 
 QVN_TARGET_NS_BEGIN
 namespace herk_split {
@@ -79,111 +81,23 @@ void split(QVN_SYRK_PIECE_ARGS) {
 
 // ---- the direct kernel ---------------------------------------------------------------------
 
-struct cx {
-  float re, im;
-};
-inline cx add(cx u, cx v) { return {u.re + v.re, u.im + v.im}; }
-// conj(u)*v, each product rounded, then the sum.
-inline cx conj_mul(const float *u, const float *v) {
-  return {u[0] * v[0] + u[1] * v[1], u[0] * v[1] - u[1] * v[0]};
-}
+constexpr int64_t kTile = 16, kChunk = 48;
 
-// The chunk sum of element (i, j) over L products; `term(p)` gives t_p.
-// form 0: E/O pairs in blocks of eight (trans N, and trans C lower);
-// form 1: eight real lanes (trans C upper diagonal); form 2: four complex
-// lanes (trans C upper off-diagonal). start: first position of the blocks
-// (1 when the first product is taken alone, as the start value); seq: all
-// products one by one from t_0.
-template <class Term>
-cx chunk_sum(int form, int64_t L, int64_t start, bool seq, Term term) {
-  if (seq) {
-    cx s = term(0);
-    for (int64_t p = 1; p < L; ++p) s = add(s, term(p));
-    return s;
-  }
-  const cx z{0.0f, 0.0f};
-  const int64_t bs = form == 2 ? 4 : 8;
-  int64_t p = start;
-  cx s = z;
-  if (form == 0) {
-    cx e = start ? term(0) : z, o = z;
-    if (L - p >= 8) {
-      for (; p + 8 <= L; p += 8) {
-        for (int q = 0; q < 8; q += 2) {
-          e = add(e, term(p + q));
-          o = add(o, term(p + q + 1));
-        }
-      }
-      s = add(e, o);
+// The chunk [l0, l0 + L) of operand rows off .. off + nb - 1 into buf, row r
+// at buf + 2*kChunk*r: row off + r of A (elements lda apart) for trans N,
+// else L consecutive elements of column off + r.
+inline void fill_rows(bool nt, const float *a, int64_t lda, int64_t off, int64_t nb, int64_t l0,
+                      int64_t L, float *buf) {
+  if (nt) {
+    for (int64_t l = 0; l < L; ++l) {
+      const float *col = a + 2 * (off + (l0 + l) * lda);
+      for (int64_t r = 0; r < nb; ++r) __builtin_memcpy(buf + 2 * (kChunk * r + l), col + 2 * r, 8);
     }
-    if (L - p >= 2) {
-      e = s;
-      o = z;
-      for (; p + 2 <= L; p += 2) {
-        e = add(e, term(p));
-        o = add(o, term(p + 1));
-      }
-      s = add(e, o);
-    }
-    if (p < L) s = add(s, term(p));
-    return s;
-  }
-  if (L - p >= bs) {
-    cx lane[8] = {};
-    if (start) lane[0] = term(0);
-    for (; p + bs <= L; p += bs)
-      for (int q = 0; q < bs; ++q) lane[q] = add(lane[q], term(p + q));
-    if (form == 1) {
-      s.re = ((lane[0].re + lane[4].re) + (lane[2].re + lane[6].re)) +
-             ((lane[1].re + lane[5].re) + (lane[3].re + lane[7].re));
-    } else {
-      s = add(add(lane[0], lane[2]), add(lane[1], lane[3]));
-    }
-  } else if (start) {
-    s = term(0);
-  }
-  for (; p < L; ++p) {
-    const cx t = term(p);
-    s.re = s.re + t.re;
-    if (form != 1) s.im = s.im + t.im;
-  }
-  return s;
-}
-
-// The avx kernel's chunk sums, all partial sums from zero and the products
-// past the vector steps added one by one. steps8: four complex sums, step m
-// adding t(8m + q) and then t(8m + 4 + q) to sum q, combined (P0 + P2) +
-// (P1 + P3); lanes8: eight sums by t(8m + q), folded q with q + 4, then
-// (r0 + r2) + (r1 + r3); lanes16: steps of 16, sum q of t(16m + q) plus sum
-// q of t(16m + 8 + q), then folded as lanes8.
-enum class avx_form { steps8, lanes8, lanes16 };
-template <class Term>
-cx chunk_sum_avx(avx_form f, int64_t L, Term term) {
-  cx s{0.0f, 0.0f};
-  int64_t p = 0;
-  if (f == avx_form::steps8) {
-    cx acc[4] = {};
-    for (; p + 8 <= L; p += 8) {
-      for (int q = 0; q < 4; ++q) acc[q] = add(acc[q], term(p + q));
-      for (int q = 0; q < 4; ++q) acc[q] = add(acc[q], term(p + 4 + q));
-    }
-    s = add(add(acc[0], acc[2]), add(acc[1], acc[3]));
   } else {
-    const int64_t step = f == avx_form::lanes16 ? 16 : 8;
-    cx lane[8] = {}, hi[8] = {};
-    for (; p + step <= L; p += step)
-      for (int q = 0; q < 8; ++q) {
-        lane[q] = add(lane[q], term(p + q));
-        if (step == 16) hi[q] = add(hi[q], term(p + 8 + q));
-      }
-    if (step == 16)
-      for (int q = 0; q < 8; ++q) lane[q] = add(lane[q], hi[q]);
-    cx r[4];
-    for (int q = 0; q < 4; ++q) r[q] = add(lane[q], lane[q + 4]);
-    s = add(add(r[0], r[2]), add(r[1], r[3]));
+    for (int64_t r = 0; r < nb; ++r)
+      __builtin_memcpy(buf + 2 * kChunk * r, a + 2 * (l0 + (off + r) * lda),
+                       static_cast<size_t>(L) * 8);
   }
-  for (; p < L; ++p) s = add(s, term(p));
-  return s;
 }
 
 inline void herm_scale(bool upper, int64_t n, float be, float *c, int64_t ldc) {
@@ -217,55 +131,91 @@ void small(QVN_SYRK_PIECE_ARGS) {
   const float alpha_c[2] = {al, 0.0f};
   static const float one[2] = {1.0f, 0.0f};
   static const int64_t sixteen = 16;
+  using V = typename simd::native::vf;
+  // One tile's chunk of op(A) rows, copied once and read by every sum of
+  // the tile's triangle (6 KiB in this frame).
+  alignas(32) float buf[2 * kTile * kChunk];
+  // Each sum is conj(u)*v summed with u the operand of the column (trans
+  // N) or of the row (trans C): grouped by that shared operand, its
+  // partners run below it (trans N lower, trans C upper) or above it.
+  const bool after = nt != upper;
   for (int64_t off = 0; off < nn; off += 16) {
-    const int64_t end = off + 16 < nn ? off + 16 : nn;
+    const int64_t end = off + 16 < nn ? off + 16 : nn, nb = end - off;
     for (int64_t l0 = 0; l0 < kk; l0 += 48) {
       const int64_t L = kk - l0 < 48 ? kk - l0 : 48;
-      for (int64_t j = off; j < end; ++j) {
-        const int64_t i0 = upper ? off : j, i1 = upper ? j + 1 : end;
-        for (int64_t i = i0; i < i1; ++i) {
-          // t_p: conj(u)*v with u = A(j, l), v = A(i, l) (trans N) or
-          // u = A(l, i), v = A(l, j) (trans C).
-          const float *u = nt ? a + 2 * (j + l0 * ld_a) : a + 2 * (l0 + i * ld_a);
-          const float *v = nt ? a + 2 * (i + l0 * ld_a) : a + 2 * (l0 + j * ld_a);
-          const int64_t step = nt ? 2 * ld_a : 2;
-          auto term = [&](int64_t p) { return conj_mul(u + p * step, v + p * step); };
+      fill_rows(nt, a, ld_a, off, nb, l0, L, buf);
+      auto row = [&](int64_t r) { return buf + 2 * kChunk * r; };
+      // The mc kernel's trans C sums: blocks from the start of the chunk when
+      // the column of the larger index starts it on a 16-byte boundary, from
+      // position 1 when 8 bytes past one, else in order.
+      auto placement = [&](int64_t big, int64_t bs, int64_t *start, bool *seq) {
+        *start = 0;
+        *seq = false;
+        if (!P::aligned || nt) return;
+        const uintptr_t ad = reinterpret_cast<uintptr_t>(a + 2 * (l0 + (off + big) * ld_a)) % 16;
+        if (L < bs) *seq = true;
+        else if (ad == 8 && L - 1 >= bs) *start = 1;
+        else if (ad != 0) *seq = true;
+      };
+      for (int64_t sh = 0; sh < nb; ++sh) {
+        const float *u = row(sh);
+        // The diagonal element.
+        {
+          const float *v1[1] = {u};
+          simd::f32x4 s[1];
+          int64_t start;
+          bool seq;
           if constexpr (P::avx_sums) {
-            const avx_form f = nt || (!upper && i != j) ? avx_form::steps8
-                               : (upper && i == j)      ? avx_form::lanes16
-                                                        : avx_form::lanes8;
-            const cx s = chunk_sum_avx(f, L, term);
-            float *e = c + 2 * (i + j * ld_c);
-            if (i == j) {
-              e[0] = e[0] + al * s.re;
-              e[1] = 0.0f;
-            } else {
-              e[0] = e[0] + al * s.re;
-              e[1] = e[1] + al * s.im;
-            }
-            continue;
-          }
-          const int form = nt || !upper ? 0 : (i == j ? 1 : 2);
-          int64_t start = 0;
-          bool seq = false;
-          if (P::aligned && !nt) {
-            const int64_t bs = form == 2 ? 4 : 8;
-            const uintptr_t addr =
-                reinterpret_cast<uintptr_t>(a + 2 * (l0 + (i > j ? i : j) * ld_a)) % 16;
-            if (L < bs) seq = true;
-            else if (addr == 0) start = 0;
-            else if (addr == 8 && L - 1 >= bs) start = 1;
-            else seq = true;
-          }
-          const cx s = chunk_sum(form, L, start, seq, term);
-          float *e = c + 2 * (i + j * ld_c);
-          if (i == j) {
-            e[0] = al * s.re + e[0];
-            e[1] = 0.0f;
+            if (nt) herk_sums::chunk_sums<V, herk_sums::form_steps8, 1, true>(&u, v1, L, 0, false, s);
+            else if (upper) herk_sums::chunk_sums<V, herk_sums::form_lanes16, 1, true>(&u, v1, L, 0, false, s);
+            else herk_sums::chunk_sums<V, herk_sums::form_lanes8, 1, true>(&u, v1, L, 0, false, s);
+          } else if (nt || !upper) {
+            placement(sh, 8, &start, &seq);
+            herk_sums::chunk_sums<V, herk_sums::form_eo, 1, true>(&u, v1, L, start, seq, s);
           } else {
-            e[0] = e[0] + al * s.re;
-            e[1] = e[1] + al * s.im;
+            placement(sh, 8, &start, &seq);
+            herk_sums::chunk_sums<V, herk_sums::form_real8, 1, true>(&u, v1, L, start, seq, s);
           }
+          float *e = c + 2 * (off + sh + (off + sh) * ld_c);
+          e[0] = al * _mm_cvtss_f32(s[0].v) + e[0];
+          e[1] = 0.0f;
+        }
+        const int64_t lo = after ? sh + 1 : 0, hi = after ? nb : sh;
+        // Off the diagonal: four partners at a time when their sums take the
+        // same placement, else one.
+        const int64_t bs = !nt && upper && !P::avx_sums ? 4 : 8;
+        for (int64_t q = lo; q < hi;) {
+          int64_t st[4];
+          bool sq[4];
+          int ne = hi - q >= 4 ? 4 : 1;
+          for (int e = 0; e < ne; ++e) placement(sh > q + e ? sh : q + e, bs, &st[e], &sq[e]);
+          for (int e = 1; e < ne; ++e)
+            if (st[e] != st[0] || sq[e] != sq[0]) ne = 1;
+          const float *v[4] = {row(q), row(q + 1 < nb ? q + 1 : q), row(q + 2 < nb ? q + 2 : q),
+                               row(q + 3 < nb ? q + 3 : q)};
+          simd::f32x4 s[4];
+          auto run = [&](auto fm) {
+            using F = decltype(fm);
+            if (ne == 4) herk_sums::chunk_sums<V, F, 4, true>(&u, v, L, st[0], sq[0], s);
+            else herk_sums::chunk_sums<V, F, 1, true>(&u, v, L, st[0], sq[0], s);
+          };
+          if constexpr (P::avx_sums) {
+            if (nt || !upper) run(herk_sums::form_steps8{});
+            else run(herk_sums::form_lanes8{});
+          } else if (nt || !upper) {
+            run(herk_sums::form_eo{});
+          } else {
+            run(herk_sums::form_lanes4{});
+          }
+          for (int e = 0; e < ne; ++e) {
+            const int64_t i = off + (nt ? q + e : sh), j = off + (nt ? sh : q + e);
+            float *el = c + 2 * (i + j * ld_c);
+            alignas(16) float r[4];
+            simd::store(r, s[e]);
+            el[0] = el[0] + al * r[0];
+            el[1] = el[1] + al * r[1];
+          }
+          q += ne;
         }
       }
     }

@@ -14,6 +14,8 @@
 #include "blas3/symmetric/symmetric.h"
 #include "runtime/core.h"
 #include "runtime/target_ns.h"
+#include "simd/ops_wide.h"
+#include "simd/simd.h"
 
 QVN_TARGET_NS_BEGIN
 namespace syrk_split {
@@ -83,29 +85,66 @@ void split(QVN_SYRK_PIECE_ARGS) {
 
 constexpr int64_t kBlock = 32, kChunk = 72;
 
-// Dot product of a 4 x 2 tile element: W lanes over the first W*floor(kc/W)
-// values (lane l taking t = l mod W), folded pairwise, then the rest in order.
-template <int W>
-inline float tile_dot(const float *x, const float *y, int64_t kc) {
-  float lane[W] = {};
+// Dot products of a 4 x 2 tile (rows x .. x + 3 of the work area against
+// the rows ya and yb): per element W lanes over the first W*floor(kc/W)
+// values, lane l taking t = l mod W in increasing t, folded l with l + W/2
+// down to one lane, then the other products added one by one. The eight
+// sums run side by side in vectors of W lanes.
+template <class V>
+QVN_SIMD_INLINE void tile_dots(const float *x, const float *ya, const float *yb, int64_t kc,
+                               float out[8]) {
+  constexpr int W = V::lanes;
+  V a0 = simd::zero<V>(), a1 = a0, a2 = a0, a3 = a0, b0 = a0, b1 = a0, b2 = a0, b3 = a0;
   const int64_t v = kc - kc % W;
-  for (int64_t t = 0; t < v; t += W)
-    for (int l = 0; l < W; ++l) lane[l] = lane[l] + x[t + l] * y[t + l];
-  for (int h = W / 2; h >= 1; h /= 2)
-    for (int l = 0; l < h; ++l) lane[l] = lane[l] + lane[l + h];
-  float s = lane[0];
-  for (int64_t t = v; t < kc; ++t) s = s + x[t] * y[t];
-  return s;
+  for (int64_t t = 0; t < v; t += W) {
+    const V y0 = simd::load<V>(ya + t), y1 = simd::load<V>(yb + t);
+    const V x0 = simd::load<V>(x + t), x1 = simd::load<V>(x + kChunk + t);
+    a0 = simd::add(a0, simd::mul(x0, y0));
+    b0 = simd::add(b0, simd::mul(x0, y1));
+    a1 = simd::add(a1, simd::mul(x1, y0));
+    b1 = simd::add(b1, simd::mul(x1, y1));
+    const V x2 = simd::load<V>(x + 2 * kChunk + t), x3 = simd::load<V>(x + 3 * kChunk + t);
+    a2 = simd::add(a2, simd::mul(x2, y0));
+    b2 = simd::add(b2, simd::mul(x2, y1));
+    a3 = simd::add(a3, simd::mul(x3, y0));
+    b3 = simd::add(b3, simd::mul(x3, y1));
+  }
+  const V acc[8] = {a0, a1, a2, a3, b0, b1, b2, b3};
+  for (int e = 0; e < 8; ++e) {
+    const float *xr = x + (e % 4) * kChunk, *y = e < 4 ? ya : yb;
+    float s = simd::hsum<simd::hs_halves>(acc[e]);
+    for (int64_t t = v; t < kc; ++t) s = s + xr[t] * y[t];
+    out[e] = s;
+  }
 }
 
-// Single rows and diagonal elements: the products in pairs, each pair summed
-// first, the pair sums added in order, an odd last product added last.
-inline float pair_dot(const float *x, const float *y, int64_t kc) {
-  if (kc == 1) return x[0] * y[0];
-  float s = x[0] * y[0] + x[1] * y[1];
-  int64_t t = 2;
-  for (; t + 2 <= kc; t += 2) s = s + (x[t] * y[t] + x[t + 1] * y[t + 1]);
-  if (t < kc) s = s + x[t] * y[t];
+// Single rows and diagonal elements: the products in pairs, each pair
+// summed first. Over the first 8*floor(kc/8) values the four pair sums of
+// every group of eight go to four lanes (lane q the pair 2q, 2q + 1 of the
+// group), folded (l0 + l2) + (l1 + l3); the pairs left are added one at a
+// time, an odd last product last. Without a group of eight the first pair
+// sum starts the sum.
+QVN_SIMD_INLINE float pair_dot(const float *x, const float *y, int64_t kc) {
+  using simd::f32x4;
+  int64_t t = 0;
+  float s = 0.0f;
+  bool have = false;
+  if (kc >= 8) {
+    f32x4 acc = simd::zero<f32x4>();
+    for (; t + 8 <= kc; t += 8) {
+      const f32x4 p = simd::mul(simd::load<f32x4>(x + t), simd::load<f32x4>(y + t));
+      const f32x4 q = simd::mul(simd::load<f32x4>(x + t + 4), simd::load<f32x4>(y + t + 4));
+      acc = simd::add(acc, simd::add(simd::even_lanes(p, q), simd::odd_lanes(p, q)));
+    }
+    s = simd::hsum<simd::hs_halves>(acc);
+    have = true;
+  }
+  for (; t + 2 <= kc; t += 2) {
+    const float ps = x[t] * y[t] + x[t + 1] * y[t + 1];
+    s = have ? s + ps : ps;
+    have = true;
+  }
+  if (t < kc) s = have ? s + x[t] * y[t] : x[t] * y[t];
   return s;
 }
 
@@ -114,6 +153,23 @@ inline void tri_beta(bool upper, int64_t n, float be, float *c, int64_t ldc) {
     float *col = c + j * ldc;
     const int64_t i0 = upper ? 0 : j, i1 = upper ? j + 1 : n;
     for (int64_t i = i0; i < i1; ++i) col[i] = be == 0.0f ? 0.0f : col[i] * be;
+  }
+}
+
+// The chunk [k0, k0 + kc) of operand rows s .. s + nb - 1 into the work area,
+// row i at work + i*kChunk: for trans N row s + i of A (elements lda apart),
+// else kc consecutive elements of column s + i.
+inline void fill_work(bool notrans, const float *a, int64_t lda, int64_t s, int64_t k0, int64_t nb,
+                      int64_t kc, float *work) {
+  if (notrans) {
+    for (int64_t t = 0; t < kc; ++t) {
+      const float *col = a + s + (k0 + t) * lda;
+      for (int64_t i = 0; i < nb; ++i) work[i * kChunk + t] = col[i];
+    }
+  } else {
+    for (int64_t i = 0; i < nb; ++i)
+      __builtin_memcpy(work + i * kChunk, a + k0 + (s + i) * lda,
+                       static_cast<size_t>(kc) * sizeof(float));
   }
 }
 
@@ -131,38 +187,54 @@ void blocked(QVN_SYRK_PIECE_ARGS) {
   if (nn < 0) return;
   const bool notrans = LSAME(trans, "N") != 0;
   alignas(32) float work[kBlock * kChunk];
+  using V = typename simd::native::vf;
+  static_assert(V::lanes == P::lanes, "the tile sums use the target's widest float vector");
   auto block = [&](int64_t s, int64_t nb) {
     for (int64_t k0 = 0; k0 < kk; k0 += kChunk) {
       const int64_t kc = kk - k0 < kChunk ? kk - k0 : kChunk;
       const float h = k0 == 0 ? be : 1.0f;
-      for (int64_t i = 0; i < nb; ++i)
-        for (int64_t t = 0; t < kc; ++t)
-          work[i * kChunk + t] = notrans ? a[s + i + (k0 + t) * ld_a] : a[k0 + t + (s + i) * ld_a];
-      for (int64_t cc = 0; cc < nb; ++cc) {
-        // Whether (r, cc) lies in a 4 x 2 tile of its column pair.
-        int64_t tile_lo, tile_hi;  // rows [tile_lo, tile_hi) are tiles
-        if (upper) {
-          const bool lone = nb % 2 == 1 && cc == 0;
-          const int64_t cr = (cc % 2 == (nb % 2 == 0 ? 1 : 0)) ? cc : cc + 1;
-          tile_lo = 0;
-          tile_hi = lone ? 0 : 4 * ((cr - 1) / 4);
-        } else {
-          const bool lone = nb % 2 == 1 && cc == nb - 1;
-          const int64_t cl = cc - cc % 2;
-          const int64_t q = nb - 1 - cl;
-          tile_lo = lone ? nb : cl + 1 + q % 4;
-          tile_hi = nb;
+      fill_work(notrans, a, ld_a, s, k0, nb, kc, work);
+      float *cb = c + s + s * ld_c;
+      auto put = [&](int64_t r, int64_t cc, float d) {
+        float &e = cb[r + cc * ld_c];
+        e = h == 0.0f ? al * d : h * e + al * d;
+      };
+      auto row = [&](int64_t r) { return work + r * kChunk; };
+      auto tiles = [&](int64_t r0, int64_t r1, int64_t c0) {
+        float d[8];
+        for (int64_t r = r0; r < r1; r += 4) {
+          tile_dots<V>(row(r), row(c0), row(c0 + 1), kc, d);
+          for (int e = 0; e < 4; ++e) {
+            put(r + e, c0, d[e]);
+            put(r + e, c0 + 1, d[4 + e]);
+          }
         }
-        const int64_t r0 = upper ? 0 : cc, r1 = upper ? cc + 1 : nb;
-        float *col = c + s + (s + cc) * ld_c;
+      };
+      auto singles = [&](int64_t r0, int64_t r1, int64_t c0) {
         for (int64_t r = r0; r < r1; ++r) {
-          const float *x = work + r * kChunk, *y = work + cc * kChunk;
-          // In the lower triangle the diagonal element of a pair's right
-          // column falls in the first tile when no single rows precede it.
-          const bool tile = r >= tile_lo && r < tile_hi;
-          const float dsum = tile ? tile_dot<P::lanes>(x, y, kc) : pair_dot(x, y, kc);
-          col[r] = h == 0.0f ? al * dsum : h * col[r] + al * dsum;
+          put(r, c0, pair_dot(row(r), row(c0), kc));
+          put(r, c0 + 1, pair_dot(row(r), row(c0 + 1), kc));
         }
+      };
+      auto diag = [&](int64_t cc) { put(cc, cc, pair_dot(row(cc), row(cc), kc)); };
+      if (upper) {
+        // Pairs (c - 1, c) from the right; a lone column 0 when nb is odd.
+        for (int64_t cr = nb - 1; cr >= 1; cr -= 2) {
+          const int64_t t = 4 * ((cr - 1) / 4);
+          tiles(0, t, cr - 1);
+          singles(t, cr, cr - 1);
+          diag(cr);
+        }
+        if (nb % 2 == 1) diag(0);
+      } else {
+        // Pairs (c, c + 1) from the left; a lone column nb - 1 when nb is odd.
+        for (int64_t cl = 0; cl + 1 < nb; cl += 2) {
+          const int64_t q = nb - 1 - cl;
+          diag(cl);
+          singles(cl + 1, cl + 1 + q % 4, cl);
+          tiles(cl + 1 + q % 4, nb, cl);
+        }
+        if (nb % 2 == 1) diag(nb - 1);
       }
     }
   };
@@ -196,34 +268,116 @@ void blocked(QVN_SYRK_PIECE_ARGS) {
 
 // ---- 4 x 4 direct kernel -------------------------------------------------------------------
 
-// S over t(l) = x(l)*y(l), l = 0 .. k-1 (x, y strided by inc): t(0) taken
-// apart as the start of lane 0, then blocks of W from l = 1 + peel (the
-// peeled products added to t(0) first), lanes folded, the rest in order;
-// sequential when fewer than peel + W values follow t(0).
-template <int W>
-inline float small_sum(const float *x, const float *y, int64_t inc, int64_t k, int64_t peel,
-                       bool sequential) {
-  auto t = [&](int64_t l) { return x[l * inc] * y[l * inc]; };
-  float s = t(0);
-  if (sequential || k - 1 < peel + W) {
-    for (int64_t l = 1; l < k; ++l) s = s + t(l);
-    return s;
+// The ten sums S(i, j), i <= j, of a 4-column block over t(l) = x_i(l)*x_j(l)
+// (x_i row i of A for trans N, column i for trans T), into s[i][j].
+
+// In order, ((t(0) + t(1)) + t(2)) + ..., for every sum. Trans N: lane i of
+// sum vector j takes A(i, l)*A(j, l) for l = 0, 1, ..., so the sixteen sums
+// of the block run side by side, each in sequence.
+inline void small_sums_seq(bool notrans, const float *a, int64_t lda, int64_t k,
+                           float s[4][4]) {
+  using simd::f32x4;
+  if (!notrans) {
+    for (int64_t j = 0; j < 4; ++j)
+      for (int64_t i = 0; i <= j; ++i) {
+        const float *x = a + i * lda, *y = a + j * lda;
+        float t = x[0] * y[0];
+        for (int64_t l = 1; l < k; ++l) t = t + x[l] * y[l];
+        s[i][j] = t;
+      }
+    return;
   }
-  for (int64_t l = 1; l <= peel; ++l) s = s + t(l);
-  float lane[W] = {};
-  lane[0] = s;
+  f32x4 col = simd::loadu<f32x4>(a);
+  f32x4 acc[4];
+  for (int j = 0; j < 4; ++j) acc[j] = simd::mul(col, simd::broadcast<f32x4>(a[j]));
+  for (int64_t l = 1; l < k; ++l) {
+    const float *al = a + l * lda;
+    col = simd::loadu<f32x4>(al);
+    for (int j = 0; j < 4; ++j)
+      acc[j] = simd::add(acc[j], simd::mul(col, simd::broadcast<f32x4>(al[j])));
+  }
+  for (int j = 0; j < 4; ++j) {
+    alignas(16) float r[4];
+    simd::store(r, acc[j]);
+    for (int i = 0; i <= j; ++i) s[i][j] = r[i];
+  }
+}
+
+// Operand rows 0 .. 3 at l .. l + W - 1 into x[0 .. 3]: for trans N four (or
+// eight) columns of A transposed, for trans T straight from the columns.
+template <class V>
+QVN_SIMD_INLINE void small_rows(bool notrans, const float *a, int64_t lda, int64_t l, V x[4]);
+template <>
+QVN_SIMD_INLINE void small_rows(bool notrans, const float *a, int64_t lda, int64_t l,
+                                simd::f32x4 x[4]) {
+  using simd::f32x4;
+  if (notrans) {
+    for (int q = 0; q < 4; ++q) x[q] = simd::loadu<f32x4>(a + (l + q) * lda);
+    simd::transpose4(x[0], x[1], x[2], x[3]);
+  } else {
+    for (int i = 0; i < 4; ++i) x[i] = simd::loadu<f32x4>(a + l + i * lda);
+  }
+}
+#ifdef __AVX__
+template <>
+QVN_SIMD_INLINE void small_rows(bool notrans, const float *a, int64_t lda, int64_t l,
+                                simd::f32x8 x[4]) {
+  using simd::f32x4;
+  using simd::f32x8;
+  if (notrans) {
+    f32x4 lo[4], hi[4];
+    small_rows<f32x4>(true, a, lda, l, lo);
+    small_rows<f32x4>(true, a, lda, l + 4, hi);
+    for (int i = 0; i < 4; ++i) x[i] = simd::join_halves(lo[i], hi[i]);
+  } else {
+    for (int i = 0; i < 4; ++i) x[i] = simd::loadu<f32x8>(a + l + i * lda);
+  }
+}
+#endif
+
+// t(0), with the peeled products l = 1 .. peel added to it in order, starts
+// lane 0; blocks of W from l = 1 + peel give l = 1 + peel + W*m + q to lane
+// q; the lanes folded l with l + W/2 down to one; the rest added in order.
+// The caller has checked that at least peel + W values follow t(0).
+template <class V>
+QVN_SIMD_INLINE void small_sums_lanes(bool notrans, const float *a, int64_t lda, int64_t k,
+                                      int64_t peel, float s[4][4]) {
+  constexpr int W = V::lanes;
+  const int64_t inc = notrans ? lda : 1, step = notrans ? 1 : lda;
+  auto x = [&](int64_t i, int64_t l) { return a[i * step + l * inc]; };
+  V acc[10];
+  int idx = 0;
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i <= j; ++i, ++idx) {
+      float t = x(i, 0) * x(j, 0);
+      for (int64_t l = 1; l <= peel; ++l) t = t + x(i, l) * x(j, l);
+      alignas(32) float lane[W] = {};
+      lane[0] = t;
+      acc[idx] = simd::load<V>(lane);
+    }
   const int64_t blocks = (k - 1 - peel) / W;
   int64_t l = 1 + peel;
-  for (int64_t m = 0; m < blocks; ++m, l += W)
-    for (int q = 0; q < W; ++q) lane[q] = lane[q] + t(l + q);
-  float r;
-  if constexpr (W == 4) {
-    r = (lane[0] + lane[2]) + (lane[1] + lane[3]);
-  } else {
-    r = ((lane[0] + lane[4]) + (lane[2] + lane[6])) + ((lane[1] + lane[5]) + (lane[3] + lane[7]));
+  for (int64_t m = 0; m < blocks; ++m, l += W) {
+    V r[4];
+    small_rows<V>(notrans, a, lda, l, r);
+    acc[0] = simd::add(acc[0], simd::mul(r[0], r[0]));
+    acc[1] = simd::add(acc[1], simd::mul(r[0], r[1]));
+    acc[2] = simd::add(acc[2], simd::mul(r[1], r[1]));
+    acc[3] = simd::add(acc[3], simd::mul(r[0], r[2]));
+    acc[4] = simd::add(acc[4], simd::mul(r[1], r[2]));
+    acc[5] = simd::add(acc[5], simd::mul(r[2], r[2]));
+    acc[6] = simd::add(acc[6], simd::mul(r[0], r[3]));
+    acc[7] = simd::add(acc[7], simd::mul(r[1], r[3]));
+    acc[8] = simd::add(acc[8], simd::mul(r[2], r[3]));
+    acc[9] = simd::add(acc[9], simd::mul(r[3], r[3]));
   }
-  for (; l < k; ++l) r = r + t(l);
-  return r;
+  idx = 0;
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i <= j; ++i, ++idx) {
+      float t = simd::hsum<simd::hs_halves>(acc[idx]);
+      for (int64_t r = l; r < k; ++r) t = t + x(i, r) * x(j, r);
+      s[i][j] = t;
+    }
 }
 
 template <class P>
@@ -251,17 +405,20 @@ void small(QVN_SYRK_PIECE_ARGS) {
       else peel = static_cast<int64_t>((16 - addr % 16) % 16 / 4);
     }
   }
+  using V = typename simd::native::vf;
+  static_assert(V::lanes == P::lanes, "the direct kernel's lanes are the target's widest vector");
+  float s[4][4];
+  if (sequential || kk - 1 < peel + P::lanes) small_sums_seq(notrans, a, ld_a, kk, s);
+  else small_sums_lanes<V>(notrans, a, ld_a, kk, peel, s);
   for (int64_t j = 0; j < 4; ++j) {
     const int64_t i0 = upper ? 0 : j, i1 = upper ? j + 1 : 4;
     for (int64_t i = i0; i < i1; ++i) {
-      const float *x = notrans ? a + i : a + i * ld_a;
-      const float *y = notrans ? a + j : a + j * ld_a;
-      const float s = small_sum<P::lanes>(x, y, notrans ? ld_a : 1, kk, peel, sequential);
+      const float sum = i <= j ? s[i][j] : s[j][i];
       float &e = c[i + j * ld_c];
-      if (be != 0.0f && be != 1.0f) e = e * be + s * al;
-      else if (be == 1.0f && al == -1.0f) e = e - s;
-      else if (be == 1.0f) e = s * al + e;
-      else e = s * al;
+      if (be != 0.0f && be != 1.0f) e = e * be + sum * al;
+      else if (be == 1.0f && al == -1.0f) e = e - sum;
+      else if (be == 1.0f) e = sum * al + e;
+      else e = sum * al;
     }
   }
 }

@@ -7,11 +7,14 @@
 #include <cstdint>
 
 #include "blas3/framework/level3.h"
+#include "blas3/symmetric/herk_sums.h"
 #include "blas3/symmetric/symmetric.h"
 #include "entry/diag.h"
 #include "runtime/core.h"
 #include "runtime/mem.h"
 #include "runtime/target_ns.h"
+#include "simd/ops_complex.h"
+#include "simd/simd.h"
 
 QVN_TARGET_NS_BEGIN
 namespace sym_body {
@@ -261,56 +264,49 @@ void cherk_blocked(QVN_SYRK_ARGS) {
 
 // The direct kernel. Aligned: the def member, whose trans C dot products
 // start their grouping at a 16-byte boundary of the column of A.
-struct cplx {
-  float re, im;
-};
-// conj(x)*y, each product rounded, then the sum.
-inline cplx conj_mul(const float *x, const float *y) {
-  return {x[0] * y[0] + x[1] * y[1], x[0] * y[1] - x[1] * y[0]};
-}
-inline cplx cadd(cplx u, cplx v) { return {u.re + v.re, u.im + v.im}; }
 
-// The paired sum over terms first .. k-1 with E and O as given: blocks of
-// eight (even positions to E, odd to O), then the leftover pairs, then one
-// leftover term.
-inline cplx herk_dot_pairs(const float *x, const float *y, int64_t first, int64_t k, cplx e,
-                           bool blocks_taken_from_e) {
-  cplx o{0.0f, 0.0f};
-  cplx s{0.0f, 0.0f};
-  int64_t p = first;
-  if (blocks_taken_from_e) {
-    for (; p + 8 <= k; p += 8) {
-      for (int q = 0; q < 8; q += 2) {
-        e = cadd(e, conj_mul(x + 2 * (p + q), y + 2 * (p + q)));
-        o = cadd(o, conj_mul(x + 2 * (p + q + 1), y + 2 * (p + q + 1)));
-      }
-    }
-    s = cadd(e, o);
-  }
-  if (k - p >= 2) {
-    e = s;
-    o = {0.0f, 0.0f};
-    for (; p + 2 <= k; p += 2) {
-      e = cadd(e, conj_mul(x + 2 * p, y + 2 * p));
-      o = cadd(o, conj_mul(x + 2 * (p + 1), y + 2 * (p + 1)));
-    }
-    s = cadd(e, o);
-  }
-  if (p < k) s = cadd(s, conj_mul(x + 2 * p, y + 2 * p));
-  return s;
+// C(i, j) += t*x(i) for the n complex elements of x and of the column piece
+// c: (tr*xr - ti*xi, tr*xi + ti*xr), each product rounded, then the
+// difference or sum, then the addition to C. Eight elements a step, then
+// two, then one.
+inline void herk_axpy(int64_t n, float tr, float ti, const float *x, float *c) {
+  using simd::f32x4;
+  const f32x4 vr = simd::broadcast<f32x4>(tr), vi = simd::broadcast<f32x4>(ti);
+  auto upd = [&](f32x4 xv, f32x4 cv) {
+    return simd::add(cv, simd::addsub(simd::mul(vr, xv), simd::mul(vi, simd::swap_pairs(xv))));
+  };
+  int64_t i = 0;
+  for (; i + 8 <= n; i += 8)
+    for (int h = 0; h < 8; h += 2)
+      simd::storeu(c + 2 * (i + h),
+                   upd(simd::loadu<f32x4>(x + 2 * (i + h)), simd::loadu<f32x4>(c + 2 * (i + h))));
+  for (; i + 2 <= n; i += 2)
+    simd::storeu(c + 2 * i, upd(simd::loadu<f32x4>(x + 2 * i), simd::loadu<f32x4>(c + 2 * i)));
+  if (i < n) simd::store_c1(c + 2 * i, upd(simd::load_c1(x + 2 * i), simd::load_c1(c + 2 * i)));
 }
 
-template <bool Aligned>
-cplx herk_dot(const float *x, const float *y, int64_t k) {
-  const cplx z{0.0f, 0.0f};
-  if (!Aligned) return herk_dot_pairs(x, y, 0, k, z, k >= 8);
-  const uintptr_t off = reinterpret_cast<uintptr_t>(y) % 16;
-  if (k >= 8 && off == 0) return herk_dot_pairs(x, y, 0, k, z, true);
-  if (k >= 9 && off == 8) return herk_dot_pairs(x, y, 1, k, conj_mul(x, y), true);
-  if (k == 0) return z;
-  cplx s = conj_mul(x, y);
-  for (int64_t l = 1; l < k; ++l) s = cadd(s, conj_mul(x + 2 * l, y + 2 * l));
-  return s;
+// The dot products conj(x_e)*y over k terms of NE columns x_e against the
+// column y: the paired rule (E/O over blocks of eight, then the pairs left,
+// then a last term); Aligned, the def member's placement of y: the rule from
+// a 16-byte boundary, from term 1 (term 0 the start of E) 8 bytes past one
+// when k >= 9, else all terms in order.
+template <bool Aligned, int NE>
+void herk_dots(const float *const *x, const float *y, int64_t k, simd::f32x4 *out) {
+  if (k == 0) {
+    for (int e = 0; e < NE; ++e) out[e] = simd::zero<simd::f32x4>();
+    return;
+  }
+  int64_t start = 0;
+  bool seq = false;
+  if (Aligned) {
+    const uintptr_t off = reinterpret_cast<uintptr_t>(y) % 16;
+    if (k >= 8 && off == 0) start = 0;
+    else if (k >= 9 && off == 8) start = 1;
+    else seq = true;
+  }
+  const float *yv[NE];
+  for (int e = 0; e < NE; ++e) yv[e] = y;
+  herk_sums::chunk_sums<simd::f32x4, herk_sums::form_eo, NE, false>(x, yv, k, start, seq, out);
 }
 
 template <bool Aligned>
@@ -344,17 +340,14 @@ void cherk_direct(QVN_SYRK_ARGS) {
           col[2 * i + 1] = col[2 * i + 1] * be;
         }
       }
+      // The off-diagonal part of the column: rows [0, j) or (j, n).
+      const int64_t o0 = upper ? 0 : j + 1, o1 = upper ? j : nn;
       for (int64_t l = 0; l < kk; ++l) {
         const float *al_col = a + 2 * l * ld_a;
         const float ar = al_col[2 * j], ai = al_col[2 * j + 1];
         if (ar == 0.0f && ai == 0.0f) continue;
         const float tr = al * ar, ti = al * (-ai);
-        for (int64_t i = i0; i < i1; ++i) {
-          if (i == j) continue;
-          const float xr = al_col[2 * i], xi = al_col[2 * i + 1];
-          col[2 * i] = col[2 * i] + (tr * xr - ti * xi);
-          col[2 * i + 1] = col[2 * i + 1] + (tr * xi + ti * xr);
-        }
+        herk_axpy(o1 - o0, tr, ti, al_col + 2 * o0, col + 2 * o0);
         col[2 * j] = col[2 * j] + (tr * ar - ti * ai);
         col[2 * j + 1] = 0.0f;
       }
@@ -366,15 +359,25 @@ void cherk_direct(QVN_SYRK_ARGS) {
       if (be != 0.0f) r = col[2 * j] * be + r;
       col[2 * j] = r;
       col[2 * j + 1] = 0.0f;
-      for (int64_t i = i0; i < i1; ++i) {
-        if (i == j) continue;
-        const cplx s = herk_dot<Aligned>(a + 2 * i * ld_a, y, kk);
-        if (be != 0.0f) {
-          col[2 * i] = col[2 * i] * be + al * s.re;
-          col[2 * i + 1] = col[2 * i + 1] * be + al * s.im;
-        } else {
-          col[2 * i] = al * s.re;
-          col[2 * i + 1] = al * s.im;
+      // Off the diagonal, four rows at a time.
+      const int64_t o0 = upper ? 0 : j + 1, o1 = upper ? j : nn;
+      for (int64_t i = o0; i < o1;) {
+        const int ne = o1 - i >= 4 ? 4 : 1;
+        const float *x[4];
+        for (int e = 0; e < 4; ++e) x[e] = a + 2 * (i + (e < ne ? e : 0)) * ld_a;
+        simd::f32x4 sv[4];
+        if (ne == 4) herk_dots<Aligned, 4>(x, y, kk, sv);
+        else herk_dots<Aligned, 1>(x, y, kk, sv);
+        for (int e = 0; e < ne; ++e, ++i) {
+          alignas(16) float s[4];
+          simd::store(s, sv[e]);
+          if (be != 0.0f) {
+            col[2 * i] = col[2 * i] * be + al * s[0];
+            col[2 * i + 1] = col[2 * i + 1] * be + al * s[1];
+          } else {
+            col[2 * i] = al * s[0];
+            col[2 * i + 1] = al * s[1];
+          }
         }
       }
     }

@@ -64,8 +64,8 @@ int64_t cpotrf_front(const char* uplo, const int64_t* n, float* a, const int64_t
 // from order 6144 when offload is enabled, else the host front. Checks no
 // argument (UPLO "U"/"L", N >= 0, LDA >= max(1, N) are the caller's duty).
 // INFO: 0; k > 0 when the leading minor of order k is not positive definite;
-// -1002 when the progress hook stopped the run; -1001 when the offload
-// layer forbids the host fallback and nothing was computed.
+// -1002 when the progress hook stopped the run, or when the offload layer
+// forbids the host fallback and nothing was computed.
 void cpotrf_offload(const char* uplo, const int64_t* n, float* a, const int64_t* lda,
                     int64_t* info, int64_t uplo_len);
 

@@ -1,45 +1,50 @@
-// CPOTF2: unblocked Cholesky factorisation of a Hermitian positive definite
-// single-complex matrix, A = U**H*U or A = L*L**H, through the processor's
-// kernels (small-matrix kernels up to order 16, unblocked kernels beyond).
+// CPOTF2 unblocked-kernel dispatchers: one per triangle, each forwarding to
+// the kernel of this processor's CPU target, chosen on the first call.
 //
-// Arguments (by address): UPLO ("U" or "L", either case), N, A (column-major
-// complex, only the UPLO triangle referenced; overwritten by the factor),
-// LDA, INFO, then the length of UPLO (ignored). Returns 0.
-// INFO: 0; -1, -2 or -4 for an invalid UPLO, N or LDA (reported through
-// XERBLA as "CPOTF2", A untouched); j > 0 when the leading minor of order j
-// is not positive definite (its pivot value is left as the real part of
-// A(j,j), with imaginary part +0).
-#include <algorithm>
+// Arguments: UPLO (not read: the dispatcher already fixes the triangle), N,
+// A, LDA, INFO, length of UPLO. INFO is not cleared (the callers do); the
+// first failing column j sets INFO = j with its pivot value on the diagonal.
+// There is no reproducible variant. An unsupported CPU-type code prints its
+// message and ends the process.
+#include <atomic>
 
-#include "entry/diag.h"
 #include "lapack/chol/cchol.h"
-#include "runtime/core.h"
+#include "runtime/dispatch.h"
 
 namespace qvn {
 
-int64_t CPOTF2(const char* uplo, const int64_t* n, float* a, const int64_t* lda, int64_t* info,
-               int64_t) {
-  *info = 0;
-  const bool upper = LSAME(uplo, "U") != 0;
-  if (!upper && !LSAME(uplo, "L"))
-    *info = -1;
-  else if (*n < 0)
-    *info = -2;
-  else if (*lda < std::max<int64_t>(1, *n))
-    *info = -4;
-  if (*info != 0) {
-    const int64_t pos = -*info;
-    XERBLA("CPOTF2", &pos, 6);
-    return 0;
+namespace {
+cpotrf_small_fn* const k_cpotf2_upper[dt_count] = {
+    avx512::cpotf2_upper_avx512, avx512_tkr::cpotf2_upper_avx512_tkr, avx2::cpotf2_upper_avx2,
+    avx::cpotf2_upper_avx,       mc3::cpotf2_upper_mc3,               mc::cpotf2_upper_mc,
+    def::cpotf2_upper_def,       nullptr,
+};
+cpotrf_small_fn* const k_cpotf2_lower[dt_count] = {
+    avx512::cpotf2_lower_avx512, avx512_tkr::cpotf2_lower_avx512_tkr, avx2::cpotf2_lower_avx2,
+    avx::cpotf2_lower_avx,       mc3::cpotf2_lower_mc3,               mc::cpotf2_lower_mc,
+    def::cpotf2_lower_def,       nullptr,
+};
+std::atomic<cpotrf_small_fn*> g_upper_slot{nullptr}, g_lower_slot{nullptr};
+
+cpotrf_small_fn* slot_get(std::atomic<cpotrf_small_fn*>* slot,
+                          cpotrf_small_fn* const (&variants)[dt_count]) {
+  cpotrf_small_fn* f = slot->load(std::memory_order_acquire);
+  if (__builtin_expect(f == nullptr, 0)) {
+    f = variants[dispatch_target_choose(false)];
+    slot->store(f, std::memory_order_release);
   }
-  if (*n == 0) return 0;
-  if (*n <= 16)
-    cpotrf_small_dispatch(uplo, n, a, lda, info, 1);
-  else if (upper)
-    cpotf2_upper_dispatch(uplo, n, a, lda, info, 1);
-  else
-    cpotf2_lower_dispatch(uplo, n, a, lda, info, 1);
-  return 0;
+  return f;
+}
+}  // namespace
+
+void cpotf2_upper_dispatch(const char* uplo, const int64_t* n, float* a, const int64_t* lda,
+                           int64_t* info, int64_t uplo_len) {
+  slot_get(&g_upper_slot, k_cpotf2_upper)(uplo, n, a, lda, info, uplo_len);
+}
+
+void cpotf2_lower_dispatch(const char* uplo, const int64_t* n, float* a, const int64_t* lda,
+                           int64_t* info, int64_t uplo_len) {
+  slot_get(&g_lower_slot, k_cpotf2_lower)(uplo, n, a, lda, info, uplo_len);
 }
 
 }  // namespace qvn

@@ -9,7 +9,9 @@
 // LDB 8), reported through XERBLA as "SGETRS" with nothing computed.
 // Systems with N and NRHS up to 8 go whole to the processor's small-matrix
 // kernel, which makes the same checks; larger ones take the row interchanges
-// and two triangular solves. A zero on U's diagonal is not tested.
+// (SLASWP) and two triangular solves. A zero on U's diagonal is not tested;
+// the pivots are trusted: one outside 1 .. LDB is reported by the interchange
+// routine as its argument 6 and stops the interchanges, INFO staying 0.
 #include <algorithm>
 #include <atomic>
 
@@ -17,6 +19,7 @@
 #include "entry/diag.h"
 #include "lapack/chol/chol.h"
 #include "lapack/lapack.h"
+#include "lapack/lu/lu.h"
 #include "runtime/core.h"
 #include "runtime/dispatch.h"
 
@@ -30,19 +33,6 @@ sgetrs_small_fn* const k_sgetrs_small[dt_count] = {
     def::sgetrs_small_def,       nullptr,
 };
 std::atomic<sgetrs_small_fn*> g_sgetrs_small_slot{nullptr};
-
-// Swaps row i with row ipiv(i) in every column of B, for i = 1 .. n forward
-// (inc 1) or n .. 1 backward (inc -1). An entry outside 1 .. ldb stops the
-// interchanges (it cannot come from the factorisation).
-void interchange(int64_t nrhs, float* b, int64_t ldb, int64_t n, const int64_t* ipiv, int inc) {
-  for (int64_t s = 0; s < n; ++s) {
-    const int64_t i = inc > 0 ? s + 1 : n - s;
-    const int64_t p = ipiv[i - 1];
-    if (p < 1 || p > ldb) return;
-    if (p == i) continue;
-    for (int64_t j = 0; j < nrhs; ++j) std::swap(b[(i - 1) + j * ldb], b[(p - 1) + j * ldb]);
-  }
-}
 
 }  // namespace
 
@@ -84,7 +74,7 @@ void SGETRS(const char* trans, const int64_t* n, const int64_t* nrhs, const floa
   }
   if (*n == 0 || *nrhs == 0) return;
   const float one = 1.0f;
-  const int64_t inc = 1;
+  const int64_t inc = 1, back = -1;
   auto tri = [&](const char* uplo, const char* tr, const char* diag) {
     if (*nrhs == 1)
       strsv_dispatch(uplo, tr, diag, n, a, lda, b, &inc, 5, 12, 8);
@@ -92,13 +82,13 @@ void SGETRS(const char* trans, const int64_t* n, const int64_t* nrhs, const floa
       strsm_entry("Left", uplo, tr, diag, n, nrhs, &one, a, lda, b, ldb);
   };
   if (notran) {
-    interchange(*nrhs, b, *ldb, *n, ipiv, 1);
+    slaswp_entry(nrhs, b, ldb, &inc, n, ipiv, &inc);
     tri("Lower", "No transpose", "Unit");
     tri("Upper", "No transpose", "Non-unit");
   } else {
     tri("Upper", "Transpose", "Non-unit");
     tri("Lower", "Transpose", "Unit");
-    interchange(*nrhs, b, *ldb, *n, ipiv, -1);
+    slaswp_entry(nrhs, b, ldb, &inc, n, ipiv, &back);
   }
 }
 

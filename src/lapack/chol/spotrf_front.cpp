@@ -1,5 +1,7 @@
-// The SPOTRF fronts: the host algorithm choice and the automatic-offload
-// front of the positive definite solver.
+// The SPOTRF fronts: the host algorithm choice, the automatic-offload front
+// of the positive definite solver and the unblocked routine SPOTF2; the
+// shared fronts of chol_fronts.h (the ones CPOTRF runs) over the real
+// kernels and core.
 //
 // spotrf_front (UPLO, N, A, LDA, INFO, length of UPLO): clears INFO and
 // chooses by the order: nothing for N = 0; the small-matrix kernels for
@@ -7,72 +9,46 @@
 // the triangle below the crossover (ILAENV ispec 3, 128); the recursive
 // blocked core from there. Checks no argument.
 //
-// spotrf_offload_front (UPLO, N, A, LDA, INFO): runs the blocked core inside
-// an offload session when offload is enabled and N >= 6144, else the host
-// front. Only what happens during this call decides what it does when no
-// session opens: the lock being busy or offload being off runs the host
-// path; when the status flags forbid the host fallback nothing is computed,
-// the thread status becomes -2 and INFO is set to -1001 (never 0).
-// INFO: 0, the first column whose pivot is not positive, -1002 when the
-// progress hook stopped the factorisation, or -1001 as above.
+// spotrf_offload_front (UPLO, N, A, LDA, INFO): the blocked core inside an
+// offload session named "SPOTRF" when offload is enabled and N >= 6144, else
+// the host front; see chol_fronts.h for the paths taken when no session
+// opens.
+// INFO: 0, the first column whose pivot is not positive, or -1002 when the
+// progress hook stopped the factorisation or the offload layer forbids the
+// host fallback (nothing computed).
+//
+// SPOTF2 (UPLO, N, A, LDA, INFO, length of UPLO): unblocked factorisation
+// through the processor's kernels (small-matrix kernels up to order 16,
+// unblocked kernels beyond). INFO: 0; -1, -2 or -4 for an invalid UPLO, N or
+// LDA (reported through XERBLA as "SPOTF2", A untouched); j > 0 when the
+// leading minor of order j is not positive definite (its updated pivot is
+// left at A(j,j)).
 #include "lapack/chol/chol.h"
-#include "lapack/lapack.h"
-#include "offload/offload.h"
-#include "runtime/core.h"
+#include "lapack/chol/chol_fronts.h"
 
 namespace qvn {
 
 namespace {
-constexpr int64_t k_offload_order = 6144;
-constexpr int32_t k_status_refused = -2;
+constexpr chol_fronts::policy k_real = {
+    "SPOTRF",           "SPOTF2",           spotrf_small_dispatch,
+    spotf2_upper_dispatch, spotf2_lower_dispatch, spotrf_recursive_front,
+    spotrf_recursive_entry,
+};
 }  // namespace
 
 int64_t spotrf_front(const char* uplo, const int64_t* n, float* a, const int64_t* lda,
                      int64_t* info, int64_t) {
-  *info = 0;
-  if (*n == 0) return 0;
-  if (*n <= 16) {
-    spotrf_small_dispatch(uplo, n, a, lda, info, 1);
-    return 0;
-  }
-  const int64_t three = 3, none = -1;
-  const int64_t nx = ILAENV(&three, "SPOTRF", uplo, n, &none, &none, &none, 6, 1);
-  if (*n >= nx) return spotrf_recursive_front(uplo, n, a, lda, info, 1);
-  if (LSAME(uplo, "U"))
-    spotf2_upper_dispatch(uplo, n, a, lda, info, 1);
-  else
-    spotf2_lower_dispatch(uplo, n, a, lda, info, 1);
-  return 0;
+  return chol_fronts::host_front<k_real>(uplo, n, a, lda, info);
 }
 
 void spotrf_offload_front(const char* uplo, const int64_t* n, float* a, const int64_t* lda,
                           int64_t* info) {
-  if (ao_is_off() != 0) {
-    ao_thread_status_set(ao_status_disabled);
-  } else if (*n < k_offload_order) {
-    ao_thread_status_set(ao_status_none);
-  } else {
-    *info = 0;
-    // A status left by an earlier call must not decide this one.
-    ao_thread_status_set(ao_status_none);
-    ao_session session;
-    if (ao_session_begin(&session, "SPOTRF", 0) == 0) {
-      spotrf_recursive_entry(uplo, n, a, lda, info);
-      ao_session_end(&session);
-      ao_thread_status_set(*info >= 0 ? ao_status_offloaded : ao_status_failed);
-      return;
-    }
-    const int32_t status = ao_thread_status_get();
-    if (status != ao_status_host && status != ao_status_disabled) {
-      if (ao_status_flags_get() & 1) {
-        ao_thread_status_set(k_status_refused);
-        *info = -1001;
-        return;
-      }
-      ao_thread_status_set(ao_status_host);
-    }
-  }
-  spotrf_front(uplo, n, a, lda, info, 1);
+  chol_fronts::offload_step<k_real>(uplo, n, a, lda, info);
+}
+
+void SPOTF2(const char* uplo, const int64_t* n, float* a, const int64_t* lda, int64_t* info,
+            int64_t) {
+  chol_fronts::unblocked_front<k_real>(uplo, n, a, lda, info);
 }
 
 }  // namespace qvn

@@ -1,7 +1,13 @@
 // The small-matrix LU kernels of CGETRF, one template for every CPU target.
 //
 // A = P*L*U by the right-looking unblocked elimination, pivots by the
-// measure |Re| + |Im|, for max(M, N) <= 16. The members differ in:
+// measure |Re| + |Im|, for max(M, N) <= 16. The members differ only in their
+// policy:
+//   V       the target's widest float vector; a complex element takes two
+//           lanes (real part in the even one), so V holds V::lanes / 2
+//   group   vectors of rows whose multipliers stay in registers while the
+//           update walks the trailing columns (more on the narrow targets,
+//           so each broadcast of a pivot-row element feeds enough work)
 //   fused   complex products a*b take a.re*b.re and a.re*b.im exact inside
 //           a fused multiply-add, the a.im products rounded first (else all
 //           four products rounded, then added)
@@ -10,7 +16,16 @@
 //   tkr     that single-precision quotient comes from the reciprocal seed
 //           with one residual correction (simd/rcp28.h)
 // The reciprocal of the pivot is always formed in double. The update
-// product is rounded, then subtracted, on every member.
+// product is rounded, then subtracted, on every member. The leading factor
+// of a product is the column element (the entry being scaled, the
+// multiplier of an update) everywhere, so the vector lanes give the bits of
+// the scalar loop.
+//
+// Roads: order 1 is trivial; square orders 2 to 7 are the general road
+// instantiated for their order (fixed trip counts, scalar pivot search,
+// division in double); every other shape takes the general road with the
+// vector pivot search. Only rows 1..M of columns 1..N are touched; no
+// argument is checked (the entry layer did).
 #pragma once
 
 #include <cmath>
@@ -19,13 +34,17 @@
 #include "lapack/lapack.h"
 #include "lapack/lu/dgetrf_small_kernel.h"
 #include "runtime/target_ns.h"
+#include "simd/ops_complex.h"
+#include "simd/ops_select.h"
 #include "simd/simd.h"
 
 QVN_TARGET_NS_BEGIN
 namespace lu_small_c {
 
-template <bool Fused, bool SpDiv, bool Tkr>
+template <class Vec, int Group, bool Fused, bool SpDiv, bool Tkr>
 struct cpolicy {
+  using V = Vec;
+  static constexpr int group = Group;
   static constexpr bool fused = Fused;
   static constexpr bool spdiv = SpDiv;
   static constexpr bool tkr = Tkr;
@@ -34,18 +53,6 @@ struct cpolicy {
 struct cf {
   float re, im;
 };
-
-template <class P>
-inline cf cmul(cf a, cf b) {
-  if constexpr (P::fused) {
-    const float ii = a.im * b.im;
-    const float ir = a.im * b.re;
-    return {simd::sfma(a.re, b.re, -ii), simd::sfma(a.re, b.im, ir)};
-  } else {
-    const float rr = a.re * b.re, ii = a.im * b.im, ri = a.re * b.im, ir = a.im * b.re;
-    return {rr - ii, ri + ir};
-  }
-}
 
 inline float measure(cf z) { return std::fabs(z.re) + std::fabs(z.im); }
 inline bool is_zero(cf z) { return z.re == 0.0f && z.im == 0.0f; }
@@ -107,25 +114,208 @@ inline cf div_single(cf x, cf p) {
   return r;
 }
 
-// The general road; Fixed (orders 2 to 7, M = N) divides in double on every
-// member.
-template <class P, bool Fixed>
-inline void general(int64_t m, int64_t n, cf* a, int64_t lda, int64_t* ipiv, int64_t* info) {
+// ---- vector pieces ----------------------------------------------------------
+
+// Elements per vector.
+template <class V>
+constexpr int64_t per_vec = V::lanes / 2;
+
+// x*b for the elements x of a vector (the leading factor, given split as
+// xre = its real parts in both lanes, xim = its imaginary parts) and one
+// complex b, given as b = (b.re, b.im) and bs = (b.im, b.re) pairs.
+template <class P, class V>
+QVN_SIMD_INLINE V cprod(V xre, V xim, V b, V bs) {
+  if constexpr (P::fused) {
+    return simd::fmaddsub(xre, b, simd::mul(xim, bs));
+  } else {
+    return simd::addsub(simd::mul(xre, b), simd::mul(xim, bs));
+  }
+}
+
+// cnt elements at x times r.
+template <class P>
+inline void scale_by(float* x, int64_t cnt, cf r) {
+  using V = typename P::V;
+  constexpr int64_t h = per_vec<V>;
+  const V b = simd::broadcast_pair<V>(r.re, r.im);
+  const V bs = simd::broadcast_pair<V>(r.im, r.re);
+  int64_t i = 0;
+  for (; i + h <= cnt; i += h) {
+    const V v = simd::loadu<V>(x + 2 * i);
+    simd::storeu(x + 2 * i, cprod<P>(simd::dup_re(v), simd::dup_im(v), b, bs));
+  }
+  if (i < cnt) {
+    const V v = simd::load_cn<V>(x + 2 * i, cnt - i);
+    simd::store_cn(x + 2 * i, cprod<P>(simd::dup_re(v), simd::dup_im(v), b, bs), cnt - i);
+  }
+}
+
+// One group of rows of the trailing update: NV vectors of multipliers from
+// l (first scaled in place by *r when r is given: the multipliers of this
+// step then never make a round trip through memory) are split once and kept
+// in registers; for each of the ncols columns,
+// a(i, j) -= l(i) * u(j), u(j) being the pivot-row element of that column.
+// The last vector holds T elements when T > 0 (a constant, so its moves are
+// fixed), `tail` elements when T < 0 (the 512-bit lane masks), and is whole
+// when T = 0. col2 is the column stride in floats.
+template <class P, int NV, int T>
+inline void update_rows(float* a, float* l, const float* u, int64_t col2, int64_t ncols, int64_t tail,
+                        const cf* r) {
+  using V = typename P::V;
+  constexpr int64_t w = 2 * per_vec<V>;
+  const int64_t c = T > 0 ? T : tail;
+  V xre[NV], xim[NV];
+  for (int b = 0; b < NV; ++b) {
+    const bool part = T != 0 && b == NV - 1;
+    V x = part ? simd::load_cn<V>(l + w * b, c) : simd::loadu<V>(l + w * b);
+    if (r) {
+      x = cprod<P>(simd::dup_re(x), simd::dup_im(x), simd::broadcast_pair<V>(r->re, r->im),
+                   simd::broadcast_pair<V>(r->im, r->re));
+      if (part) {
+        simd::store_cn(l + w * b, x, c);
+      } else {
+        simd::storeu(l + w * b, x);
+      }
+    }
+    xre[b] = simd::dup_re(x);
+    xim[b] = simd::dup_im(x);
+  }
+  for (int64_t j = 0; j < ncols; ++j) {
+    float* y = a + j * col2;
+    const V ub = simd::broadcast_c<V>(u + j * col2);
+    const V us = simd::swap_pairs(ub);
+    for (int b = 0; b < NV; ++b) {
+      if (T != 0 && b == NV - 1) {
+        const V v = simd::load_cn<V>(y + w * b, c);
+        simd::store_cn(y + w * b, simd::sub(v, cprod<P>(xre[b], xim[b], ub, us)), c);
+      } else {
+        const V v = simd::loadu<V>(y + w * b);
+        simd::storeu(y + w * b, simd::sub(v, cprod<P>(xre[b], xim[b], ub, us)));
+      }
+    }
+  }
+}
+
+// A group ending in a partial vector of t elements: on 512-bit targets one
+// masked instance, elsewhere one instance per count.
+template <class P, int NV, int T>
+inline void update_tail(int64_t t, float* a, float* l, const float* u, int64_t col2, int64_t ncols,
+                        const cf* r) {
+  using V = typename P::V;
+  if constexpr (V::lanes == 16) {
+    update_rows<P, NV, -1>(a, l, u, col2, ncols, t, r);
+  } else if constexpr (T < per_vec<V>) {
+    if (t != T) return update_tail<P, NV, T + 1>(t, a, l, u, col2, ncols, r);
+    update_rows<P, NV, T>(a, l, u, col2, ncols, t, r);
+  }
+}
+
+// The rows left after the whole groups: F whole vectors and a tail of t.
+template <class P, int F>
+inline void update_rest(int64_t f, int64_t t, float* a, float* l, const float* u, int64_t col2,
+                        int64_t ncols, const cf* r) {
+  if constexpr (F < P::group) {
+    if (f != F) return update_rest<P, F + 1>(f, t, a, l, u, col2, ncols, r);
+    if (t > 0) {
+      update_tail<P, F + 1, 1>(t, a, l, u, col2, ncols, r);
+    } else if constexpr (F > 0) {
+      update_rows<P, F, 0>(a, l, u, col2, ncols, 0, r);
+    }
+  }
+}
+
+// Step k's update: rows k+1..M-1 of columns k+1..N-1 (ncols > 0), the
+// multipliers first scaled by *r when r is given. lk points at A(k+1, k).
+template <class P>
+inline void update(float* lk, int64_t col2, int64_t cnt, int64_t ncols, const cf* r) {
+  using V = typename P::V;
+  constexpr int64_t h = per_vec<V>;
+  constexpr int64_t gh = P::group * h;
+  float* a = lk + col2;
+  const float* u = a - 2;
+  int64_t i = 0;
+  for (; i + gh <= cnt; i += gh) update_rows<P, P::group, 0>(a + 2 * i, lk + 2 * i, u, col2, ncols, 0, r);
+  const int64_t rest = cnt - i;
+  update_rest<P, 0>(rest / h, rest % h, a + 2 * i, lk + 2 * i, u, col2, ncols, r);
+}
+
+// First row of k..M-1 of the column c with the largest measure, by strictly
+// greater steps from row k (ties keep the upper row; a NaN measure is never
+// taken below the diagonal and stays the pivot on it).
+inline int64_t pivot_row(const cf* c, int64_t k, int64_t m) {
+  int64_t p = k;
+  float best = measure(c[k]);
+  for (int64_t i = k + 1; i < m; ++i) {
+    const float v = measure(c[i]);
+    if (v > best) {
+      best = v;
+      p = i;
+    }
+  }
+  return p;
+}
+
+// The same search at the vector width: each element's measure sits in both
+// its lanes; every lane keeps its running maximum (from the diagonal's) and
+// the row where it last grew strictly. The largest maximum wins, the
+// smallest row among the lanes that hold it; a NaN diagonal keeps row k.
+// The rows after the last whole vector come in as one zero-padded vector
+// (a measure of 0 never beats the maximum). Rows travel as floats (exact).
+template <class P>
+inline int64_t pivot_row_vector(const float* col, int64_t k, int64_t m) {
+  using V = typename P::V;
+  constexpr int64_t h = per_vec<V>;
+  const cf* c = reinterpret_cast<const cf*>(col);
+  if (m - k - 1 < h) return pivot_row(c, k, m);
+  const float diag = measure(c[k]);
+  V best = simd::broadcast<V>(diag);
+  V row = simd::broadcast<V>(static_cast<float>(k));
+  alignas(64) float start[V::lanes];
+  for (int l = 0; l < V::lanes; ++l) start[l] = static_cast<float>(k + 1 + l / 2);
+  V rows = simd::loadu<V>(start);
+  const V step = simd::broadcast<V>(static_cast<float>(h));
+  auto look = [&](V v) {
+    const V x = simd::abs(v);
+    const V ms = simd::add(x, simd::swap_pairs(x));
+    row = simd::select_gt(ms, best, rows, row);
+    best = simd::select_gt(ms, best, ms, best);
+    rows = simd::add(rows, step);
+  };
+  int64_t i = k + 1;
+  for (; i + h <= m; i += h) look(simd::loadu<V>(col + 2 * i));
+  if (i < m) look(simd::load_cn<V>(col + 2 * i, m - i));
+  alignas(64) float lb[V::lanes], lr[V::lanes];
+  simd::to_lanes(lb, best);
+  simd::to_lanes(lr, row);
+  float max = diag;
+  int64_t p = k;
+  for (int l = 0; l < V::lanes; l += 2) {
+    const int64_t r = static_cast<int64_t>(lr[l]);
+    if (lb[l] > max || (lb[l] == max && r < p)) {
+      max = lb[l];
+      p = r;
+    }
+  }
+  return p;
+}
+
+// The general road, and square orders 2 to 7 with Fixed their order (M = N
+// = Fixed): those search with scalar code and divide in double.
+template <class P, int Fixed>
+inline void general(int64_t m_, int64_t n_, float* af, int64_t lda, int64_t* ipiv, int64_t* info) {
+  const int64_t m = Fixed ? Fixed : m_;
+  const int64_t n = Fixed ? Fixed : n_;
   *info = 0;
   const float sfmin = SLAMCH("S");
+  cf* a = reinterpret_cast<cf*>(af);
+  const int64_t col2 = 2 * lda;
   const int64_t mn = m < n ? m : n;
   for (int64_t k = 0; k < mn; ++k) {
     cf* ck = a + k * lda;
-    int64_t p = k;
-    float best = measure(ck[k]);
-    for (int64_t i = k + 1; i < m; ++i) {
-      const float v = measure(ck[i]);
-      if (v > best) {
-        best = v;
-        p = i;
-      }
-    }
+    const int64_t p = Fixed ? pivot_row(ck, k, m) : pivot_row_vector<P>(af + k * col2, k, m);
     ipiv[k] = p + 1;
+    cf r;
+    bool by_recip = false;
     if (is_zero(ck[p])) {
       if (*info == 0) *info = k + 1;
     } else {
@@ -139,38 +329,49 @@ inline void general(int64_t m, int64_t n, cf* a, int64_t lda, int64_t* ipiv, int
       }
       const cf d = ck[k];
       if (sfmin < measure(d)) {
-        const cf r = recip(d);
-        for (int64_t i = k + 1; i < m; ++i) ck[i] = cmul<P>(ck[i], r);
+        r = recip(d);
+        by_recip = true;
       } else {
         for (int64_t i = k + 1; i < m; ++i)
           ck[i] = (P::spdiv && !Fixed) ? div_single<P>(ck[i], d) : div_double(ck[i], d);
       }
     }
-    for (int64_t j = k + 1; j < n; ++j) {
-      cf* cj = a + j * lda;
-      const cf u = cj[k];
-      for (int64_t i = k + 1; i < m; ++i) {
-        const cf t = cmul<P>(ck[i], u);
-        cj[i] = {cj[i].re - t.re, cj[i].im - t.im};
-      }
+    float* lk = af + k * col2 + 2 * (k + 1);
+    if (k + 1 < m && k + 1 < n) {
+      update<P>(lk, col2, m - k - 1, n - k - 1, by_recip ? &r : nullptr);
+    } else if (by_recip) {
+      scale_by<P>(lk, m - k - 1, r);
     }
   }
 }
 
 template <class P>
-inline void cgetrf_small(const int64_t* m_, const int64_t* n_, float* af, const int64_t* lda_,
+inline void cgetrf_small(const int64_t* m_, const int64_t* n_, float* a, const int64_t* lda_,
                          int64_t* ipiv, int64_t* info) {
   const int64_t m = *m_, n = *n_, lda = *lda_;
-  cf* a = reinterpret_cast<cf*>(af);
-  if (m == 1 && n == 1) {
-    ipiv[0] = 1;
-    *info = is_zero(a[0]) ? 1 : 0;
-    return;
+  if (m == n) {
+    switch (m) {
+      case 1:
+        ipiv[0] = 1;
+        *info = is_zero(*reinterpret_cast<const cf*>(a)) ? 1 : 0;
+        return;
+      case 2:
+        return general<P, 2>(m, n, a, lda, ipiv, info);
+      case 3:
+        return general<P, 3>(m, n, a, lda, ipiv, info);
+      case 4:
+        return general<P, 4>(m, n, a, lda, ipiv, info);
+      case 5:
+        return general<P, 5>(m, n, a, lda, ipiv, info);
+      case 6:
+        return general<P, 6>(m, n, a, lda, ipiv, info);
+      case 7:
+        return general<P, 7>(m, n, a, lda, ipiv, info);
+      default:
+        break;
+    }
   }
-  if (m == n && m >= 2 && m <= 7)
-    general<P, true>(m, n, a, lda, ipiv, info);
-  else
-    general<P, false>(m, n, a, lda, ipiv, info);
+  general<P, 0>(m, n, a, lda, ipiv, info);
 }
 
 }  // namespace lu_small_c

@@ -212,9 +212,13 @@ TEST(CherkThin, DirectKernelsMatchTheirSumsAtEveryPlacement) {
     for (int64_t n : {5, 17})
       for (int up = 0; up < 2; ++up)
         for (int nt = 0; nt < 2; ++nt)
-          for (int64_t shift : {0, 1, 2})  // floats: 0, 4 and 8 bytes past a boundary
+          // A 0, 4 and 8 bytes past a 16-byte boundary with an even lda, and
+          // on one with an odd lda: then the mc kernel's columns alternate
+          // between blocks from position 0 and from position 1.
+          for (auto place : {std::pair<int64_t, int64_t>{0, 0}, {1, 0}, {2, 0}, {0, 1}})
             for (float beta : {1.0f, 0.0f, -0.5f}) {
-              const int64_t lda = nt ? n + 1 : k + (k % 2 ? 1 : 0);
+              const int64_t shift = place.first;
+              const int64_t lda = (nt ? n + 1 : k + (k % 2 ? 1 : 0)) + place.second;
               float* a = base + shift;
               const std::vector<float> src = wide(2 * lda * (nt ? k : n), 5 + static_cast<uint32_t>(k));
               std::copy(src.begin(), src.end(), a);
@@ -277,7 +281,9 @@ TEST(CherkThin, SplittersAndVariants) {
               const float* g = &c[2 * (i + j * ldc)];
               ASSERT_LE(std::fabs(g[0] - rr), tol);
               ASSERT_LE(std::fabs(g[1] - ri), tol);
-              if (i == j) ASSERT_TRUE(same_bits(g[1], 0.0f));
+              if (i == j) {
+                ASSERT_TRUE(same_bits(g[1], 0.0f));
+              }
             }
         }
       }

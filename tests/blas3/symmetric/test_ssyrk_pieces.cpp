@@ -148,10 +148,24 @@ void blocked_reference(const member& m, bool upper, bool notrans, int64_t n, int
             d = lane[0];
             for (int64_t t = v; t < kc; ++t) d += p(t);
           } else {
-            d = kc == 1 ? p(0) : p(0) + p(1);
-            int64_t t = 2;
-            for (; t + 2 <= kc; t += 2) d += p(t) + p(t + 1);
-            if (kc > 1 && t < kc) d += p(t);
+            // Pair sums: four lanes over the groups of eight (lane q the
+            // pair 2q, 2q + 1), folded (l0 + l2) + (l1 + l3); then the
+            // other pairs one at a time and an odd last product.
+            int64_t t = 0;
+            bool have = false;
+            d = 0.0f;
+            if (kc >= 8) {
+              float lane[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+              for (; t + 8 <= kc; t += 8)
+                for (int q = 0; q < 4; ++q) lane[q] += p(t + 2 * q) + p(t + 2 * q + 1);
+              d = (lane[0] + lane[2]) + (lane[1] + lane[3]);
+              have = true;
+            }
+            for (; t + 2 <= kc; t += 2) {
+              d = have ? d + (p(t) + p(t + 1)) : p(t) + p(t + 1);
+              have = true;
+            }
+            if (t < kc) d = have ? d + p(t) : p(t);
           }
           float& e = c[s + r + (s + cc) * ldc];
           e = h == 0 ? alpha * d : h * e + alpha * d;

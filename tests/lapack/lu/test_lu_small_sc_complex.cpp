@@ -27,6 +27,7 @@ namespace {
 
 struct form {
   bool fused, spdiv, tkr;
+  bool u_leads = false;  // the update product led by the pivot-row element (a foil, no member)
 };
 struct member {
   target t;
@@ -113,7 +114,7 @@ void ref(const form& f, int64_t m, int64_t n, float* af, int64_t lda, int64_t* i
     }
     for (int64_t j = k + 1; j < n; ++j)
       for (int64_t i = k + 1; i < m; ++i) {
-        const z t = mul(f, A(i, k), A(k, j));
+        const z t = f.u_leads ? mul(f, A(k, j), A(i, k)) : mul(f, A(i, k), A(k, j));
         A(i, j) = {A(i, j).r - t.r, A(i, j).i - t.i};
       }
   }
@@ -170,7 +171,7 @@ struct shape {
 TEST(LuSmallC, MembersMatchTheirReferenceBitwise) {
   const shape shapes[] = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {7, 7}, {8, 8},
                           {16, 16}, {3, 16}, {16, 3}, {9, 13}, {16, 1}, {0, 5}, {5, 0}};
-  bool fused_apart = false, spdiv_apart = false, tkr_apart = false;
+  bool fused_apart = false, spdiv_apart = false, tkr_apart = false, lead_apart = false;
   for (const member& mb : members) {
     if (!runnable(mb)) continue;
     uint32_t seed = 3;
@@ -182,7 +183,10 @@ TEST(LuSmallC, MembersMatchTheirReferenceBitwise) {
         expect_same(call(mb, s.m, s.n, lda, a0), want,
                     std::string(mb.name) + " " + std::to_string(s.m) + "x" + std::to_string(s.n) +
                         " scale " + std::to_string(std::ilogb(scale)));
-        if (mb.t == target::avx2) fused_apart |= differ(want, call_ref({false, false, false}, s.m, s.n, lda, a0));
+        if (mb.t == target::avx2) {
+          fused_apart |= differ(want, call_ref({false, false, false}, s.m, s.n, lda, a0));
+          lead_apart |= differ(want, call_ref({true, false, false, true}, s.m, s.n, lda, a0));
+        }
         if (mb.t == target::avx512) spdiv_apart |= differ(want, call_ref({true, false, false}, s.m, s.n, lda, a0));
         if (mb.f.tkr) tkr_apart |= differ(want, call_ref({true, true, false}, s.m, s.n, lda, a0));
       }
@@ -190,6 +194,48 @@ TEST(LuSmallC, MembersMatchTheirReferenceBitwise) {
   EXPECT_TRUE(fused_apart);
   EXPECT_TRUE(spdiv_apart);
   EXPECT_TRUE(tkr_apart);
+  EXPECT_TRUE(lead_apart);
+}
+
+// The general road searches its pivot in vectors (two, four or eight elements
+// per vector, then a partial one): a 16 x 2 matrix whose first column puts
+// ties, NaNs and the largest measure in different lanes and in the tail.
+TEST(LuSmallC, VectorPivotSearchKeepsTheSequentialRule) {
+  const float big = 3e38f;
+  struct pcase {
+    const char* name;
+    std::vector<std::pair<int, z>> rows;  // 0-based row, value; every other row 0.25 + 0.25i
+    int64_t ipiv1, info;
+  };
+  const pcase cases[] = {
+      {"tie, the later row in a lower lane", {{2, {3, 1}}, {9, {-1, -3}}}, 3, 0},
+      {"tie with the diagonal keeps row 1", {{0, {2, 0}}, {6, {1, 1}}, {13, {0, -2}}}, 1, 0},
+      {"largest in the tail", {{15, {0, 5}}, {8, {4, 0}}}, 16, 0},
+      {"NaNs never chosen", {{1, {nan_, 9}}, {4, {1, 2}}, {8, {7, nan_}}, {15, {nan_, nan_}}}, 5, 0},
+      {"NaN diagonal stays", {{0, {nan_, 0}}, {5, {9, 9}}}, 1, 0},
+      {"measure, not modulus", {{3, {3, 0}}, {10, {2, 2}}}, 11, 0},
+      {"infinite measures: first wins", {{12, {big, big}}, {5, {-big, big}}}, 6, 0},
+      {"zero column", {}, 1, 1},
+  };
+  const int64_t m = 16, n = 2, lda = 17;
+  for (const pcase& c : cases) {
+    std::vector<float> a0 = random_matrix(m, n, lda, 21, 1.0f);
+    for (int i = 0; i < m; ++i) {
+      a0[2 * i] = c.info ? (i % 2 ? -0.0f : 0.0f) : 0.25f;
+      a0[2 * i + 1] = c.info ? 0.0f : 0.25f;
+    }
+    for (const auto& [i, v] : c.rows) {
+      a0[2 * i] = v.r;
+      a0[2 * i + 1] = v.i;
+    }
+    for (const member& mb : members) {
+      if (!runnable(mb)) continue;
+      const run r = call(mb, m, n, lda, a0);
+      EXPECT_EQ(r.ipiv[0], c.ipiv1) << mb.name << ": " << c.name;
+      EXPECT_EQ(r.info, c.info) << mb.name << ": " << c.name;
+      expect_same(r, call_ref(mb.f, m, n, lda, a0), std::string(mb.name) + ": " + c.name);
+    }
+  }
 }
 
 TEST(LuSmallC, ResidualOfTheFactors) {

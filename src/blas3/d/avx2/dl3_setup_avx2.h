@@ -4,13 +4,12 @@
 // drivers and the DGEMM variant of the target are the framework's templates
 // instantiated over this one policy.
 //
-// Not built yet, so null or a stand-in: the unpacked SYRK-type and SYMM
-// routines (no front end issues them). The direct tables hold the target's
-// direct kernels (kset/ddirect_kernel.h).
+// The direct tables hold the target's direct kernels (kset/ddirect_kernel.h).
 #pragma once
 
 #include "blas3/d/kset/ddirect_table.h"
 #include "blas3/d/kset/dl3_kset.h"
+#include "blas3/d/kset/dl3_unpacked_sym.h"
 #include "blas3/d/kset/dtrsm_rec.h"
 #include "blas3/d/kset/dtrmm_small_members.h"
 #include "blas3/framework/dl3x_members.h"
@@ -42,12 +41,12 @@ struct dl3x_policy_avx2 : l3x::dl3x_consts_avx2 {
       {dsyrk_diag_upper_avx2, dsyrk_diag_lower_avx2},
       {dsyrk_diag_upper_beta0_avx2, dsyrk_diag_lower_beta0_avx2},
       dgemm_nopack_avx2,
-      nullptr,  // unpacked DSYMM: not built yet (no front end issues it)
-      nullptr,  // unpacked DSYRK: not built yet (no front end issues it)
-      nullptr,  // unpacked DSYR2K: not built yet (no front end issues it)
+      dsymm_nopack_avx2,
+      dsyrk_nopack_avx2,
+      dsyr2k_nopack_avx2,
       dtrmm_nopack_avx2,
       dtrsm_nopack_avx2,
-      nullptr,  // unpacked DGEMMT: not built yet (no front end issues it)
+      dgemmt_nopack_avx2,
       dtrsm_recursive_avx2,  // subnormal diagonals: its leaves divide
       QVN_DDIRECT_TABLES(avx2),
   };

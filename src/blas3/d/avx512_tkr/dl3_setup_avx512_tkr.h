@@ -4,13 +4,12 @@
 // drivers and the DGEMM variant of the target are the framework's templates
 // instantiated over this one policy.
 //
-// Not built yet, so null or a stand-in: the unpacked SYRK-type and SYMM
-// routines (no front end issues them). The direct tables hold the target's
-// direct kernels (kset/ddirect_kernel.h).
+// The direct tables hold the target's direct kernels (kset/ddirect_kernel.h).
 #pragma once
 
 #include "blas3/d/kset/ddirect_table.h"
 #include "blas3/d/kset/dl3_kset.h"
+#include "blas3/d/kset/dl3_unpacked_sym.h"
 #include "blas3/d/kset/dtrmm_small_members.h"
 #include "blas3/framework/dl3x_members.h"
 #include "blas3/framework/l3x_gemm.h"
@@ -41,12 +40,12 @@ struct dl3x_policy_avx512_tkr : l3x::dl3x_consts_avx512_tkr {
       {dsyrk_diag_upper_avx512_tkr, dsyrk_diag_lower_avx512_tkr},
       {dsyrk_diag_upper_beta0_avx512_tkr, dsyrk_diag_lower_beta0_avx512_tkr},
       dgemm_nopack_avx512_tkr,
-      nullptr,  // unpacked DSYMM: not built yet (no front end issues it)
-      nullptr,  // unpacked DSYRK: not built yet (no front end issues it)
-      nullptr,  // unpacked DSYR2K: not built yet (no front end issues it)
+      dsymm_nopack_avx512_tkr,
+      dsyrk_nopack_avx512_tkr,
+      dsyr2k_nopack_avx512_tkr,
       dtrmm_nopack_avx512_tkr,
       dtrsm_nopack_avx512_tkr,
-      nullptr,  // unpacked DGEMMT: not built yet (no front end issues it)
+      dgemmt_nopack_avx512_tkr,
       dtrsm_nopack_avx512_tkr,
       QVN_DDIRECT_TABLES(avx512_tkr),
   };

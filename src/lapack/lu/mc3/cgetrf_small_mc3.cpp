@@ -1,10 +1,10 @@
-// CGETRF small-matrix kernel of the mc3 target: plain products, division in double.
+// CGETRF small-matrix kernel of the mc3 target: 4-float SSE4.2 vectors (two elements), plain products, division in double.
 #include "lapack/lu/cgetrf_small.h"
 #include "lapack/lu/cgetrf_small_kernel.h"
 
 QVN_TARGET_NS_BEGIN
 
-using policy = lu_small_c::cpolicy<false, false, false>;
+using policy = lu_small_c::cpolicy<simd::f32x4, 4, false, false, false>;
 QVN_CGETRF_SMALL_MEMBER(cgetrf_small_mc3, policy)
 
 QVN_TARGET_NS_END

@@ -1,0 +1,285 @@
+// The LAPACK rows: xGETRF, xGESV and xPOSV through their Fortran-convention
+// exports (every argument by address; the peer's xPOSV also takes the
+// hidden length of UPLO, which ours ignores). One template serves the
+// element types. A factorisation overwrites its input, so every timed call
+// starts from a fresh copy of A (and B); the copy is not timed.
+#include "lapack_rows.h"
+
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+#include <vector>
+
+namespace qvn_bench {
+namespace {
+
+enum class op { getrf, gesv, posv };
+
+using getrf_fn = void (*)(const int*, const int*, void*, const int*, int*, int*);
+using gesv_fn = void (*)(const int*, const int*, void*, const int*, int*, void*, const int*,
+                         int*);
+using posv_fn = void (*)(const char*, const int*, const int*, void*, const int*, void*,
+                         const int*, int*, size_t);
+
+template <class T>
+struct is_complex : std::false_type {};
+template <class R>
+struct is_complex<std::complex<R>> : std::true_type {};
+template <class T>
+struct real_of {
+  using type = T;
+};
+template <class R>
+struct real_of<std::complex<R>> {
+  using type = R;
+};
+
+// Deterministic values in [-1, 1).
+struct rng {
+  uint64_t state;
+  double next() {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return double(state >> 11) * 0x1.0p-52 - 1.0;
+  }
+};
+
+template <class T>
+T random_value(rng& r) {
+  if constexpr (is_complex<T>::value) {
+    using R = typename real_of<T>::type;
+    const R re = R(r.next());
+    return T(re, R(r.next()));
+  } else {
+    return T(r.next());
+  }
+}
+
+template <class T>
+struct buffer {
+  T* p = nullptr;
+  explicit buffer(size_t count) : p(static_cast<T*>(aligned_bytes(count * sizeof(T)))) {
+    if (!p) {
+      std::fprintf(stderr, "qvn_bench: out of memory (%zu bytes)\n", count * sizeof(T));
+      std::exit(2);
+    }
+  }
+  ~buffer() { aligned_free(p); }
+  buffer(const buffer&) = delete;
+  buffer& operator=(const buffer&) = delete;
+};
+
+// One call of a library, A (and B) first restored from the pristine copies;
+// returns the seconds of the call alone and leaves its INFO.
+template <class T>
+double timed_call(op kind, void* fn, int n, const T* a0, const T* b0, T* a, T* b, int* ipiv,
+                  int* info) {
+  std::memcpy(a, a0, size_t(n) * size_t(n) * sizeof(T));
+  if (b) std::memcpy(b, b0, size_t(n) * sizeof(T));
+  const int one = 1;
+  *info = 0;
+  const double t0 = now_seconds();
+  if (kind == op::getrf) reinterpret_cast<getrf_fn>(fn)(&n, &n, a, &n, ipiv, info);
+  if (kind == op::gesv) reinterpret_cast<gesv_fn>(fn)(&n, &one, a, &n, ipiv, b, &n, info);
+  if (kind == op::posv) reinterpret_cast<posv_fn>(fn)("L", &n, &one, a, &n, b, &n, info, 1);
+  return now_seconds() - t0;
+}
+
+// Floating-point operations as LAPACK counts them (one right-hand side; a
+// complex operation counts as its real ones, about four).
+double flops_of(op kind, bool cplx, int n_) {
+  const double n = n_;
+  double f = 2.0 / 3.0 * n * n * n;                              // LU
+  if (kind == op::posv) f = n * n * n / 3.0 + 2.0 * n * n;       // Cholesky + two solves
+  if (kind == op::gesv) f += 2.0 * n * n;                        // two solves
+  return cplx ? 4.0 * f : f;
+}
+
+// Normwise backward error of the result, on sampled rows (and, for the
+// factorisation, sampled entries), in units of n * eps:
+//   getrf: |P*A - L*U|(i,j) / (n eps max|A|)
+//   gesv, posv: |b - A*x|(i) / (n eps (|A|_inf |x|_inf + |b|_inf))
+template <class T>
+double backward_error(op kind, int n, const T* a0, const T* b0, const T* f, const T* x,
+                      const int* ipiv) {
+  using LT = typename std::conditional<is_complex<T>::value, std::complex<long double>,
+                                       long double>::type;
+  using R = typename real_of<T>::type;
+  const long double eps = std::numeric_limits<R>::epsilon();
+  const size_t ld = size_t(n);
+  auto A = [&](size_t i, size_t j) -> LT {
+    if (kind == op::posv && i < j) {  // the stored lower triangle, Hermitian
+      if constexpr (is_complex<T>::value)
+        return std::conj(LT(a0[j + i * ld]));
+      else
+        return LT(a0[j + i * ld]);
+    }
+    return LT(a0[i + j * ld]);
+  };
+  rng pick{0x2545F4914F6CDD1Dull ^ size_t(n)};
+  auto index = [&] { return size_t((pick.next() + 1) * 0.5 * double(n)) % ld; };
+  double worst = 0;
+  if (kind == op::getrf) {
+    std::vector<size_t> row(ld);
+    for (size_t i = 0; i < ld; ++i) row[i] = i;
+    for (size_t k = 0; k < ld; ++k) std::swap(row[k], row[size_t(ipiv[k] - 1)]);
+    double amax = 0;
+    for (size_t i = 0; i < ld * ld; ++i) amax = std::fmax(amax, double(std::abs(a0[i])));
+    for (int t = 0; t < 64; ++t) {
+      const size_t i = index(), j = index();
+      LT s = 0;
+      for (size_t k = 0; k <= std::min(i, j); ++k)
+        s += (k == i ? LT(1) : LT(f[i + k * ld])) * LT(f[k + j * ld]);
+      const long double e = std::abs(A(row[i], j) - s) / (n * eps * (amax > 0 ? amax : 1));
+      worst = std::fmax(worst, double(e));
+    }
+    return worst;
+  }
+  long double anorm = 0, xnorm = 0, bnorm = 0;
+  for (size_t i = 0; i < ld; ++i) {
+    long double s = 0;
+    for (size_t j = 0; j < ld; ++j) s += std::abs(A(i, j));
+    anorm = std::fmax(anorm, s);
+    xnorm = std::fmax(xnorm, std::abs(LT(x[i])));
+    bnorm = std::fmax(bnorm, std::abs(LT(b0[i])));
+  }
+  for (int t = 0; t < 32; ++t) {
+    const size_t i = index();
+    LT r = LT(b0[i]);
+    for (size_t j = 0; j < ld; ++j) r -= A(i, j) * LT(x[j]);
+    const long double e = std::abs(r) / (n * eps * (anorm * xnorm + bnorm));
+    worst = std::fmax(worst, double(e));
+  }
+  return worst;
+}
+
+template <class T, op kind>
+outcome run_lapack(const shape& s, void* ours, void* peer, const timing_plan& plan) {
+  outcome o;
+  const int n = int(s.m);
+  const size_t nn = size_t(n) * size_t(n), n1 = size_t(n);
+  buffer<T> a0(nn), a_ours(nn), a_peer(nn);
+  const bool rhs = kind != op::getrf;
+  buffer<T> b0(n1), b_ours(n1), b_peer(n1);
+  std::vector<int> piv_ours(n1), piv_peer(n1);
+  rng r{0x9E3779B97F4A7C15ull ^ (size_t(n) * 1000003u)};
+  for (size_t i = 0; i < nn; ++i) a0.p[i] = random_value<T>(r);
+  if (kind == op::posv) {
+    // Hermitian positive definite: the lower triangle of (A + A^H)/2 + n*I.
+    for (int j = 0; j < n; ++j)
+      for (int i = j; i < n; ++i) {
+        T v = (a0.p[i + size_t(j) * n] + a0.p[j + size_t(i) * n]) * T(0.5);
+        if (i == j) v = T(std::real(v) + n);
+        a0.p[i + size_t(j) * n] = v;
+      }
+  }
+  for (int i = 0; i < n; ++i) b0.p[i] = random_value<T>(r);
+  T* bo = rhs ? b_ours.p : nullptr;
+  T* bp = rhs ? b_peer.p : nullptr;
+
+  // The check call of each library is also its warm-up, timed all the same
+  // (a second call would only double a long run).
+  double best_ours = 1e300, best_peer = 1e300;
+  int info_ours = 0, info_peer = 0;
+  if (ours) best_ours = timed_call<T>(kind, ours, n, a0.p, b0.p, a_ours.p, bo, piv_ours.data(), &info_ours);
+  if (peer) best_peer = timed_call<T>(kind, peer, n, a0.p, b0.p, a_peer.p, bp, piv_peer.data(), &info_peer);
+  const bool long_calls = (ours ? best_ours : 0) + (peer ? best_peer : 0) >= plan.budget;
+
+  // A non-zero INFO on these inputs is a failure: it shows as a check far
+  // beyond its tolerance.
+  o.tol_ref = 4;
+  if (ours)
+    o.ours_ref = info_ours != 0 ? 1e9
+                                : backward_error<T>(kind, n, a0.p, b0.p, a_ours.p, bo,
+                                                    piv_ours.data());
+  if (peer)
+    o.peer_ref = info_peer != 0 ? 1e9
+                                : backward_error<T>(kind, n, a0.p, b0.p, a_peer.p, bp,
+                                                    piv_peer.data());
+
+  int reps = 1;
+  const double start = now_seconds();
+  while (!long_calls) {
+    for (int side = 0; side < 2; ++side) {
+      const bool do_ours = ((reps + side) % 2) == 0;
+      void* fn = do_ours ? ours : peer;
+      if (!fn) continue;
+      T* a = do_ours ? a_ours.p : a_peer.p;
+      T* b = rhs ? (do_ours ? b_ours.p : b_peer.p) : nullptr;
+      int* piv = do_ours ? piv_ours.data() : piv_peer.data();
+      int info = 0;
+      const double dt = timed_call<T>(kind, fn, n, a0.p, b0.p, a, b, piv, &info);
+      double& best = do_ours ? best_ours : best_peer;
+      if (dt < best) best = dt;
+    }
+    ++reps;
+    if (reps >= plan.max_reps || now_seconds() - start >= plan.budget) break;
+  }
+  o.reps = reps;
+  const double fl = flops_of(kind, is_complex<T>::value, n);
+  if (ours) o.ours_gflops = fl / best_ours * 1e-9;
+  if (peer) o.peer_gflops = fl / best_peer * 1e-9;
+  return o;
+}
+
+double flops_for(op kind, bool cplx, const shape& s) { return flops_of(kind, cplx, int(s.m)); }
+double getrf_real(const shape& s) { return flops_for(op::getrf, false, s); }
+double getrf_cplx(const shape& s) { return flops_for(op::getrf, true, s); }
+double gesv_real(const shape& s) { return flops_for(op::gesv, false, s); }
+double gesv_cplx(const shape& s) { return flops_for(op::gesv, true, s); }
+double posv_real(const shape& s) { return flops_for(op::posv, false, s); }
+double posv_cplx(const shape& s) { return flops_for(op::posv, true, s); }
+
+using c32 = std::complex<float>;
+
+}  // namespace
+
+const std::vector<std::string> k_lapack_shapes = {"100", "500", "2000"};
+const std::vector<std::string> k_lapack_quick_shapes = {"32", "100"};
+
+const std::vector<routine>& lapack_routines() {
+  static const std::vector<routine> list = {
+      {"dgetrf", "dgetrf_", run_lapack<double, op::getrf>, getrf_real},
+      {"sgetrf", "sgetrf_", run_lapack<float, op::getrf>, getrf_real},
+      {"cgetrf", "cgetrf_", run_lapack<c32, op::getrf>, getrf_cplx},
+      {"sgesv", "sgesv_", run_lapack<float, op::gesv>, gesv_real},
+      {"cgesv", "cgesv_", run_lapack<c32, op::gesv>, gesv_cplx},
+      {"sposv", "sposv_", run_lapack<float, op::posv>, posv_real},
+      {"cposv", "cposv_", run_lapack<c32, op::posv>, posv_cplx},
+  };
+  return list;
+}
+
+bool is_lapack_routine(const routine* r) {
+  for (const routine& l : lapack_routines())
+    if (&l == r) return true;
+  return false;
+}
+
+const routine* find_any_routine(const std::string& name) {
+  if (const routine* r = find_routine(name)) return r;
+  for (const routine& r : lapack_routines())
+    if (name == r.name) return &r;
+  return nullptr;
+}
+
+const char* peer_class_of_code(int code) {
+  switch (code) {
+    case 0: return "Prescott";
+    case 2: return "Core2";
+    case 3: return "Nehalem";
+    case 4: return "Sandybridge";
+    case 5:
+    case 6:
+    case 8: return "Haswell";
+    case 7: return "SkylakeX";
+    default: return nullptr;
+  }
+}
+
+}  // namespace qvn_bench

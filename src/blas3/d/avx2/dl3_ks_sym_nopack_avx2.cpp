@@ -1,0 +1,9 @@
+// Unpacked DSYRK, DSYR2K, DGEMMT and DSYMM of the avx2 kernel set (its
+// unpacked slot's members for those operations), with the set's
+// inner-product bracketing.
+#include "blas3/d/kset/dl3_unpacked_sym.h"
+#include "blas3/d/kset/dl3_unpacked_sym_body.h"
+
+QVN_TARGET_NS_BEGIN
+QVN_DUNPACKED_SYM_MEMBERS(avx2, simd::f64x4, 0)
+QVN_TARGET_NS_END

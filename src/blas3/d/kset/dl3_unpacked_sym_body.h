@@ -1,0 +1,628 @@
+// Unpacked DSYRK, DSYR2K, DGEMMT and DSYMM of the avx2, avx512 and
+// avx512_tkr kernel sets: the loop orders of the standard algorithms on the
+// caller's column-major arrays, no packing, no work memory. One template
+// over the target's policy (vector type and inner-product form); the
+// reference programs in dl3_unpacked_sym_ref.h fix every rounding, and the
+// tests hold the members to them bit for bit. Include only from a file
+// compiled for one of those targets.
+//
+// Where the kernels regroup work, the result cannot change: a column update
+// takes a block of rows through all of its K steps in registers, but every
+// element still receives its fused updates one at a time in ascending l;
+// rows taken in pairs share the loads of the column they are multiplied
+// with, each keeping its own sums. Tails go under a lane mask (8-lane
+// members) or one element at a time (4-lane member): nothing outside the
+// operands is read or written.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include "simd/ops_strided.h"
+#include "simd/simd.h"
+
+QVN_TARGET_NS_BEGIN
+namespace dus {
+
+// Form: 0 avx2, 1 avx512, 2 avx512_tkr (see the reference programs).
+template <class V_, int Form>
+struct policy {
+  using V = V_;
+  static constexpr int W = V::lanes;
+  static constexpr int form = Form;
+};
+
+enum { op_syrk = 0, op_syr2k = 1, op_gemmt = 2 };
+enum { role_first = 0, role_second = 1, role_alone = 2 };
+
+QVN_SIMD_INLINE bool is(const char* p, char c) { return (*p & ~0x20) == c; }
+
+// The masked steps exist only on the 8-lane members (the 4-lane member
+// takes its tails one element at a time).
+template <class V>
+QVN_SIMD_INLINE V fma_lead(V a, V b, V c, int64_t k) {
+#ifdef __AVX512F__
+  if constexpr (V::lanes == 8) {
+    return simd::fma_lead(a, b, c, k);
+  } else
+#endif
+  {
+    static_assert(V::lanes == 8, "masked tails only on 8-lane members");
+    return c;
+  }
+}
+template <class V>
+QVN_SIMD_INLINE V gather_lead(const double* p, int64_t step, int64_t k) {
+#ifdef __AVX512F__
+  if constexpr (V::lanes == 8) {
+    return simd::gather_step8(p, step, k);
+  } else
+#endif
+  {
+    static_assert(V::lanes == 8, "gathers only on 8-lane members");
+    return simd::zero<V>();
+  }
+}
+
+// ---- column segments -------------------------------------------------------------------------
+
+template <class P>
+QVN_SIMD_INLINE void seg_beta(double* x, double beta, int64_t n) {
+  using V = typename P::V;
+  constexpr int W = P::W;
+  if (beta == 1.0) return;
+  const bool zero = beta == 0.0;
+  const V f = simd::broadcast<V>(beta);
+  auto one = [&](int64_t i) {
+    simd::storeu(x + i, zero ? simd::zero<V>() : simd::mul(f, simd::loadu<V>(x + i)));
+  };
+  int64_t i = 0;
+  for (; i + 16 <= n; i += 16)
+    for (int v = 0; v < 16 / W; ++v) one(i + v * W);
+  for (; i + W <= n; i += W) one(i);
+  if (i == n) return;
+  if constexpr (W == 8) {
+    simd::store_partial(
+        x + i, zero ? simd::zero<V>() : simd::mul(f, simd::load_partial<V>(x + i, n - i)), n - i);
+  } else {
+    for (; i < n; ++i) x[i] = zero ? 0.0 : beta * x[i];
+  }
+}
+
+// y := fma(c, x, y) over n elements.
+template <class P>
+QVN_SIMD_INLINE void seg_update(double* y, double c, const double* x, int64_t n) {
+  using V = typename P::V;
+  constexpr int W = P::W;
+  const V f = simd::broadcast<V>(c);
+  int64_t i = 0;
+  for (; i + 2 * W <= n; i += 2 * W) {
+    simd::storeu(y + i, simd::fma(f, simd::loadu<V>(x + i), simd::loadu<V>(y + i)));
+    simd::storeu(y + i + W, simd::fma(f, simd::loadu<V>(x + i + W), simd::loadu<V>(y + i + W)));
+  }
+  for (; i + W <= n; i += W)
+    simd::storeu(y + i, simd::fma(f, simd::loadu<V>(x + i), simd::loadu<V>(y + i)));
+  if (i == n) return;
+  if constexpr (W == 8) {
+    simd::store_partial(
+        y + i,
+        simd::fma(f, simd::load_partial<V>(x + i, n - i), simd::load_partial<V>(y + i, n - i)),
+        n - i);
+  } else {
+    for (; i < n; ++i) y[i] = simd::sfma(c, x[i], y[i]);
+  }
+}
+
+// ---- inner products --------------------------------------------------------------------------
+
+// Second operands of an inner product: contiguous, or with a stride.
+struct y_cont {
+  const double* p;
+  template <class V>
+  QVN_SIMD_INLINE V full(int64_t l) const { return simd::loadu<V>(p + l); }
+  template <class V>
+  QVN_SIMD_INLINE V part(int64_t l, int64_t k) const { return simd::load_partial<V>(p + l, k); }
+  QVN_SIMD_INLINE double one(int64_t l) const { return p[l]; }
+};
+struct y_step {
+  const double* p;
+  int64_t step;
+  template <class V>
+  QVN_SIMD_INLINE V full(int64_t l) const {
+    if constexpr (V::lanes == 4) {
+      return simd::load_step4(p + l * step, step);
+    } else {
+      return gather_lead<V>(p + l * step, step, 8);
+    }
+  }
+  template <class V>
+  QVN_SIMD_INLINE V part(int64_t l, int64_t k) const { return gather_lead<V>(p + l * step, step, k); }
+  QVN_SIMD_INLINE double one(int64_t l) const { return p[l * step]; }
+};
+
+template <class V>
+QVN_SIMD_INLINE void lanes_of(double* t, V v) { simd::storeu(t, v); }
+
+// R inner products of length k in one pass: out[r] = sum x[r](l)*y[r](l),
+// row r in role Role0 (r = 0) or Role1 (r = 1); the roles matter only to
+// the avx512 form.
+template <class P, int R, int Role0, int Role1, class Y>
+QVN_SIMD_INLINE void dots(int64_t k, const double* const* x, const Y* y, double* out) {
+  using V = typename P::V;
+  if (k < 0) k = 0;
+  int64_t l = 0;
+  if constexpr (P::form == 0) {
+    V s[R][4];
+    for (int r = 0; r < R; ++r)
+      for (int q = 0; q < 4; ++q) s[r][q] = simd::zero<V>();
+    for (; l + 16 <= k; l += 16)
+      for (int r = 0; r < R; ++r)
+        for (int q = 0; q < 4; ++q)
+          s[r][q] = simd::fma(simd::loadu<V>(x[r] + l + 4 * q), y[r].template full<V>(l + 4 * q),
+                              s[r][q]);
+    V u[R];
+    for (int r = 0; r < R; ++r) u[r] = simd::add(simd::add(s[r][0], s[r][1]), simd::add(s[r][2], s[r][3]));
+    for (; l + 4 <= k; l += 4)
+      for (int r = 0; r < R; ++r)
+        u[r] = simd::fma(simd::loadu<V>(x[r] + l), y[r].template full<V>(l), u[r]);
+    for (int r = 0; r < R; ++r) {
+      double t[4];
+      lanes_of(t, u[r]);
+      double acc = (t[0] + t[2]) + (t[1] + t[3]);
+      for (int64_t e = l; e < k; ++e) acc = simd::sfma(x[r][e], y[r].one(e), acc);
+      out[r] = acc;
+    }
+  } else if constexpr (P::form == 2) {
+    V p[R], q[R];
+    for (int r = 0; r < R; ++r) p[r] = q[r] = simd::zero<V>();
+    for (; l + 16 <= k; l += 16)
+      for (int r = 0; r < R; ++r) {
+        p[r] = simd::fma(simd::loadu<V>(x[r] + l), y[r].template full<V>(l), p[r]);
+        q[r] = simd::fma(simd::loadu<V>(x[r] + l + 8), y[r].template full<V>(l + 8), q[r]);
+      }
+    for (; l + 8 <= k; l += 8)
+      for (int r = 0; r < R; ++r)
+        p[r] = simd::fma(simd::loadu<V>(x[r] + l), y[r].template full<V>(l), p[r]);
+    if (l < k)
+      for (int r = 0; r < R; ++r)
+        p[r] = fma_lead(simd::load_partial<V>(x[r] + l, k - l), y[r].template part<V>(l, k - l),
+                              p[r], k - l);
+    for (int r = 0; r < R; ++r) {
+      double t[8];
+      lanes_of(t, simd::add(p[r], q[r]));
+      double w[4];
+      for (int e = 0; e < 4; ++e) w[e] = t[e] + t[e + 4];
+      out[r] = (w[2] + w[1]) + (w[3] + w[0]);
+    }
+  } else {
+    constexpr int roles[2] = {Role0, Role1};
+    // Sum of group g of a block for each role.
+    auto sum_of = [](int role, int g) { return role == role_first ? (g & 1) : role == role_second ? 0 : g; };
+    V a[R][4];
+    for (int r = 0; r < R; ++r)
+      for (int g = 0; g < 4; ++g) a[r][g] = simd::zero<V>();
+    for (; l + 32 <= k; l += 32)
+      for (int r = 0; r < R; ++r)
+        for (int g = 0; g < 4; ++g) {
+          const int d = sum_of(roles[r], g);
+          a[r][d] = simd::fma(simd::loadu<V>(x[r] + l + 8 * g), y[r].template full<V>(l + 8 * g), a[r][d]);
+        }
+    V j[R];
+    for (int r = 0; r < R; ++r)
+      j[r] = roles[r] == role_first    ? simd::add(a[r][0], a[r][1])
+             : roles[r] == role_second ? a[r][0]
+                                       : simd::add(simd::add(a[r][0], a[r][1]), simd::add(a[r][2], a[r][3]));
+    for (; l + 8 <= k; l += 8)
+      for (int r = 0; r < R; ++r) j[r] = simd::fma(simd::loadu<V>(x[r] + l), y[r].template full<V>(l), j[r]);
+    if (l < k)
+      for (int r = 0; r < R; ++r)
+        j[r] = fma_lead(simd::load_partial<V>(x[r] + l, k - l), y[r].template part<V>(l, k - l),
+                              j[r], k - l);
+    for (int r = 0; r < R; ++r) {
+      double t[8];
+      lanes_of(t, j[r]);
+      out[r] = ((t[0] + t[4]) + (t[2] + t[6])) + ((t[1] + t[5]) + (t[3] + t[7]));
+    }
+  }
+}
+
+// The avx512 inner products against a row of B (stride ldb): 2-lane groups,
+// blocks of 8 terms, the rest added one by one after the lane reduction.
+template <int R, int Role0, int Role1>
+QVN_SIMD_INLINE void dots_tt512(int64_t k, const double* const* x, const double* y, int64_t sy,
+                                double* out) {
+  using V = simd::f64x2;
+  if (k < 0) k = 0;
+  constexpr int roles[2] = {Role0, Role1};
+  auto sum_of = [](int role, int g) { return role == role_first ? (g & 1) : role == role_second ? 0 : g; };
+  V a[R][4];
+  for (int r = 0; r < R; ++r)
+    for (int g = 0; g < 4; ++g) a[r][g] = simd::zero<V>();
+  int64_t l = 0;
+  for (; l + 8 <= k; l += 8)
+    for (int g = 0; g < 4; ++g) {
+      const int64_t e = l + 2 * g;
+      const V yv = simd::broadcast_pair<V>(y[e * sy], y[(e + 1) * sy]);
+      for (int r = 0; r < R; ++r) {
+        const int d = sum_of(roles[r], g);
+        a[r][d] = simd::fma(simd::loadu<V>(x[r] + e), yv, a[r][d]);
+      }
+    }
+  for (int r = 0; r < R; ++r) {
+    const V j = roles[r] == role_first    ? simd::add(a[r][0], a[r][1])
+                : roles[r] == role_second ? a[r][0]
+                                          : simd::add(simd::add(a[r][0], a[r][1]), simd::add(a[r][2], a[r][3]));
+    double t[2];
+    simd::storeu(t, j);
+    double acc = t[0] + t[1];
+    for (int64_t e = l; e < k; ++e) acc = simd::sfma(x[r][e], y[e * sy], acc);
+    out[r] = acc;
+  }
+}
+
+// ---- DSYRK, DSYR2K, DGEMMT -------------------------------------------------------------------
+
+struct tri_args {
+  bool upper;
+  int64_t n, k;
+  double alpha, beta;
+  const double* a;
+  int64_t lda;
+  const double* b;
+  int64_t ldb;
+  double* c;
+  int64_t ldc;
+  bool b_plain;  // DGEMMT: op(B) = B
+};
+
+// The coefficients of step l of column j in the column form; false: the
+// step is skipped.
+template <int Op>
+QVN_SIMD_INLINE bool coef(const tri_args& g, int64_t j, int64_t l, double& t1, double& t2) {
+  if constexpr (Op == op_syrk) {
+    const double ajl = g.a[j + l * g.lda];
+    if (!g.upper && ajl == 0.0) return false;
+    t1 = g.alpha * ajl;
+  } else if constexpr (Op == op_syr2k) {
+    const double ajl = g.a[j + l * g.lda], bjl = g.b[j + l * g.ldb];
+    if (ajl == 0.0 && bjl == 0.0) return false;
+    t1 = g.alpha * bjl;
+    t2 = g.alpha * ajl;
+  } else {
+    t1 = g.alpha * (g.b_plain ? g.b[l + j * g.ldb] : g.b[j + l * g.ldb]);
+  }
+  return true;
+}
+
+// Rows [i, i + h) of column j (c, a, b already at row i) through all K
+// steps: NV whole vectors, or (Part) one vector of h < W rows under a mask.
+template <class P, int Op, int NV, bool Part>
+QVN_SIMD_INLINE void col_block(const tri_args& g, int64_t j, int64_t h, double* c, const double* a,
+                               const double* b) {
+  using V = typename P::V;
+  constexpr int W = P::W;
+  V x[NV];
+  for (int v = 0; v < NV; ++v)
+    x[v] = Part ? simd::load_partial<V>(c, h) : simd::loadu<V>(c + v * W);
+  for (int64_t l = 0; l < g.k; ++l) {
+    double t1, t2 = 0.0;
+    if (!coef<Op>(g, j, l, t1, t2)) continue;
+    const double* al = a + l * g.lda;
+    const V f1 = simd::broadcast<V>(t1);
+    for (int v = 0; v < NV; ++v) {
+      const V av = Part ? simd::load_partial<V>(al, h) : simd::loadu<V>(al + v * W);
+      x[v] = simd::fma(f1, av, x[v]);
+    }
+    if constexpr (Op == op_syr2k) {
+      const double* bl = b + l * g.ldb;
+      const V f2 = simd::broadcast<V>(t2);
+      for (int v = 0; v < NV; ++v) {
+        const V bv = Part ? simd::load_partial<V>(bl, h) : simd::loadu<V>(bl + v * W);
+        x[v] = simd::fma(f2, bv, x[v]);
+      }
+    }
+  }
+  for (int v = 0; v < NV; ++v) {
+    if (Part)
+      simd::store_partial(c, x[v], h);
+    else
+      simd::storeu(c + v * W, x[v]);
+  }
+}
+
+template <class P, int Op>
+void tri_columns(const tri_args& g) {
+  constexpr int W = P::W;
+  constexpr int NV = 4;
+  for (int64_t j = 0; j < g.n; ++j) {
+    const int64_t r0 = g.upper ? 0 : j, len = g.upper ? j + 1 : g.n - j;
+    double* cj = g.c + r0 + j * g.ldc;
+    const double* aj = g.a + r0;
+    const double* bj = Op == op_syr2k ? g.b + r0 : nullptr;
+    seg_beta<P>(cj, g.beta, len);
+    int64_t i = 0;
+    for (; i + NV * W <= len; i += NV * W)
+      col_block<P, Op, NV, false>(g, j, 0, cj + i, aj + i, bj ? bj + i : nullptr);
+    for (; i + W <= len; i += W) col_block<P, Op, 1, false>(g, j, 0, cj + i, aj + i, bj ? bj + i : nullptr);
+    if (i == len) continue;
+    if constexpr (W == 8) {
+      col_block<P, Op, 1, true>(g, j, len - i, cj + i, aj + i, bj ? bj + i : nullptr);
+    } else {
+      for (; i < len; ++i) {
+        double s = cj[i];
+        for (int64_t l = 0; l < g.k; ++l) {
+          double t1, t2 = 0.0;
+          if (!coef<Op>(g, j, l, t1, t2)) continue;
+          s = simd::sfma(t1, aj[i + l * g.lda], s);
+          if constexpr (Op == op_syr2k) s = simd::sfma(t2, bj[i + l * g.ldb], s);
+        }
+        cj[i] = s;
+      }
+    }
+  }
+}
+
+template <int Op>
+QVN_SIMD_INLINE void tri_store(const tri_args& g, int form, double s, double* c) {
+  if (g.beta == 0.0)
+    *c = g.alpha * s;
+  else if (Op == op_syr2k && form != 0 && !g.upper)
+    *c = simd::sfma(g.alpha, s, g.beta * *c);
+  else
+    *c = simd::sfma(g.beta, *c, g.alpha * s);
+}
+
+// Inner-product forms: DSYRK and DGEMMT take the rows of a column in pairs
+// (the odd last row alone), DSYR2K one row at a time with its two sums.
+template <class P, int Op>
+void tri_dots(const tri_args& g) {
+  const int64_t k = g.k;
+  for (int64_t j = 0; j < g.n; ++j) {
+    const int64_t r0 = g.upper ? 0 : j, len = g.upper ? j + 1 : g.n - j;
+    double* cj = g.c + j * g.ldc;
+    if constexpr (Op == op_syr2k) {
+      for (int64_t i = r0; i < r0 + len; ++i) {
+        const double* x[2] = {g.a + i * g.lda, g.b + i * g.ldb};
+        const y_cont y[2] = {{g.b + j * g.ldb}, {g.a + j * g.lda}};
+        double s[2];
+        dots<P, 2, role_first, role_second>(k, x, y, s);
+        tri_store<Op>(g, P::form, s[0] + s[1], cj + i);
+      }
+      continue;
+    }
+    const double* yc = Op == op_syrk ? g.a + j * g.lda : g.b + j * g.ldb;
+    const bool strided = Op == op_gemmt && !g.b_plain;
+    auto run = [&](auto rows, auto role0, auto role1, int64_t i) {
+      constexpr int R = decltype(rows)::value;
+      const double* x[2] = {g.a + i * g.lda, R == 2 ? g.a + (i + 1) * g.lda : g.a + i * g.lda};
+      double s[2];
+      if (!strided) {
+        const y_cont y[2] = {{yc}, {yc}};
+        dots<P, R, decltype(role0)::value, decltype(role1)::value>(k, x, y, s);
+      } else if constexpr (P::form == 1) {
+        dots_tt512<R, decltype(role0)::value, decltype(role1)::value>(k, x, g.b + j, g.ldb, s);
+      } else {
+        const y_step y[2] = {{g.b + j, g.ldb}, {g.b + j, g.ldb}};
+        dots<P, R, decltype(role0)::value, decltype(role1)::value>(k, x, y, s);
+      }
+      for (int r = 0; r < R; ++r) tri_store<Op>(g, P::form, s[r], cj + i + r);
+    };
+    using two = std::integral_constant<int, 2>;
+    using one = std::integral_constant<int, 1>;
+    int64_t i = r0;
+    for (; i + 1 < r0 + len; i += 2)
+      run(two{}, std::integral_constant<int, role_first>{}, std::integral_constant<int, role_second>{}, i);
+    if (i < r0 + len)
+      run(one{}, std::integral_constant<int, role_alone>{}, std::integral_constant<int, role_alone>{}, i);
+  }
+}
+
+// Early returns and the alpha == 0 pass; true when the call is done.
+template <class P>
+bool tri_prologue(const tri_args& g) {
+  if (g.n == 0) return true;
+  if ((g.alpha == 0.0 || g.k == 0) && g.beta == 1.0) return true;
+  if (!(g.alpha == 0.0)) return false;
+  for (int64_t j = 0; j < g.n; ++j) {
+    const int64_t r0 = g.upper ? 0 : j, len = g.upper ? j + 1 : g.n - j;
+    seg_beta<P>(g.c + r0 + j * g.ldc, g.beta, len);
+  }
+  return true;
+}
+
+template <class P>
+void syrk(const char* uplo, const char* trans, const int64_t* n, const int64_t* k,
+          const double* alpha, const double* a, const int64_t* lda, const double* beta, double* c,
+          const int64_t* ldc) {
+  const bool upper = is(uplo, 'U');
+  if (*n == 0) return;
+  const tri_args g{upper, *n, *k, *alpha, *beta, a, *lda, nullptr, 0, c, *ldc, true};
+  if (tri_prologue<P>(g)) return;
+  if (is(trans, 'N'))
+    tri_columns<P, op_syrk>(g);
+  else
+    tri_dots<P, op_syrk>(g);
+}
+
+template <class P>
+void syr2k(const char* uplo, const char* trans, const int64_t* n, const int64_t* k,
+           const double* alpha, const double* a, const int64_t* lda, const double* b,
+           const int64_t* ldb, const double* beta, double* c, const int64_t* ldc) {
+  const bool upper = is(uplo, 'U');
+  if (*n == 0) return;
+  const tri_args g{upper, *n, *k, *alpha, *beta, a, *lda, b, *ldb, c, *ldc, true};
+  if (tri_prologue<P>(g)) return;
+  if (is(trans, 'N'))
+    tri_columns<P, op_syr2k>(g);
+  else
+    tri_dots<P, op_syr2k>(g);
+}
+
+// Transposition letters: "N", "T" or "C"; any other letter in either place
+// leaves C as it is (past the alpha == 0 pass, which reads no letter).
+template <class P>
+void gemmt(const char* uplo, const char* transa, const char* transb, const int64_t* n,
+           const int64_t* k, const double* alpha, const double* a, const int64_t* lda,
+           const double* b, const int64_t* ldb, const double* beta, double* c,
+           const int64_t* ldc) {
+  const bool upper = is(uplo, 'U');
+  if (*n == 0) return;
+  tri_args g{upper, *n, *k, *alpha, *beta, a, *lda, b, *ldb, c, *ldc, true};
+  if (tri_prologue<P>(g)) return;
+  g.b_plain = is(transb, 'N');
+  if (!g.b_plain && !is(transb, 'T') && !is(transb, 'C')) return;
+  const bool a_plain = is(transa, 'N');
+  if (!a_plain && !is(transa, 'T') && !is(transa, 'C')) return;
+  if (a_plain)
+    tri_columns<P, op_gemmt>(g);
+  else
+    tri_dots<P, op_gemmt>(g);
+}
+
+// ---- DSYMM -----------------------------------------------------------------------------------
+
+// Side R, rows [i, i + h) of column j through the diagonal product and all
+// other columns k in ascending order, in registers.
+template <class P, int NV, bool Part>
+QVN_SIMD_INLINE void symm_right_block(bool upper, int64_t n, int64_t j, int64_t h, double alpha,
+                                      const double* a, int64_t lda, const double* b, int64_t ldb,
+                                      double beta, double* c) {
+  using V = typename P::V;
+  constexpr int W = P::W;
+  auto ld = [&](const double* p, int v) { return Part ? simd::load_partial<V>(p, h) : simd::loadu<V>(p + v * W); };
+  const V t = simd::broadcast<V>(alpha * a[j + j * lda]);
+  V x[NV];
+  const double* bj = b + j * ldb;
+  if (beta == 0.0) {
+    for (int v = 0; v < NV; ++v) x[v] = simd::mul(t, ld(bj, v));
+  } else {
+    const V f = simd::broadcast<V>(beta);
+    for (int v = 0; v < NV; ++v) x[v] = simd::fma(f, ld(c, v), simd::mul(t, ld(bj, v)));
+  }
+  for (int64_t q = 0; q < n; ++q) {
+    if (q == j) continue;
+    const bool stored = upper ? q <= j : q >= j;
+    const V tk = simd::broadcast<V>(alpha * (stored ? a[q + j * lda] : a[j + q * lda]));
+    const double* bq = b + q * ldb;
+    for (int v = 0; v < NV; ++v) x[v] = simd::fma(tk, ld(bq, v), x[v]);
+  }
+  for (int v = 0; v < NV; ++v) {
+    if (Part)
+      simd::store_partial(c, x[v], h);
+    else
+      simd::storeu(c + v * W, x[v]);
+  }
+}
+
+template <class P>
+void symm(const char* side, const char* uplo, const int64_t* m_, const int64_t* n_,
+          const double* alpha_, const double* a, const int64_t* lda_, const double* b,
+          const int64_t* ldb_, const double* beta_, double* c, const int64_t* ldc_) {
+  constexpr int W = P::W;
+  const bool upper = is(uplo, 'U');
+  const int64_t m = *m_;
+  if (m == 0) return;
+  const int64_t n = *n_;
+  if (n == 0) return;
+  const double alpha = *alpha_;
+  const int64_t lda = *lda_, ldb = *ldb_, ldc = *ldc_;
+  if (alpha == 0.0) {
+    const double beta = *beta_;
+    if (beta == 1.0) return;
+    for (int64_t j = 0; j < n; ++j) seg_beta<P>(c + j * ldc, beta, m);
+    return;
+  }
+  const double beta = *beta_;
+  if (!is(side, 'L')) {
+    constexpr int NV = 4;
+    for (int64_t j = 0; j < n; ++j) {
+      double* cj = c + j * ldc;
+      int64_t i = 0;
+      for (; i + NV * W <= m; i += NV * W)
+        symm_right_block<P, NV, false>(upper, n, j, 0, alpha, a, lda, b + i, ldb, beta, cj + i);
+      for (; i + W <= m; i += W)
+        symm_right_block<P, 1, false>(upper, n, j, 0, alpha, a, lda, b + i, ldb, beta, cj + i);
+      if (i == m) continue;
+      if constexpr (W == 8) {
+        symm_right_block<P, 1, true>(upper, n, j, m - i, alpha, a, lda, b + i, ldb, beta, cj + i);
+      } else {
+        for (; i < m; ++i) {
+          const double t = alpha * a[j + j * lda];
+          double s = beta == 0.0 ? t * b[i + j * ldb] : simd::sfma(beta, cj[i], t * b[i + j * ldb]);
+          for (int64_t q = 0; q < n; ++q) {
+            if (q == j) continue;
+            const bool stored = upper ? q <= j : q >= j;
+            s = simd::sfma(alpha * (stored ? a[q + j * lda] : a[j + q * lda]), b[i + q * ldb], s);
+          }
+          cj[i] = s;
+        }
+      }
+    }
+    return;
+  }
+  // Side L: row i updates the rows of its column of the stored triangle and
+  // gathers their products with B for its own value.
+  const bool small = P::form == 1 && m >= 3 && m <= 5;
+  for (int64_t j = 0; j < n; ++j) {
+    double* cj = c + j * ldc;
+    const double* bj = b + j * ldb;
+    for (int64_t s = 0; s < m; ++s) {
+      const int64_t i = upper ? s : m - 1 - s;
+      const int64_t o0 = upper ? 0 : i + 1, olen = upper ? i : m - 1 - i;
+      const double* ai = a + i * lda;
+      const double t1 = alpha * bj[i];
+      const double d = t1 * ai[i];
+      if (small) {
+        // Straight-line order of the small avx512 problems: the short sum in
+        // ascending rows, fused on alpha; the row with no neighbour has no
+        // alpha term.
+        double t2 = 0.0;
+        for (int64_t q = o0; q < o0 + olen; ++q) {
+          cj[q] = simd::sfma(t1, ai[q], cj[q]);
+          t2 = q == o0 ? bj[q] * ai[q] : simd::sfma(bj[q], ai[q], t2);
+        }
+        const double head = beta == 0.0 ? d : simd::sfma(beta, cj[i], d);
+        cj[i] = olen == 0 ? head : simd::sfma(alpha, t2, head);
+        continue;
+      }
+      seg_update<P>(cj + o0, t1, ai + o0, olen);
+      const double* x[1] = {bj + o0};
+      const y_cont y[1] = {{ai + o0}};
+      double t2;
+      dots<P, 1, role_first, role_first>(olen, x, y, &t2);
+      const double head = beta == 0.0 ? d : simd::sfma(beta, cj[i], d);
+      cj[i] = head + alpha * t2;
+    }
+  }
+}
+
+}  // namespace dus
+QVN_TARGET_NS_END
+
+// The four members of one target under their names.
+#define QVN_DUNPACKED_SYM_MEMBERS(t, V, form)                                                    \
+  using dus_policy_##t = dus::policy<V, form>;                                                   \
+  void dsyrk_nopack_##t(const char* uplo, const char* trans, const int64_t* n, const int64_t* k, \
+                        const double* alpha, const double* a, const int64_t* lda,                \
+                        const double* beta, double* c, const int64_t* ldc) {                     \
+    dus::syrk<dus_policy_##t>(uplo, trans, n, k, alpha, a, lda, beta, c, ldc);                   \
+  }                                                                                              \
+  void dsyr2k_nopack_##t(const char* uplo, const char* trans, const int64_t* n,                  \
+                         const int64_t* k, const double* alpha, const double* a,                 \
+                         const int64_t* lda, const double* b, const int64_t* ldb,                \
+                         const double* beta, double* c, const int64_t* ldc) {                    \
+    dus::syr2k<dus_policy_##t>(uplo, trans, n, k, alpha, a, lda, b, ldb, beta, c, ldc);          \
+  }                                                                                              \
+  void dgemmt_nopack_##t(const char* uplo, const char* transa, const char* transb,               \
+                         const int64_t* n, const int64_t* k, const double* alpha,                \
+                         const double* a, const int64_t* lda, const double* b,                   \
+                         const int64_t* ldb, const double* beta, double* c,                      \
+                         const int64_t* ldc) {                                                   \
+    dus::gemmt<dus_policy_##t>(uplo, transa, transb, n, k, alpha, a, lda, b, ldb, beta, c, ldc); \
+  }                                                                                              \
+  void dsymm_nopack_##t(const char* side, const char* uplo, const int64_t* m, const int64_t* n,  \
+                        const double* alpha, const double* a, const int64_t* lda,                \
+                        const double* b, const int64_t* ldb, const double* beta, double* c,      \
+                        const int64_t* ldc) {                                                    \
+    dus::symm<dus_policy_##t>(side, uplo, m, n, alpha, a, lda, b, ldb, beta, c, ldc);            \
+  }

@@ -1,0 +1,106 @@
+// An independent LAPACK to compare the exports with: Debian's reference
+// build (packages liblapack3 and libblas3), opened by its own path at run
+// time so that the test programs never link it.
+//
+// Why by path: the libblas.so.3 and liblapack.so.3 on the loader's search
+// path are alternatives links that an optimised library (OpenBLAS) may own.
+// The reference BLAS is opened first, so that the reference LAPACK's need of
+// "libblas.so.3" is met by that already loaded object (the loader matches
+// needs against loaded sonames), and both are opened with RTLD_DEEPBIND so
+// that their calls among themselves never land on this library's
+// same-named exports linked into the test program. The sanitizer runtime
+// refuses RTLD_DEEPBIND: there the global scope is checked instead to hold
+// no LAPACK or BLAS name the reference could bind to.
+#pragma once
+
+#include <dlfcn.h>
+
+#include <cstddef>
+#include <string>
+
+namespace qvn_test {
+
+struct ref_lapack {
+  using getrf_fn = void (*)(const int*, const int*, void*, const int*, int*, int*);
+  using getri_fn = void (*)(const int*, void*, const int*, const int*, void*, const int*, int*);
+  using gesv_fn = void (*)(const int*, const int*, void*, const int*, int*, void*, const int*,
+                           int*);
+  using posv_fn = void (*)(const char*, const int*, const int*, void*, const int*, void*,
+                           const int*, int*, size_t);
+  getrf_fn sgetrf, dgetrf, cgetrf, zgetrf;
+  getri_fn sgetri, dgetri, cgetri, zgetri;
+  gesv_fn sgesv, cgesv;
+  posv_fn sposv, cposv;
+  bool ok = false;
+  std::string why;  // what is missing when !ok
+};
+
+inline constexpr const char* k_ref_blas_path = "/usr/lib/x86_64-linux-gnu/blas/libblas.so.3";
+inline constexpr const char* k_ref_lapack_path = "/usr/lib/x86_64-linux-gnu/lapack/liblapack.so.3";
+
+// Opens the reference once per process (before any fork, so children share
+// it) and keeps it open.
+inline const ref_lapack& ref_lapack_get() {
+  static const ref_lapack lib = [] {
+    ref_lapack r{};
+#if defined(__SANITIZE_ADDRESS__)
+    const int mode = RTLD_NOW | RTLD_LOCAL;
+    for (const char* name : {"sgetrf_", "dgetrf_", "sgesv_", "sposv_", "dgemm_", "strsm_"})
+      if (dlsym(RTLD_DEFAULT, name)) {
+        r.why = std::string("the reference would bind ") + name + " to another library";
+        return r;
+      }
+#else
+    const int mode = RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND;
+#endif
+    void* blas = dlopen(k_ref_blas_path, mode);
+    if (!blas) {
+      r.why = std::string("reference BLAS not loaded (install libblas3): ") + dlerror();
+      return r;
+    }
+    void* lapack = dlopen(k_ref_lapack_path, mode);
+    if (!lapack) {
+      r.why = std::string("reference LAPACK not loaded (install liblapack3): ") + dlerror();
+      return r;
+    }
+    // The BLAS that the reference LAPACK will call must be the reference one.
+    Dl_info where{};
+    void* gemm = dlsym(lapack, "dgemm_");
+    if (!gemm || !dladdr(gemm, &where) || !where.dli_fname ||
+        std::string(where.dli_fname).find("/blas/libblas.so") == std::string::npos) {
+      r.why = std::string("the reference LAPACK would call another BLAS: ") +
+              (where.dli_fname ? where.dli_fname : "dgemm_ not found");
+      return r;
+    }
+    bool all = true;
+    auto get = [&](const char* name) {
+      void* f = dlsym(lapack, name);
+      if (!f) {
+        all = false;
+        r.why += std::string(" ") + name;
+      }
+      return f;
+    };
+    r.sgetrf = reinterpret_cast<ref_lapack::getrf_fn>(get("sgetrf_"));
+    r.dgetrf = reinterpret_cast<ref_lapack::getrf_fn>(get("dgetrf_"));
+    r.cgetrf = reinterpret_cast<ref_lapack::getrf_fn>(get("cgetrf_"));
+    r.zgetrf = reinterpret_cast<ref_lapack::getrf_fn>(get("zgetrf_"));
+    r.sgetri = reinterpret_cast<ref_lapack::getri_fn>(get("sgetri_"));
+    r.dgetri = reinterpret_cast<ref_lapack::getri_fn>(get("dgetri_"));
+    r.cgetri = reinterpret_cast<ref_lapack::getri_fn>(get("cgetri_"));
+    r.zgetri = reinterpret_cast<ref_lapack::getri_fn>(get("zgetri_"));
+    r.sgesv = reinterpret_cast<ref_lapack::gesv_fn>(get("sgesv_"));
+    r.cgesv = reinterpret_cast<ref_lapack::gesv_fn>(get("cgesv_"));
+    r.sposv = reinterpret_cast<ref_lapack::posv_fn>(get("sposv_"));
+    r.cposv = reinterpret_cast<ref_lapack::posv_fn>(get("cposv_"));
+    if (!all) {
+      r.why = "reference LAPACK lacks:" + r.why;
+      return r;
+    }
+    r.ok = true;
+    return r;
+  }();
+  return lib;
+}
+
+}  // namespace qvn_test
