@@ -430,6 +430,9 @@ void check_lu(const lu_case& c) {
     for (int i = c.m; i < c.ld; ++i)
       if (a.get(i, j) != c.a0.get(i, j)) return fail("a row beyond M was written in column", j);
   const int mn = std::min(c.m, c.n);
+  for (int k = 0; k < mn; ++k)
+    if (piv[static_cast<size_t>(k)] < k + 1 || piv[static_cast<size_t>(k)] > c.m)
+      return fail("a pivot lies outside k..M at column", k + 1);
   const long double amax = c.a0.max_abs(), eps = a.eps();
   const long double scale = std::max({amax, c.ref_f.max_abs(), std::numeric_limits<long double>::min()});
   const int clear = clear_pivot_columns(c.ref_f, scale);
