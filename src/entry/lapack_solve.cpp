@@ -1,4 +1,4 @@
-// The exported linear-system drivers SGESV, CGESV and SPOSV: the 32-bit
+// The exported linear-system drivers SGESV, CGESV, SPOSV and CPOSV: the 32-bit
 // wrapper bodies with the 64-bit drivers.
 #include "entry/entry.h"
 #include "lapack/solve/csolve.h"
@@ -25,6 +25,13 @@ void sposv_untyped(const char* uplo, const int64_t* n, const int64_t* nrhs, void
              uplo_len);
 }
 
+void cposv_untyped(const char* uplo, const int64_t* n, const int64_t* nrhs, void* a,
+                   const int64_t* lda, void* b, const int64_t* ldb, int64_t* info,
+                   int64_t uplo_len) {
+  qvn::CPOSV(uplo, n, nrhs, static_cast<float*>(a), lda, static_cast<float*>(b), ldb, info,
+             uplo_len);
+}
+
 }  // namespace
 
 extern "C" {
@@ -42,6 +49,11 @@ QVN_API void cgesv_(const int* n, const int* nrhs, void* a, const int* lda, int*
 QVN_API void sposv_(const char* uplo, const int* n, const int* nrhs, float* a, const int* lda,
                     float* b, const int* ldb, int* info) {
   qvn::posv_lp64_wrapper_to(sposv_untyped, "SPOSV", uplo, n, nrhs, a, lda, b, ldb, info);
+}
+
+QVN_API void cposv_(const char* uplo, const int* n, const int* nrhs, void* a, const int* lda,
+                    void* b, const int* ldb, int* info) {
+  qvn::posv_lp64_wrapper_to(cposv_untyped, "CPOSV", uplo, n, nrhs, a, lda, b, ldb, info);
 }
 
 }  // extern "C"

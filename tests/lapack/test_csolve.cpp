@@ -16,6 +16,7 @@
 #include "lapack/lu/lu.h"
 #include "qvn_custom_lumora.h"
 #include "support/child.h"
+#include "support/sanitized.h"
 #include "support/targets.h"
 
 namespace {
@@ -37,23 +38,52 @@ cld at(const std::vector<float>& m, int ld, int i, int j) {
   return {m[2 * (static_cast<size_t>(j) * ld + i)], m[2 * (static_cast<size_t>(j) * ld + i) + 1]};
 }
 
-// ||A*X - B|| / (||A|| ||X|| n eps), infinity norms, in long double.
+long double mag(cld z) { return std::sqrt(z.real() * z.real() + z.imag() * z.imag()); }
+
+// ||A*X - B|| / (||A|| ||X|| n eps), infinity norms, in long double (parts
+// multiplied out: the library's complex multiply would dominate the run).
+// The sanitizer build samples the rows of the larger products.
 double scaled_residual(int n, int nrhs, const std::vector<float>& a, int lda,
                        const std::vector<float>& x, const std::vector<float>& b, int ldb) {
   long double anorm = 0, xnorm = 0, rnorm = 0;
   for (int i = 0; i < n; ++i) {
     long double row = 0;
-    for (int j = 0; j < n; ++j) row += std::abs(at(a, lda, i, j));
+    for (int j = 0; j < n; ++j) row += mag(at(a, lda, i, j));
     anorm = std::max(anorm, row);
   }
+  const int64_t work = static_cast<int64_t>(n) * n * nrhs;
   for (int k = 0; k < nrhs; ++k)
     for (int i = 0; i < n; ++i) {
-      cld r = -at(b, ldb, i, k);
-      for (int j = 0; j < n; ++j) r += at(a, lda, i, j) * at(x, ldb, j, k);
-      rnorm = std::max(rnorm, std::abs(r));
-      xnorm = std::max(xnorm, std::abs(at(x, ldb, i, k)));
+      xnorm = std::max(xnorm, mag(at(x, ldb, i, k)));
+      if (!qvn_test::check_entry(i, k, n, nrhs, work)) continue;
+      long double rr = -b[2 * (k * ldb + i)], ri = -b[2 * (k * ldb + i) + 1];
+      for (int j = 0; j < n; ++j) {
+        const long double ar = a[2 * (j * lda + i)], ai = a[2 * (j * lda + i) + 1];
+        const long double xr = x[2 * (k * ldb + j)], xi = x[2 * (k * ldb + j) + 1];
+        rr += ar * xr - ai * xi;
+        ri += ar * xi + ai * xr;
+      }
+      rnorm = std::max(rnorm, mag(cld(rr, ri)));
     }
   return static_cast<double>(rnorm / (anorm * xnorm * n * 0x1p-24L));
+}
+
+// Hermitian positive definite: M*M**H + n*I.
+std::vector<float> hpd(int n, int lda, unsigned seed) {
+  const std::vector<float> m = random_matrix(n, n, n, seed);
+  std::vector<float> a(2 * static_cast<size_t>(lda) * n, 0.0f);
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      std::complex<double> s = i == j ? n : 0.0;
+      for (int k = 0; k < n; ++k) {
+        const std::complex<double> x(m[2 * (k * n + i)], m[2 * (k * n + i) + 1]);
+        const std::complex<double> y(m[2 * (k * n + j)], -m[2 * (k * n + j) + 1]);
+        s += x * y;
+      }
+      a[2 * (static_cast<size_t>(j) * lda + i)] = static_cast<float>(s.real());
+      a[2 * (static_cast<size_t>(j) * lda + i) + 1] = i == j ? 0.0f : static_cast<float>(s.imag());
+    }
+  return a;
 }
 
 const int k_orders[] = {1, 2, 8, 9, 17, 100};
@@ -84,6 +114,33 @@ int general_table() {
   return bad;
 }
 
+int hermitian_table() {
+  int bad = 0;
+  for (int n : k_orders) {
+    const int lda = n + 1, ldb = n + 4;
+    const std::vector<float> a0 = hpd(n, lda, 5u + n);
+    for (int nrhs : k_rhs)
+      for (const char* uplo : {"U", "l"}) {
+        const std::vector<float> b0 = random_matrix(n, nrhs, ldb, 31u + nrhs);
+        // The triangle that does not hold A is never read: NaN there would
+        // show in the solution.
+        std::vector<float> a = a0, x = b0;
+        const bool upper = uplo[0] == 'U';
+        for (int j = 0; j < n; ++j)
+          for (int i = 0; i < n; ++i) {
+            if (upper ? i > j : i < j) a[2 * (j * lda + i)] = std::nanf("");
+          }
+        int info = 5;
+        cposv_(uplo, &n, &nrhs, a.data(), &lda, x.data(), &ldb, &info);
+        if (info != 0 || !(scaled_residual(n, nrhs, a0, lda, x, b0, ldb) < 30.0)) {
+          std::printf("cposv %s n=%d nrhs=%d info=%d; ", uplo, n, nrhs, info);
+          ++bad;
+        }
+      }
+  }
+  return bad;
+}
+
 struct mode {
   const char* name;
   qvn_test::target t;  // what the processor must run
@@ -101,16 +158,17 @@ const mode k_modes[] = {
     {"reproducible", qvn_test::target::def, {{"QVN_CBWR", "COMPATIBLE"}}},
 };
 
-TEST(CSolve, GeneralResidualsOnEveryTarget) {
+TEST(CSolve, ResidualsOnEveryTarget) {
   for (const mode& m : k_modes) {
     if (!qvn_test::can_run_case(m.t, "mode", m.name)) continue;
-    const auto run = qvn_test::run_in_child([] { std::printf("bad=%d", general_table()); }, m.env);
+    const auto run = qvn_test::run_in_child(
+        [] { std::printf("bad=%d", general_table() + hermitian_table()); }, m.env);
     EXPECT_EQ(run.exit_code, 0) << m.name;
     EXPECT_EQ(run.out, "bad=0") << m.name;
   }
 }
 
-TEST(CSolve, SingularLeavesBUnchanged) {
+TEST(CSolve, SingularOrIndefiniteLeavesBUnchanged) {
   // A zero column k stays zero under elimination: U(k,k) is exactly zero.
   const struct {
     int n, k;
@@ -126,6 +184,23 @@ TEST(CSolve, SingularLeavesBUnchanged) {
     cgesv_(&n, &nrhs, a.data(), &n, ipiv.data(), b.data(), &n, &info);
     EXPECT_EQ(info, c.k) << "n=" << n;
     EXPECT_EQ(b, b0) << "n=" << n;
+
+    // Hermitian positive definite but for a diagonal entry -1 at (k,k):
+    // the leading minor of order k is the first that is not positive
+    // definite.
+    std::vector<float> h = hpd(n, n, 7u + n);
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < 2 * n; ++i) {
+        if (i / 2 != j && (i / 2 == c.k - 1 || j == c.k - 1)) h[2 * j * n + i] = 0.0f;
+      }
+    h[2 * ((c.k - 1) * n + c.k - 1)] = -1.0f;
+    for (const char* uplo : {"L", "u"}) {
+      std::vector<float> ha = h, hb = b0;
+      info = 0;
+      cposv_(uplo, &n, &nrhs, ha.data(), &n, hb.data(), &n, &info);
+      EXPECT_EQ(info, c.k) << "n=" << n << " uplo=" << uplo;
+      EXPECT_EQ(hb, b0) << "n=" << n;
+    }
   }
 }
 
@@ -141,6 +216,14 @@ TEST(CSolve, EmptyProblems) {
   EXPECT_EQ(info, 0);
   EXPECT_EQ(ipiv[0], 2);  // |2| > |1|: the rows were swapped
   EXPECT_EQ(a[0], 2.0f);
+  EXPECT_EQ(b[0], 7.0f);
+  float h[8] = {4, 0, 1, 1, 1, -1, 3, 0};
+  cposv_("U", &zero, &one, h, &one, b, &one, &info);
+  EXPECT_EQ(info, 0);
+  EXPECT_EQ(h[0], 4.0f);
+  cposv_("l", &two, &zero, h, &two, b, &two, &info);
+  EXPECT_EQ(info, 0);
+  EXPECT_EQ(h[0], 2.0f);  // the Cholesky factor's first entry, sqrt(4)
   EXPECT_EQ(b[0], 7.0f);
 }
 
@@ -165,25 +248,32 @@ TEST(CSolve, StoppedFactorisationSkipsTheSolve) {
 
 TEST(CSolve, ArgumentErrorsAreReportedUnderThePaddedName) {
   struct bad {
+    const char* uplo;  // null: cgesv_
     int n, nrhs, lda, ldb, pos;
   };
   const bad cases[] = {
-      {-1, 1, 1, 1, 1}, {2, -1, 2, 2, 2}, {3, 1, 2, 3, 4}, {3, 1, 3, 2, 7}, {0, 1, 0, 1, 4},
-      {20, 1, 20, 19, 7},
+      {nullptr, -1, 1, 1, 1, 1}, {nullptr, 2, -1, 2, 2, 2}, {nullptr, 3, 1, 2, 3, 4},
+      {nullptr, 3, 1, 3, 2, 7},  {nullptr, 0, 1, 0, 1, 4},  {nullptr, 20, 1, 20, 19, 7},
+      {"x", 2, 1, 2, 2, 1},      {"U", -1, 1, 1, 1, 2},     {"l", 2, -1, 2, 2, 3},
+      {"U", 3, 1, 2, 3, 5},      {"L", 3, 1, 3, 2, 7},      {"u", 0, 1, 0, 1, 5},
   };
   for (const bad& c : cases) {
     const auto run = qvn_test::run_in_child([&] {
       float a[18] = {4, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 4, 0}, b[6] = {8, 1, 8, 1, 8, 1};
       int ipiv[3] = {-5, -5, -5};
       int info = 0;
-      cgesv_(&c.n, &c.nrhs, a, &c.lda, ipiv, b, &c.ldb, &info);
+      if (c.uplo) {
+        cposv_(c.uplo, &c.n, &c.nrhs, a, &c.lda, b, &c.ldb, &info);
+      } else {
+        cgesv_(&c.n, &c.nrhs, a, &c.lda, ipiv, b, &c.ldb, &info);
+      }
       std::printf("info=%d a=%g b=%g ipiv=%d", info, a[0], b[0], ipiv[0]);
     });
     char want[200];
     std::snprintf(want, sizeof want,
-                  "\nOrvex QVN ERROR: Parameter %d was incorrect on entry to CGESV .\n"
+                  "\nOrvex QVN ERROR: Parameter %d was incorrect on entry to %s.\n"
                   "info=%d a=4 b=8 ipiv=-5",
-                  c.pos, -c.pos);
+                  c.pos, c.uplo ? "CPOSV " : "CGESV ", -c.pos);
     EXPECT_EQ(run.out, want) << c.n << " " << c.nrhs;
   }
 }

@@ -5,6 +5,7 @@
 // argument errors with their exact report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,6 +15,7 @@
 #include "lapack/inverse/inverse.h"
 #include "support/child.h"
 #include "support/sanitized.h"
+#include "support/targets.h"
 #include "lapack/inverse_support.h"
 
 namespace {
@@ -28,31 +30,41 @@ using tri_fn = void(const char*, const char*, const int64_t*, T*, const int64_t*
 bool in_triangle(bool upper, int64_t i, int64_t j) { return upper ? i <= j : i >= j; }
 
 // The inverse of the UPLO triangle of a (unit diagonal when unit), by
-// substitution in long double; zero outside the triangle.
+// substitution in long double (plain complex products: the library's
+// complex helpers are far slower); zero outside the triangle.
 template <class T, int W>
 std::vector<cld> reference_inverse(const matrix<T, W>& a, bool upper, bool unit) {
   const int64_t n = a.n;
-  std::vector<cld> x(static_cast<size_t>(n * n), cld(0));
-  auto e = [&](int64_t i, int64_t j) -> cld {
-    if (i == j && unit) return cld(1);
-    return in_triangle(upper, i, j) ? a.get(i, j) : cld(0);
-  };
+  // The triangle as real and imaginary parts, unit diagonal filled in.
+  std::vector<long double> tr(static_cast<size_t>(n * n), 0), ti(tr.size(), 0);
+  for (int64_t j = 0; j < n; ++j)
+    for (int64_t i = 0; i < n; ++i) {
+      if (!in_triangle(upper, i, j)) continue;
+      const cld v = i == j && unit ? cld(1) : a.get(i, j);
+      tr[i + j * n] = v.real();
+      ti[i + j * n] = v.imag();
+    }
+  std::vector<long double> xr(tr.size(), 0), xi(tr.size(), 0);
   for (int64_t c = 0; c < n; ++c) {
-    // Solve T * x(:, c) = e_c.
-    if (upper) {
-      for (int64_t i = c; i >= 0; --i) {
-        cld s = i == c ? cld(1) : cld(0);
-        for (int64_t k = i + 1; k <= c; ++k) s -= e(i, k) * x[k + c * n];
-        x[i + c * n] = s / e(i, i);
+    // Solve T * x(:, c) = e_c, row by row away from the diagonal.
+    const int64_t first = upper ? c : c, step = upper ? -1 : 1;
+    for (int64_t i = first; upper ? i >= 0 : i < n; i += step) {
+      long double sr = i == c ? 1 : 0, si = 0;
+      const int64_t k0 = upper ? i + 1 : c, k1 = upper ? c : i - 1;
+      for (int64_t k = k0; k <= k1; ++k) {
+        const long double ar = tr[i + k * n], ai = ti[i + k * n];
+        const long double br = xr[k + c * n], bi = xi[k + c * n];
+        sr -= ar * br - ai * bi;
+        si -= ar * bi + ai * br;
       }
-    } else {
-      for (int64_t i = c; i < n; ++i) {
-        cld s = i == c ? cld(1) : cld(0);
-        for (int64_t k = c; k < i; ++k) s -= e(i, k) * x[k + c * n];
-        x[i + c * n] = s / e(i, i);
-      }
+      const long double dr = tr[i + i * n], di = ti[i + i * n];
+      const long double den = dr * dr + di * di;
+      xr[i + c * n] = (sr * dr + si * di) / den;
+      xi[i + c * n] = (si * dr - sr * di) / den;
     }
   }
+  std::vector<cld> x(tr.size());
+  for (size_t k = 0; k < x.size(); ++k) x[k] = cld(xr[k], xi[k]);
   return x;
 }
 
@@ -83,24 +95,49 @@ matrix<T, W> make_triangle(int64_t n, bool upper, bool unit, unsigned seed) {
   return a;
 }
 
+// A triangle and its long-double inverse.
 template <class T, int W>
-std::string check_inverse(tri_fn<T>* fn, const char* uplo, const char* diag, int64_t n,
-                          unsigned seed) {
-  const bool upper = uplo[0] == 'U' || uplo[0] == 'u';
-  const bool unit = diag[0] == 'U' || diag[0] == 'u';
-  matrix<T, W> a = make_triangle<T, W>(n, upper, unit, seed);
-  const matrix<T, W> a0 = a;
-  const std::vector<cld> ref = reference_inverse(a0, upper, unit);
+struct tri_case {
+  const char *uplo, *diag;
+  bool upper, unit;
+  matrix<T, W> a0;
+  std::vector<cld> ref;
+};
+
+template <class T, int W>
+tri_case<T, W> prepare(const char* uplo, const char* diag, int64_t n, unsigned seed) {
+  tri_case<T, W> c;
+  c.uplo = uplo;
+  c.diag = diag;
+  c.upper = uplo[0] == 'U' || uplo[0] == 'u';
+  c.unit = diag[0] == 'U' || diag[0] == 'u';
+  c.a0 = make_triangle<T, W>(n, c.upper, c.unit, seed);
+  c.ref = reference_inverse(c.a0, c.upper, c.unit);
+  return c;
+}
+
+// Inverts a copy of the case's triangle; "" or what went wrong.
+template <class T, int W>
+std::string verify(tri_fn<T>* fn, const tri_case<T, W>& c) {
+  const bool upper = c.upper, unit = c.unit;
+  const matrix<T, W>& a0 = c.a0;
+  const std::vector<cld>& ref = c.ref;
+  matrix<T, W> a = a0;
+  int64_t n = a.n;
   int64_t info = -99;
-  fn(uplo, diag, &n, a.data(), &a.ld, &info, 1, 1);
+  fn(c.uplo, c.diag, &n, a.data(), &a.ld, &info, 1, 1);
   if (info != 0) return "INFO " + std::to_string(info);
   long double xmax = 0, err = 0;
   for (int64_t j = 0; j < n; ++j)
     for (int64_t i = 0; i < n; ++i) {
       if (!in_triangle(upper, i, j) || (i == j && unit)) continue;
-      xmax = std::max(xmax, inv_test::mag(ref[i + j * n]));
-      if (qvn_test::check_entry(i, j, n, n, n * n * n))
-        err = std::max(err, inv_test::mag(a.get(i, j) - ref[i + j * n]));
+      // Largest part rather than modulus: the same test, without hypot.
+      const cld r = ref[i + j * n];
+      xmax = std::max({xmax, std::fabs(r.real()), std::fabs(r.imag())});
+      if (qvn_test::check_entry(i, j, n, n, n * n * n)) {
+        const cld e = a.get(i, j) - r;
+        err = std::max({err, std::fabs(e.real()), std::fabs(e.imag())});
+      }
     }
   const long double scaled = xmax == 0 ? err : err / (xmax * n * inv_test::eps_of<T>());
   if (!(scaled <= 4)) return "error " + std::to_string(static_cast<double>(scaled)) + " n eps";
@@ -113,6 +150,62 @@ std::string check_inverse(tri_fn<T>* fn, const char* uplo, const char* diag, int
         return "element (" + std::to_string(i) + "," + std::to_string(j) + ") changed";
     }
   return "";
+}
+
+template <class T, int W>
+std::string check_inverse(tri_fn<T>* fn, const char* uplo, const char* diag, int64_t n,
+                          unsigned seed) {
+  return verify(fn, prepare<T, W>(uplo, diag, n, seed));
+}
+
+// Both triangles and diagonals at a blocked order on every CPU target (the
+// products, solves and matrix-vector products are the target's members), and
+// in the reproducible mode. Each runs in a fresh child; this test comes first
+// so that this process has fixed no CPU type yet for a child to inherit.
+TEST(TriangularInverse, BlockedOrderOnEveryTarget) {
+  struct target_case {
+    qvn_test::target t;
+    qvn_test::env_list env;
+  };
+  const target_case targets[] = {
+      {qvn_test::target::def, {{"QVN_DEBUG_CPU_TYPE", "0"}}},
+      {qvn_test::target::mc, {{"QVN_DEBUG_CPU_TYPE", "2"}}},
+      {qvn_test::target::mc3, {{"QVN_DEBUG_CPU_TYPE", "3"}}},
+      {qvn_test::target::avx, {{"QVN_DEBUG_CPU_TYPE", "4"}}},
+      {qvn_test::target::avx2, {{"QVN_DEBUG_CPU_TYPE", "5"}}},
+      {qvn_test::target::avx512_tkr, {{"QVN_DEBUG_CPU_TYPE", "8"}}},
+      {qvn_test::target::avx512, {{"QVN_DEBUG_CPU_TYPE", "7"}}},
+      {qvn_test::target::cbwr, {{"QVN_DEBUG_CPU_TYPE", "2"}, {"QVN_CBWR", "COMPATIBLE"}}},
+  };
+  // The cases and their references are made here once; the children only
+  // invert and compare.
+  std::vector<tri_case<double, 1>> d;
+  std::vector<tri_case<float, 1>> s;
+  std::vector<tri_case<float, 2>> c;
+  unsigned seed = 500;
+  const char* const options[][2] = {{"U", "N"}, {"L", "U"}, {"L", "N"}};
+  for (const auto& o : options) {
+    d.push_back(prepare<double, 1>(o[0], o[1], 100, ++seed));
+    s.push_back(prepare<float, 1>(o[0], o[1], 100, ++seed));
+    c.push_back(prepare<float, 2>(o[0], o[1], 100, ++seed));
+  }
+  for (const target_case& tc : targets) {
+    const std::string what = std::string(qvn_test::target_name(tc.t)) + " " + tc.env[0].second;
+    if (!qvn_test::can_run_case(tc.t, "TRTRI on", what.c_str())) continue;
+    const auto r = qvn_test::run_in_child(
+        [&] {
+          for (size_t k = 0; k < d.size(); ++k) {
+            const std::string e[] = {verify(qvn::DTRTRI, d[k]), verify(qvn::STRTRI, s[k]),
+                                     verify(qvn::CTRTRI, c[k])};
+            for (int p = 0; p < 3; ++p)
+              if (!e[p].empty())
+                std::printf("%c %s%s: %s\n", "DSC"[p], d[k].uplo, d[k].diag, e[p].c_str());
+          }
+        },
+        tc.env);
+    EXPECT_EQ(r.exit_code, 0) << what;
+    EXPECT_EQ(r.out, "") << what;
+  }
 }
 
 TEST(TriangularInverse, MatchesLongDoubleReferenceAroundTheBlockEdge) {

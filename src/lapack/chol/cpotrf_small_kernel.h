@@ -56,6 +56,22 @@ struct policy {
   bool tkr;         // square root and reciprocal from the 28-bit sequences
 };
 
+// The two arithmetic families. Baseline (def, mc, mc3, avx): never fused;
+// chained terms in the short form, grouped ones in the loops, which carry
+// the diagonal's imaginary sum. Fused (avx2, avx512, avx512_tkr): chained
+// fused steps in the short form and the lower loop, fused pairs in the upper
+// loop and the loops' pivot values.
+constexpr policy baseline() {
+  return {sum_kind::chain,   sum_kind::chain,   sum_kind::grouped, sum_kind::grouped,
+          sum_kind::grouped, scale_kind::plain, scale_kind::plain, true,
+          false};
+}
+constexpr policy fused(bool tkr) {
+  return {sum_kind::fused_chain,   sum_kind::fused_chain,    sum_kind::fused_grouped,
+          sum_kind::fused_chain,   sum_kind::fused_grouped,  scale_kind::fused_short,
+          scale_kind::fused_loop,  false,                    tkr};
+}
+
 inline void term(sum_kind k, float& tr, float& ti, float xr, float xi, float yr, float yi) {
   switch (k) {
     case sum_kind::chain: {

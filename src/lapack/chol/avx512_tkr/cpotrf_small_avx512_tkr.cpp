@@ -1,8 +1,8 @@
-// The avx512_tkr target's small-matrix complex Cholesky kernel: fused terms (chains
-// in the short form and the lower loop, grouped products in the upper loop
-// and the pivot values of the loops), square roots and reciprocals from the 28-bit seeds with one fused correction each.
+// The avx512_tkr target's small-matrix complex Cholesky kernel: fused terms
+// (chains in the short form and the lower loop, grouped products in the upper
+// loop and the pivot values of the loops), square roots and reciprocals from
+// the 28-bit seeds with one fused correction each.
 #define QVN_CHOL_TKR_SEQUENCES 1
 #include "lapack/chol/cpotrf_small_kernel.h"
 
-// short t, short d, upper t, lower t, loop d, short scale, loop scale, carry imag, tkr
-QVN_CPOTRF_SMALL_VARIANT(cpotrf_small_avx512_tkr, (cchol_small::policy{cchol_small::sum_kind::fused_chain, cchol_small::sum_kind::fused_chain, cchol_small::sum_kind::fused_grouped, cchol_small::sum_kind::fused_chain, cchol_small::sum_kind::fused_grouped, cchol_small::scale_kind::fused_short, cchol_small::scale_kind::fused_loop, false, true}))
+QVN_CPOTRF_SMALL_VARIANT(cpotrf_small_avx512_tkr, cchol_small::fused(true))
