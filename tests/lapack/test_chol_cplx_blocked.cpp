@@ -111,11 +111,11 @@ TEST(CholCplxBlocked, FrontChoosesByOrder) {
 // written, every diagonal ends with imaginary part +0, and the blocked
 // orders report one step per leaf.
 TEST(CholCplxBlocked, FactorReproducesTheMatrix) {
-  for (int64_t n : {1, 2, 8, 15, 16, 17, 63, 127, 128, 129, 300})
+  for (int64_t n : {1, 2, 8, 15, 16, 17, 63, 127, 128, 129, 300}) {
+    const int64_t lda = n + 3;
+    const std::vector<float> a0 = hpd(n, lda, 3 + static_cast<uint32_t>(n), 5.5f);
     for (bool upper : {true, false}) {
       hooked h;
-      const int64_t lda = n + 3;
-      const std::vector<float> a0 = hpd(n, lda, 3 + static_cast<uint32_t>(n), 5.5f);
       std::vector<float> a = a0;
       int64_t info = -1;
       cpotrf_front(upper ? "u" : "L", &n, a.data(), &lda, &info, 1);
@@ -128,6 +128,7 @@ TEST(CholCplxBlocked, FactorReproducesTheMatrix) {
       }
       EXPECT_EQ(g_steps, n >= 128 ? leaf_steps(n) : std::vector<int32_t>{}) << n;
     }
+  }
 }
 
 // A failing leading minor of order 30 (n = 300, blocks of 24): the second
