@@ -94,9 +94,14 @@ inline void fill_rows(bool nt, const float *a, int64_t lda, int64_t off, int64_t
       for (int64_t r = 0; r < nb; ++r) __builtin_memcpy(buf + 2 * (kChunk * r + l), col + 2 * r, 8);
     }
   } else {
-    for (int64_t r = 0; r < nb; ++r)
-      __builtin_memcpy(buf + 2 * kChunk * r, a + 2 * (l0 + (off + r) * lda),
-                       static_cast<size_t>(L) * 8);
+    // Vector moves: a library copy of a few hundred bytes costs more.
+    for (int64_t r = 0; r < nb; ++r) {
+      const float *src = a + 2 * (l0 + (off + r) * lda);
+      float *dst = buf + 2 * kChunk * r;
+      int64_t l = 0;
+      for (; l + 2 <= L; l += 2) simd::storeu(dst + 2 * l, simd::loadu<simd::f32x4>(src + 2 * l));
+      if (l < L) simd::store_c1(dst + 2 * l, simd::load_c1(src + 2 * l));
+    }
   }
 }
 
