@@ -182,7 +182,25 @@ inline void tri_beta(bool upper, int64_t n, float be, float *c, int64_t ldc) {
 inline void fill_work(bool notrans, const float *a, int64_t lda, int64_t s, int64_t k0, int64_t nb,
                       int64_t kc, float *work) {
   if (notrans) {
-    for (int64_t t = 0; t < kc; ++t) {
+    // Blocks of 4 rows by 4 values transposed in registers, then the rows
+    // and values left one by one.
+    using simd::f32x4;
+    const int64_t t4 = kc - kc % 4, i4 = nb - nb % 4;
+    for (int64_t t = 0; t < t4; t += 4) {
+      const float *col = a + s + (k0 + t) * lda;
+      for (int64_t i = 0; i < i4; i += 4) {
+        f32x4 r0 = simd::loadu<f32x4>(col + i), r1 = simd::loadu<f32x4>(col + lda + i);
+        f32x4 r2 = simd::loadu<f32x4>(col + 2 * lda + i), r3 = simd::loadu<f32x4>(col + 3 * lda + i);
+        simd::transpose4(r0, r1, r2, r3);
+        simd::store(work + i * kChunk + t, r0);
+        simd::store(work + (i + 1) * kChunk + t, r1);
+        simd::store(work + (i + 2) * kChunk + t, r2);
+        simd::store(work + (i + 3) * kChunk + t, r3);
+      }
+      for (int64_t i = i4; i < nb; ++i)
+        for (int q = 0; q < 4; ++q) work[i * kChunk + t + q] = col[q * lda + i];
+    }
+    for (int64_t t = t4; t < kc; ++t) {
       const float *col = a + s + (k0 + t) * lda;
       for (int64_t i = 0; i < nb; ++i) work[i * kChunk + t] = col[i];
     }
