@@ -140,13 +140,15 @@ double backward_error(op kind, int n, const T* a0, const T* b0, const T* f, cons
     }
     return worst;
   }
-  long double anorm = 0, xnorm = 0, bnorm = 0;
+  // The norms in the element type's own precision: they only scale.
+  double anorm = 0, xnorm = 0, bnorm = 0;
   for (size_t i = 0; i < ld; ++i) {
-    long double s = 0;
-    for (size_t j = 0; j < ld; ++j) s += std::abs(A(i, j));
+    double s = 0;
+    for (size_t j = 0; j < ld; ++j)
+      s += double(std::abs(kind == op::posv && i < j ? a0[j + i * ld] : a0[i + j * ld]));
     anorm = std::fmax(anorm, s);
-    xnorm = std::fmax(xnorm, std::abs(LT(x[i])));
-    bnorm = std::fmax(bnorm, std::abs(LT(b0[i])));
+    xnorm = std::fmax(xnorm, double(std::abs(x[i])));
+    bnorm = std::fmax(bnorm, double(std::abs(b0[i])));
   }
   for (int t = 0; t < 32; ++t) {
     const size_t i = index();

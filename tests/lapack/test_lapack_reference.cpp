@@ -377,36 +377,34 @@ const std::vector<solve_case>& solve_cases() {
     const ref_lapack& ref = ref_lapack_get();
     std::vector<solve_case> out;
     uint32_t seed = 101;
-    // The complex Cholesky solver is not exported yet: single only there.
     for (prec p : {prec::s, prec::c})
-    for (const shape& s : shapes) {
-      if (p == prec::c && s.cholesky) continue;
-      solve_case c;
-      c.p = p;
-      c.k = s.k;
-      c.cholesky = s.cholesky;
-      c.uplo = s.uplo;
-      c.n = s.n;
-      c.nrhs = s.nrhs;
-      c.ld = seed % 3 == 0 ? s.n + 2 : s.n;
-      c.ldb = seed % 2 == 0 ? s.n + 1 : s.n;
-      const bool upper = s.uplo[0] == 'U' || s.uplo[0] == 'u';
-      c.a0 = s.cholesky ? hermitian(c.p, s.k, s.n, c.ld, upper, seed)
-                        : general(c.p, s.k, s.n, s.n, c.ld, seed);
-      c.b0 = general(c.p, kind::random, s.n, s.nrhs, c.ldb, seed + 1000);
-      ++seed;
-      c.ref_a = c.a0;
-      c.ref_x = c.b0;
-      c.ref_piv.assign(static_cast<size_t>(s.n), 0);
-      if (s.cholesky)
-        ref.sposv(c.uplo, &c.n, &c.nrhs, c.ref_a.data(), &c.ld, c.ref_x.data(), &c.ldb,
-                  &c.ref_info, 1);
-      else
-        (p == prec::s ? ref.sgesv : ref.cgesv)(&c.n, &c.nrhs, c.ref_a.data(), &c.ld, c.ref_piv.data(), c.ref_x.data(), &c.ldb,
-                  &c.ref_info);
-      c.kappa = condition(c.a0, upper, s.cholesky);
-      out.push_back(std::move(c));
-    }
+      for (const shape& s : shapes) {
+        solve_case c;
+        c.p = p;
+        c.k = s.k;
+        c.cholesky = s.cholesky;
+        c.uplo = s.uplo;
+        c.n = s.n;
+        c.nrhs = s.nrhs;
+        c.ld = seed % 3 == 0 ? s.n + 2 : s.n;
+        c.ldb = seed % 2 == 0 ? s.n + 1 : s.n;
+        const bool upper = s.uplo[0] == 'U' || s.uplo[0] == 'u';
+        c.a0 = s.cholesky ? hermitian(c.p, s.k, s.n, c.ld, upper, seed)
+                          : general(c.p, s.k, s.n, s.n, c.ld, seed);
+        c.b0 = general(c.p, kind::random, s.n, s.nrhs, c.ldb, seed + 1000);
+        ++seed;
+        c.ref_a = c.a0;
+        c.ref_x = c.b0;
+        c.ref_piv.assign(static_cast<size_t>(s.n), 0);
+        if (s.cholesky)
+          (p == prec::s ? ref.sposv : ref.cposv)(c.uplo, &c.n, &c.nrhs, c.ref_a.data(), &c.ld, c.ref_x.data(), &c.ldb,
+                    &c.ref_info, 1);
+        else
+          (p == prec::s ? ref.sgesv : ref.cgesv)(&c.n, &c.nrhs, c.ref_a.data(), &c.ld, c.ref_piv.data(), c.ref_x.data(), &c.ldb,
+                    &c.ref_info);
+        c.kappa = condition(c.a0, upper, s.cholesky);
+        out.push_back(std::move(c));
+      }
     return out;
   }();
   return cases;
@@ -430,6 +428,9 @@ void check_lu(const lu_case& c) {
     for (int i = c.m; i < c.ld; ++i)
       if (a.get(i, j) != c.a0.get(i, j)) return fail("a row beyond M was written in column", j);
   const int mn = std::min(c.m, c.n);
+  for (int k = 0; k < mn; ++k)
+    if (piv[static_cast<size_t>(k)] < k + 1 || piv[static_cast<size_t>(k)] > c.m)
+      return fail("a pivot lies outside k..M at column", k + 1);
   const long double amax = c.a0.max_abs(), eps = a.eps();
   const long double scale = std::max({amax, c.ref_f.max_abs(), std::numeric_limits<long double>::min()});
   const int clear = clear_pivot_columns(c.ref_f, scale);
@@ -495,8 +496,10 @@ void check_solve(const solve_case& c) {
   matrix a = c.a0, b = c.b0;
   std::vector<int> piv(c.ref_piv.size(), -7);
   int info = -7;
-  if (c.cholesky)
+  if (c.cholesky && c.p == prec::s)
     sposv_(c.uplo, &c.n, &c.nrhs, a.f.data(), &c.ld, b.f.data(), &c.ldb, &info);
+  else if (c.cholesky)
+    cposv_(c.uplo, &c.n, &c.nrhs, a.f.data(), &c.ld, b.f.data(), &c.ldb, &info);
   else if (c.p == prec::s)
     sgesv_(&c.n, &c.nrhs, a.f.data(), &c.ld, piv.data(), b.f.data(), &c.ldb, &info);
   else

@@ -7,14 +7,19 @@
 // Policy P: aligned (the mc kernel starts its trans C sums at a 16-byte
 // boundary of the column of A), avx_sums (the avx kernel's partial sums),
 // cgemm, and the piece entry points.
+//
+// The direct kernel copies each tile's chunk of op(A) (at most 16 rows of 48
+// complex values, 6 KiB of its stack frame) once and reads every sum of the
+// tile from the copy: in place, trans N would read A with stride lda for
+// every product of every element.
 #pragma once
 
 #include <cstdint>
 
 #include "blas3/framework/level3.h"
+#include "blas3/symmetric/herk_sums.h"
 #include "blas3/symmetric/symmetric.h"
 #include "runtime/target_ns.h"
-#include "blas3/symmetric/herk_sums.h"
 #include "simd/simd.h"
 
 QVN_TARGET_NS_BEGIN
@@ -94,9 +99,14 @@ inline void fill_rows(bool nt, const float *a, int64_t lda, int64_t off, int64_t
       for (int64_t r = 0; r < nb; ++r) __builtin_memcpy(buf + 2 * (kChunk * r + l), col + 2 * r, 8);
     }
   } else {
-    for (int64_t r = 0; r < nb; ++r)
-      __builtin_memcpy(buf + 2 * kChunk * r, a + 2 * (l0 + (off + r) * lda),
-                       static_cast<size_t>(L) * 8);
+    // Vector moves: a library copy of a few hundred bytes costs more.
+    for (int64_t r = 0; r < nb; ++r) {
+      const float *src = a + 2 * (l0 + (off + r) * lda);
+      float *dst = buf + 2 * kChunk * r;
+      int64_t l = 0;
+      for (; l + 2 <= L; l += 2) simd::storeu(dst + 2 * l, simd::loadu<simd::f32x4>(src + 2 * l));
+      if (l < L) simd::store_c1(dst + 2 * l, simd::load_c1(src + 2 * l));
+    }
   }
 }
 
@@ -139,10 +149,10 @@ void small(QVN_SYRK_PIECE_ARGS) {
   // N) or of the row (trans C): grouped by that shared operand, its
   // partners run below it (trans N lower, trans C upper) or above it.
   const bool after = nt != upper;
-  for (int64_t off = 0; off < nn; off += 16) {
-    const int64_t end = off + 16 < nn ? off + 16 : nn, nb = end - off;
-    for (int64_t l0 = 0; l0 < kk; l0 += 48) {
-      const int64_t L = kk - l0 < 48 ? kk - l0 : 48;
+  for (int64_t off = 0; off < nn; off += kTile) {
+    const int64_t end = off + kTile < nn ? off + kTile : nn, nb = end - off;
+    for (int64_t l0 = 0; l0 < kk; l0 += kChunk) {
+      const int64_t L = kk - l0 < kChunk ? kk - l0 : kChunk;
       fill_rows(nt, a, ld_a, off, nb, l0, L, buf);
       auto row = [&](int64_t r) { return buf + 2 * kChunk * r; };
       // The mc kernel's trans C sums: blocks from the start of the chunk when
@@ -219,7 +229,7 @@ void small(QVN_SYRK_PIECE_ARGS) {
         }
       }
     }
-    if (nn > off + 16) {
+    if (nn > off + kTile) {
       const int64_t rest = nn - end;
       const float *ao = nt ? a + 2 * off : a + 2 * off * ld_a;
       const float *ae = nt ? a + 2 * end : a + 2 * end * ld_a;

@@ -85,6 +85,26 @@ void split(QVN_SYRK_PIECE_ARGS) {
 
 constexpr int64_t kBlock = 32, kChunk = 72;
 
+// The lanes of v folded l with l + W/2 down to one lane, in registers: the
+// bracketing of hs_halves.
+QVN_SIMD_INLINE float fold_halves(simd::f32x4 v) {
+  const simd::f32x4 p = simd::fold_pairs(v);  // (v0 + v2, v1 + v3, 0, 0)
+  return _mm_cvtss_f32(simd::add(p, simd::swap_pairs(p)).v);
+}
+#ifdef __AVX__
+QVN_SIMD_INLINE float fold_halves(simd::f32x8 v) {
+  return fold_halves(simd::add(simd::low_half(v), simd::high_half(v)));
+}
+#endif
+
+// n floats from src to dst, four at a time (a library copy of a few hundred
+// bytes costs more than the copying).
+QVN_SIMD_INLINE void copy_floats(float *dst, const float *src, int64_t n) {
+  int64_t i = 0;
+  for (; i + 4 <= n; i += 4) simd::storeu(dst + i, simd::loadu<simd::f32x4>(src + i));
+  for (; i < n; ++i) dst[i] = src[i];
+}
+
 // Dot products of a 4 x 2 tile (rows x .. x + 3 of the work area against
 // the rows ya and yb): per element W lanes over the first W*floor(kc/W)
 // values, lane l taking t = l mod W in increasing t, folded l with l + W/2
@@ -112,7 +132,7 @@ QVN_SIMD_INLINE void tile_dots(const float *x, const float *ya, const float *yb,
   const V acc[8] = {a0, a1, a2, a3, b0, b1, b2, b3};
   for (int e = 0; e < 8; ++e) {
     const float *xr = x + (e % 4) * kChunk, *y = e < 4 ? ya : yb;
-    float s = simd::hsum<simd::hs_halves>(acc[e]);
+    float s = fold_halves(acc[e]);
     for (int64_t t = v; t < kc; ++t) s = s + xr[t] * y[t];
     out[e] = s;
   }
@@ -136,7 +156,7 @@ QVN_SIMD_INLINE float pair_dot(const float *x, const float *y, int64_t kc) {
       const f32x4 q = simd::mul(simd::load<f32x4>(x + t + 4), simd::load<f32x4>(y + t + 4));
       acc = simd::add(acc, simd::add(simd::even_lanes(p, q), simd::odd_lanes(p, q)));
     }
-    s = simd::hsum<simd::hs_halves>(acc);
+    s = fold_halves(acc);
     have = true;
   }
   for (; t + 2 <= kc; t += 2) {
@@ -162,14 +182,30 @@ inline void tri_beta(bool upper, int64_t n, float be, float *c, int64_t ldc) {
 inline void fill_work(bool notrans, const float *a, int64_t lda, int64_t s, int64_t k0, int64_t nb,
                       int64_t kc, float *work) {
   if (notrans) {
-    for (int64_t t = 0; t < kc; ++t) {
+    // Blocks of 4 rows by 4 values transposed in registers, then the rows
+    // and values left one by one.
+    using simd::f32x4;
+    const int64_t t4 = kc - kc % 4, i4 = nb - nb % 4;
+    for (int64_t t = 0; t < t4; t += 4) {
+      const float *col = a + s + (k0 + t) * lda;
+      for (int64_t i = 0; i < i4; i += 4) {
+        f32x4 r0 = simd::loadu<f32x4>(col + i), r1 = simd::loadu<f32x4>(col + lda + i);
+        f32x4 r2 = simd::loadu<f32x4>(col + 2 * lda + i), r3 = simd::loadu<f32x4>(col + 3 * lda + i);
+        simd::transpose4(r0, r1, r2, r3);
+        simd::store(work + i * kChunk + t, r0);
+        simd::store(work + (i + 1) * kChunk + t, r1);
+        simd::store(work + (i + 2) * kChunk + t, r2);
+        simd::store(work + (i + 3) * kChunk + t, r3);
+      }
+      for (int64_t i = i4; i < nb; ++i)
+        for (int q = 0; q < 4; ++q) work[i * kChunk + t + q] = col[q * lda + i];
+    }
+    for (int64_t t = t4; t < kc; ++t) {
       const float *col = a + s + (k0 + t) * lda;
       for (int64_t i = 0; i < nb; ++i) work[i * kChunk + t] = col[i];
     }
   } else {
-    for (int64_t i = 0; i < nb; ++i)
-      __builtin_memcpy(work + i * kChunk, a + k0 + (s + i) * lda,
-                       static_cast<size_t>(kc) * sizeof(float));
+    for (int64_t i = 0; i < nb; ++i) copy_floats(work + i * kChunk, a + k0 + (s + i) * lda, kc);
   }
 }
 
@@ -374,7 +410,7 @@ QVN_SIMD_INLINE void small_sums_lanes(bool notrans, const float *a, int64_t lda,
   idx = 0;
   for (int j = 0; j < 4; ++j)
     for (int i = 0; i <= j; ++i, ++idx) {
-      float t = simd::hsum<simd::hs_halves>(acc[idx]);
+      float t = fold_halves(acc[idx]);
       for (int64_t r = l; r < k; ++r) t = t + x(i, r) * x(j, r);
       s[i][j] = t;
     }
