@@ -224,18 +224,20 @@ __attribute__((always_inline)) inline cf row_looped(cf v, int64_t m, const Term&
     const int64_t groups = m / 8 * 8;
     if (!Conj) {
 #pragma GCC unroll 8
-      for (int64_t j = 0; j < groups; j += 8)
+      for (int64_t j = 0; j < groups; j += 8) {
 #pragma GCC unroll 8
         for (int r = 0; r < 4; ++r) p[r] = sub(sub(p[r], term(j + r)), term(j + 4 + r));
+      }
     } else {
       cf s[4] = {zero, zero, zero, zero};
 #pragma GCC unroll 8
-      for (int64_t j = 0; j < groups; j += 8)
+      for (int64_t j = 0; j < groups; j += 8) {
 #pragma GCC unroll 8
         for (int r = 0; r < 4; ++r) {
           p[r] = sub(p[r], term(j + r));
           s[r] = sub(s[r], term(j + 4 + r));
         }
+      }
 #pragma GCC unroll 8
       for (int r = 0; r < 4; ++r) p[r] = add(p[r], s[r]);
     }
@@ -254,20 +256,23 @@ __attribute__((always_inline)) inline cf row_looped(cf v, int64_t m, const Term&
     if (two) {
       cf h[8] = {zero, zero, zero, zero, zero, zero, zero, zero};
 #pragma GCC unroll 8
-      for (; m - j >= 16; j += 16)
+      for (; m - j >= 16; j += 16) {
 #pragma GCC unroll 8
         for (int r = 0; r < 8; ++r) {
           l[r] = sub(l[r], term(j + r));
           h[r] = sub(h[r], term(j + 8 + r));
         }
-      if (g == grouping::avx512)
+      }
+      if (g == grouping::avx512) {
 #pragma GCC unroll 8
         for (int r = 0; r < 8; ++r) l[r] = add(l[r], h[r]);
+      }
 #pragma GCC unroll 8
       for (; j < m; ++j) l[j % 8] = sub(l[j % 8], term(j));
-      if (g == grouping::avx512_tkr)
+      if (g == grouping::avx512_tkr) {
 #pragma GCC unroll 8
         for (int r = 0; r < 8; ++r) l[r] = add(l[r], h[r]);
+      }
     } else {
 #pragma GCC unroll 8
       for (; j < m; ++j) l[j % 8] = sub(l[j % 8], term(j));
@@ -306,18 +311,20 @@ void solve_n_fixed(int64_t nrhs, const float* a, int64_t lda, float* b, int64_t 
   constexpr form F = n_form<P>();
   cf f[N + 1][N + 1];
 #pragma GCC unroll 8
-  for (int k = 1; k <= N; ++k)
+  for (int k = 1; k <= N; ++k) {
 #pragma GCC unroll 8
     for (int i = k + 1; i <= N; ++i) f[i][k] = load(at(a, lda, i, k));
+  }
   for (int64_t j = 0; j < nrhs; ++j) {
     float* col = b + 2 * j * ldb;
     cf x[N + 1];
 #pragma GCC unroll 8
     for (int i = 1; i <= N; ++i) x[i] = load(col + 2 * (i - 1));
 #pragma GCC unroll 8
-    for (int i = 2; i <= N; ++i)
+    for (int i = 2; i <= N; ++i) {
 #pragma GCC unroll 8
       for (int k = 1; k < i; ++k) x[i] = sub(x[i], prod<F>(f[i][k], x[k]));
+    }
 #pragma GCC unroll 8
     for (int i = 2; i <= N; ++i) store(col + 2 * (i - 1), x[i]);
   }
@@ -419,9 +426,10 @@ void solve_t_fixed(int64_t nrhs, const float* a, int64_t lda, float* b, int64_t 
   }
   // Row i of the second solve uses L(i+1 .. N, i), kept in f[i][0 .. N-i-1].
 #pragma GCC unroll 8
-  for (int i = 1; i < N; ++i)
+  for (int i = 1; i < N; ++i) {
 #pragma GCC unroll 8
     for (int k = i + 1; k <= N; ++k) f[i][k - i - 1] = op<Conj>(load(at(a, lda, k, i)));
+  }
   for (int64_t j = 0; j < nrhs; ++j) {
     float* col = b + 2 * j * ldb;
     cf x[N + 1];
