@@ -276,7 +276,7 @@ TEST(CSolveSmall, OperandsStayInBounds) {
 
 TEST(CSolveSmall, EachCpuCodeTakesItsMember) {
   const auto setup = [](std::vector<float>& x, std::vector<float>& y) {
-    problem p = make(7, 2, 9);
+    problem p = make(8, 3, 9);
     x = p.b;
     y = p.b;
     return p;
@@ -289,11 +289,14 @@ TEST(CSolveSmall, EachCpuCodeTakesItsMember) {
           for (const char* tr : {"N", "T", "C"}) {
             std::vector<float> x, y;
             problem p = setup(x, y);
-            int64_t i1 = -1, i2 = -1;
+            std::vector<float> z = y;
+            int64_t i1 = -1, i2 = -1, i3 = -1;
             k.fn(tr, &p.n, &p.nrhs, p.a.data(), &p.lda, p.ipiv.data(), x.data(), &p.ldb, &i1, 1);
             cgetrs_small_dispatch(tr, &p.n, &p.nrhs, p.a.data(), &p.lda, p.ipiv.data(), y.data(),
                                   &p.ldb, &i2, 1);
-            ok = ok && same_bits(x, y) && i1 == 0 && i2 == 0;
+            // CGETRS hands these sizes to the same kernel.
+            CGETRS(tr, &p.n, &p.nrhs, p.a.data(), &p.lda, p.ipiv.data(), z.data(), &p.ldb, &i3, 1);
+            ok = ok && same_bits(x, y) && same_bits(x, z) && i1 == 0 && i2 == 0 && i3 == 0;
           }
           std::printf("%s", ok ? "same" : "differ");
         },
@@ -301,6 +304,20 @@ TEST(CSolveSmall, EachCpuCodeTakesItsMember) {
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.out, "same") << k.level;
   }
+}
+
+TEST(CSolveSmall, UnsupportedCpuCodeEndsTheProcess) {
+  const auto bad = qvn_test::run_in_child(
+      [] {
+        const int64_t n = 1, ipiv = 1;
+        float a[2] = {2, 0}, b[2] = {4, 0};
+        int64_t info = 0;
+        cgetrs_small_dispatch("N", &n, &n, a, &n, &ipiv, b, &n, &info, 1);
+        std::printf("returned");
+      },
+      {{"QVN_DEBUG_CPU_TYPE", "1"}});
+  EXPECT_EQ(bad.exit_code, 1);
+  EXPECT_EQ(bad.out, "Orvex QVN ERROR: CPU 1 is not supported.\n");
 }
 
 }  // namespace
