@@ -113,6 +113,62 @@ void DLARFB(QVN_LARFB_ARGS(double));
 void SLARFB(QVN_LARFB_ARGS(float));
 #undef QVN_LARFB_ARGS
 
+// ---- set and copy -------------------------------------------------------------------------------
+// Set: off-diagonal elements of the part UPLO selects ("U", "L", anything
+// else the whole matrix) := ALPHA, diagonal := BETA. Copy: that part of B :=
+// the same part of A. Nothing is written for M <= 0 or N <= 0. The entries
+// forward unchanged.
+#define QVN_LASET(name, R)                                                                    \
+  void name(const char* uplo, const int64_t* m, const int64_t* n, const R* alpha,            \
+            const R* beta, R* a, const int64_t* lda, int64_t uplo_len = 1)
+#define QVN_LACPY(name, R)                                                                    \
+  void name(const char* uplo, const int64_t* m, const int64_t* n, const R* a,                \
+            const int64_t* lda, R* b, const int64_t* ldb, int64_t uplo_len = 1)
+QVN_LASET(DLASET, double);
+QVN_LASET(SLASET, float);
+QVN_LASET(CLASET, float);
+QVN_LASET(dlaset_entry, double);
+QVN_LASET(slaset_entry, float);
+QVN_LASET(claset_entry, float);
+QVN_LACPY(DLACPY, double);
+QVN_LACPY(SLACPY, float);
+QVN_LACPY(CLACPY, float);
+QVN_LACPY(dlacpy_entry, double);
+QVN_LACPY(slacpy_entry, float);
+QVN_LACPY(clacpy_entry, float);
+#undef QVN_LASET
+#undef QVN_LACPY
+
+// ---- fused panels ---------------------------------------------------------------------------------
+// QR of the M by N panel with its triangular factor in one matrix-vector
+// product per column: TAU (min(M, N)), T (LDT >= N; upper triangle the
+// factor, the rest scratch). THRESH: the screening threshold (safmin).
+void dgeqr2_panel(const int64_t* m, const int64_t* n, double* a, const int64_t* lda, double* tau,
+                  double* t, const int64_t* ldt, const double* thresh);
+void sgeqr2_panel(const int64_t* m, const int64_t* n, float* a, const int64_t* lda, float* tau,
+                  float* t, const int64_t* ldt, const float* thresh);
+// W(j) := -TAU*(W(j)*SCALE + R(1 + (j-1)*LDR)), j = 1..N (two passes).
+void dgeqr2_panel_coeffs(const int64_t* n, double* w, const double* r, const int64_t* ldr,
+                         const double* scale, const double* tau);
+void sgeqr2_panel_coeffs(const int64_t* n, float* w, const float* r, const int64_t* ldr,
+                         const float* scale, const float* tau);
+// FLAG = 0: scale v (past its head when J = JREF) by W(1); then add W(1+i)*v
+// to the i-th column after v, i = 1..N-J.
+void dgeqr2_panel_update(const int64_t* flag, const int64_t* j, double* v, const int64_t* n,
+                         const int64_t* ldv, const double* w, const int64_t* jref,
+                         const int64_t* len);
+void sgeqr2_panel_update(const int64_t* flag, const int64_t* j, float* v, const int64_t* n,
+                         const int64_t* ldv, const float* w, const int64_t* jref,
+                         const int64_t* len);
+// Entries: nothing for M = 0 or N = 0 (INFO not written); otherwise INFO :=
+// 0 and the panel. WORK is not used.
+void dgeqr2_panel_entry(const int64_t* m, const int64_t* n, double* a, const int64_t* lda,
+                        double* tau, double* t, const int64_t* ldt, double* work,
+                        const double* thresh, int64_t* info);
+void sgeqr2_panel_entry(const int64_t* m, const int64_t* n, float* a, const int64_t* lda,
+                        float* tau, float* t, const int64_t* ldt, float* work,
+                        const float* thresh, int64_t* info);
+
 // ---- blocked QR ----------------------------------------------------------------------------------
 // Recursive panel: factors the M by N panel (M, N >= 1) and returns the
 // upper triangular T of its block reflector in T (LDT >= N; the strict lower
