@@ -77,11 +77,20 @@ int64_t ask(int64_t ispec, const char* name, int64_t n1, int64_t n2) {
   return ILAENV(&ispec, name, " ", &n1, &n2, &m1, &m1, 6, 1);
 }
 
-// The remainder that the blocked loop leaves. A tall remainder is the
-// two-column routine's; until it is in the library the unblocked QR takes
-// it too.
+// The remainder that the blocked loop leaves, from column i on: a tall one
+// (N < M, at least 65 rows, one WORK entry per column) goes to the
+// two-column routine, anything else to the unblocked QR.
 template <class T>
-void unblocked_rest(int64_t mr, int64_t nr, T* a, const int64_t* lda, T* tau, T* work) {
+void unblocked_rest(int64_t m, int64_t n, int64_t i, int64_t lwork, T* a, const int64_t* lda,
+                    T* tau, T* work) {
+  const int64_t mr = m - i + 1, nr = n - i + 1;
+  if (n < m && n - i < lwork && m - i >= 64) {
+    if constexpr (sizeof(T) == 8)
+      dgeqr2_two_column(&mr, &nr, a, lda, tau, work);
+    else
+      sgeqr2_two_column(&mr, &nr, a, lda, tau, work, &lwork);
+    return;
+  }
   int64_t status = 0;
   geqrf_prec<T>::geqr2(&mr, &nr, a, lda, tau, work, &status);
 }
@@ -115,7 +124,7 @@ void geqrf(const int64_t* m_, const int64_t* n_, T* a, const int64_t* lda, T* ta
       *info = -7;
       return;
     }
-    unblocked_rest<T>(m, n, a, lda, tau, buf);
+    unblocked_rest<T>(m, n, 1, 0, a, lda, tau, buf);  // always the unblocked QR
     mem_buffer_free(buf);
     if (lwork >= 1) work[0] = P::lwork(&lwkopt);
     return;
@@ -146,7 +155,7 @@ void geqrf(const int64_t* m_, const int64_t* n_, T* a, const int64_t* lda, T* ta
       if (again < nb) nb = again > 0 ? again : 1;
     }
   }
-  if (i <= k) unblocked_rest<T>(m - i + 1, n - i + 1, A(i, i), lda, &tau[i - 1], work);
+  if (i <= k) unblocked_rest<T>(m, n, i, lwork, A(i, i), lda, &tau[i - 1], work);
   const int32_t thread = 0, step = static_cast<int32_t>(k);
   if (progress_notify(&thread, &step, G::name, 6) != 0) {
     *info = -1002;

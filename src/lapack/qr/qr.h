@@ -160,6 +160,14 @@ void dgeqr2_panel_update(const int64_t* flag, const int64_t* j, double* v, const
 void sgeqr2_panel_update(const int64_t* flag, const int64_t* j, float* v, const int64_t* n,
                          const int64_t* ldv, const float* w, const int64_t* jref,
                          const int64_t* len);
+// Unblocked QR (M > N expected) with one pass per column from the fused
+// generator, the careful road for columns the screening test rejects; the
+// result of DGEQR2 within rounding. WORK: N elements. The single twin's
+// LWORK is not read.
+void dgeqr2_two_column(const int64_t* m, const int64_t* n, double* a, const int64_t* lda,
+                       double* tau, double* work);
+void sgeqr2_two_column(const int64_t* m, const int64_t* n, float* a, const int64_t* lda,
+                       float* tau, float* work, const int64_t* lwork);
 // Entries: nothing for M = 0 or N = 0 (INFO not written); otherwise INFO :=
 // 0 and the panel. WORK is not used.
 void dgeqr2_panel_entry(const int64_t* m, const int64_t* n, double* a, const int64_t* lda,

@@ -253,6 +253,79 @@ TEST(QrBlocked, FusedPanelCarefulRoads) {
   }
 }
 
+// The two-column QR against the unblocked QR: ordinary entries (fast
+// road), tiny entries and mutually orthogonal columns and a zero column
+// (careful road), an odd column count; then which of the two the blocked
+// core takes for its remainder.
+template <class T>
+void two_column_fixtures() {
+  struct fixture {
+    int64_t m, n;
+    int kind;  // 0 random, 1 entries of 1e-200 (1e-30 single), 2 orthogonal, 3 a zero column
+  };
+  const long double eps = std::numeric_limits<T>::epsilon();
+  for (fixture f : {fixture{80, 7, 0}, fixture{70, 6, 1}, fixture{9, 3, 2}, fixture{12, 4, 3}}) {
+    const int64_t lda = f.m + 1, k = f.n;
+    std::vector<T> a0 = random_matrix<T>(f.m, f.n, lda, 12);
+    const T tiny = sizeof(T) == 8 ? T(1e-200) : T(1e-30);
+    for (int64_t j = 0; j < f.n; ++j)
+      for (int64_t i = 0; i < f.m; ++i) {
+        T& e = a0[i + j * lda];
+        if (f.kind == 1) e *= tiny;
+        if (f.kind == 2) e = (i == 2 * j || i == 2 * j + 1) ? T(1) : T(0);
+        if (f.kind == 3 && j == 0 && i > 0) e = 0;
+      }
+    std::vector<T> a = a0, tau(static_cast<size_t>(k), T(9)), w(static_cast<size_t>(f.n));
+    std::vector<T> b = a0, taub(static_cast<size_t>(k)), wb(static_cast<size_t>(f.n));
+    int64_t info = 0;
+    if constexpr (sizeof(T) == 8) {
+      qvn::dgeqr2_two_column(&f.m, &f.n, a.data(), &lda, tau.data(), w.data());
+    } else {
+      const int64_t lw = f.n;
+      qvn::sgeqr2_two_column(&f.m, &f.n, a.data(), &lda, tau.data(), w.data(), &lw);
+    }
+    geqr2<T>(&f.m, &f.n, b.data(), &lda, taub.data(), wb.data(), &info);
+    long double scale = 0;
+    for (T e : b) scale = std::max(scale, std::fabs(static_cast<long double>(e)));
+    for (size_t i = 0; i < a.size(); ++i)
+      EXPECT_NEAR(static_cast<double>(a[i] / scale), static_cast<double>(b[i] / scale),
+                  static_cast<double>(64 * f.m * eps))
+          << f.kind << " at " << i;
+    for (int64_t j = 0; j < k; ++j)
+      EXPECT_NEAR(tau[j], taub[j], static_cast<double>(16 * eps)) << f.kind;
+    if (f.kind == 3) {
+      EXPECT_EQ(tau[0], T(0));
+    }
+  }
+}
+
+TEST(QrBlocked, TwoColumnMatchesUnblocked) {
+  two_column_fixtures<double>();
+  two_column_fixtures<float>();
+  // 200 x 30 with room: the whole matrix is a tall remainder for the
+  // two-column routine; 60 x 30 is too short and takes the unblocked QR.
+  reset();
+  for (int64_t m : {int64_t{200}, int64_t{60}}) {
+    const int64_t n = 30, lwork = 30 * 64;
+    const std::vector<double> a0 = random_matrix<double>(m, n, m, 14);
+    std::vector<double> a = a0, tau(30), work(static_cast<size_t>(lwork));
+    std::vector<double> b = a0, taub(30), wb(30);
+    int64_t info = 5;
+    qvn::DGEQRF(&m, &n, a.data(), &m, tau.data(), work.data(), &lwork, &info);
+    if (m == 200)
+      qvn::dgeqr2_two_column(&m, &n, b.data(), &m, taub.data(), wb.data());
+    else
+      qvn::DGEQR2(&m, &n, b.data(), &m, taub.data(), wb.data(), &info);
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * 8), 0) << m;
+    EXPECT_EQ(std::memcmp(tau.data(), taub.data(), 30 * 8), 0) << m;
+  }
+  // min(M, N) = 0: nothing touched.
+  const int64_t zero = 0, three = 3;
+  double a = 4, t = 5, w = 6;
+  qvn::dgeqr2_two_column(&three, &zero, &a, &three, &t, &w);
+  EXPECT_EQ(a + t + w, 15.0);
+}
+
 TEST(QrBlocked, WorkspaceAnswers) {
   reset();
   struct query {
