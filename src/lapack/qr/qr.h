@@ -160,6 +160,30 @@ void dgeqr2_panel_update(const int64_t* flag, const int64_t* j, double* v, const
 void sgeqr2_panel_update(const int64_t* flag, const int64_t* j, float* v, const int64_t* n,
                          const int64_t* ldv, const float* w, const int64_t* jref,
                          const int64_t* len);
+// LQ of the M by N panel row by row with its upper T (reflectors as rows,
+// forward): TAU (M), T (LDT >= M), WORK (M scalars of scratch).
+void dgelq2_panel(const int64_t* m, const int64_t* n, double* a, const int64_t* lda,
+                  double* tau, double* t, const int64_t* ldt, double* work);
+void sgelq2_panel(const int64_t* m, const int64_t* n, float* a, const int64_t* lda, float* tau,
+                  float* t, const int64_t* ldt, float* work);
+// QL-type sweep from the right with its lower T (columns, backward): TAU
+// (N), T (LDT >= N; scratch above the diagonal), INFO := 0.
+void dgeql2_panel(const int64_t* m, const int64_t* n, double* a, const int64_t* lda,
+                  double* tau, double* t, const int64_t* ldt, int64_t* info);
+void sgeql2_panel(const int64_t* m, const int64_t* n, float* a, const int64_t* lda, float* tau,
+                  float* t, const int64_t* ldt, int64_t* info);
+// Entries (M, N, A, LDA, TAU, T, LDT, WORK, LWORK, INFO): INFO -1, -2 or -4
+// for a bad M, N or LDA (no handler called), else 0; an empty panel
+// returns; LWORK = -1 stores M (LQ) or N (QL) times the thread count in
+// WORK(1); otherwise the panel runs.
+#define QVN_LQ_QL_ENTRY(name, R)                                                              \
+  void name(const int64_t* m, const int64_t* n, R* a, const int64_t* lda, R* tau, R* t,       \
+            const int64_t* ldt, R* work, const int64_t* lwork, int64_t* info)
+QVN_LQ_QL_ENTRY(dgelq2_panel_entry, double);
+QVN_LQ_QL_ENTRY(sgelq2_panel_entry, float);
+QVN_LQ_QL_ENTRY(dgeql2_panel_entry, double);
+QVN_LQ_QL_ENTRY(sgeql2_panel_entry, float);
+#undef QVN_LQ_QL_ENTRY
 // Unblocked QR (M > N expected) with one pass per column from the fused
 // generator, the careful road for columns the screening test rejects; the
 // result of DGEQR2 within rounding. WORK: N elements. The single twin's
