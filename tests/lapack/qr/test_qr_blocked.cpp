@@ -18,6 +18,7 @@
 #include "qr_check.h"
 #include "runtime/mem.h"
 #include "support/child.h"
+#include "support/guard_pages.h"
 #include "support/targets.h"
 
 namespace {
@@ -461,6 +462,39 @@ TEST(QrBlocked, ProgressReportsAndStop) {
   EXPECT_EQ(g_steps, std::vector<int32_t>{8});
   EXPECT_NE(sw[0], 17.0);
   reset();
+}
+
+// A, TAU and WORK of exactly their documented sizes flush against guard
+// pages (each at its upper end, then A at its lower end): the blocked loop,
+// the panels, the two-column remainder and the unblocked QR stay inside.
+TEST(QrBlocked, OperandsAgainstGuardPages) {
+  reset();
+  struct shape {
+    int64_t m, n;
+  };
+  for (shape s : {shape{130, 47}, shape{47, 130}, shape{300, 40}, shape{200, 200}})
+    for (bool min_work : {true, false})
+      for (bool at_end : {true, false}) {
+        const int64_t k = std::min(s.m, s.n), lda = s.m;
+        double q = 0;
+        const int64_t query = -1;
+        int64_t info = 5;
+        qvn::DGEQRF(&s.m, &s.n, &q, &lda, &q, &q, &query, &info);
+        const int64_t lwork = min_work ? s.n : static_cast<int64_t>(q);
+        qvn_test::guard_pages ga(static_cast<size_t>(lda * s.n) * 8), gt(static_cast<size_t>(k) * 8),
+            gw(static_cast<size_t>(lwork) * 8);
+        ASSERT_TRUE(ga.map && gt.map && gw.map);
+        double* a = at_end ? ga.ending<double>(static_cast<size_t>(lda * s.n)) : ga.starting<double>();
+        double* tau = gt.ending<double>(static_cast<size_t>(k));
+        double* work = gw.ending<double>(static_cast<size_t>(lwork));
+        const std::vector<double> a0 = random_matrix<double>(s.m, s.n, lda, 17);
+        std::copy(a0.begin(), a0.end(), a);
+        qvn::DGEQRF(&s.m, &s.n, a, &lda, tau, work, &lwork, &info);
+        EXPECT_EQ(info, 0);
+        if (!at_end || !min_work) continue;  // one residual check per shape
+        const auto r = check_qr<double>(s.m, s.n, a0.data(), a, lda, tau);
+        EXPECT_LT(r.resid, 4.0) << s.m << "x" << s.n;
+      }
 }
 
 // The entries return the core's INFO.
