@@ -95,6 +95,18 @@ void unblocked_rest(int64_t m, int64_t n, int64_t i, int64_t lwork, T* a, const 
   geqrf_prec<T>::geqr2(&mr, &nr, a, lda, tau, work, &status);
 }
 
+// The final progress report (a stop: INFO = -1002, WORK(1) left alone),
+// then WORK(1) := the optimal size when WORK has room for it.
+template <class T>
+void finish(int64_t k, int64_t lwork, const int64_t* lwkopt, T* work, int64_t* info) {
+  const int32_t thread = 0, step = static_cast<int32_t>(k);
+  if (progress_notify(&thread, &step, geqrf_prec<T>::name, 6) != 0) {
+    *info = -1002;
+    return;
+  }
+  if (lwork >= 1) work[0] = qr::real_prec<T>::lwork(lwkopt);
+}
+
 template <class T>
 void geqrf(const int64_t* m_, const int64_t* n_, T* a, const int64_t* lda, T* tau, T* work,
            const int64_t* lwork_, int64_t* info) {
@@ -126,7 +138,7 @@ void geqrf(const int64_t* m_, const int64_t* n_, T* a, const int64_t* lda, T* ta
     }
     unblocked_rest<T>(m, n, 1, 0, a, lda, tau, buf);  // always the unblocked QR
     mem_buffer_free(buf);
-    if (lwork >= 1) work[0] = P::lwork(&lwkopt);
+    finish<T>(k, lwork, &lwkopt, work, info);
     return;
   }
   int64_t nx = 1;
@@ -156,12 +168,7 @@ void geqrf(const int64_t* m_, const int64_t* n_, T* a, const int64_t* lda, T* ta
     }
   }
   if (i <= k) unblocked_rest<T>(m, n, i, lwork, A(i, i), lda, &tau[i - 1], work);
-  const int32_t thread = 0, step = static_cast<int32_t>(k);
-  if (progress_notify(&thread, &step, G::name, 6) != 0) {
-    *info = -1002;
-    return;
-  }
-  work[0] = P::lwork(&lwkopt);
+  finish<T>(k, lwork, &lwkopt, work, info);
 }
 
 int64_t class_one() { return 1; }

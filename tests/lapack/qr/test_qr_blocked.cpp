@@ -384,8 +384,11 @@ void short_workspace() {
   for (int64_t lwork : {int64_t{5 * 100}, int64_t{100}, int64_t{99}, int64_t{0}}) {
     std::vector<T> a = a0, tau(100), work(static_cast<size_t>(std::max<int64_t>(1, lwork)), T(-3));
     info = 5;
+    reset();
     core<T>(&m, &n, a.data(), &lda, tau.data(), work.data(), &lwork, &info);
     EXPECT_EQ(info, 0);
+    ASSERT_FALSE(g_steps.empty());
+    EXPECT_EQ(g_steps.back(), 100);  // the final report on every road
     const auto q = check_qr<T>(m, n, a0.data(), a.data(), lda, tau.data());
     EXPECT_LT(q.resid, 4.0) << lwork;
     EXPECT_LT(q.orth, 4.0) << lwork;

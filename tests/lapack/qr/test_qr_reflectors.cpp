@@ -8,6 +8,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -130,6 +131,50 @@ TEST(QrReflectors, FusedGeneratorMatchesCarefulPath) {
   EXPECT_EQ(alpha, -5.0f);
   EXPECT_FLOAT_EQ(tau, 1.6f);
   EXPECT_FLOAT_EQ(norm2, 0.125f);
+}
+
+// The fused generator's and the panel coefficients' arithmetic, bitwise
+// against a scalar program written from their formulas, on values whose
+// roundings change with the order of the operations.
+TEST(QrReflectors, FusedFormulasBitwise) {
+  const int64_t one = 1, fast = 0;
+  for (double a0 : {0.7316290125, -1.918273645, 3.0e-5}) {
+    const double x0 = 1.2345678901234567, norm2_in = 0.1 + 0.2 + 1.0 / 3.0;
+    // Reference: h = DLAPY2(sqrt(norm2), alpha) as w*sqrt(1 + (z/w)^2).
+    const double xn = std::sqrt(norm2_in);
+    const double xa = std::fabs(xn), ya = std::fabs(a0);
+    const double w = xa > ya ? xa : ya, z = xa < ya ? xa : ya;
+    const double h = w * std::sqrt(1.0 + (z / w) * (z / w));
+    const double d = (a0 < 0 ? -1.0 : 1.0) * h;
+    const double want_tau = (a0 + d) / d, want_scale = 1.0 / (a0 + d), want_beta = -d;
+    double alpha = a0, tau = 0, norm2 = norm2_in, x = x0;
+    qvn::dlarfg_from_norm2(&one, &alpha, &x, &one, &norm2, &tau, &fast);
+    EXPECT_EQ(std::memcmp(&tau, &want_tau, 8), 0) << a0;
+    EXPECT_EQ(std::memcmp(&norm2, &want_scale, 8), 0) << a0;
+    EXPECT_EQ(std::memcmp(&alpha, &want_beta, 8), 0) << a0;
+  }
+  // W(j) := (W(j)*SCALE + R(j)) * (-TAU): two roundings per pass, in that order.
+  const int64_t n = 4, ldr = 3;
+  const double scale = 1.0 / 3.0, tau = 1.1;
+  double w[4] = {0.1, -2.7, 1e-3, 7.25};
+  const double r[12] = {0.3, 0, 0, 1.0 / 7.0, 0, 0, -0.2, 0, 0, 5.5, 0, 0};
+  double want[4];
+  for (int j = 0; j < 4; ++j) {
+    const double p = w[j] * scale + r[3 * j];
+    want[j] = p * -tau;
+  }
+  qvn::dgeqr2_panel_coeffs(&n, w, r, &ldr, &scale, &tau);
+  EXPECT_EQ(std::memcmp(w, want, sizeof w), 0);
+  float fw[2] = {0.1f, -2.7f};
+  const float fr[2] = {0.3f, 1.0f / 7.0f}, fs = 1.0f / 3.0f, ft = 1.1f;
+  float fwant[2];
+  for (int j = 0; j < 2; ++j) {
+    const float p = fw[j] * fs + fr[j];
+    fwant[j] = p * -ft;
+  }
+  const int64_t two = 2;
+  qvn::sgeqr2_panel_coeffs(&two, fw, fr, &one, &fs, &ft);
+  EXPECT_EQ(std::memcmp(fw, fwant, sizeof fw), 0);
 }
 
 TEST(QrReflectors, ScreeningTest) {
