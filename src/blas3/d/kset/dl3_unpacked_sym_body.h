@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "simd/ops_strided.h"
+#include "simd/ops_nopack.h"
 #include "simd/simd.h"
 
 QVN_TARGET_NS_BEGIN
@@ -49,6 +49,19 @@ QVN_SIMD_INLINE V fma_lead(V a, V b, V c, int64_t k) {
   {
     static_assert(V::lanes == 8, "masked tails only on 8-lane members");
     return c;
+  }
+}
+// The 8-lane horizontal sums: the avx512 tree and the avx512_tkr order.
+template <bool Tree, class V>
+QVN_SIMD_INLINE double hsum8(V v) {
+#ifdef __AVX512F__
+  if constexpr (V::lanes == 8) {
+    return Tree ? simd::hsum_tree8(v) : simd::hsum_21_30(v);
+  } else
+#endif
+  {
+    static_assert(V::lanes == 8, "8-lane sums only on 8-lane members");
+    return 0.0;
   }
 }
 template <class V>
@@ -140,89 +153,90 @@ struct y_step {
   QVN_SIMD_INLINE double one(int64_t l) const { return p[l * step]; }
 };
 
-template <class V>
-QVN_SIMD_INLINE void lanes_of(double* t, V v) { simd::storeu(t, v); }
-
 // R inner products of length k in one pass: out[r] = sum x[r](l)*y[r](l),
-// row r in role Role0 (r = 0) or Role1 (r = 1); the roles matter only to
-// the avx512 form.
-template <class P, int R, int Role0, int Role1, class Y>
+// row r in role Role0 (r even) or Role1 (r odd); the roles matter only to
+// the avx512 form. Shared: every y[r] is y[0], loaded once per step.
+template <class P, int R, int Role0, int Role1, bool Shared, class Y>
 QVN_SIMD_INLINE void dots(int64_t k, const double* const* x, const Y* y, double* out) {
   using V = typename P::V;
   if (k < 0) k = 0;
   int64_t l = 0;
+  V yv[R];
+  auto load_y = [&](int64_t at) {
+    for (int r = 0; r < R; ++r) yv[r] = Shared && r > 0 ? yv[0] : y[r].template full<V>(at);
+  };
+  auto load_y_part = [&](auto at, int64_t cnt) {  // 8-lane members only
+    for (int r = 0; r < R; ++r) yv[r] = Shared && r > 0 ? yv[0] : y[r].template part<V>(at, cnt);
+  };
   if constexpr (P::form == 0) {
     V s[R][4];
     for (int r = 0; r < R; ++r)
       for (int q = 0; q < 4; ++q) s[r][q] = simd::zero<V>();
     for (; l + 16 <= k; l += 16)
-      for (int r = 0; r < R; ++r)
-        for (int q = 0; q < 4; ++q)
-          s[r][q] = simd::fma(simd::loadu<V>(x[r] + l + 4 * q), y[r].template full<V>(l + 4 * q),
-                              s[r][q]);
+      for (int q = 0; q < 4; ++q) {
+        load_y(l + 4 * q);
+        for (int r = 0; r < R; ++r) s[r][q] = simd::fma(simd::loadu<V>(x[r] + l + 4 * q), yv[r], s[r][q]);
+      }
     V u[R];
     for (int r = 0; r < R; ++r) u[r] = simd::add(simd::add(s[r][0], s[r][1]), simd::add(s[r][2], s[r][3]));
-    for (; l + 4 <= k; l += 4)
-      for (int r = 0; r < R; ++r)
-        u[r] = simd::fma(simd::loadu<V>(x[r] + l), y[r].template full<V>(l), u[r]);
+    for (; l + 4 <= k; l += 4) {
+      load_y(l);
+      for (int r = 0; r < R; ++r) u[r] = simd::fma(simd::loadu<V>(x[r] + l), yv[r], u[r]);
+    }
     for (int r = 0; r < R; ++r) {
-      double t[4];
-      lanes_of(t, u[r]);
-      double acc = (t[0] + t[2]) + (t[1] + t[3]);
+      double acc = simd::hsum_02_13(u[r]);
       for (int64_t e = l; e < k; ++e) acc = simd::sfma(x[r][e], y[r].one(e), acc);
       out[r] = acc;
     }
   } else if constexpr (P::form == 2) {
     V p[R], q[R];
     for (int r = 0; r < R; ++r) p[r] = q[r] = simd::zero<V>();
-    for (; l + 16 <= k; l += 16)
-      for (int r = 0; r < R; ++r) {
-        p[r] = simd::fma(simd::loadu<V>(x[r] + l), y[r].template full<V>(l), p[r]);
-        q[r] = simd::fma(simd::loadu<V>(x[r] + l + 8), y[r].template full<V>(l + 8), q[r]);
-      }
-    for (; l + 8 <= k; l += 8)
-      for (int r = 0; r < R; ++r)
-        p[r] = simd::fma(simd::loadu<V>(x[r] + l), y[r].template full<V>(l), p[r]);
-    if (l < k)
-      for (int r = 0; r < R; ++r)
-        p[r] = fma_lead(simd::load_partial<V>(x[r] + l, k - l), y[r].template part<V>(l, k - l),
-                              p[r], k - l);
-    for (int r = 0; r < R; ++r) {
-      double t[8];
-      lanes_of(t, simd::add(p[r], q[r]));
-      double w[4];
-      for (int e = 0; e < 4; ++e) w[e] = t[e] + t[e + 4];
-      out[r] = (w[2] + w[1]) + (w[3] + w[0]);
+    for (; l + 16 <= k; l += 16) {
+      load_y(l);
+      for (int r = 0; r < R; ++r) p[r] = simd::fma(simd::loadu<V>(x[r] + l), yv[r], p[r]);
+      load_y(l + 8);
+      for (int r = 0; r < R; ++r) q[r] = simd::fma(simd::loadu<V>(x[r] + l + 8), yv[r], q[r]);
     }
+    for (; l + 8 <= k; l += 8) {
+      load_y(l);
+      for (int r = 0; r < R; ++r) p[r] = simd::fma(simd::loadu<V>(x[r] + l), yv[r], p[r]);
+    }
+    if (l < k) {
+      load_y_part(l, k - l);
+      for (int r = 0; r < R; ++r)
+        p[r] = fma_lead(simd::load_partial<V>(x[r] + l, k - l), yv[r], p[r], k - l);
+    }
+    for (int r = 0; r < R; ++r) out[r] = hsum8<false>(simd::add(p[r], q[r]));
   } else {
-    constexpr int roles[2] = {Role0, Role1};
+    constexpr int roles[4] = {Role0, Role1, Role0, Role1};
     // Sum of group g of a block for each role.
     auto sum_of = [](int role, int g) { return role == role_first ? (g & 1) : role == role_second ? 0 : g; };
     V a[R][4];
     for (int r = 0; r < R; ++r)
       for (int g = 0; g < 4; ++g) a[r][g] = simd::zero<V>();
     for (; l + 32 <= k; l += 32)
-      for (int r = 0; r < R; ++r)
-        for (int g = 0; g < 4; ++g) {
+      for (int g = 0; g < 4; ++g) {
+        load_y(l + 8 * g);
+        for (int r = 0; r < R; ++r) {
           const int d = sum_of(roles[r], g);
-          a[r][d] = simd::fma(simd::loadu<V>(x[r] + l + 8 * g), y[r].template full<V>(l + 8 * g), a[r][d]);
+          a[r][d] = simd::fma(simd::loadu<V>(x[r] + l + 8 * g), yv[r], a[r][d]);
         }
+      }
     V j[R];
     for (int r = 0; r < R; ++r)
       j[r] = roles[r] == role_first    ? simd::add(a[r][0], a[r][1])
              : roles[r] == role_second ? a[r][0]
                                        : simd::add(simd::add(a[r][0], a[r][1]), simd::add(a[r][2], a[r][3]));
-    for (; l + 8 <= k; l += 8)
-      for (int r = 0; r < R; ++r) j[r] = simd::fma(simd::loadu<V>(x[r] + l), y[r].template full<V>(l), j[r]);
-    if (l < k)
-      for (int r = 0; r < R; ++r)
-        j[r] = fma_lead(simd::load_partial<V>(x[r] + l, k - l), y[r].template part<V>(l, k - l),
-                              j[r], k - l);
-    for (int r = 0; r < R; ++r) {
-      double t[8];
-      lanes_of(t, j[r]);
-      out[r] = ((t[0] + t[4]) + (t[2] + t[6])) + ((t[1] + t[5]) + (t[3] + t[7]));
+    for (; l + 8 <= k; l += 8) {
+      load_y(l);
+      for (int r = 0; r < R; ++r) j[r] = simd::fma(simd::loadu<V>(x[r] + l), yv[r], j[r]);
     }
+    if (l < k) {
+      load_y_part(l, k - l);
+      for (int r = 0; r < R; ++r)
+        j[r] = fma_lead(simd::load_partial<V>(x[r] + l, k - l), yv[r], j[r], k - l);
+    }
+    for (int r = 0; r < R; ++r) out[r] = hsum8<true>(j[r]);
   }
 }
 
@@ -233,7 +247,7 @@ QVN_SIMD_INLINE void dots_tt512(int64_t k, const double* const* x, const double*
                                 double* out) {
   using V = simd::f64x2;
   if (k < 0) k = 0;
-  constexpr int roles[2] = {Role0, Role1};
+  constexpr int roles[4] = {Role0, Role1, Role0, Role1};
   auto sum_of = [](int role, int g) { return role == role_first ? (g & 1) : role == role_second ? 0 : g; };
   V a[R][4];
   for (int r = 0; r < R; ++r)
@@ -385,7 +399,7 @@ void tri_dots(const tri_args& g) {
         const double* x[2] = {g.a + i * g.lda, g.b + i * g.ldb};
         const y_cont y[2] = {{g.b + j * g.ldb}, {g.a + j * g.lda}};
         double s[2];
-        dots<P, 2, role_first, role_second>(k, x, y, s);
+        dots<P, 2, role_first, role_second, false>(k, x, y, s);
         tri_store<Op>(g, P::form, s[0] + s[1], cj + i);
       }
       continue;
@@ -394,22 +408,28 @@ void tri_dots(const tri_args& g) {
     const bool strided = Op == op_gemmt && !g.b_plain;
     auto run = [&](auto rows, auto role0, auto role1, int64_t i) {
       constexpr int R = decltype(rows)::value;
-      const double* x[2] = {g.a + i * g.lda, R == 2 ? g.a + (i + 1) * g.lda : g.a + i * g.lda};
-      double s[2];
+      const double* x[4];
+      for (int r = 0; r < 4; ++r) x[r] = g.a + (i + (r < R ? r : 0)) * g.lda;
+      double s[4];
       if (!strided) {
-        const y_cont y[2] = {{yc}, {yc}};
-        dots<P, R, decltype(role0)::value, decltype(role1)::value>(k, x, y, s);
+        const y_cont y[4] = {{yc}, {yc}, {yc}, {yc}};
+        dots<P, R, decltype(role0)::value, decltype(role1)::value, true>(k, x, y, s);
       } else if constexpr (P::form == 1) {
         dots_tt512<R, decltype(role0)::value, decltype(role1)::value>(k, x, g.b + j, g.ldb, s);
       } else {
-        const y_step y[2] = {{g.b + j, g.ldb}, {g.b + j, g.ldb}};
-        dots<P, R, decltype(role0)::value, decltype(role1)::value>(k, x, y, s);
+        const y_step yv{g.b + j, g.ldb};
+        const y_step y[4] = {yv, yv, yv, yv};
+        dots<P, R, decltype(role0)::value, decltype(role1)::value, true>(k, x, y, s);
       }
       for (int r = 0; r < R; ++r) tri_store<Op>(g, P::form, s[r], cj + i + r);
     };
+    using four = std::integral_constant<int, 4>;
     using two = std::integral_constant<int, 2>;
     using one = std::integral_constant<int, 1>;
+    // Two pairs at a time share the loads of the column (or row) of B.
     int64_t i = r0;
+    for (; i + 3 < r0 + len; i += 4)
+      run(four{}, std::integral_constant<int, role_first>{}, std::integral_constant<int, role_second>{}, i);
     for (; i + 1 < r0 + len; i += 2)
       run(two{}, std::integral_constant<int, role_first>{}, std::integral_constant<int, role_second>{}, i);
     if (i < r0 + len)
@@ -420,7 +440,7 @@ void tri_dots(const tri_args& g) {
 // Early returns and the alpha == 0 pass; true when the call is done.
 template <class P>
 bool tri_prologue(const tri_args& g) {
-  if (g.n == 0) return true;
+  if (g.n <= 0) return true;
   if ((g.alpha == 0.0 || g.k == 0) && g.beta == 1.0) return true;
   if (!(g.alpha == 0.0)) return false;
   for (int64_t j = 0; j < g.n; ++j) {
@@ -435,7 +455,7 @@ void syrk(const char* uplo, const char* trans, const int64_t* n, const int64_t* 
           const double* alpha, const double* a, const int64_t* lda, const double* beta, double* c,
           const int64_t* ldc) {
   const bool upper = is(uplo, 'U');
-  if (*n == 0) return;
+  if (*n <= 0) return;
   const tri_args g{upper, *n, *k, *alpha, *beta, a, *lda, nullptr, 0, c, *ldc, true};
   if (tri_prologue<P>(g)) return;
   if (is(trans, 'N'))
@@ -449,7 +469,7 @@ void syr2k(const char* uplo, const char* trans, const int64_t* n, const int64_t*
            const double* alpha, const double* a, const int64_t* lda, const double* b,
            const int64_t* ldb, const double* beta, double* c, const int64_t* ldc) {
   const bool upper = is(uplo, 'U');
-  if (*n == 0) return;
+  if (*n <= 0) return;
   const tri_args g{upper, *n, *k, *alpha, *beta, a, *lda, b, *ldb, c, *ldc, true};
   if (tri_prologue<P>(g)) return;
   if (is(trans, 'N'))
@@ -466,7 +486,7 @@ void gemmt(const char* uplo, const char* transa, const char* transb, const int64
            const double* b, const int64_t* ldb, const double* beta, double* c,
            const int64_t* ldc) {
   const bool upper = is(uplo, 'U');
-  if (*n == 0) return;
+  if (*n <= 0) return;
   tri_args g{upper, *n, *k, *alpha, *beta, a, *lda, b, *ldb, c, *ldc, true};
   if (tri_prologue<P>(g)) return;
   g.b_plain = is(transb, 'N');
@@ -514,16 +534,89 @@ QVN_SIMD_INLINE void symm_right_block(bool upper, int64_t n, int64_t j, int64_t 
   }
 }
 
+// Pass 2 of side L for rows [k0, k0 + h) of one column: the contributions
+// alpha*B(i, j)*A(k, i) of the rows i taken after row k, in that order.
+template <class P, int NV>
+QVN_SIMD_INLINE void symm_left_block(bool upper, int64_t m, int64_t k0, int64_t h, double alpha,
+                                     const double* a, int64_t lda, const double* bj, double* cj) {
+  using V = typename P::V;
+  constexpr int W = P::W;
+  constexpr unsigned all = (1u << W) - 1;
+  V x[NV];
+  int cnt[NV];
+  for (int v = 0; v < NV; ++v) {
+    const int64_t r = h - v * W;
+    cnt[v] = r <= 0 ? 0 : r >= W ? W : static_cast<int>(r);
+    x[v] = cnt[v] == W ? simd::loadu<V>(cj + k0 + v * W)
+           : cnt[v] > 0 ? simd::load_partial<V>(cj + k0 + v * W, cnt[v])
+                        : simd::zero<V>();
+  }
+  auto apply = [&](int64_t i, auto lanes_of) {
+    const V f = simd::broadcast<V>(alpha * bj[i]);
+    const double* ai = a + i * lda + k0;
+    for (int v = 0; v < NV; ++v) {
+      const unsigned bits = lanes_of(v);
+      if (bits == all)
+        x[v] = simd::fma(f, simd::loadu<V>(ai + v * W), x[v]);
+      else if (bits != 0)
+        x[v] = simd::fma_lanes(f, ai + v * W, x[v], bits);
+    }
+  };
+  auto lead = [](int64_t c) -> unsigned { return c <= 0 ? 0u : c >= W ? all : (1u << c) - 1u; };
+  if (upper) {
+    // Row i reaches the rows above it.
+    for (int64_t i = k0 + 1; i < m; ++i)
+      apply(i, [&](int v) { return lead(i - (k0 + v * W)) & lead(cnt[v]); });
+  } else {
+    // Row i reaches the rows below it; rows go in descending order.
+    for (int64_t i = k0 + h - 2; i >= 0; --i)
+      apply(i, [&](int v) { return lead(cnt[v]) & ~lead(i + 1 - (k0 + v * W)); });
+  }
+  for (int v = 0; v < NV; ++v) {
+    if (cnt[v] == W)
+      simd::storeu(cj + k0 + v * W, x[v]);
+    else if (cnt[v] > 0)
+      simd::store_partial(cj + k0 + v * W, x[v], cnt[v]);
+  }
+}
+
+// Side L of order 3 to 5 on the avx512 member: straight-line scalar code
+// whose short sums run in ascending rows fused on alpha; the row with no
+// neighbour has no alpha term.
+inline void symm_left_small(bool upper, int64_t m, int64_t n, double alpha, const double* a,
+                            int64_t lda, const double* b, int64_t ldb, double beta, double* c,
+                            int64_t ldc) {
+  for (int64_t j = 0; j < n; ++j) {
+    double* cj = c + j * ldc;
+    const double* bj = b + j * ldb;
+    for (int64_t s = 0; s < m; ++s) {
+      const int64_t i = upper ? s : m - 1 - s;
+      const int64_t o0 = upper ? 0 : i + 1, olen = upper ? i : m - 1 - i;
+      const double* ai = a + i * lda;
+      const double t1 = alpha * bj[i];
+      const double d = t1 * ai[i];
+      double t2 = 0.0;
+      for (int64_t q = o0; q < o0 + olen; ++q) {
+        cj[q] = simd::sfma(t1, ai[q], cj[q]);
+        t2 = q == o0 ? bj[q] * ai[q] : simd::sfma(bj[q], ai[q], t2);
+      }
+      const double head = beta == 0.0 ? d : simd::sfma(beta, cj[i], d);
+      cj[i] = olen == 0 ? head : simd::sfma(alpha, t2, head);
+    }
+  }
+}
+
 template <class P>
 void symm(const char* side, const char* uplo, const int64_t* m_, const int64_t* n_,
           const double* alpha_, const double* a, const int64_t* lda_, const double* b,
           const int64_t* ldb_, const double* beta_, double* c, const int64_t* ldc_) {
   constexpr int W = P::W;
   const bool upper = is(uplo, 'U');
+  // A negative size runs no loop at all: the same as zero.
   const int64_t m = *m_;
-  if (m == 0) return;
+  if (m <= 0) return;
   const int64_t n = *n_;
-  if (n == 0) return;
+  if (n <= 0) return;
   const double alpha = *alpha_;
   const int64_t lda = *lda_, ldb = *ldb_, ldc = *ldc_;
   if (alpha == 0.0) {
@@ -560,39 +653,33 @@ void symm(const char* side, const char* uplo, const int64_t* m_, const int64_t* 
     }
     return;
   }
-  // Side L: row i updates the rows of its column of the stored triangle and
-  // gathers their products with B for its own value.
-  const bool small = P::form == 1 && m >= 3 && m <= 5;
+  // Side L. Row i (ascending for upper, descending for lower) finishes its
+  // own value from its input value, then adds its contribution to the rows
+  // of its column of the stored triangle, which are all finished already.
+  // As a row's finish reads nothing another row writes, the finishes run
+  // first (pass 1) and the contributions then reach each row in the same
+  // order, a block of rows at a time in registers (pass 2).
+  if (P::form == 1 && m >= 3 && m <= 5) {
+    symm_left_small(upper, m, n, alpha, a, lda, b, ldb, beta, c, ldc);
+    return;
+  }
   for (int64_t j = 0; j < n; ++j) {
     double* cj = c + j * ldc;
     const double* bj = b + j * ldb;
-    for (int64_t s = 0; s < m; ++s) {
-      const int64_t i = upper ? s : m - 1 - s;
+    for (int64_t i = 0; i < m; ++i) {
       const int64_t o0 = upper ? 0 : i + 1, olen = upper ? i : m - 1 - i;
       const double* ai = a + i * lda;
-      const double t1 = alpha * bj[i];
-      const double d = t1 * ai[i];
-      if (small) {
-        // Straight-line order of the small avx512 problems: the short sum in
-        // ascending rows, fused on alpha; the row with no neighbour has no
-        // alpha term.
-        double t2 = 0.0;
-        for (int64_t q = o0; q < o0 + olen; ++q) {
-          cj[q] = simd::sfma(t1, ai[q], cj[q]);
-          t2 = q == o0 ? bj[q] * ai[q] : simd::sfma(bj[q], ai[q], t2);
-        }
-        const double head = beta == 0.0 ? d : simd::sfma(beta, cj[i], d);
-        cj[i] = olen == 0 ? head : simd::sfma(alpha, t2, head);
-        continue;
-      }
-      seg_update<P>(cj + o0, t1, ai + o0, olen);
+      const double d = (alpha * bj[i]) * ai[i];
       const double* x[1] = {bj + o0};
       const y_cont y[1] = {{ai + o0}};
       double t2;
-      dots<P, 1, role_first, role_first>(olen, x, y, &t2);
+      dots<P, 1, role_first, role_first, true>(olen, x, y, &t2);
       const double head = beta == 0.0 ? d : simd::sfma(beta, cj[i], d);
       cj[i] = head + alpha * t2;
     }
+    constexpr int NV = 4;
+    for (int64_t k0 = 0; k0 < m; k0 += NV * W)
+      symm_left_block<P, NV>(upper, m, k0, m - k0 < NV * W ? m - k0 : NV * W, alpha, a, lda, bj, cj);
   }
 }
 

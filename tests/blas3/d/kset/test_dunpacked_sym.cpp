@@ -164,7 +164,7 @@ void check_symm(const member& mb, char side, char uplo, int64_t m, int64_t n, do
 TEST(DunpackedSym, SymmMembersMatchReference) {
   const std::pair<int64_t, int64_t> shapes[] = {{1, 1}, {2, 3},  {3, 4},  {4, 2},   {5, 5},
                                                 {6, 3}, {17, 5}, {33, 4}, {4, 33},  {40, 17},
-                                                {0, 3}, {3, 0}};
+                                                {70, 3}, {0, 3}, {3, 0}};
   for (const member& mb : members) {
     if (!qvn_test::can_run_case(mb.t, "unpacked DSYMM", mb.name)) continue;
     uint32_t seed = 900;
