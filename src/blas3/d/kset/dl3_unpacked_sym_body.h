@@ -308,70 +308,110 @@ QVN_SIMD_INLINE bool coef(const tri_args& g, int64_t j, int64_t l, double& t1, d
   return true;
 }
 
-// Rows [i, i + h) of column j (c, a, b already at row i) through all K
-// steps: NV whole vectors, or (Part) one vector of h < W rows under a mask.
-template <class P, int Op, int NV, bool Part>
-QVN_SIMD_INLINE void col_block(const tri_args& g, int64_t j, int64_t h, double* c, const double* a,
-                               const double* b) {
-  using V = typename P::V;
-  constexpr int W = P::W;
-  V x[NV];
-  for (int v = 0; v < NV; ++v)
-    x[v] = Part ? simd::load_partial<V>(c, h) : simd::loadu<V>(c + v * W);
+// One element C(i, j), already through the beta pass, through all K steps.
+template <int Op>
+QVN_SIMD_INLINE void col_elem(const tri_args& g, int64_t j, int64_t i) {
+  double* cij = g.c + i + j * g.ldc;
+  double s = *cij;
   for (int64_t l = 0; l < g.k; ++l) {
     double t1, t2 = 0.0;
     if (!coef<Op>(g, j, l, t1, t2)) continue;
-    const double* al = a + l * g.lda;
-    const V f1 = simd::broadcast<V>(t1);
-    for (int v = 0; v < NV; ++v) {
-      const V av = Part ? simd::load_partial<V>(al, h) : simd::loadu<V>(al + v * W);
-      x[v] = simd::fma(f1, av, x[v]);
+    s = simd::sfma(t1, g.a[i + l * g.lda], s);
+    if constexpr (Op == op_syr2k) s = simd::sfma(t2, g.b[i + l * g.ldb], s);
+  }
+  *cij = s;
+}
+
+// Rows [i, i + h) of the NC columns from j0 through all K steps: NV whole
+// vectors per column, or (Part) one vector of h < W rows under a mask. The
+// columns share the loads of A (and B).
+template <class P, int Op, int NC, int NV, bool Part>
+QVN_SIMD_INLINE void col_block(const tri_args& g, int64_t j0, int64_t h, int64_t i) {
+  using V = typename P::V;
+  constexpr int W = P::W;
+  auto ld = [&](const double* p, int v) { return Part ? simd::load_partial<V>(p, h) : simd::loadu<V>(p + v * W); };
+  V x[NC][NV];
+  for (int c = 0; c < NC; ++c)
+    for (int v = 0; v < NV; ++v) x[c][v] = ld(g.c + i + (j0 + c) * g.ldc, v);
+  for (int64_t l = 0; l < g.k; ++l) {
+    bool on[NC];
+    double t1[NC], t2[NC];
+    for (int c = 0; c < NC; ++c) {
+      t2[c] = 0.0;
+      on[c] = coef<Op>(g, j0 + c, l, t1[c], t2[c]);
+    }
+    V av[NV];
+    for (int v = 0; v < NV; ++v) av[v] = ld(g.a + i + l * g.lda, v);
+    for (int c = 0; c < NC; ++c) {
+      if (!on[c]) continue;
+      const V f = simd::broadcast<V>(t1[c]);
+      for (int v = 0; v < NV; ++v) x[c][v] = simd::fma(f, av[v], x[c][v]);
     }
     if constexpr (Op == op_syr2k) {
-      const double* bl = b + l * g.ldb;
-      const V f2 = simd::broadcast<V>(t2);
-      for (int v = 0; v < NV; ++v) {
-        const V bv = Part ? simd::load_partial<V>(bl, h) : simd::loadu<V>(bl + v * W);
-        x[v] = simd::fma(f2, bv, x[v]);
+      for (int v = 0; v < NV; ++v) av[v] = ld(g.b + i + l * g.ldb, v);
+      for (int c = 0; c < NC; ++c) {
+        if (!on[c]) continue;
+        const V f = simd::broadcast<V>(t2[c]);
+        for (int v = 0; v < NV; ++v) x[c][v] = simd::fma(f, av[v], x[c][v]);
       }
     }
   }
-  for (int v = 0; v < NV; ++v) {
-    if (Part)
-      simd::store_partial(c, x[v], h);
-    else
-      simd::storeu(c + v * W, x[v]);
+  for (int c = 0; c < NC; ++c)
+    for (int v = 0; v < NV; ++v) {
+      double* p = g.c + i + (j0 + c) * g.ldc;
+      if (Part)
+        simd::store_partial(p, x[c][v], h);
+      else
+        simd::storeu(p + v * W, x[c][v]);
+    }
+}
+
+// Columns j0 .. j0 + NC - 1 of the column form: each column's beta pass,
+// then the rows all of them hold, in blocks, then the few rows only some of
+// them hold, one element at a time.
+template <class P, int Op, int NC>
+void col_group(const tri_args& g, int64_t j0) {
+  constexpr int W = P::W;
+  constexpr int NV = NC == 1 ? 4 : 2;
+  for (int c = 0; c < NC; ++c) {
+    const int64_t j = j0 + c, r0 = g.upper ? 0 : j, len = g.upper ? j + 1 : g.n - j;
+    seg_beta<P>(g.c + r0 + j * g.ldc, g.beta, len);
+  }
+  const int64_t lo = g.upper ? 0 : j0 + NC - 1, hi = g.upper ? j0 + 1 : g.n;
+  int64_t i = lo;
+  for (; i + NV * W <= hi; i += NV * W) col_block<P, Op, NC, NV, false>(g, j0, 0, i);
+  for (; i + W <= hi; i += W) col_block<P, Op, NC, 1, false>(g, j0, 0, i);
+  if (i < hi) {
+    if constexpr (W == 8) {
+      col_block<P, Op, NC, 1, true>(g, j0, hi - i, i);
+    } else {
+      for (; i < hi; ++i)
+        for (int c = 0; c < NC; ++c) col_elem<Op>(g, j0 + c, i);
+    }
+  }
+  if (g.upper) {
+    for (int c = 1; c < NC; ++c)
+      for (int64_t r = j0 + 1; r <= j0 + c; ++r) col_elem<Op>(g, j0 + c, r);
+  } else {
+    for (int c = 0; c + 1 < NC; ++c)
+      for (int64_t r = j0 + c; r <= j0 + NC - 2; ++r) col_elem<Op>(g, j0 + c, r);
   }
 }
 
+// Columns go four at a time where the rows they share are many (their few
+// other rows go one element at a time), else one at a time.
 template <class P, int Op>
 void tri_columns(const tri_args& g) {
-  constexpr int W = P::W;
-  constexpr int NV = 4;
-  for (int64_t j = 0; j < g.n; ++j) {
-    const int64_t r0 = g.upper ? 0 : j, len = g.upper ? j + 1 : g.n - j;
-    double* cj = g.c + r0 + j * g.ldc;
-    const double* aj = g.a + r0;
-    const double* bj = Op == op_syr2k ? g.b + r0 : nullptr;
-    seg_beta<P>(cj, g.beta, len);
-    int64_t i = 0;
-    for (; i + NV * W <= len; i += NV * W)
-      col_block<P, Op, NV, false>(g, j, 0, cj + i, aj + i, bj ? bj + i : nullptr);
-    for (; i + W <= len; i += W) col_block<P, Op, 1, false>(g, j, 0, cj + i, aj + i, bj ? bj + i : nullptr);
-    if (i == len) continue;
-    if constexpr (W == 8) {
-      col_block<P, Op, 1, true>(g, j, len - i, cj + i, aj + i, bj ? bj + i : nullptr);
+  constexpr int NC = 4;
+  constexpr int64_t min_shared = 32;
+  for (int64_t j0 = 0; j0 < g.n;) {
+    const int64_t shared = g.upper ? j0 + 1 : g.n - (j0 + NC - 1);
+    if (j0 + NC <= g.n && shared >= min_shared) {
+      col_group<P, Op, NC>(g, j0);
+      j0 += NC;
     } else {
-      for (; i < len; ++i) {
-        double s = cj[i];
-        for (int64_t l = 0; l < g.k; ++l) {
-          double t1, t2 = 0.0;
-          if (!coef<Op>(g, j, l, t1, t2)) continue;
-          s = simd::sfma(t1, aj[i + l * g.lda], s);
-          if constexpr (Op == op_syr2k) s = simd::sfma(t2, bj[i + l * g.ldb], s);
-        }
-        cj[i] = s;
-      }
+      col_group<P, Op, 1>(g, j0);
+      ++j0;
     }
   }
 }
