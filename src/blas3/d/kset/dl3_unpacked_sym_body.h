@@ -541,36 +541,77 @@ void gemmt(const char* uplo, const char* transa, const char* transb, const int64
 
 // ---- DSYMM -----------------------------------------------------------------------------------
 
-// Side R, rows [i, i + h) of column j through the diagonal product and all
-// other columns k in ascending order, in registers.
-template <class P, int NV, bool Part>
+// Side R, rows [i, i + h) of the NC columns from j through the diagonal
+// product and all other columns k in ascending order, in registers (b and
+// c at row i; c at column j). The columns share the loads of B.
+template <class P, int NC, int NV, bool Part>
 QVN_SIMD_INLINE void symm_right_block(bool upper, int64_t n, int64_t j, int64_t h, double alpha,
                                       const double* a, int64_t lda, const double* b, int64_t ldb,
-                                      double beta, double* c) {
+                                      double beta, double* c, int64_t ldc) {
   using V = typename P::V;
   constexpr int W = P::W;
   auto ld = [&](const double* p, int v) { return Part ? simd::load_partial<V>(p, h) : simd::loadu<V>(p + v * W); };
-  const V t = simd::broadcast<V>(alpha * a[j + j * lda]);
-  V x[NV];
-  const double* bj = b + j * ldb;
-  if (beta == 0.0) {
-    for (int v = 0; v < NV; ++v) x[v] = simd::mul(t, ld(bj, v));
-  } else {
-    const V f = simd::broadcast<V>(beta);
-    for (int v = 0; v < NV; ++v) x[v] = simd::fma(f, ld(c, v), simd::mul(t, ld(bj, v)));
+  V x[NC][NV];
+  for (int e = 0; e < NC; ++e) {
+    const int64_t je = j + e;
+    const V t = simd::broadcast<V>(alpha * a[je + je * lda]);
+    const double* bj = b + je * ldb;
+    if (beta == 0.0) {
+      for (int v = 0; v < NV; ++v) x[e][v] = simd::mul(t, ld(bj, v));
+    } else {
+      const V f = simd::broadcast<V>(beta);
+      for (int v = 0; v < NV; ++v) x[e][v] = simd::fma(f, ld(c + e * ldc, v), simd::mul(t, ld(bj, v)));
+    }
   }
   for (int64_t q = 0; q < n; ++q) {
-    if (q == j) continue;
-    const bool stored = upper ? q <= j : q >= j;
-    const V tk = simd::broadcast<V>(alpha * (stored ? a[q + j * lda] : a[j + q * lda]));
-    const double* bq = b + q * ldb;
-    for (int v = 0; v < NV; ++v) x[v] = simd::fma(tk, ld(bq, v), x[v]);
+    V bq[NV];
+    for (int v = 0; v < NV; ++v) bq[v] = ld(b + q * ldb, v);
+    for (int e = 0; e < NC; ++e) {
+      const int64_t je = j + e;
+      if (q == je) continue;
+      const bool stored = upper ? q <= je : q >= je;
+      const V tk = simd::broadcast<V>(alpha * (stored ? a[q + je * lda] : a[je + q * lda]));
+      for (int v = 0; v < NV; ++v) x[e][v] = simd::fma(tk, bq[v], x[e][v]);
+    }
   }
-  for (int v = 0; v < NV; ++v) {
-    if (Part)
-      simd::store_partial(c, x[v], h);
-    else
-      simd::storeu(c + v * W, x[v]);
+  for (int e = 0; e < NC; ++e)
+    for (int v = 0; v < NV; ++v) {
+      if (Part)
+        simd::store_partial(c + e * ldc, x[e][v], h);
+      else
+        simd::storeu(c + e * ldc + v * W, x[e][v]);
+    }
+}
+
+// Side R for the NC columns from j.
+template <class P, int NC>
+void symm_right_cols(bool upper, int64_t m, int64_t n, int64_t j, double alpha, const double* a,
+                     int64_t lda, const double* b, int64_t ldb, double beta, double* c,
+                     int64_t ldc) {
+  constexpr int W = P::W;
+  constexpr int NV = NC == 1 ? 4 : 2;
+  double* cj = c + j * ldc;
+  int64_t i = 0;
+  for (; i + NV * W <= m; i += NV * W)
+    symm_right_block<P, NC, NV, false>(upper, n, j, 0, alpha, a, lda, b + i, ldb, beta, cj + i, ldc);
+  for (; i + W <= m; i += W)
+    symm_right_block<P, NC, 1, false>(upper, n, j, 0, alpha, a, lda, b + i, ldb, beta, cj + i, ldc);
+  if (i == m) return;
+  if constexpr (W == 8) {
+    symm_right_block<P, NC, 1, true>(upper, n, j, m - i, alpha, a, lda, b + i, ldb, beta, cj + i, ldc);
+  } else {
+    for (; i < m; ++i)
+      for (int e = 0; e < NC; ++e) {
+        const int64_t je = j + e;
+        const double t = alpha * a[je + je * lda];
+        double s = beta == 0.0 ? t * b[i + je * ldb] : simd::sfma(beta, cj[i + e * ldc], t * b[i + je * ldb]);
+        for (int64_t q = 0; q < n; ++q) {
+          if (q == je) continue;
+          const bool stored = upper ? q <= je : q >= je;
+          s = simd::sfma(alpha * (stored ? a[q + je * lda] : a[je + q * lda]), b[i + q * ldb], s);
+        }
+        cj[i + e * ldc] = s;
+      }
   }
 }
 
@@ -667,30 +708,9 @@ void symm(const char* side, const char* uplo, const int64_t* m_, const int64_t* 
   }
   const double beta = *beta_;
   if (!is(side, 'L')) {
-    constexpr int NV = 4;
-    for (int64_t j = 0; j < n; ++j) {
-      double* cj = c + j * ldc;
-      int64_t i = 0;
-      for (; i + NV * W <= m; i += NV * W)
-        symm_right_block<P, NV, false>(upper, n, j, 0, alpha, a, lda, b + i, ldb, beta, cj + i);
-      for (; i + W <= m; i += W)
-        symm_right_block<P, 1, false>(upper, n, j, 0, alpha, a, lda, b + i, ldb, beta, cj + i);
-      if (i == m) continue;
-      if constexpr (W == 8) {
-        symm_right_block<P, 1, true>(upper, n, j, m - i, alpha, a, lda, b + i, ldb, beta, cj + i);
-      } else {
-        for (; i < m; ++i) {
-          const double t = alpha * a[j + j * lda];
-          double s = beta == 0.0 ? t * b[i + j * ldb] : simd::sfma(beta, cj[i], t * b[i + j * ldb]);
-          for (int64_t q = 0; q < n; ++q) {
-            if (q == j) continue;
-            const bool stored = upper ? q <= j : q >= j;
-            s = simd::sfma(alpha * (stored ? a[q + j * lda] : a[j + q * lda]), b[i + q * ldb], s);
-          }
-          cj[i] = s;
-        }
-      }
-    }
+    int64_t j = 0;
+    for (; j + 4 <= n; j += 4) symm_right_cols<P, 4>(upper, m, n, j, alpha, a, lda, b, ldb, beta, c, ldc);
+    for (; j < n; ++j) symm_right_cols<P, 1>(upper, m, n, j, alpha, a, lda, b, ldb, beta, c, ldc);
     return;
   }
   // Side L. Row i (ascending for upper, descending for lower) finishes its
