@@ -615,32 +615,39 @@ void symm_right_cols(bool upper, int64_t m, int64_t n, int64_t j, double alpha, 
   }
 }
 
-// Pass 2 of side L for rows [k0, k0 + h) of one column: the contributions
-// alpha*B(i, j)*A(k, i) of the rows i taken after row k, in that order.
-template <class P, int NV>
+// Pass 2 of side L for rows [k0, k0 + h) of the NC columns from column 0
+// of bj and cj (strides ldb, ldc): the contributions alpha*B(i, j)*A(k, i)
+// of the rows i taken after row k, in that order. The columns share the
+// loads of A.
+template <class P, int NC, int NV>
 QVN_SIMD_INLINE void symm_left_block(bool upper, int64_t m, int64_t k0, int64_t h, double alpha,
-                                     const double* a, int64_t lda, const double* bj, double* cj) {
+                                     const double* a, int64_t lda, const double* bj, int64_t ldb,
+                                     double* cj, int64_t ldc) {
   using V = typename P::V;
   constexpr int W = P::W;
   constexpr unsigned all = (1u << W) - 1;
-  V x[NV];
+  V x[NC][NV];
   int cnt[NV];
   for (int v = 0; v < NV; ++v) {
     const int64_t r = h - v * W;
     cnt[v] = r <= 0 ? 0 : r >= W ? W : static_cast<int>(r);
-    x[v] = cnt[v] == W ? simd::loadu<V>(cj + k0 + v * W)
-           : cnt[v] > 0 ? simd::load_partial<V>(cj + k0 + v * W, cnt[v])
-                        : simd::zero<V>();
+    for (int e = 0; e < NC; ++e) {
+      const double* p = cj + e * ldc + k0 + v * W;
+      x[e][v] = cnt[v] == W ? simd::loadu<V>(p) : cnt[v] > 0 ? simd::load_partial<V>(p, cnt[v]) : simd::zero<V>();
+    }
   }
   auto apply = [&](int64_t i, auto lanes_of) {
-    const V f = simd::broadcast<V>(alpha * bj[i]);
+    V f[NC];
+    for (int e = 0; e < NC; ++e) f[e] = simd::broadcast<V>(alpha * bj[i + e * ldb]);
     const double* ai = a + i * lda + k0;
     for (int v = 0; v < NV; ++v) {
       const unsigned bits = lanes_of(v);
-      if (bits == all)
-        x[v] = simd::fma(f, simd::loadu<V>(ai + v * W), x[v]);
-      else if (bits != 0)
-        x[v] = simd::fma_lanes(f, ai + v * W, x[v], bits);
+      if (bits == all) {
+        const V av = simd::loadu<V>(ai + v * W);
+        for (int e = 0; e < NC; ++e) x[e][v] = simd::fma(f[e], av, x[e][v]);
+      } else if (bits != 0) {
+        for (int e = 0; e < NC; ++e) x[e][v] = simd::fma_lanes(f[e], ai + v * W, x[e][v], bits);
+      }
     }
   };
   auto lead = [](int64_t c) -> unsigned { return c <= 0 ? 0u : c >= W ? all : (1u << c) - 1u; };
@@ -653,12 +660,40 @@ QVN_SIMD_INLINE void symm_left_block(bool upper, int64_t m, int64_t k0, int64_t 
     for (int64_t i = k0 + h - 2; i >= 0; --i)
       apply(i, [&](int v) { return lead(cnt[v]) & ~lead(i + 1 - (k0 + v * W)); });
   }
-  for (int v = 0; v < NV; ++v) {
-    if (cnt[v] == W)
-      simd::storeu(cj + k0 + v * W, x[v]);
-    else if (cnt[v] > 0)
-      simd::store_partial(cj + k0 + v * W, x[v], cnt[v]);
+  for (int e = 0; e < NC; ++e)
+    for (int v = 0; v < NV; ++v) {
+      double* p = cj + e * ldc + k0 + v * W;
+      if (cnt[v] == W)
+        simd::storeu(p, x[e][v]);
+      else if (cnt[v] > 0)
+        simd::store_partial(p, x[e][v], cnt[v]);
+    }
+}
+
+// Side L (general path) for the NC columns from j.
+template <class P, int NC>
+void symm_left_cols(bool upper, int64_t m, int64_t j, double alpha, const double* a, int64_t lda,
+                    const double* b, int64_t ldb, double beta, double* c, int64_t ldc) {
+  constexpr int W = P::W;
+  for (int e = 0; e < NC; ++e) {
+    double* cj = c + (j + e) * ldc;
+    const double* bj = b + (j + e) * ldb;
+    for (int64_t i = 0; i < m; ++i) {
+      const int64_t o0 = upper ? 0 : i + 1, olen = upper ? i : m - 1 - i;
+      const double* ai = a + i * lda;
+      const double d = (alpha * bj[i]) * ai[i];
+      const double* x[1] = {bj + o0};
+      const y_cont y[1] = {{ai + o0}};
+      double t2;
+      dots<P, 1, role_first, role_first, true>(olen, x, y, &t2);
+      const double head = beta == 0.0 ? d : simd::sfma(beta, cj[i], d);
+      cj[i] = head + alpha * t2;
+    }
   }
+  constexpr int NV = NC == 1 ? 4 : 2;
+  for (int64_t k0 = 0; k0 < m; k0 += NV * W)
+    symm_left_block<P, NC, NV>(upper, m, k0, m - k0 < NV * W ? m - k0 : NV * W, alpha, a, lda,
+                               b + j * ldb, ldb, c + j * ldc, ldc);
 }
 
 // Side L of order 3 to 5 on the avx512 member: straight-line scalar code
@@ -691,7 +726,6 @@ template <class P>
 void symm(const char* side, const char* uplo, const int64_t* m_, const int64_t* n_,
           const double* alpha_, const double* a, const int64_t* lda_, const double* b,
           const int64_t* ldb_, const double* beta_, double* c, const int64_t* ldc_) {
-  constexpr int W = P::W;
   const bool upper = is(uplo, 'U');
   // A negative size runs no loop at all: the same as zero.
   const int64_t m = *m_;
@@ -723,24 +757,9 @@ void symm(const char* side, const char* uplo, const int64_t* m_, const int64_t* 
     symm_left_small(upper, m, n, alpha, a, lda, b, ldb, beta, c, ldc);
     return;
   }
-  for (int64_t j = 0; j < n; ++j) {
-    double* cj = c + j * ldc;
-    const double* bj = b + j * ldb;
-    for (int64_t i = 0; i < m; ++i) {
-      const int64_t o0 = upper ? 0 : i + 1, olen = upper ? i : m - 1 - i;
-      const double* ai = a + i * lda;
-      const double d = (alpha * bj[i]) * ai[i];
-      const double* x[1] = {bj + o0};
-      const y_cont y[1] = {{ai + o0}};
-      double t2;
-      dots<P, 1, role_first, role_first, true>(olen, x, y, &t2);
-      const double head = beta == 0.0 ? d : simd::sfma(beta, cj[i], d);
-      cj[i] = head + alpha * t2;
-    }
-    constexpr int NV = 4;
-    for (int64_t k0 = 0; k0 < m; k0 += NV * W)
-      symm_left_block<P, NV>(upper, m, k0, m - k0 < NV * W ? m - k0 : NV * W, alpha, a, lda, bj, cj);
-  }
+  int64_t j = 0;
+  for (; j + 4 <= n; j += 4) symm_left_cols<P, 4>(upper, m, j, alpha, a, lda, b, ldb, beta, c, ldc);
+  for (; j < n; ++j) symm_left_cols<P, 1>(upper, m, j, alpha, a, lda, b, ldb, beta, c, ldc);
 }
 
 }  // namespace dus
