@@ -323,6 +323,16 @@ TEST(DunpackedSym, SkipsLettersAndSignedZeros) {
       std::vector<double> d(9, kNaN);
       mb.symm("R", "L", &n, &n, &zero, a.data(), &ld, a.data(), &ld, &mz, d.data(), &ld);
       for (double v : d) EXPECT_TRUE(same_bits(v, 0.0));
+      // A NaN beta is no special value: it multiplies, and the triangle
+      // (all of C for DSYMM) turns NaN.
+      std::vector<double> e = filled(9, 9), f = filled(9, 10), g = filled(9, 11);
+      mb.gemmt("L", "N", "T", &n, &k, &alpha, a.data(), &ld, a.data(), &ld, &kNaN, e.data(), &ld);
+      mb.symm("L", "U", &n, &n, &alpha, g.data(), &ld, filled(9, 12).data(), &ld, &kNaN, f.data(), &ld);
+      for (int64_t j = 0; j < n; ++j)
+        for (int64_t i = 0; i < n; ++i) {
+          EXPECT_EQ(std::isnan(e[i + j * 3]), i >= j);
+          EXPECT_TRUE(std::isnan(f[i + j * 3]));
+        }
     }
   }
 }
