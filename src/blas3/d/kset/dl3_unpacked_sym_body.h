@@ -208,7 +208,7 @@ QVN_SIMD_INLINE void dots(int64_t k, const double* const* x, const Y* y, double*
     }
     for (int r = 0; r < R; ++r) out[r] = hsum8<false>(simd::add(p[r], q[r]));
   } else {
-    constexpr int roles[4] = {Role0, Role1, Role0, Role1};
+    constexpr int roles[8] = {Role0, Role1, Role0, Role1, Role0, Role1, Role0, Role1};
     // Sum of group g of a block for each role.
     auto sum_of = [](int role, int g) { return role == role_first ? (g & 1) : role == role_second ? 0 : g; };
     V a[R][4];
@@ -247,7 +247,7 @@ QVN_SIMD_INLINE void dots_tt512(int64_t k, const double* const* x, const double*
                                 double* out) {
   using V = simd::f64x2;
   if (k < 0) k = 0;
-  constexpr int roles[4] = {Role0, Role1, Role0, Role1};
+  constexpr int roles[8] = {Role0, Role1, Role0, Role1, Role0, Role1, Role0, Role1};
   auto sum_of = [](int role, int g) { return role == role_first ? (g & 1) : role == role_second ? 0 : g; };
   V a[R][4];
   for (int r = 0; r < R; ++r)
@@ -448,17 +448,17 @@ void tri_dots(const tri_args& g) {
     const bool strided = Op == op_gemmt && !g.b_plain;
     auto run = [&](auto rows, auto role0, auto role1, int64_t i) {
       constexpr int R = decltype(rows)::value;
-      const double* x[4];
-      for (int r = 0; r < 4; ++r) x[r] = g.a + (i + (r < R ? r : 0)) * g.lda;
-      double s[4];
+      const double* x[8];
+      for (int r = 0; r < 8; ++r) x[r] = g.a + (i + (r < R ? r : 0)) * g.lda;
+      double s[8];
       if (!strided) {
-        const y_cont y[4] = {{yc}, {yc}, {yc}, {yc}};
+        const y_cont y[8] = {{yc}, {yc}, {yc}, {yc}, {yc}, {yc}, {yc}, {yc}};
         dots<P, R, decltype(role0)::value, decltype(role1)::value, true>(k, x, y, s);
       } else if constexpr (P::form == 1) {
         dots_tt512<R, decltype(role0)::value, decltype(role1)::value>(k, x, g.b + j, g.ldb, s);
       } else {
         const y_step yv{g.b + j, g.ldb};
-        const y_step y[4] = {yv, yv, yv, yv};
+        const y_step y[8] = {yv, yv, yv, yv, yv, yv, yv, yv};
         dots<P, R, decltype(role0)::value, decltype(role1)::value, true>(k, x, y, s);
       }
       for (int r = 0; r < R; ++r) tri_store<Op>(g, P::form, s[r], cj + i + r);
@@ -468,6 +468,14 @@ void tri_dots(const tri_args& g) {
     using one = std::integral_constant<int, 1>;
     // Two pairs at a time share the loads of the column (or row) of B.
     int64_t i = r0;
+    // Against a row of B (a gather per step) the 8-lane members take four
+    // pairs at a time.
+    if constexpr (P::W == 8) {
+      if (strided)
+        for (; i + 7 < r0 + len; i += 8)
+          run(std::integral_constant<int, 8>{}, std::integral_constant<int, role_first>{},
+              std::integral_constant<int, role_second>{}, i);
+    }
     for (; i + 3 < r0 + len; i += 4)
       run(four{}, std::integral_constant<int, role_first>{}, std::integral_constant<int, role_second>{}, i);
     for (; i + 1 < r0 + len; i += 2)
