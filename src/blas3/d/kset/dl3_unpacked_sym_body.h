@@ -290,12 +290,13 @@ struct tri_args {
 };
 
 // The coefficients of step l of column j in the column form; false: the
-// step is skipped.
-template <int Op>
+// step is skipped. Skip: DSYRK's zero test (lower triangle only), fixed at
+// compile time so that the upper triangle runs without a test.
+template <int Op, bool Skip>
 QVN_SIMD_INLINE bool coef(const tri_args& g, int64_t j, int64_t l, double& t1, double& t2) {
   if constexpr (Op == op_syrk) {
     const double ajl = g.a[j + l * g.lda];
-    if (!g.upper && ajl == 0.0) return false;
+    if (Skip && ajl == 0.0) return false;
     t1 = g.alpha * ajl;
   } else if constexpr (Op == op_syr2k) {
     const double ajl = g.a[j + l * g.lda], bjl = g.b[j + l * g.ldb];
@@ -309,13 +310,13 @@ QVN_SIMD_INLINE bool coef(const tri_args& g, int64_t j, int64_t l, double& t1, d
 }
 
 // One element C(i, j), already through the beta pass, through all K steps.
-template <int Op>
+template <int Op, bool Skip>
 QVN_SIMD_INLINE void col_elem(const tri_args& g, int64_t j, int64_t i) {
   double* cij = g.c + i + j * g.ldc;
   double s = *cij;
   for (int64_t l = 0; l < g.k; ++l) {
     double t1, t2 = 0.0;
-    if (!coef<Op>(g, j, l, t1, t2)) continue;
+    if (!coef<Op, Skip>(g, j, l, t1, t2)) continue;
     s = simd::sfma(t1, g.a[i + l * g.lda], s);
     if constexpr (Op == op_syr2k) s = simd::sfma(t2, g.b[i + l * g.ldb], s);
   }
@@ -325,7 +326,7 @@ QVN_SIMD_INLINE void col_elem(const tri_args& g, int64_t j, int64_t i) {
 // Rows [i, i + h) of the NC columns from j0 through all K steps: NV whole
 // vectors per column, or (Part) one vector of h < W rows under a mask. The
 // columns share the loads of A (and B).
-template <class P, int Op, int NC, int NV, bool Part>
+template <class P, int Op, bool Skip, int NC, int NV, bool Part>
 QVN_SIMD_INLINE void col_block(const tri_args& g, int64_t j0, int64_t h, int64_t i) {
   using V = typename P::V;
   constexpr int W = P::W;
@@ -338,7 +339,7 @@ QVN_SIMD_INLINE void col_block(const tri_args& g, int64_t j0, int64_t h, int64_t
     double t1[NC], t2[NC];
     for (int c = 0; c < NC; ++c) {
       t2[c] = 0.0;
-      on[c] = coef<Op>(g, j0 + c, l, t1[c], t2[c]);
+      on[c] = coef<Op, Skip>(g, j0 + c, l, t1[c], t2[c]);
     }
     V av[NV];
     for (int v = 0; v < NV; ++v) av[v] = ld(g.a + i + l * g.lda, v);
@@ -369,7 +370,7 @@ QVN_SIMD_INLINE void col_block(const tri_args& g, int64_t j0, int64_t h, int64_t
 // Columns j0 .. j0 + NC - 1 of the column form: each column's beta pass,
 // then the rows all of them hold, in blocks, then the few rows only some of
 // them hold, one element at a time.
-template <class P, int Op, int NC>
+template <class P, int Op, bool Skip, int NC>
 void col_group(const tri_args& g, int64_t j0) {
   constexpr int W = P::W;
   constexpr int NV = NC == 1 ? 4 : 2;
@@ -379,22 +380,40 @@ void col_group(const tri_args& g, int64_t j0) {
   }
   const int64_t lo = g.upper ? 0 : j0 + NC - 1, hi = g.upper ? j0 + 1 : g.n;
   int64_t i = lo;
-  for (; i + NV * W <= hi; i += NV * W) col_block<P, Op, NC, NV, false>(g, j0, 0, i);
-  for (; i + W <= hi; i += W) col_block<P, Op, NC, 1, false>(g, j0, 0, i);
+  for (; i + NV * W <= hi; i += NV * W) col_block<P, Op, Skip, NC, NV, false>(g, j0, 0, i);
+  for (; i + W <= hi; i += W) col_block<P, Op, Skip, NC, 1, false>(g, j0, 0, i);
   if (i < hi) {
     if constexpr (W == 8) {
-      col_block<P, Op, NC, 1, true>(g, j0, hi - i, i);
+      col_block<P, Op, Skip, NC, 1, true>(g, j0, hi - i, i);
     } else {
       for (; i < hi; ++i)
-        for (int c = 0; c < NC; ++c) col_elem<Op>(g, j0 + c, i);
+        for (int c = 0; c < NC; ++c) col_elem<Op, Skip>(g, j0 + c, i);
     }
   }
   if (g.upper) {
     for (int c = 1; c < NC; ++c)
-      for (int64_t r = j0 + 1; r <= j0 + c; ++r) col_elem<Op>(g, j0 + c, r);
+      for (int64_t r = j0 + 1; r <= j0 + c; ++r) col_elem<Op, Skip>(g, j0 + c, r);
   } else {
     for (int c = 0; c + 1 < NC; ++c)
-      for (int64_t r = j0 + c; r <= j0 + NC - 2; ++r) col_elem<Op>(g, j0 + c, r);
+      for (int64_t r = j0 + c; r <= j0 + NC - 2; ++r) col_elem<Op, Skip>(g, j0 + c, r);
+  }
+}
+
+// Columns go four at a time where the rows they share are many (their few
+// other rows go one element at a time), else one at a time.
+template <class P, int Op, bool Skip>
+void tri_columns_as(const tri_args& g) {
+  constexpr int NC = 4;
+  constexpr int64_t min_shared = 32;
+  for (int64_t j0 = 0; j0 < g.n;) {
+    const int64_t shared = g.upper ? j0 + 1 : g.n - (j0 + NC - 1);
+    if (j0 + NC <= g.n && shared >= min_shared) {
+      col_group<P, Op, Skip, NC>(g, j0);
+      j0 += NC;
+    } else {
+      col_group<P, Op, Skip, 1>(g, j0);
+      ++j0;
+    }
   }
 }
 
@@ -402,18 +421,10 @@ void col_group(const tri_args& g, int64_t j0) {
 // other rows go one element at a time), else one at a time.
 template <class P, int Op>
 void tri_columns(const tri_args& g) {
-  constexpr int NC = 4;
-  constexpr int64_t min_shared = 32;
-  for (int64_t j0 = 0; j0 < g.n;) {
-    const int64_t shared = g.upper ? j0 + 1 : g.n - (j0 + NC - 1);
-    if (j0 + NC <= g.n && shared >= min_shared) {
-      col_group<P, Op, NC>(g, j0);
-      j0 += NC;
-    } else {
-      col_group<P, Op, 1>(g, j0);
-      ++j0;
-    }
-  }
+  if (Op == op_syrk && g.upper)
+    tri_columns_as<P, Op, false>(g);
+  else
+    tri_columns_as<P, Op, true>(g);
 }
 
 template <int Op>
