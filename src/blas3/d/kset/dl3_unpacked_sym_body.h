@@ -7,12 +7,15 @@
 // compiled for one of those targets.
 //
 // Where the kernels regroup work, the result cannot change: a column update
-// takes a block of rows through all of its K steps in registers, but every
-// element still receives its fused updates one at a time in ascending l;
-// rows taken in pairs share the loads of the column they are multiplied
-// with, each keeping its own sums. Tails go under a lane mask (8-lane
-// members) or one element at a time (4-lane member): nothing outside the
-// operands is read or written.
+// takes a block of rows (of up to four columns, sharing the loads of A)
+// through all of its K steps in registers, but every element still receives
+// its fused updates one at a time in ascending l; rows taken in pairs (two
+// or four pairs per pass) share the loads of the operand they are
+// multiplied with, each keeping its own sums; the left DSYMM finishes every
+// row before it adds the later rows' contributions, which reach each
+// element in the order of the standard loop. Tails go under a lane mask
+// (8-lane members) or one element at a time (4-lane member): nothing
+// outside the operands is read or written.
 #pragma once
 
 #include <cstdint>
