@@ -327,13 +327,13 @@ QVN_SIMD_INLINE void col_elem(const tri_args& g, int64_t j, int64_t i) {
 }
 
 // Rows [i, i + h) of the NC columns from j0 through all K steps: NV whole
-// vectors per column, or (Part) one vector of h < W rows under a mask. The
+// vectors per column, or (Tail) one vector of h < W rows under a mask. The
 // columns share the loads of A (and B).
-template <class P, int Op, bool Skip, int NC, int NV, bool Part>
+template <class P, int Op, bool Skip, int NC, int NV, bool Tail>
 QVN_SIMD_INLINE void col_block(const tri_args& g, int64_t j0, int64_t h, int64_t i) {
   using V = typename P::V;
   constexpr int W = P::W;
-  auto ld = [&](const double* p, int v) { return Part ? simd::load_partial<V>(p, h) : simd::loadu<V>(p + v * W); };
+  auto ld = [&](const double* p, int v) { return Tail ? simd::load_partial<V>(p, h) : simd::loadu<V>(p + v * W); };
   V x[NC][NV];
   for (int c = 0; c < NC; ++c)
     for (int v = 0; v < NV; ++v) x[c][v] = ld(g.c + i + (j0 + c) * g.ldc, v);
@@ -363,7 +363,7 @@ QVN_SIMD_INLINE void col_block(const tri_args& g, int64_t j0, int64_t h, int64_t
   for (int c = 0; c < NC; ++c)
     for (int v = 0; v < NV; ++v) {
       double* p = g.c + i + (j0 + c) * g.ldc;
-      if (Part)
+      if (Tail)
         simd::store_partial(p, x[c][v], h);
       else
         simd::storeu(p + v * W, x[c][v]);
@@ -566,13 +566,13 @@ void gemmt(const char* uplo, const char* transa, const char* transb, const int64
 // Side R, rows [i, i + h) of the NC columns from j through the diagonal
 // product and all other columns k in ascending order, in registers (b and
 // c at row i; c at column j). The columns share the loads of B.
-template <class P, int NC, int NV, bool Part>
+template <class P, int NC, int NV, bool Tail>
 QVN_SIMD_INLINE void symm_right_block(bool upper, int64_t n, int64_t j, int64_t h, double alpha,
                                       const double* a, int64_t lda, const double* b, int64_t ldb,
                                       double beta, double* c, int64_t ldc) {
   using V = typename P::V;
   constexpr int W = P::W;
-  auto ld = [&](const double* p, int v) { return Part ? simd::load_partial<V>(p, h) : simd::loadu<V>(p + v * W); };
+  auto ld = [&](const double* p, int v) { return Tail ? simd::load_partial<V>(p, h) : simd::loadu<V>(p + v * W); };
   V x[NC][NV];
   for (int e = 0; e < NC; ++e) {
     const int64_t je = j + e;
@@ -598,7 +598,7 @@ QVN_SIMD_INLINE void symm_right_block(bool upper, int64_t n, int64_t j, int64_t 
   }
   for (int e = 0; e < NC; ++e)
     for (int v = 0; v < NV; ++v) {
-      if (Part)
+      if (Tail)
         simd::store_partial(c + e * ldc, x[e][v], h);
       else
         simd::storeu(c + e * ldc + v * W, x[e][v]);
