@@ -7,18 +7,21 @@
 // compiled for one of those targets.
 //
 // Where the kernels regroup work, the result cannot change: a column update
-// takes a block of rows through all of its K steps in registers, but every
-// element still receives its fused updates one at a time in ascending l;
-// rows taken in pairs share the loads of the column they are multiplied
-// with, each keeping its own sums. Tails go under a lane mask (8-lane
-// members) or one element at a time (4-lane member): nothing outside the
-// operands is read or written.
+// takes a block of rows (of up to four columns, sharing the loads of A)
+// through all of its K steps in registers, but every element still receives
+// its fused updates one at a time in ascending l; rows taken in pairs (two
+// or four pairs per pass) share the loads of the operand they are
+// multiplied with, each keeping its own sums; the left DSYMM finishes every
+// row before it adds the later rows' contributions, which reach each
+// element in the order of the standard loop. Tails go under a lane mask
+// (8-lane members) or one element at a time (4-lane member): nothing
+// outside the operands is read or written.
 #pragma once
 
 #include <cstdint>
 #include <type_traits>
 
-#include "simd/ops_strided.h"
+#include "simd/ops_nopack.h"
 #include "simd/simd.h"
 
 QVN_TARGET_NS_BEGIN
@@ -49,6 +52,19 @@ QVN_SIMD_INLINE V fma_lead(V a, V b, V c, int64_t k) {
   {
     static_assert(V::lanes == 8, "masked tails only on 8-lane members");
     return c;
+  }
+}
+// The 8-lane horizontal sums: the avx512 tree and the avx512_tkr order.
+template <bool Tree, class V>
+QVN_SIMD_INLINE double hsum8(V v) {
+#ifdef __AVX512F__
+  if constexpr (V::lanes == 8) {
+    return Tree ? simd::hsum_tree8(v) : simd::hsum_21_30(v);
+  } else
+#endif
+  {
+    static_assert(V::lanes == 8, "8-lane sums only on 8-lane members");
+    return 0.0;
   }
 }
 template <class V>
@@ -140,89 +156,90 @@ struct y_step {
   QVN_SIMD_INLINE double one(int64_t l) const { return p[l * step]; }
 };
 
-template <class V>
-QVN_SIMD_INLINE void lanes_of(double* t, V v) { simd::storeu(t, v); }
-
 // R inner products of length k in one pass: out[r] = sum x[r](l)*y[r](l),
-// row r in role Role0 (r = 0) or Role1 (r = 1); the roles matter only to
-// the avx512 form.
-template <class P, int R, int Role0, int Role1, class Y>
+// row r in role Role0 (r even) or Role1 (r odd); the roles matter only to
+// the avx512 form. Shared: every y[r] is y[0], loaded once per step.
+template <class P, int R, int Role0, int Role1, bool Shared, class Y>
 QVN_SIMD_INLINE void dots(int64_t k, const double* const* x, const Y* y, double* out) {
   using V = typename P::V;
   if (k < 0) k = 0;
   int64_t l = 0;
+  V yv[R];
+  auto load_y = [&](int64_t at) {
+    for (int r = 0; r < R; ++r) yv[r] = Shared && r > 0 ? yv[0] : y[r].template full<V>(at);
+  };
+  auto load_y_part = [&](auto at, int64_t cnt) {  // 8-lane members only
+    for (int r = 0; r < R; ++r) yv[r] = Shared && r > 0 ? yv[0] : y[r].template part<V>(at, cnt);
+  };
   if constexpr (P::form == 0) {
     V s[R][4];
     for (int r = 0; r < R; ++r)
       for (int q = 0; q < 4; ++q) s[r][q] = simd::zero<V>();
     for (; l + 16 <= k; l += 16)
-      for (int r = 0; r < R; ++r)
-        for (int q = 0; q < 4; ++q)
-          s[r][q] = simd::fma(simd::loadu<V>(x[r] + l + 4 * q), y[r].template full<V>(l + 4 * q),
-                              s[r][q]);
+      for (int q = 0; q < 4; ++q) {
+        load_y(l + 4 * q);
+        for (int r = 0; r < R; ++r) s[r][q] = simd::fma(simd::loadu<V>(x[r] + l + 4 * q), yv[r], s[r][q]);
+      }
     V u[R];
     for (int r = 0; r < R; ++r) u[r] = simd::add(simd::add(s[r][0], s[r][1]), simd::add(s[r][2], s[r][3]));
-    for (; l + 4 <= k; l += 4)
-      for (int r = 0; r < R; ++r)
-        u[r] = simd::fma(simd::loadu<V>(x[r] + l), y[r].template full<V>(l), u[r]);
+    for (; l + 4 <= k; l += 4) {
+      load_y(l);
+      for (int r = 0; r < R; ++r) u[r] = simd::fma(simd::loadu<V>(x[r] + l), yv[r], u[r]);
+    }
     for (int r = 0; r < R; ++r) {
-      double t[4];
-      lanes_of(t, u[r]);
-      double acc = (t[0] + t[2]) + (t[1] + t[3]);
+      double acc = simd::hsum_02_13(u[r]);
       for (int64_t e = l; e < k; ++e) acc = simd::sfma(x[r][e], y[r].one(e), acc);
       out[r] = acc;
     }
   } else if constexpr (P::form == 2) {
     V p[R], q[R];
     for (int r = 0; r < R; ++r) p[r] = q[r] = simd::zero<V>();
-    for (; l + 16 <= k; l += 16)
-      for (int r = 0; r < R; ++r) {
-        p[r] = simd::fma(simd::loadu<V>(x[r] + l), y[r].template full<V>(l), p[r]);
-        q[r] = simd::fma(simd::loadu<V>(x[r] + l + 8), y[r].template full<V>(l + 8), q[r]);
-      }
-    for (; l + 8 <= k; l += 8)
-      for (int r = 0; r < R; ++r)
-        p[r] = simd::fma(simd::loadu<V>(x[r] + l), y[r].template full<V>(l), p[r]);
-    if (l < k)
-      for (int r = 0; r < R; ++r)
-        p[r] = fma_lead(simd::load_partial<V>(x[r] + l, k - l), y[r].template part<V>(l, k - l),
-                              p[r], k - l);
-    for (int r = 0; r < R; ++r) {
-      double t[8];
-      lanes_of(t, simd::add(p[r], q[r]));
-      double w[4];
-      for (int e = 0; e < 4; ++e) w[e] = t[e] + t[e + 4];
-      out[r] = (w[2] + w[1]) + (w[3] + w[0]);
+    for (; l + 16 <= k; l += 16) {
+      load_y(l);
+      for (int r = 0; r < R; ++r) p[r] = simd::fma(simd::loadu<V>(x[r] + l), yv[r], p[r]);
+      load_y(l + 8);
+      for (int r = 0; r < R; ++r) q[r] = simd::fma(simd::loadu<V>(x[r] + l + 8), yv[r], q[r]);
     }
+    for (; l + 8 <= k; l += 8) {
+      load_y(l);
+      for (int r = 0; r < R; ++r) p[r] = simd::fma(simd::loadu<V>(x[r] + l), yv[r], p[r]);
+    }
+    if (l < k) {
+      load_y_part(l, k - l);
+      for (int r = 0; r < R; ++r)
+        p[r] = fma_lead(simd::load_partial<V>(x[r] + l, k - l), yv[r], p[r], k - l);
+    }
+    for (int r = 0; r < R; ++r) out[r] = hsum8<false>(simd::add(p[r], q[r]));
   } else {
-    constexpr int roles[2] = {Role0, Role1};
+    constexpr int roles[8] = {Role0, Role1, Role0, Role1, Role0, Role1, Role0, Role1};
     // Sum of group g of a block for each role.
     auto sum_of = [](int role, int g) { return role == role_first ? (g & 1) : role == role_second ? 0 : g; };
     V a[R][4];
     for (int r = 0; r < R; ++r)
       for (int g = 0; g < 4; ++g) a[r][g] = simd::zero<V>();
     for (; l + 32 <= k; l += 32)
-      for (int r = 0; r < R; ++r)
-        for (int g = 0; g < 4; ++g) {
+      for (int g = 0; g < 4; ++g) {
+        load_y(l + 8 * g);
+        for (int r = 0; r < R; ++r) {
           const int d = sum_of(roles[r], g);
-          a[r][d] = simd::fma(simd::loadu<V>(x[r] + l + 8 * g), y[r].template full<V>(l + 8 * g), a[r][d]);
+          a[r][d] = simd::fma(simd::loadu<V>(x[r] + l + 8 * g), yv[r], a[r][d]);
         }
+      }
     V j[R];
     for (int r = 0; r < R; ++r)
       j[r] = roles[r] == role_first    ? simd::add(a[r][0], a[r][1])
              : roles[r] == role_second ? a[r][0]
                                        : simd::add(simd::add(a[r][0], a[r][1]), simd::add(a[r][2], a[r][3]));
-    for (; l + 8 <= k; l += 8)
-      for (int r = 0; r < R; ++r) j[r] = simd::fma(simd::loadu<V>(x[r] + l), y[r].template full<V>(l), j[r]);
-    if (l < k)
-      for (int r = 0; r < R; ++r)
-        j[r] = fma_lead(simd::load_partial<V>(x[r] + l, k - l), y[r].template part<V>(l, k - l),
-                              j[r], k - l);
-    for (int r = 0; r < R; ++r) {
-      double t[8];
-      lanes_of(t, j[r]);
-      out[r] = ((t[0] + t[4]) + (t[2] + t[6])) + ((t[1] + t[5]) + (t[3] + t[7]));
+    for (; l + 8 <= k; l += 8) {
+      load_y(l);
+      for (int r = 0; r < R; ++r) j[r] = simd::fma(simd::loadu<V>(x[r] + l), yv[r], j[r]);
     }
+    if (l < k) {
+      load_y_part(l, k - l);
+      for (int r = 0; r < R; ++r)
+        j[r] = fma_lead(simd::load_partial<V>(x[r] + l, k - l), yv[r], j[r], k - l);
+    }
+    for (int r = 0; r < R; ++r) out[r] = hsum8<true>(j[r]);
   }
 }
 
@@ -233,7 +250,7 @@ QVN_SIMD_INLINE void dots_tt512(int64_t k, const double* const* x, const double*
                                 double* out) {
   using V = simd::f64x2;
   if (k < 0) k = 0;
-  constexpr int roles[2] = {Role0, Role1};
+  constexpr int roles[8] = {Role0, Role1, Role0, Role1, Role0, Role1, Role0, Role1};
   auto sum_of = [](int role, int g) { return role == role_first ? (g & 1) : role == role_second ? 0 : g; };
   V a[R][4];
   for (int r = 0; r < R; ++r)
@@ -276,12 +293,13 @@ struct tri_args {
 };
 
 // The coefficients of step l of column j in the column form; false: the
-// step is skipped.
-template <int Op>
+// step is skipped. Skip: DSYRK's zero test (lower triangle only), fixed at
+// compile time so that the upper triangle runs without a test.
+template <int Op, bool Skip>
 QVN_SIMD_INLINE bool coef(const tri_args& g, int64_t j, int64_t l, double& t1, double& t2) {
   if constexpr (Op == op_syrk) {
     const double ajl = g.a[j + l * g.lda];
-    if (!g.upper && ajl == 0.0) return false;
+    if (Skip && ajl == 0.0) return false;
     t1 = g.alpha * ajl;
   } else if constexpr (Op == op_syr2k) {
     const double ajl = g.a[j + l * g.lda], bjl = g.b[j + l * g.ldb];
@@ -294,72 +312,122 @@ QVN_SIMD_INLINE bool coef(const tri_args& g, int64_t j, int64_t l, double& t1, d
   return true;
 }
 
-// Rows [i, i + h) of column j (c, a, b already at row i) through all K
-// steps: NV whole vectors, or (Part) one vector of h < W rows under a mask.
-template <class P, int Op, int NV, bool Part>
-QVN_SIMD_INLINE void col_block(const tri_args& g, int64_t j, int64_t h, double* c, const double* a,
-                               const double* b) {
-  using V = typename P::V;
-  constexpr int W = P::W;
-  V x[NV];
-  for (int v = 0; v < NV; ++v)
-    x[v] = Part ? simd::load_partial<V>(c, h) : simd::loadu<V>(c + v * W);
+// One element C(i, j), already through the beta pass, through all K steps.
+template <int Op, bool Skip>
+QVN_SIMD_INLINE void col_elem(const tri_args& g, int64_t j, int64_t i) {
+  double* cij = g.c + i + j * g.ldc;
+  double s = *cij;
   for (int64_t l = 0; l < g.k; ++l) {
     double t1, t2 = 0.0;
-    if (!coef<Op>(g, j, l, t1, t2)) continue;
-    const double* al = a + l * g.lda;
-    const V f1 = simd::broadcast<V>(t1);
-    for (int v = 0; v < NV; ++v) {
-      const V av = Part ? simd::load_partial<V>(al, h) : simd::loadu<V>(al + v * W);
-      x[v] = simd::fma(f1, av, x[v]);
+    if (!coef<Op, Skip>(g, j, l, t1, t2)) continue;
+    s = simd::sfma(t1, g.a[i + l * g.lda], s);
+    if constexpr (Op == op_syr2k) s = simd::sfma(t2, g.b[i + l * g.ldb], s);
+  }
+  *cij = s;
+}
+
+// Rows [i, i + h) of the NC columns from j0 through all K steps: NV whole
+// vectors per column, or (Tail) one vector of h < W rows under a mask. The
+// columns share the loads of A (and B).
+template <class P, int Op, bool Skip, int NC, int NV, bool Tail>
+QVN_SIMD_INLINE void col_block(const tri_args& g, int64_t j0, int64_t h, int64_t i) {
+  using V = typename P::V;
+  constexpr int W = P::W;
+  auto ld = [&](const double* p, int v) { return Tail ? simd::load_partial<V>(p, h) : simd::loadu<V>(p + v * W); };
+  V x[NC][NV];
+  for (int c = 0; c < NC; ++c)
+    for (int v = 0; v < NV; ++v) x[c][v] = ld(g.c + i + (j0 + c) * g.ldc, v);
+  for (int64_t l = 0; l < g.k; ++l) {
+    bool on[NC];
+    double t1[NC], t2[NC];
+    for (int c = 0; c < NC; ++c) {
+      t2[c] = 0.0;
+      on[c] = coef<Op, Skip>(g, j0 + c, l, t1[c], t2[c]);
+    }
+    V av[NV];
+    for (int v = 0; v < NV; ++v) av[v] = ld(g.a + i + l * g.lda, v);
+    for (int c = 0; c < NC; ++c) {
+      if (!on[c]) continue;
+      const V f = simd::broadcast<V>(t1[c]);
+      for (int v = 0; v < NV; ++v) x[c][v] = simd::fma(f, av[v], x[c][v]);
     }
     if constexpr (Op == op_syr2k) {
-      const double* bl = b + l * g.ldb;
-      const V f2 = simd::broadcast<V>(t2);
-      for (int v = 0; v < NV; ++v) {
-        const V bv = Part ? simd::load_partial<V>(bl, h) : simd::loadu<V>(bl + v * W);
-        x[v] = simd::fma(f2, bv, x[v]);
+      for (int v = 0; v < NV; ++v) av[v] = ld(g.b + i + l * g.ldb, v);
+      for (int c = 0; c < NC; ++c) {
+        if (!on[c]) continue;
+        const V f = simd::broadcast<V>(t2[c]);
+        for (int v = 0; v < NV; ++v) x[c][v] = simd::fma(f, av[v], x[c][v]);
       }
     }
   }
-  for (int v = 0; v < NV; ++v) {
-    if (Part)
-      simd::store_partial(c, x[v], h);
-    else
-      simd::storeu(c + v * W, x[v]);
+  for (int c = 0; c < NC; ++c)
+    for (int v = 0; v < NV; ++v) {
+      double* p = g.c + i + (j0 + c) * g.ldc;
+      if (Tail)
+        simd::store_partial(p, x[c][v], h);
+      else
+        simd::storeu(p + v * W, x[c][v]);
+    }
+}
+
+// Columns j0 .. j0 + NC - 1 of the column form: each column's beta pass,
+// then the rows all of them hold, in blocks, then the few rows only some of
+// them hold, one element at a time.
+template <class P, int Op, bool Skip, int NC>
+void col_group(const tri_args& g, int64_t j0) {
+  constexpr int W = P::W;
+  constexpr int NV = NC == 1 ? 4 : 2;
+  for (int c = 0; c < NC; ++c) {
+    const int64_t j = j0 + c, r0 = g.upper ? 0 : j, len = g.upper ? j + 1 : g.n - j;
+    seg_beta<P>(g.c + r0 + j * g.ldc, g.beta, len);
+  }
+  const int64_t lo = g.upper ? 0 : j0 + NC - 1, hi = g.upper ? j0 + 1 : g.n;
+  int64_t i = lo;
+  for (; i + NV * W <= hi; i += NV * W) col_block<P, Op, Skip, NC, NV, false>(g, j0, 0, i);
+  for (; i + W <= hi; i += W) col_block<P, Op, Skip, NC, 1, false>(g, j0, 0, i);
+  if (i < hi) {
+    if constexpr (W == 8) {
+      col_block<P, Op, Skip, NC, 1, true>(g, j0, hi - i, i);
+    } else {
+      for (; i < hi; ++i)
+        for (int c = 0; c < NC; ++c) col_elem<Op, Skip>(g, j0 + c, i);
+    }
+  }
+  if (g.upper) {
+    for (int c = 1; c < NC; ++c)
+      for (int64_t r = j0 + 1; r <= j0 + c; ++r) col_elem<Op, Skip>(g, j0 + c, r);
+  } else {
+    for (int c = 0; c + 1 < NC; ++c)
+      for (int64_t r = j0 + c; r <= j0 + NC - 2; ++r) col_elem<Op, Skip>(g, j0 + c, r);
   }
 }
 
-template <class P, int Op>
-void tri_columns(const tri_args& g) {
-  constexpr int W = P::W;
-  constexpr int NV = 4;
-  for (int64_t j = 0; j < g.n; ++j) {
-    const int64_t r0 = g.upper ? 0 : j, len = g.upper ? j + 1 : g.n - j;
-    double* cj = g.c + r0 + j * g.ldc;
-    const double* aj = g.a + r0;
-    const double* bj = Op == op_syr2k ? g.b + r0 : nullptr;
-    seg_beta<P>(cj, g.beta, len);
-    int64_t i = 0;
-    for (; i + NV * W <= len; i += NV * W)
-      col_block<P, Op, NV, false>(g, j, 0, cj + i, aj + i, bj ? bj + i : nullptr);
-    for (; i + W <= len; i += W) col_block<P, Op, 1, false>(g, j, 0, cj + i, aj + i, bj ? bj + i : nullptr);
-    if (i == len) continue;
-    if constexpr (W == 8) {
-      col_block<P, Op, 1, true>(g, j, len - i, cj + i, aj + i, bj ? bj + i : nullptr);
+// Columns go four at a time where the rows they share are many (their few
+// other rows go one element at a time), else one at a time.
+template <class P, int Op, bool Skip>
+void tri_columns_as(const tri_args& g) {
+  constexpr int NC = 4;
+  constexpr int64_t min_shared = 32;
+  for (int64_t j0 = 0; j0 < g.n;) {
+    const int64_t shared = g.upper ? j0 + 1 : g.n - (j0 + NC - 1);
+    if (j0 + NC <= g.n && shared >= min_shared) {
+      col_group<P, Op, Skip, NC>(g, j0);
+      j0 += NC;
     } else {
-      for (; i < len; ++i) {
-        double s = cj[i];
-        for (int64_t l = 0; l < g.k; ++l) {
-          double t1, t2 = 0.0;
-          if (!coef<Op>(g, j, l, t1, t2)) continue;
-          s = simd::sfma(t1, aj[i + l * g.lda], s);
-          if constexpr (Op == op_syr2k) s = simd::sfma(t2, bj[i + l * g.ldb], s);
-        }
-        cj[i] = s;
-      }
+      col_group<P, Op, Skip, 1>(g, j0);
+      ++j0;
     }
   }
+}
+
+// Columns go four at a time where the rows they share are many (their few
+// other rows go one element at a time), else one at a time.
+template <class P, int Op>
+void tri_columns(const tri_args& g) {
+  if (Op == op_syrk && g.upper)
+    tri_columns_as<P, Op, false>(g);
+  else
+    tri_columns_as<P, Op, true>(g);
 }
 
 template <int Op>
@@ -385,7 +453,7 @@ void tri_dots(const tri_args& g) {
         const double* x[2] = {g.a + i * g.lda, g.b + i * g.ldb};
         const y_cont y[2] = {{g.b + j * g.ldb}, {g.a + j * g.lda}};
         double s[2];
-        dots<P, 2, role_first, role_second>(k, x, y, s);
+        dots<P, 2, role_first, role_second, false>(k, x, y, s);
         tri_store<Op>(g, P::form, s[0] + s[1], cj + i);
       }
       continue;
@@ -394,22 +462,36 @@ void tri_dots(const tri_args& g) {
     const bool strided = Op == op_gemmt && !g.b_plain;
     auto run = [&](auto rows, auto role0, auto role1, int64_t i) {
       constexpr int R = decltype(rows)::value;
-      const double* x[2] = {g.a + i * g.lda, R == 2 ? g.a + (i + 1) * g.lda : g.a + i * g.lda};
-      double s[2];
+      const double* x[8];
+      for (int r = 0; r < 8; ++r) x[r] = g.a + (i + (r < R ? r : 0)) * g.lda;
+      double s[8];
       if (!strided) {
-        const y_cont y[2] = {{yc}, {yc}};
-        dots<P, R, decltype(role0)::value, decltype(role1)::value>(k, x, y, s);
+        const y_cont y[8] = {{yc}, {yc}, {yc}, {yc}, {yc}, {yc}, {yc}, {yc}};
+        dots<P, R, decltype(role0)::value, decltype(role1)::value, true>(k, x, y, s);
       } else if constexpr (P::form == 1) {
         dots_tt512<R, decltype(role0)::value, decltype(role1)::value>(k, x, g.b + j, g.ldb, s);
       } else {
-        const y_step y[2] = {{g.b + j, g.ldb}, {g.b + j, g.ldb}};
-        dots<P, R, decltype(role0)::value, decltype(role1)::value>(k, x, y, s);
+        const y_step yv{g.b + j, g.ldb};
+        const y_step y[8] = {yv, yv, yv, yv, yv, yv, yv, yv};
+        dots<P, R, decltype(role0)::value, decltype(role1)::value, true>(k, x, y, s);
       }
       for (int r = 0; r < R; ++r) tri_store<Op>(g, P::form, s[r], cj + i + r);
     };
+    using four = std::integral_constant<int, 4>;
     using two = std::integral_constant<int, 2>;
     using one = std::integral_constant<int, 1>;
+    // Two pairs at a time share the loads of the column (or row) of B.
     int64_t i = r0;
+    // Against a row of B (a gather per step) the 8-lane members take four
+    // pairs at a time.
+    if constexpr (P::W == 8) {
+      if (strided)
+        for (; i + 7 < r0 + len; i += 8)
+          run(std::integral_constant<int, 8>{}, std::integral_constant<int, role_first>{},
+              std::integral_constant<int, role_second>{}, i);
+    }
+    for (; i + 3 < r0 + len; i += 4)
+      run(four{}, std::integral_constant<int, role_first>{}, std::integral_constant<int, role_second>{}, i);
     for (; i + 1 < r0 + len; i += 2)
       run(two{}, std::integral_constant<int, role_first>{}, std::integral_constant<int, role_second>{}, i);
     if (i < r0 + len)
@@ -420,7 +502,7 @@ void tri_dots(const tri_args& g) {
 // Early returns and the alpha == 0 pass; true when the call is done.
 template <class P>
 bool tri_prologue(const tri_args& g) {
-  if (g.n == 0) return true;
+  if (g.n <= 0) return true;
   if ((g.alpha == 0.0 || g.k == 0) && g.beta == 1.0) return true;
   if (!(g.alpha == 0.0)) return false;
   for (int64_t j = 0; j < g.n; ++j) {
@@ -435,7 +517,7 @@ void syrk(const char* uplo, const char* trans, const int64_t* n, const int64_t* 
           const double* alpha, const double* a, const int64_t* lda, const double* beta, double* c,
           const int64_t* ldc) {
   const bool upper = is(uplo, 'U');
-  if (*n == 0) return;
+  if (*n <= 0) return;
   const tri_args g{upper, *n, *k, *alpha, *beta, a, *lda, nullptr, 0, c, *ldc, true};
   if (tri_prologue<P>(g)) return;
   if (is(trans, 'N'))
@@ -449,7 +531,7 @@ void syr2k(const char* uplo, const char* trans, const int64_t* n, const int64_t*
            const double* alpha, const double* a, const int64_t* lda, const double* b,
            const int64_t* ldb, const double* beta, double* c, const int64_t* ldc) {
   const bool upper = is(uplo, 'U');
-  if (*n == 0) return;
+  if (*n <= 0) return;
   const tri_args g{upper, *n, *k, *alpha, *beta, a, *lda, b, *ldb, c, *ldc, true};
   if (tri_prologue<P>(g)) return;
   if (is(trans, 'N'))
@@ -466,7 +548,7 @@ void gemmt(const char* uplo, const char* transa, const char* transb, const int64
            const double* b, const int64_t* ldb, const double* beta, double* c,
            const int64_t* ldc) {
   const bool upper = is(uplo, 'U');
-  if (*n == 0) return;
+  if (*n <= 0) return;
   tri_args g{upper, *n, *k, *alpha, *beta, a, *lda, b, *ldb, c, *ldc, true};
   if (tri_prologue<P>(g)) return;
   g.b_plain = is(transb, 'N');
@@ -481,36 +563,184 @@ void gemmt(const char* uplo, const char* transa, const char* transb, const int64
 
 // ---- DSYMM -----------------------------------------------------------------------------------
 
-// Side R, rows [i, i + h) of column j through the diagonal product and all
-// other columns k in ascending order, in registers.
-template <class P, int NV, bool Part>
+// Side R, rows [i, i + h) of the NC columns from j through the diagonal
+// product and all other columns k in ascending order, in registers (b and
+// c at row i; c at column j). The columns share the loads of B.
+template <class P, int NC, int NV, bool Tail>
 QVN_SIMD_INLINE void symm_right_block(bool upper, int64_t n, int64_t j, int64_t h, double alpha,
                                       const double* a, int64_t lda, const double* b, int64_t ldb,
-                                      double beta, double* c) {
+                                      double beta, double* c, int64_t ldc) {
   using V = typename P::V;
   constexpr int W = P::W;
-  auto ld = [&](const double* p, int v) { return Part ? simd::load_partial<V>(p, h) : simd::loadu<V>(p + v * W); };
-  const V t = simd::broadcast<V>(alpha * a[j + j * lda]);
-  V x[NV];
-  const double* bj = b + j * ldb;
-  if (beta == 0.0) {
-    for (int v = 0; v < NV; ++v) x[v] = simd::mul(t, ld(bj, v));
-  } else {
-    const V f = simd::broadcast<V>(beta);
-    for (int v = 0; v < NV; ++v) x[v] = simd::fma(f, ld(c, v), simd::mul(t, ld(bj, v)));
+  auto ld = [&](const double* p, int v) { return Tail ? simd::load_partial<V>(p, h) : simd::loadu<V>(p + v * W); };
+  V x[NC][NV];
+  for (int e = 0; e < NC; ++e) {
+    const int64_t je = j + e;
+    const V t = simd::broadcast<V>(alpha * a[je + je * lda]);
+    const double* bj = b + je * ldb;
+    if (beta == 0.0) {
+      for (int v = 0; v < NV; ++v) x[e][v] = simd::mul(t, ld(bj, v));
+    } else {
+      const V f = simd::broadcast<V>(beta);
+      for (int v = 0; v < NV; ++v) x[e][v] = simd::fma(f, ld(c + e * ldc, v), simd::mul(t, ld(bj, v)));
+    }
   }
   for (int64_t q = 0; q < n; ++q) {
-    if (q == j) continue;
-    const bool stored = upper ? q <= j : q >= j;
-    const V tk = simd::broadcast<V>(alpha * (stored ? a[q + j * lda] : a[j + q * lda]));
-    const double* bq = b + q * ldb;
-    for (int v = 0; v < NV; ++v) x[v] = simd::fma(tk, ld(bq, v), x[v]);
+    V bq[NV];
+    for (int v = 0; v < NV; ++v) bq[v] = ld(b + q * ldb, v);
+    for (int e = 0; e < NC; ++e) {
+      const int64_t je = j + e;
+      if (q == je) continue;
+      const bool stored = upper ? q <= je : q >= je;
+      const V tk = simd::broadcast<V>(alpha * (stored ? a[q + je * lda] : a[je + q * lda]));
+      for (int v = 0; v < NV; ++v) x[e][v] = simd::fma(tk, bq[v], x[e][v]);
+    }
   }
+  for (int e = 0; e < NC; ++e)
+    for (int v = 0; v < NV; ++v) {
+      if (Tail)
+        simd::store_partial(c + e * ldc, x[e][v], h);
+      else
+        simd::storeu(c + e * ldc + v * W, x[e][v]);
+    }
+}
+
+// Side R for the NC columns from j.
+template <class P, int NC>
+void symm_right_cols(bool upper, int64_t m, int64_t n, int64_t j, double alpha, const double* a,
+                     int64_t lda, const double* b, int64_t ldb, double beta, double* c,
+                     int64_t ldc) {
+  constexpr int W = P::W;
+  constexpr int NV = NC == 1 ? 4 : 2;
+  double* cj = c + j * ldc;
+  int64_t i = 0;
+  for (; i + NV * W <= m; i += NV * W)
+    symm_right_block<P, NC, NV, false>(upper, n, j, 0, alpha, a, lda, b + i, ldb, beta, cj + i, ldc);
+  for (; i + W <= m; i += W)
+    symm_right_block<P, NC, 1, false>(upper, n, j, 0, alpha, a, lda, b + i, ldb, beta, cj + i, ldc);
+  if (i == m) return;
+  if constexpr (W == 8) {
+    symm_right_block<P, NC, 1, true>(upper, n, j, m - i, alpha, a, lda, b + i, ldb, beta, cj + i, ldc);
+  } else {
+    for (; i < m; ++i)
+      for (int e = 0; e < NC; ++e) {
+        const int64_t je = j + e;
+        const double t = alpha * a[je + je * lda];
+        double s = beta == 0.0 ? t * b[i + je * ldb] : simd::sfma(beta, cj[i + e * ldc], t * b[i + je * ldb]);
+        for (int64_t q = 0; q < n; ++q) {
+          if (q == je) continue;
+          const bool stored = upper ? q <= je : q >= je;
+          s = simd::sfma(alpha * (stored ? a[q + je * lda] : a[je + q * lda]), b[i + q * ldb], s);
+        }
+        cj[i + e * ldc] = s;
+      }
+  }
+}
+
+// Pass 2 of side L for rows [k0, k0 + h) of the NC columns from column 0
+// of bj and cj (strides ldb, ldc): the contributions alpha*B(i, j)*A(k, i)
+// of the rows i taken after row k, in that order. The columns share the
+// loads of A.
+template <class P, int NC, int NV>
+QVN_SIMD_INLINE void symm_left_block(bool upper, int64_t m, int64_t k0, int64_t h, double alpha,
+                                     const double* a, int64_t lda, const double* bj, int64_t ldb,
+                                     double* cj, int64_t ldc) {
+  using V = typename P::V;
+  constexpr int W = P::W;
+  constexpr unsigned all = (1u << W) - 1;
+  V x[NC][NV];
+  int cnt[NV];
   for (int v = 0; v < NV; ++v) {
-    if (Part)
-      simd::store_partial(c, x[v], h);
-    else
-      simd::storeu(c + v * W, x[v]);
+    const int64_t r = h - v * W;
+    cnt[v] = r <= 0 ? 0 : r >= W ? W : static_cast<int>(r);
+    for (int e = 0; e < NC; ++e) {
+      const double* p = cj + e * ldc + k0 + v * W;
+      x[e][v] = cnt[v] == W ? simd::loadu<V>(p) : cnt[v] > 0 ? simd::load_partial<V>(p, cnt[v]) : simd::zero<V>();
+    }
+  }
+  auto apply = [&](int64_t i, auto lanes_of) {
+    V f[NC];
+    for (int e = 0; e < NC; ++e) f[e] = simd::broadcast<V>(alpha * bj[i + e * ldb]);
+    const double* ai = a + i * lda + k0;
+    for (int v = 0; v < NV; ++v) {
+      const unsigned bits = lanes_of(v);
+      if (bits == all) {
+        const V av = simd::loadu<V>(ai + v * W);
+        for (int e = 0; e < NC; ++e) x[e][v] = simd::fma(f[e], av, x[e][v]);
+      } else if (bits != 0) {
+        for (int e = 0; e < NC; ++e) x[e][v] = simd::fma_lanes(f[e], ai + v * W, x[e][v], bits);
+      }
+    }
+  };
+  auto lead = [](int64_t c) -> unsigned { return c <= 0 ? 0u : c >= W ? all : (1u << c) - 1u; };
+  if (upper) {
+    // Row i reaches the rows above it.
+    for (int64_t i = k0 + 1; i < m; ++i)
+      apply(i, [&](int v) { return lead(i - (k0 + v * W)) & lead(cnt[v]); });
+  } else {
+    // Row i reaches the rows below it; rows go in descending order.
+    for (int64_t i = k0 + h - 2; i >= 0; --i)
+      apply(i, [&](int v) { return lead(cnt[v]) & ~lead(i + 1 - (k0 + v * W)); });
+  }
+  for (int e = 0; e < NC; ++e)
+    for (int v = 0; v < NV; ++v) {
+      double* p = cj + e * ldc + k0 + v * W;
+      if (cnt[v] == W)
+        simd::storeu(p, x[e][v]);
+      else if (cnt[v] > 0)
+        simd::store_partial(p, x[e][v], cnt[v]);
+    }
+}
+
+// Side L (general path) for the NC columns from j.
+template <class P, int NC>
+void symm_left_cols(bool upper, int64_t m, int64_t j, double alpha, const double* a, int64_t lda,
+                    const double* b, int64_t ldb, double beta, double* c, int64_t ldc) {
+  constexpr int W = P::W;
+  for (int e = 0; e < NC; ++e) {
+    double* cj = c + (j + e) * ldc;
+    const double* bj = b + (j + e) * ldb;
+    for (int64_t i = 0; i < m; ++i) {
+      const int64_t o0 = upper ? 0 : i + 1, olen = upper ? i : m - 1 - i;
+      const double* ai = a + i * lda;
+      const double d = (alpha * bj[i]) * ai[i];
+      const double* x[1] = {bj + o0};
+      const y_cont y[1] = {{ai + o0}};
+      double t2;
+      dots<P, 1, role_first, role_first, true>(olen, x, y, &t2);
+      const double head = beta == 0.0 ? d : simd::sfma(beta, cj[i], d);
+      cj[i] = head + alpha * t2;
+    }
+  }
+  constexpr int NV = NC == 1 ? 4 : 2;
+  for (int64_t k0 = 0; k0 < m; k0 += NV * W)
+    symm_left_block<P, NC, NV>(upper, m, k0, m - k0 < NV * W ? m - k0 : NV * W, alpha, a, lda,
+                               b + j * ldb, ldb, c + j * ldc, ldc);
+}
+
+// Side L of order 3 to 5 on the avx512 member: straight-line scalar code
+// whose short sums run in ascending rows fused on alpha; the row with no
+// neighbour has no alpha term.
+inline void symm_left_small(bool upper, int64_t m, int64_t n, double alpha, const double* a,
+                            int64_t lda, const double* b, int64_t ldb, double beta, double* c,
+                            int64_t ldc) {
+  for (int64_t j = 0; j < n; ++j) {
+    double* cj = c + j * ldc;
+    const double* bj = b + j * ldb;
+    for (int64_t s = 0; s < m; ++s) {
+      const int64_t i = upper ? s : m - 1 - s;
+      const int64_t o0 = upper ? 0 : i + 1, olen = upper ? i : m - 1 - i;
+      const double* ai = a + i * lda;
+      const double t1 = alpha * bj[i];
+      const double d = t1 * ai[i];
+      double t2 = 0.0;
+      for (int64_t q = o0; q < o0 + olen; ++q) {
+        cj[q] = simd::sfma(t1, ai[q], cj[q]);
+        t2 = q == o0 ? bj[q] * ai[q] : simd::sfma(bj[q], ai[q], t2);
+      }
+      const double head = beta == 0.0 ? d : simd::sfma(beta, cj[i], d);
+      cj[i] = olen == 0 ? head : simd::sfma(alpha, t2, head);
+    }
   }
 }
 
@@ -518,12 +748,12 @@ template <class P>
 void symm(const char* side, const char* uplo, const int64_t* m_, const int64_t* n_,
           const double* alpha_, const double* a, const int64_t* lda_, const double* b,
           const int64_t* ldb_, const double* beta_, double* c, const int64_t* ldc_) {
-  constexpr int W = P::W;
   const bool upper = is(uplo, 'U');
+  // A negative size runs no loop at all: the same as zero.
   const int64_t m = *m_;
-  if (m == 0) return;
+  if (m <= 0) return;
   const int64_t n = *n_;
-  if (n == 0) return;
+  if (n <= 0) return;
   const double alpha = *alpha_;
   const int64_t lda = *lda_, ldb = *ldb_, ldc = *ldc_;
   if (alpha == 0.0) {
@@ -534,66 +764,24 @@ void symm(const char* side, const char* uplo, const int64_t* m_, const int64_t* 
   }
   const double beta = *beta_;
   if (!is(side, 'L')) {
-    constexpr int NV = 4;
-    for (int64_t j = 0; j < n; ++j) {
-      double* cj = c + j * ldc;
-      int64_t i = 0;
-      for (; i + NV * W <= m; i += NV * W)
-        symm_right_block<P, NV, false>(upper, n, j, 0, alpha, a, lda, b + i, ldb, beta, cj + i);
-      for (; i + W <= m; i += W)
-        symm_right_block<P, 1, false>(upper, n, j, 0, alpha, a, lda, b + i, ldb, beta, cj + i);
-      if (i == m) continue;
-      if constexpr (W == 8) {
-        symm_right_block<P, 1, true>(upper, n, j, m - i, alpha, a, lda, b + i, ldb, beta, cj + i);
-      } else {
-        for (; i < m; ++i) {
-          const double t = alpha * a[j + j * lda];
-          double s = beta == 0.0 ? t * b[i + j * ldb] : simd::sfma(beta, cj[i], t * b[i + j * ldb]);
-          for (int64_t q = 0; q < n; ++q) {
-            if (q == j) continue;
-            const bool stored = upper ? q <= j : q >= j;
-            s = simd::sfma(alpha * (stored ? a[q + j * lda] : a[j + q * lda]), b[i + q * ldb], s);
-          }
-          cj[i] = s;
-        }
-      }
-    }
+    int64_t j = 0;
+    for (; j + 4 <= n; j += 4) symm_right_cols<P, 4>(upper, m, n, j, alpha, a, lda, b, ldb, beta, c, ldc);
+    for (; j < n; ++j) symm_right_cols<P, 1>(upper, m, n, j, alpha, a, lda, b, ldb, beta, c, ldc);
     return;
   }
-  // Side L: row i updates the rows of its column of the stored triangle and
-  // gathers their products with B for its own value.
-  const bool small = P::form == 1 && m >= 3 && m <= 5;
-  for (int64_t j = 0; j < n; ++j) {
-    double* cj = c + j * ldc;
-    const double* bj = b + j * ldb;
-    for (int64_t s = 0; s < m; ++s) {
-      const int64_t i = upper ? s : m - 1 - s;
-      const int64_t o0 = upper ? 0 : i + 1, olen = upper ? i : m - 1 - i;
-      const double* ai = a + i * lda;
-      const double t1 = alpha * bj[i];
-      const double d = t1 * ai[i];
-      if (small) {
-        // Straight-line order of the small avx512 problems: the short sum in
-        // ascending rows, fused on alpha; the row with no neighbour has no
-        // alpha term.
-        double t2 = 0.0;
-        for (int64_t q = o0; q < o0 + olen; ++q) {
-          cj[q] = simd::sfma(t1, ai[q], cj[q]);
-          t2 = q == o0 ? bj[q] * ai[q] : simd::sfma(bj[q], ai[q], t2);
-        }
-        const double head = beta == 0.0 ? d : simd::sfma(beta, cj[i], d);
-        cj[i] = olen == 0 ? head : simd::sfma(alpha, t2, head);
-        continue;
-      }
-      seg_update<P>(cj + o0, t1, ai + o0, olen);
-      const double* x[1] = {bj + o0};
-      const y_cont y[1] = {{ai + o0}};
-      double t2;
-      dots<P, 1, role_first, role_first>(olen, x, y, &t2);
-      const double head = beta == 0.0 ? d : simd::sfma(beta, cj[i], d);
-      cj[i] = head + alpha * t2;
-    }
+  // Side L. Row i (ascending for upper, descending for lower) finishes its
+  // own value from its input value, then adds its contribution to the rows
+  // of its column of the stored triangle, which are all finished already.
+  // As a row's finish reads nothing another row writes, the finishes run
+  // first (pass 1) and the contributions then reach each row in the same
+  // order, a block of rows at a time in registers (pass 2).
+  if (P::form == 1 && m >= 3 && m <= 5) {
+    symm_left_small(upper, m, n, alpha, a, lda, b, ldb, beta, c, ldc);
+    return;
   }
+  int64_t j = 0;
+  for (; j + 4 <= n; j += 4) symm_left_cols<P, 4>(upper, m, j, alpha, a, lda, b, ldb, beta, c, ldc);
+  for (; j < n; ++j) symm_left_cols<P, 1>(upper, m, j, alpha, a, lda, b, ldb, beta, c, ldc);
 }
 
 }  // namespace dus

@@ -164,7 +164,7 @@ void check_symm(const member& mb, char side, char uplo, int64_t m, int64_t n, do
 TEST(DunpackedSym, SymmMembersMatchReference) {
   const std::pair<int64_t, int64_t> shapes[] = {{1, 1}, {2, 3},  {3, 4},  {4, 2},   {5, 5},
                                                 {6, 3}, {17, 5}, {33, 4}, {4, 33},  {40, 17},
-                                                {0, 3}, {3, 0}};
+                                                {70, 3}, {0, 3}, {3, 0}};
   for (const member& mb : members) {
     if (!qvn_test::can_run_case(mb.t, "unpacked DSYMM", mb.name)) continue;
     uint32_t seed = 900;
@@ -272,23 +272,29 @@ TEST(DunpackedSym, SkipsLettersAndSignedZeros) {
     SCOPED_TRACE(mb.name);
     const int64_t n = 3, k = 2, ld = 3;
     const double alpha = 1.0, beta = 1.0;
-    // Column form: A(0, 1) = 0 and A(2, 1) infinite. The lower DSYRK skips
-    // step 1 of column 0 (C(2, 0) stays finite); the upper DSYRK runs it and
-    // C(0, 2) gets 0 * inf = NaN.
-    {
-      double a[6] = {1, 2, 3, 0, 1, kInf};
-      double lo[9] = {}, up[9] = {};
-      mb.syrk("L", "N", &n, &k, &alpha, a, &ld, &beta, lo, &ld);
-      mb.syrk("U", "N", &n, &k, &alpha, a, &ld, &beta, up, &ld);
-      EXPECT_FALSE(std::isnan(lo[2]));
-      EXPECT_TRUE(std::isnan(up[0 + 2 * 3]));
+    // Column form: A(j, 1) = 0 and A(i, 1) infinite, on a 3 x 3 C and on
+    // columns of a 40 x 40 one that go in groups. The lower DSYRK skips step
+    // 1 of column j (C(i, j) stays finite); the upper DSYRK runs it and
+    // C(j', i) gets 0 * inf = NaN.
+    for (const int64_t nn : {int64_t{3}, int64_t{40}}) {
+      const int64_t j = nn == 3 ? 0 : 5, i = nn == 3 ? 2 : 30, ju = nn == 3 ? 2 : 36;
+      std::vector<double> a = filled(nn * k, 3), lo(nn * nn, 0.0), up(nn * nn, 0.0);
+      a[j + nn] = 0.0;
+      a[i + nn] = kInf;
+      mb.syrk("L", "N", &nn, &k, &alpha, a.data(), &nn, &beta, lo.data(), &nn);
+      EXPECT_TRUE(std::isfinite(lo[i + j * nn])) << nn;
+      a[i + nn] = 1.0;
+      a[ju + nn] = 0.0;
+      a[(nn == 3 ? 0 : 10) + nn] = kInf;
+      mb.syrk("U", "N", &nn, &k, &alpha, a.data(), &nn, &beta, up.data(), &nn);
+      EXPECT_TRUE(std::isnan(up[(nn == 3 ? 0 : 10) + ju * nn])) << nn;
     }
     // DSYR2K skips a step only when A(j, l) and B(j, l) are both zero.
     {
       double a[6] = {1, 2, 3, 0, 1, 1}, b[6] = {1, 1, 1, 0, 1, kInf};
       double c[9] = {};
       mb.syr2k("L", "N", &n, &k, &alpha, a, &ld, b, &ld, &beta, c, &ld);
-      EXPECT_FALSE(std::isnan(c[2]));  // column 0, step 1 skipped
+      EXPECT_TRUE(std::isfinite(c[2]));  // column 0, step 1 skipped
       b[3] = 0.5;                      // now only A(0, 1) is zero: the step runs
       std::memset(c, 0, sizeof c);
       mb.syr2k("L", "N", &n, &k, &alpha, a, &ld, b, &ld, &beta, c, &ld);
@@ -317,6 +323,16 @@ TEST(DunpackedSym, SkipsLettersAndSignedZeros) {
       std::vector<double> d(9, kNaN);
       mb.symm("R", "L", &n, &n, &zero, a.data(), &ld, a.data(), &ld, &mz, d.data(), &ld);
       for (double v : d) EXPECT_TRUE(same_bits(v, 0.0));
+      // A NaN beta is no special value: it multiplies, and the triangle
+      // (all of C for DSYMM) turns NaN.
+      std::vector<double> e = filled(9, 9), f = filled(9, 10), g = filled(9, 11);
+      mb.gemmt("L", "N", "T", &n, &k, &alpha, a.data(), &ld, a.data(), &ld, &kNaN, e.data(), &ld);
+      mb.symm("L", "U", &n, &n, &alpha, g.data(), &ld, filled(9, 12).data(), &ld, &kNaN, f.data(), &ld);
+      for (int64_t j = 0; j < n; ++j)
+        for (int64_t i = 0; i < n; ++i) {
+          EXPECT_EQ(std::isnan(e[i + j * 3]), i >= j);
+          EXPECT_TRUE(std::isnan(f[i + j * 3]));
+        }
     }
   }
 }
