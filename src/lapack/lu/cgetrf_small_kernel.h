@@ -155,15 +155,13 @@ inline void scale_by(float* x, int64_t cnt, cf r) {
 // step then never make a round trip through memory) are split once and kept
 // in registers; for each of the ncols columns,
 // a(i, j) -= l(i) * u(j), u(j) being the pivot-row element of that column.
-// The last vector holds T elements when T > 0 (a constant, so its moves are
-// fixed), `tail` elements when T < 0 (the 512-bit lane masks), and is whole
-// when T = 0. col2 is the column stride in floats.
+// The last vector holds T elements when T > 0 and is whole when T = 0.
+// col2 is the column stride in floats.
 template <class P, int NV, int T>
-inline void update_rows(float* a, float* l, const float* u, int64_t col2, int64_t ncols, int64_t tail,
-                        const cf* r) {
+QVN_SIMD_INLINE void update_rows(float* a, float* l, const float* u, int64_t col2, int64_t ncols, const cf* r) {
   using V = typename P::V;
   constexpr int64_t w = 2 * per_vec<V>;
-  const int64_t c = T > 0 ? T : tail;
+  constexpr int64_t c = T;
   V xre[NV], xim[NV];
   for (int b = 0; b < NV; ++b) {
     const bool part = T != 0 && b == NV - 1;
@@ -196,30 +194,28 @@ inline void update_rows(float* a, float* l, const float* u, int64_t col2, int64_
   }
 }
 
-// A group ending in a partial vector of t elements: on 512-bit targets one
-// masked instance, elsewhere one instance per count.
+// A group ending in a partial vector of t elements: one instance per count,
+// so the moves of the partial vector are fixed.
 template <class P, int NV, int T>
-inline void update_tail(int64_t t, float* a, float* l, const float* u, int64_t col2, int64_t ncols,
+QVN_SIMD_INLINE void update_tail(int64_t t, float* a, float* l, const float* u, int64_t col2, int64_t ncols,
                         const cf* r) {
   using V = typename P::V;
-  if constexpr (V::lanes == 16) {
-    update_rows<P, NV, -1>(a, l, u, col2, ncols, t, r);
-  } else if constexpr (T < per_vec<V>) {
+  if constexpr (T < per_vec<V>) {
     if (t != T) return update_tail<P, NV, T + 1>(t, a, l, u, col2, ncols, r);
-    update_rows<P, NV, T>(a, l, u, col2, ncols, t, r);
+    update_rows<P, NV, T>(a, l, u, col2, ncols, r);
   }
 }
 
 // The rows left after the whole groups: F whole vectors and a tail of t.
 template <class P, int F>
-inline void update_rest(int64_t f, int64_t t, float* a, float* l, const float* u, int64_t col2,
+QVN_SIMD_INLINE void update_rest(int64_t f, int64_t t, float* a, float* l, const float* u, int64_t col2,
                         int64_t ncols, const cf* r) {
   if constexpr (F < P::group) {
     if (f != F) return update_rest<P, F + 1>(f, t, a, l, u, col2, ncols, r);
     if (t > 0) {
       update_tail<P, F + 1, 1>(t, a, l, u, col2, ncols, r);
     } else if constexpr (F > 0) {
-      update_rows<P, F, 0>(a, l, u, col2, ncols, 0, r);
+      update_rows<P, F, 0>(a, l, u, col2, ncols, r);
     }
   }
 }
@@ -234,7 +230,7 @@ inline void update(float* lk, int64_t col2, int64_t cnt, int64_t ncols, const cf
   float* a = lk + col2;
   const float* u = a - 2;
   int64_t i = 0;
-  for (; i + gh <= cnt; i += gh) update_rows<P, P::group, 0>(a + 2 * i, lk + 2 * i, u, col2, ncols, 0, r);
+  for (; i + gh <= cnt; i += gh) update_rows<P, P::group, 0>(a + 2 * i, lk + 2 * i, u, col2, ncols, r);
   const int64_t rest = cnt - i;
   update_rest<P, 0>(rest / h, rest % h, a + 2 * i, lk + 2 * i, u, col2, ncols, r);
 }
