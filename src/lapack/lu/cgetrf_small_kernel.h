@@ -223,7 +223,7 @@ QVN_SIMD_INLINE void update_rest(int64_t f, int64_t t, float* a, float* l, const
 // Step k's update: rows k+1..M-1 of columns k+1..N-1 (ncols > 0), the
 // multipliers first scaled by *r when r is given. lk points at A(k+1, k).
 template <class P>
-inline void update(float* lk, int64_t col2, int64_t cnt, int64_t ncols, const cf* r) {
+QVN_SIMD_INLINE void update(float* lk, int64_t col2, int64_t cnt, int64_t ncols, const cf* r) {
   using V = typename P::V;
   constexpr int64_t h = per_vec<V>;
   constexpr int64_t gh = P::group * h;
@@ -295,50 +295,73 @@ inline int64_t pivot_row_vector(const float* col, int64_t k, int64_t m) {
   return p;
 }
 
-// The general road, and square orders 2 to 7 with Fixed their order (M = N
-// = Fixed): those search with scalar code and divide in double.
+// Step k of the elimination: pivot search, interchange, scaling and the
+// trailing update. Fixed: the square order (M = N = Fixed) of a fixed-order
+// road, which searches with scalar code and divides in double; 0 on the
+// general road. inf: the first zero pivot's step so far.
+template <class P, int Fixed>
+QVN_SIMD_INLINE void step(int64_t k, int64_t m, int64_t n, float* af, int64_t lda, int64_t* ipiv,
+                          int64_t& inf, float sfmin) {
+  cf* a = reinterpret_cast<cf*>(af);
+  const int64_t col2 = 2 * lda;
+  cf* ck = a + k * lda;
+  const int64_t p = Fixed ? pivot_row(ck, k, m) : pivot_row_vector<P>(af + k * col2, k, m);
+  ipiv[k] = p + 1;
+  cf r{0.0f, 0.0f};
+  bool by_recip = false;
+  if (is_zero(ck[p])) {
+    if (inf == 0) inf = k + 1;
+  } else {
+    if (p != k) {
+      for (int64_t j = 0; j < n; ++j) {
+        cf* c = a + j * lda;
+        const cf t = c[k];
+        c[k] = c[p];
+        c[p] = t;
+      }
+    }
+    const cf d = ck[k];
+    if (sfmin < measure(d)) {
+      r = recip(d);
+      by_recip = true;
+    } else {
+      for (int64_t i = k + 1; i < m; ++i)
+        ck[i] = (P::spdiv && !Fixed) ? div_single<P>(ck[i], d) : div_double(ck[i], d);
+    }
+  }
+  float* lk = af + k * col2 + 2 * (k + 1);
+  if (k + 1 < m && k + 1 < n) {
+    update<P>(lk, col2, m - k - 1, n - k - 1, by_recip ? &r : nullptr);
+  } else if (by_recip) {
+    scale_by<P>(lk, m - k - 1, r);
+  }
+}
+
+// Steps K.. of a fixed order, unrolled: every count is a constant.
+template <class P, int N, int K>
+QVN_SIMD_INLINE void steps_from(float* a, int64_t lda, int64_t* ipiv, int64_t& inf, float sfmin) {
+  if constexpr (K < N) {
+    step<P, N>(K, N, N, a, lda, ipiv, inf, sfmin);
+    steps_from<P, N, K + 1>(a, lda, ipiv, inf, sfmin);
+  }
+}
+
+// The general road (Fixed = 0), and square orders 2 to 7 with Fixed their
+// order: 2 to 4 fully unrolled, 5 to 7 with fixed bounds.
 template <class P, int Fixed>
 inline void general(int64_t m_, int64_t n_, float* af, int64_t lda, int64_t* ipiv, int64_t* info) {
   const int64_t m = Fixed ? Fixed : m_;
   const int64_t n = Fixed ? Fixed : n_;
+  int64_t inf = 0;
   *info = 0;
   const float sfmin = SLAMCH("S");
-  cf* a = reinterpret_cast<cf*>(af);
-  const int64_t col2 = 2 * lda;
-  const int64_t mn = m < n ? m : n;
-  for (int64_t k = 0; k < mn; ++k) {
-    cf* ck = a + k * lda;
-    const int64_t p = Fixed ? pivot_row(ck, k, m) : pivot_row_vector<P>(af + k * col2, k, m);
-    ipiv[k] = p + 1;
-    cf r;
-    bool by_recip = false;
-    if (is_zero(ck[p])) {
-      if (*info == 0) *info = k + 1;
-    } else {
-      if (p != k) {
-        for (int64_t j = 0; j < n; ++j) {
-          cf* c = a + j * lda;
-          const cf t = c[k];
-          c[k] = c[p];
-          c[p] = t;
-        }
-      }
-      const cf d = ck[k];
-      if (sfmin < measure(d)) {
-        r = recip(d);
-        by_recip = true;
-      } else {
-        for (int64_t i = k + 1; i < m; ++i)
-          ck[i] = (P::spdiv && !Fixed) ? div_single<P>(ck[i], d) : div_double(ck[i], d);
-      }
-    }
-    float* lk = af + k * col2 + 2 * (k + 1);
-    if (k + 1 < m && k + 1 < n) {
-      update<P>(lk, col2, m - k - 1, n - k - 1, by_recip ? &r : nullptr);
-    } else if (by_recip) {
-      scale_by<P>(lk, m - k - 1, r);
-    }
+  if constexpr (Fixed >= 2 && Fixed <= 4) {
+    steps_from<P, Fixed, 0>(af, lda, ipiv, inf, sfmin);
+  } else {
+    const int64_t mn = m < n ? m : n;
+    for (int64_t k = 0; k < mn; ++k) step<P, Fixed>(k, m, n, af, lda, ipiv, inf, sfmin);
   }
+  *info = inf;
 }
 
 template <class P>
