@@ -280,19 +280,18 @@ inline int64_t pivot_row_vector(const float* col, int64_t k, int64_t m) {
   int64_t i = k + 1;
   for (; i + h <= m; i += h) look(simd::loadu<V>(col + 2 * i));
   if (i < m) look(simd::load_cn<V>(col + 2 * i, m - i));
+  if (std::isnan(diag)) return k;  // every lane kept its NaN start and row k
   alignas(64) float lb[V::lanes], lr[V::lanes];
   simd::to_lanes(lb, best);
   simd::to_lanes(lr, row);
-  float max = diag;
-  int64_t p = k;
-  for (int l = 0; l < V::lanes; l += 2) {
-    const int64_t r = static_cast<int64_t>(lr[l]);
-    if (lb[l] > max || (lb[l] == max && r < p)) {
-      max = lb[l];
-      p = r;
-    }
-  }
-  return p;
+  // No lane holds a NaN now: the largest value first, then the smallest
+  // row holding it, both without branches on the data.
+  float max = lb[0];
+  for (int l = 2; l < V::lanes; l += 2) max = lb[l] > max ? lb[l] : max;
+  // (A lane that never grew holds the diagonal's value with row k.)
+  float p = static_cast<float>(m);
+  for (int l = 0; l < V::lanes; l += 2) p = lb[l] == max && lr[l] < p ? lr[l] : p;
+  return static_cast<int64_t>(p);
 }
 
 // Step k of the elimination: pivot search, interchange, scaling and the
