@@ -22,9 +22,12 @@
 // the scalar loop.
 //
 // Roads: order 1 is trivial; square orders 2 to 7 are the general road
-// instantiated for their order (fixed trip counts, scalar pivot search,
-// division in double); every other shape takes the general road with the
-// vector pivot search. Only rows 1..M of columns 1..N are touched; no
+// instantiated for their order (scalar pivot search, division in double;
+// 2 to 4 unrolled step by step, 5 to 7 with fixed trip counts); every other
+// shape takes the general road with the vector pivot search. The fixed
+// orders work in place like the general road: their results are the same
+// bits, and a matrix held in registers would need lane shuffles for the
+// interchanges on every target. Only rows 1..M of columns 1..N are touched; no
 // argument is checked (the entry layer did).
 #pragma once
 
