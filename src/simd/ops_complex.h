@@ -15,10 +15,10 @@
 //                     every element of V (f32x4, f32x8, f32x16)
 //   load_cn<V>(p, c), store_cn(p, v, c)   the first c complex singles at p,
 //                     0 < c < V::lanes / 2 (so c = 1 for f32x4), the other
-//                     lanes 0; nothing past them read or written. 512-bit:
-//                     lane masks; 256-bit: 16- and 8-byte moves, never the
-//                     masked moves (slow stores on some processors); with c
-//                     a constant the choice folds away
+//                     lanes 0; nothing past them read or written. 32-, 16-
+//                     and 8-byte moves, never the masked moves (slow on some
+//                     processors, and a masked load is not served from a
+//                     pending store); with c a constant the choice folds away
 //
 // Same rules as simd.h: per-target copies inside QVN_TARGET_NS, each
 // operation guarded by the compiler's ISA macro, fusion only where written.
@@ -155,11 +155,29 @@ QVN_SIMD_INLINE void store_cn(float* p, f32x8 v, int64_t c) {
 }
 #endif
 #ifdef __AVX512F__
+// The halves of a 512-bit vector without the plain casts, whose GCC forms
+// carry an undefined operand too.
+QVN_SIMD_INLINE __m256 low_half(__m512 v) {
+  return __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+QVN_SIMD_INLINE __m256 high_half(__m512 v) {
+  return __builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15);
+}
+QVN_SIMD_INLINE __m512 join_halves(__m256 lo, __m256 hi) {
+  return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+}
 template <>
 QVN_SIMD_INLINE f32x16 load_cn<f32x16>(const float* p, int64_t c) {
-  return load_partial<f32x16>(p, 2 * c);
+  if (c < 4) return {join_halves(load_cn<f32x8>(p, c).v, _mm256_setzero_ps())};
+  const __m256 lo = _mm256_loadu_ps(p);
+  return {join_halves(lo, c == 4 ? _mm256_setzero_ps() : load_cn<f32x8>(p + 8, c - 4).v)};
 }
-QVN_SIMD_INLINE void store_cn(float* p, f32x16 v, int64_t c) { store_partial(p, v, 2 * c); }
+QVN_SIMD_INLINE void store_cn(float* p, f32x16 v, int64_t c) {
+  const __m256 lo = low_half(v.v);
+  if (c < 4) return store_cn(p, f32x8{lo}, c);
+  _mm256_storeu_ps(p, lo);
+  if (c > 4) store_cn(p + 8, f32x8{high_half(v.v)}, c - 4);
+}
 #endif
 
 template <class V>

@@ -22,9 +22,12 @@
 // the scalar loop.
 //
 // Roads: order 1 is trivial; square orders 2 to 7 are the general road
-// instantiated for their order (fixed trip counts, scalar pivot search,
-// division in double); every other shape takes the general road with the
-// vector pivot search. Only rows 1..M of columns 1..N are touched; no
+// instantiated for their order (scalar pivot search, division in double;
+// 2 to 4 unrolled step by step, 5 to 7 with fixed trip counts); every other
+// shape takes the general road with the vector pivot search. The fixed
+// orders work in place like the general road: their results are the same
+// bits, and a matrix held in registers would need lane shuffles for the
+// interchanges on every target. Only rows 1..M of columns 1..N are touched; no
 // argument is checked (the entry layer did).
 #pragma once
 
@@ -155,15 +158,13 @@ inline void scale_by(float* x, int64_t cnt, cf r) {
 // step then never make a round trip through memory) are split once and kept
 // in registers; for each of the ncols columns,
 // a(i, j) -= l(i) * u(j), u(j) being the pivot-row element of that column.
-// The last vector holds T elements when T > 0 (a constant, so its moves are
-// fixed), `tail` elements when T < 0 (the 512-bit lane masks), and is whole
-// when T = 0. col2 is the column stride in floats.
+// The last vector holds T elements when T > 0 and is whole when T = 0.
+// col2 is the column stride in floats.
 template <class P, int NV, int T>
-inline void update_rows(float* a, float* l, const float* u, int64_t col2, int64_t ncols, int64_t tail,
-                        const cf* r) {
+QVN_SIMD_INLINE void update_rows(float* a, float* l, const float* u, int64_t col2, int64_t ncols, const cf* r) {
   using V = typename P::V;
   constexpr int64_t w = 2 * per_vec<V>;
-  const int64_t c = T > 0 ? T : tail;
+  constexpr int64_t c = T;
   V xre[NV], xim[NV];
   for (int b = 0; b < NV; ++b) {
     const bool part = T != 0 && b == NV - 1;
@@ -196,30 +197,28 @@ inline void update_rows(float* a, float* l, const float* u, int64_t col2, int64_
   }
 }
 
-// A group ending in a partial vector of t elements: on 512-bit targets one
-// masked instance, elsewhere one instance per count.
+// A group ending in a partial vector of t elements: one instance per count,
+// so the moves of the partial vector are fixed.
 template <class P, int NV, int T>
-inline void update_tail(int64_t t, float* a, float* l, const float* u, int64_t col2, int64_t ncols,
+QVN_SIMD_INLINE void update_tail(int64_t t, float* a, float* l, const float* u, int64_t col2, int64_t ncols,
                         const cf* r) {
   using V = typename P::V;
-  if constexpr (V::lanes == 16) {
-    update_rows<P, NV, -1>(a, l, u, col2, ncols, t, r);
-  } else if constexpr (T < per_vec<V>) {
+  if constexpr (T < per_vec<V>) {
     if (t != T) return update_tail<P, NV, T + 1>(t, a, l, u, col2, ncols, r);
-    update_rows<P, NV, T>(a, l, u, col2, ncols, t, r);
+    update_rows<P, NV, T>(a, l, u, col2, ncols, r);
   }
 }
 
 // The rows left after the whole groups: F whole vectors and a tail of t.
 template <class P, int F>
-inline void update_rest(int64_t f, int64_t t, float* a, float* l, const float* u, int64_t col2,
+QVN_SIMD_INLINE void update_rest(int64_t f, int64_t t, float* a, float* l, const float* u, int64_t col2,
                         int64_t ncols, const cf* r) {
   if constexpr (F < P::group) {
     if (f != F) return update_rest<P, F + 1>(f, t, a, l, u, col2, ncols, r);
     if (t > 0) {
       update_tail<P, F + 1, 1>(t, a, l, u, col2, ncols, r);
     } else if constexpr (F > 0) {
-      update_rows<P, F, 0>(a, l, u, col2, ncols, 0, r);
+      update_rows<P, F, 0>(a, l, u, col2, ncols, r);
     }
   }
 }
@@ -227,14 +226,14 @@ inline void update_rest(int64_t f, int64_t t, float* a, float* l, const float* u
 // Step k's update: rows k+1..M-1 of columns k+1..N-1 (ncols > 0), the
 // multipliers first scaled by *r when r is given. lk points at A(k+1, k).
 template <class P>
-inline void update(float* lk, int64_t col2, int64_t cnt, int64_t ncols, const cf* r) {
+QVN_SIMD_INLINE void update(float* lk, int64_t col2, int64_t cnt, int64_t ncols, const cf* r) {
   using V = typename P::V;
   constexpr int64_t h = per_vec<V>;
   constexpr int64_t gh = P::group * h;
   float* a = lk + col2;
   const float* u = a - 2;
   int64_t i = 0;
-  for (; i + gh <= cnt; i += gh) update_rows<P, P::group, 0>(a + 2 * i, lk + 2 * i, u, col2, ncols, 0, r);
+  for (; i + gh <= cnt; i += gh) update_rows<P, P::group, 0>(a + 2 * i, lk + 2 * i, u, col2, ncols, r);
   const int64_t rest = cnt - i;
   update_rest<P, 0>(rest / h, rest % h, a + 2 * i, lk + 2 * i, u, col2, ncols, r);
 }
@@ -284,65 +283,87 @@ inline int64_t pivot_row_vector(const float* col, int64_t k, int64_t m) {
   int64_t i = k + 1;
   for (; i + h <= m; i += h) look(simd::loadu<V>(col + 2 * i));
   if (i < m) look(simd::load_cn<V>(col + 2 * i, m - i));
+  if (std::isnan(diag)) return k;  // every lane kept its NaN start and row k
   alignas(64) float lb[V::lanes], lr[V::lanes];
   simd::to_lanes(lb, best);
   simd::to_lanes(lr, row);
-  float max = diag;
-  int64_t p = k;
-  for (int l = 0; l < V::lanes; l += 2) {
-    const int64_t r = static_cast<int64_t>(lr[l]);
-    if (lb[l] > max || (lb[l] == max && r < p)) {
-      max = lb[l];
-      p = r;
-    }
-  }
-  return p;
+  // No lane holds a NaN now: the largest value first, then the smallest
+  // row holding it, both without branches on the data.
+  float max = lb[0];
+  for (int l = 2; l < V::lanes; l += 2) max = lb[l] > max ? lb[l] : max;
+  // (A lane that never grew holds the diagonal's value with row k.)
+  float p = static_cast<float>(m);
+  for (int l = 0; l < V::lanes; l += 2) p = lb[l] == max && lr[l] < p ? lr[l] : p;
+  return static_cast<int64_t>(p);
 }
 
-// The general road, and square orders 2 to 7 with Fixed their order (M = N
-// = Fixed): those search with scalar code and divide in double.
+// Step k of the elimination: pivot search, interchange, scaling and the
+// trailing update. Fixed: the square order (M = N = Fixed) of a fixed-order
+// road, which searches with scalar code and divides in double; 0 on the
+// general road. inf: the first zero pivot's step so far.
+template <class P, int Fixed>
+QVN_SIMD_INLINE void step(int64_t k, int64_t m, int64_t n, float* af, int64_t lda, int64_t* ipiv,
+                          int64_t& inf, float sfmin) {
+  cf* a = reinterpret_cast<cf*>(af);
+  const int64_t col2 = 2 * lda;
+  cf* ck = a + k * lda;
+  const int64_t p = Fixed ? pivot_row(ck, k, m) : pivot_row_vector<P>(af + k * col2, k, m);
+  ipiv[k] = p + 1;
+  cf r{0.0f, 0.0f};
+  bool by_recip = false;
+  if (is_zero(ck[p])) {
+    if (inf == 0) inf = k + 1;
+  } else {
+    if (p != k) {
+      for (int64_t j = 0; j < n; ++j) {
+        cf* c = a + j * lda;
+        const cf t = c[k];
+        c[k] = c[p];
+        c[p] = t;
+      }
+    }
+    const cf d = ck[k];
+    if (sfmin < measure(d)) {
+      r = recip(d);
+      by_recip = true;
+    } else {
+      for (int64_t i = k + 1; i < m; ++i)
+        ck[i] = (P::spdiv && !Fixed) ? div_single<P>(ck[i], d) : div_double(ck[i], d);
+    }
+  }
+  float* lk = af + k * col2 + 2 * (k + 1);
+  if (k + 1 < m && k + 1 < n) {
+    update<P>(lk, col2, m - k - 1, n - k - 1, by_recip ? &r : nullptr);
+  } else if (by_recip) {
+    scale_by<P>(lk, m - k - 1, r);
+  }
+}
+
+// Steps K.. of a fixed order, unrolled: every count is a constant.
+template <class P, int N, int K>
+QVN_SIMD_INLINE void steps_from(float* a, int64_t lda, int64_t* ipiv, int64_t& inf, float sfmin) {
+  if constexpr (K < N) {
+    step<P, N>(K, N, N, a, lda, ipiv, inf, sfmin);
+    steps_from<P, N, K + 1>(a, lda, ipiv, inf, sfmin);
+  }
+}
+
+// The general road (Fixed = 0), and square orders 2 to 7 with Fixed their
+// order: 2 to 4 fully unrolled, 5 to 7 with fixed bounds.
 template <class P, int Fixed>
 inline void general(int64_t m_, int64_t n_, float* af, int64_t lda, int64_t* ipiv, int64_t* info) {
   const int64_t m = Fixed ? Fixed : m_;
   const int64_t n = Fixed ? Fixed : n_;
+  int64_t inf = 0;
   *info = 0;
   const float sfmin = SLAMCH("S");
-  cf* a = reinterpret_cast<cf*>(af);
-  const int64_t col2 = 2 * lda;
-  const int64_t mn = m < n ? m : n;
-  for (int64_t k = 0; k < mn; ++k) {
-    cf* ck = a + k * lda;
-    const int64_t p = Fixed ? pivot_row(ck, k, m) : pivot_row_vector<P>(af + k * col2, k, m);
-    ipiv[k] = p + 1;
-    cf r;
-    bool by_recip = false;
-    if (is_zero(ck[p])) {
-      if (*info == 0) *info = k + 1;
-    } else {
-      if (p != k) {
-        for (int64_t j = 0; j < n; ++j) {
-          cf* c = a + j * lda;
-          const cf t = c[k];
-          c[k] = c[p];
-          c[p] = t;
-        }
-      }
-      const cf d = ck[k];
-      if (sfmin < measure(d)) {
-        r = recip(d);
-        by_recip = true;
-      } else {
-        for (int64_t i = k + 1; i < m; ++i)
-          ck[i] = (P::spdiv && !Fixed) ? div_single<P>(ck[i], d) : div_double(ck[i], d);
-      }
-    }
-    float* lk = af + k * col2 + 2 * (k + 1);
-    if (k + 1 < m && k + 1 < n) {
-      update<P>(lk, col2, m - k - 1, n - k - 1, by_recip ? &r : nullptr);
-    } else if (by_recip) {
-      scale_by<P>(lk, m - k - 1, r);
-    }
+  if constexpr (Fixed >= 2 && Fixed <= 4) {
+    steps_from<P, Fixed, 0>(af, lda, ipiv, inf, sfmin);
+  } else {
+    const int64_t mn = m < n ? m : n;
+    for (int64_t k = 0; k < mn; ++k) step<P, Fixed>(k, m, n, af, lda, ipiv, inf, sfmin);
   }
+  *info = inf;
 }
 
 template <class P>
