@@ -26,7 +26,7 @@ struct ddirect_avx512 {
   // have 2-, 4- and 6-column tiles, the 16-row blocks 4- and 6-column ones,
   // and the 8-row blocks run every tail in the 8-column tile.
   static constexpr bool tile_width(int v, int w) {
-    return v == 3 ? w % 2 == 0 : v == 2 ? w == 4 || w == 6 : false;
+    return v == 3 ? w % 2 == 0 : v == 2 ? w == 4 || w == 6 : w == 2 || w == 4;
   }
 };
 QVN_TARGET_NS_END

@@ -28,7 +28,7 @@ struct ddirect_avx512_tkr {
   // 4- and 6-column ones for the 16-row blocks, the 8-column tile for the
   // 8-row blocks.
   static constexpr bool tile_width(int v, int w) {
-    return v == 3 ? w % 2 == 0 : v == 2 ? w == 4 || w == 6 : false;
+    return v == 3 ? w % 2 == 0 : v == 2 ? w == 4 || w == 6 : w == 2 || w == 4;
   }
 };
 QVN_TARGET_NS_END

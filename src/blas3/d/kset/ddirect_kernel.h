@@ -159,18 +159,18 @@ QVN_OUT_OF_LINE __attribute__((noclone)) void tile(QVN_DDIRECT_TILE_PARAMS, int6
     // once per eight steps; transposed: the step's run), issued only while
     // those steps exist.
     constexpr int64_t pf = P::pf_a > P::pf_b ? P::pf_a : P::pf_b;
-    for (; p + 2 + pf <= even; p += 2) {
-      if (!TB && (p & 7) == 0) {
+    for (; p + 4 + pf <= even; p += 4) {
+      if (!TB && (p & 4) == 0) {
 #pragma GCC unroll 32
         for (int j = 0; j < W; ++j) simd::prefetch(b, uintptr_t((p + P::pf_b + j * bj) * 8));
       }
-#pragma GCC unroll 2
-      for (int t = 0; t < 2; ++t) {
+#pragma GCC unroll 4
+      for (int t = 0; t < 4; ++t) {
 #pragma GCC unroll 32
         for (int v = 0; v < MV; ++v)
           simd::prefetch(a, uintptr_t(((p + t + P::pf_a) * as + v * L) * 8));
         if (TB) simd::prefetch(b, uintptr_t((p + t + P::pf_b) * bs * 8));
-        step(p + t, t ? S - 1 : 0);
+        step(p + t, (t & 1) ? S - 1 : 0);
       }
     }
   }
