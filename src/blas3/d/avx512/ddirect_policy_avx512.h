@@ -22,9 +22,10 @@ struct ddirect_avx512 {
   static constexpr int pf_a = 8, pf_b = 16, pf_c = 16;
   static constexpr ddirect::form acc(int, int) { return ddirect::form::chain; }
   // Tails: a tile of w columns costs about what one of w+1 does while its
-  // sums cannot keep the multiply-add units busy, so only the 24-row blocks
-  // have 2-, 4- and 6-column tiles, the 16-row blocks 4- and 6-column ones,
-  // and the 8-row blocks run every tail in the 8-column tile.
+  // sums cannot keep the multiply-add units busy, so the tails have even
+  // widths: 2, 4 and 6 columns for the 24-row blocks, 4 and 6 for the
+  // 16-row blocks, 2 and 4 for the 8-row blocks (5 to 7 columns in the
+  // 8-column tile).
   static constexpr bool tile_width(int v, int w) {
     return v == 3 ? w % 2 == 0 : v == 2 ? w == 4 || w == 6 : w == 2 || w == 4;
   }

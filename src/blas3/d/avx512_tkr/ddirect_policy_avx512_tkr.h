@@ -25,8 +25,8 @@ struct ddirect_avx512_tkr {
   static constexpr int pf_a = 4, pf_b = 16, pf_c = 16;
   static constexpr ddirect::form acc(int, int) { return ddirect::form::chain; }
   // Tails as on avx512: 2-, 4- and 6-column tiles for the 24-row blocks,
-  // 4- and 6-column ones for the 16-row blocks, the 8-column tile for the
-  // 8-row blocks.
+  // 4- and 6-column ones for the 16-row blocks, 2- and 4-column ones for the
+  // 8-row blocks (5 to 7 columns in the 8-column tile).
   static constexpr bool tile_width(int v, int w) {
     return v == 3 ? w % 2 == 0 : v == 2 ? w == 4 || w == 6 : w == 2 || w == 4;
   }

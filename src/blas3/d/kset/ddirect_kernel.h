@@ -82,11 +82,13 @@ enum class beta_form : int { zero, one, general };
 
 // One tile: MV vectors of rows by W columns over the whole depth. A Tail
 // tile computes only the first w of its columns (its columns from w on
-// repeat column w-1 of op(B) and are not stored) and prefetches only A:
-// it follows the full tiles of its row block, or is the block's only tile.
-// With Capture the tile also writes each step it loads into slot p of
-// `cap`. `cpf` is where it prefetches C (see row_block). No clones: one body
-// serves every caller.
+// repeat column w-1 of op(B) and are not stored), takes op(B)'s layout at
+// run time and runs the depth one step (split forms: two) at a time with
+// no prefetch of A or B: it reads the sliver the full tiles before it
+// brought in, and one such tile serves either layout and every width it
+// covers. With Capture the tile also writes each step it loads into slot p
+// of `cap`. `cpf` is where it prefetches C (see row_block). No clones: one
+// body serves every caller.
 template <class P, int MV, int W, bool Tail, bool Capture, beta_form BF, bool TB>
 QVN_OUT_OF_LINE __attribute__((noclone)) void tile(QVN_DDIRECT_TILE_PARAMS, int64_t w,
                                                    double* cap, uintptr_t cpf) {
@@ -154,10 +156,11 @@ QVN_OUT_OF_LINE __attribute__((noclone)) void tile(QVN_DDIRECT_TILE_PARAMS, int6
   const int64_t even = k - (k & 1);
   int64_t p = 0;
   if constexpr (!Tail) {
-    // Two steps at a time with the prefetches of A P::pf_a steps ahead
+    // Four steps at a time with the prefetches of A P::pf_a steps ahead
     // (every step) and of op(B) P::pf_b steps ahead (as stored: every column
     // once per eight steps; transposed: the step's run), issued only while
-    // those steps exist.
+    // those steps exist; the rest two steps at a time. Every run starts on
+    // an even step, so in the split forms a step's set is its parity.
     constexpr int64_t pf = P::pf_a > P::pf_b ? P::pf_a : P::pf_b;
     for (; p + 4 + pf <= even; p += 4) {
       if (!TB && (p & 4) == 0) {
