@@ -21,11 +21,19 @@ struct ddirect_avx2 {
   // aligned.
   static constexpr int copy_cols = 18;
   static constexpr uintptr_t copy_align = 31;
+  // A masked load costs more than copying the rows: the last rows of A as
+  // stored, when they end inside a vector, go through the sliver buffer.
+  static constexpr bool masked_loads = false;
   static constexpr int pf_a = 8, pf_b = 8, pf_c = 24;
   static constexpr ddirect::form acc(int v, int w) {
     if (w <= 2) return ddirect::form::parity_muladd;
     if (v == 1 || w == 3) return ddirect::form::parity_fused;
     return ddirect::form::chain;
   }
+  // Tails: a tile per sum form and width of the 8-row blocks but for one
+  // column (done in the 2-column tile); the 4-row blocks run 1 or 2 columns
+  // in the 2-column tile and 3 to 5 in the 4- and 6-column ones, whose extra
+  // columns hide under the latency of the split sums.
+  static constexpr bool tile_width(int v, int w) { return v == 1 ? w == 2 || w == 4 : w >= 2; }
 };
 QVN_TARGET_NS_END

@@ -16,7 +16,18 @@ struct ddirect_avx512 {
   // than 24 columns and A is off the 8-byte grid.
   static constexpr int copy_cols = 24;
   static constexpr uintptr_t copy_align = 7;
+  // A masked load costs what a full one does: the last rows of A as stored
+  // are read in place under a lane mask.
+  static constexpr bool masked_loads = true;
   static constexpr int pf_a = 8, pf_b = 16, pf_c = 16;
   static constexpr ddirect::form acc(int, int) { return ddirect::form::chain; }
+  // Tails: a tile of w columns costs about what one of w+1 does while its
+  // sums cannot keep the multiply-add units busy, so the tails have even
+  // widths: 2, 4 and 6 columns for the 24-row blocks, 4 and 6 for the
+  // 16-row blocks, 2 and 4 for the 8-row blocks (5 to 7 columns in the
+  // 8-column tile).
+  static constexpr bool tile_width(int v, int w) {
+    return v == 3 ? w % 2 == 0 : v == 2 ? w == 4 || w == 6 : w == 2 || w == 4;
+  }
 };
 QVN_TARGET_NS_END

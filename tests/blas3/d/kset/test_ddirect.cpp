@@ -167,6 +167,29 @@ TEST_P(Members, EqualTheirReferenceBitForBit) {
     }
 }
 
+// Every tail width after a full column block, on row blocks of every
+// height, full and masked: a tail runs in a tile at least as wide as it
+// whose extra columns must neither be stored nor change the others.
+TEST_P(Members, EveryTailWidthOnEveryRowBlock) {
+  const member& mb = GetParam();
+  QVN_REQUIRE_TARGET(mb.tgt);
+  for (int64_t m : {3, 13, 20, 24})
+    for (int64_t w = 1; w < mb.cols; ++w) {
+      const shape s{m, mb.cols + w, 7 + 3 * (w % 2)};
+      const int64_t lda = rows_a(mb, s) + 2, ldb = rows_b(mb, s) + 2, ldc = m + 2;
+      const std::vector<double> a = spread(size_t(lda * cols_a(mb, s)), 43 + m);
+      // One column of B and of C past n: never read into C, never written.
+      const std::vector<double> b = spread(size_t(ldb * (cols_b(mb, s) + 1)), 47 + w);
+      const shape wide{m, s.n + 1, s.k};
+      std::vector<double> got = make_c(mb, wide, ldc), want = got;
+      const double alpha = -1.5, beta = beta_of(mb, false);
+      qvn::ref::ddirect_ref(mb.form, mb.bf, mb.ta, mb.tb, m, s.n, s.k, alpha, a.data(), lda,
+                            b.data(), ldb, beta, want.data(), ldc);
+      mb.fn(m, s.n, s.k, &alpha, a.data(), lda, b.data(), ldb, &beta, got.data(), ldc);
+      EXPECT_TRUE(same_bits(mb, wide, got.data(), want.data(), ldc, "tail"));
+    }
+}
+
 // A NaN beta: the beta-zero kernels ignore it; the general kernels scale
 // by it.
 TEST_P(Members, NanBeta) {
