@@ -1,0 +1,16 @@
+// Internal entries of the routines that form and apply Q: each forwards
+// every argument unchanged.
+#include "lapack/qr/org_orm.h"
+
+namespace qvn {
+
+#define QVN_ORG_ENTRY(entry, callee, T)                                                      \
+  void entry(const int64_t* m, const int64_t* n, const int64_t* k, T* a, const int64_t* lda, \
+             const T* tau, T* work, const int64_t* lwork, int64_t* info) {                    \
+    callee(m, n, k, a, lda, tau, work, lwork, info);                                          \
+  }
+QVN_ORG_ENTRY(dorgqr_entry, DORGQR, double)
+QVN_ORG_ENTRY(sorgqr_entry, SORGQR, float)
+#undef QVN_ORG_ENTRY
+
+}  // namespace qvn
