@@ -11,6 +11,9 @@ namespace qvn {
   }
 QVN_ORG_ENTRY(dorgqr_entry, DORGQR, double)
 QVN_ORG_ENTRY(sorgqr_entry, SORGQR, float)
+QVN_ORG_ENTRY(dorglq_entry, DORGLQ, double)
+QVN_ORG_ENTRY(sorglq_entry, SORGLQ, float)
+QVN_ORG_ENTRY(sorgql_entry, SORGQL, float)
 #undef QVN_ORG_ENTRY
 
 #define QVN_ORM_ENTRY(entry, callee, T)                                                        \

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "entry/diag.h"
@@ -230,6 +231,213 @@ TEST(QrFormQ, ArgumentErrors) {
     std::printf("info=%lld w=%g", static_cast<long long>(info), w);
   });
   EXPECT_EQ(run.out, "info=0 w=1");
+}
+
+// ---- LQ and QL ----------------------------------------------------------------------------
+
+enum class kind { lq, ql };
+
+// Random reflectors in the storage of the kind, tau = 2 / |v|^2 so that
+// each H is orthogonal.
+template <class T>
+std::vector<T> random_reflectors(kind kd, int64_t m, int64_t n, int64_t k, int64_t lda,
+                                 std::vector<T>* tau, uint32_t seed) {
+  std::vector<T> a = random_matrix<T>(m, n, lda, seed);
+  tau->assign(static_cast<size_t>(std::max<int64_t>(1, k)), T(0));
+  for (int64_t i = 0; i < k; ++i) {
+    long double s = 1;
+    if (kd == kind::lq)
+      for (int64_t j = i + 1; j < n; ++j) s += static_cast<long double>(a[i + j * lda]) * a[i + j * lda];
+    else
+      for (int64_t r = 0; r < m - k + i; ++r)
+        s += static_cast<long double>(a[r + (n - k + i) * lda]) * a[r + (n - k + i) * lda];
+    (*tau)[i] = static_cast<T>(2.0L / s);
+  }
+  return a;
+}
+
+// The full explicit Q = H(K)*...*H(1) (order N for LQ, M for QL) in long
+// double.
+template <class T>
+std::vector<long double> explicit_q(kind kd, int64_t m, int64_t n, int64_t k, const T* a,
+                                    int64_t lda, const T* tau) {
+  const int64_t o = kd == kind::lq ? n : m;
+  std::vector<long double> q(static_cast<size_t>(o * o), 0), v(static_cast<size_t>(o));
+  for (int64_t i = 0; i < o; ++i) q[i + i * o] = 1;
+  for (int64_t i = 0; i < k; ++i) {
+    for (int64_t l = 0; l < o; ++l) {
+      if (kd == kind::lq)
+        v[l] = l < i ? 0 : l == i ? 1 : a[i + l * lda];
+      else {
+        const int64_t u = m - k + i;
+        v[l] = l > u ? 0 : l == u ? 1 : a[l + (n - k + i) * lda];
+      }
+    }
+    for (int64_t j = 0; j < o; ++j) {
+      long double d = 0;
+      for (int64_t l = 0; l < o; ++l) d += v[l] * q[l + j * o];
+      d *= tau[i];
+      for (int64_t l = 0; l < o; ++l) q[l + j * o] -= d * v[l];
+    }
+  }
+  return q;
+}
+
+template <class T>
+void orgxx(kind kd, int64_t m, int64_t n, int64_t k, T* a, int64_t lda, const T* tau, T* work,
+           int64_t lwork, int64_t* info) {
+  if (kd == kind::ql) {
+    if constexpr (sizeof(T) == 4) qvn::SORGQL(&m, &n, &k, a, &lda, tau, work, &lwork, info);
+  } else if constexpr (sizeof(T) == 8) {
+    qvn::DORGLQ(&m, &n, &k, a, &lda, tau, work, &lwork, info);
+  } else {
+    qvn::SORGLQ(&m, &n, &k, a, &lda, tau, work, &lwork, info);
+  }
+}
+
+template <class T>
+void org2x(kind kd, int64_t m, int64_t n, int64_t k, T* a, int64_t lda, const T* tau, T* work,
+           int64_t* info) {
+  if (kd == kind::ql) {
+    if constexpr (sizeof(T) == 4) qvn::SORG2L(&m, &n, &k, a, &lda, tau, work, info);
+  } else if constexpr (sizeof(T) == 8) {
+    qvn::DORGL2(&m, &n, &k, a, &lda, tau, work, info);
+  } else {
+    qvn::SORGL2(&m, &n, &k, a, &lda, tau, work, info);
+  }
+}
+
+template <class T>
+int64_t tuned_nb_lq(kind kd, int64_t m, int64_t n, int64_t k) {
+  const int64_t ispec = 1, n4 = -1;
+  const char* name = kd == kind::ql ? "SORGQL" : sizeof(T) == 8 ? "DORGLQ" : "SORGLQ";
+  return qvn::ILAENV(&ispec, name, " ", &m, &n, &k, &n4, 6, 1);
+}
+
+// Q against the explicit product: rows 1..M (LQ) or the last N columns
+// (QL); orthonormality follows from it. Then LWORK = LDWORK with a buffer
+// (bitwise the optimal result) and refused (bitwise the unblocked worker).
+template <class T>
+void lq_ql_case(kind kd, int64_t m, int64_t n, int64_t k) {
+  const int64_t lda = m + 2, ldw = kd == kind::lq ? m : n;
+  std::vector<T> tau;
+  const std::vector<T> a0 = random_reflectors<T>(kd, m, n, k, lda, &tau, 3 + m + n + k);
+  const std::vector<long double> q = explicit_q<T>(kd, m, n, k, a0.data(), lda, tau.data());
+  const int64_t nb = tuned_nb_lq<T>(kd, m, n, k), opt = nb * std::max<int64_t>(1, ldw);
+  T wq = 0;
+  int64_t info = 5;
+  orgxx<T>(kd, m, n, k, nullptr, lda, nullptr, &wq, -1, &info);
+  EXPECT_EQ(info, 0);
+  EXPECT_EQ(wq, static_cast<T>(opt));
+  std::vector<T> a = a0, work(static_cast<size_t>(opt));
+  orgxx<T>(kd, m, n, k, a.data(), lda, tau.data(), work.data(), opt, &info);
+  ASSERT_EQ(info, 0);
+  long double err = 0;
+  const int64_t o = kd == kind::lq ? n : m;
+  for (int64_t j = 0; j < n; ++j)
+    for (int64_t i = 0; i < m; ++i) {
+      const long double want = kd == kind::lq ? q[i + j * o] : q[i + (m - n + j) * o];
+      err = std::max(err, std::fabs(want - a[i + j * lda]));
+    }
+  EXPECT_LT(err, 4 * o * std::numeric_limits<T>::epsilon())
+      << (kd == kind::lq ? "LQ " : "QL ") << m << "x" << n << " k=" << k;
+  if (ldw == 0) return;
+  std::vector<T> unb = a0, w2(static_cast<size_t>(ldw));
+  org2x<T>(kd, m, n, k, unb.data(), lda, tau.data(), w2.data(), &info);
+  for (bool refuse : {false, true}) {
+    std::vector<T> b = a0, w(static_cast<size_t>(ldw), T(-1));
+    if (refuse) qvn::mem_test_fail_after(0);
+    orgxx<T>(kd, m, n, k, b.data(), lda, tau.data(), w.data(), ldw, &info);
+    qvn::mem_test_fail_after(-1);
+    EXPECT_EQ(info, 0);
+    EXPECT_EQ(std::memcmp(b.data(), (refuse ? unb : a).data(), b.size() * sizeof(T)), 0)
+        << m << "x" << n << " k=" << k << " refuse=" << refuse;
+    EXPECT_EQ(w[0], static_cast<T>(opt));
+  }
+}
+
+TEST(QrFormQ, LqAndQl) {
+  // K > 32 blocks; K <= 32 runs unblocked; K = 0 gives identity rows/columns.
+  const shape lq[] = {{40, 300, 40}, {1, 1, 1},  {2, 2, 2},     {33, 33, 33},
+                      {100, 100, 100}, {60, 130, 50}, {5, 8, 0}};
+  for (const shape& s : lq) {
+    lq_ql_case<double>(kind::lq, s.m, s.n, s.k);
+    lq_ql_case<float>(kind::lq, s.m, s.n, s.k);
+  }
+  const shape ql[] = {{300, 40, 40}, {100, 100, 100}, {130, 90, 70}, {33, 33, 33},
+                      {2, 2, 2},     {8, 5, 0}};
+  for (const shape& s : ql) lq_ql_case<float>(kind::ql, s.m, s.n, s.k);
+  // Blocking happened: the blocked and the unblocked results differ.
+  std::vector<float> tau;
+  std::vector<float> a = random_reflectors<float>(kind::ql, 100, 100, 100, 100, &tau, 8), b = a;
+  std::vector<float> w(100 * 64);
+  int64_t info = 0;
+  orgxx<float>(kind::ql, 100, 100, 100, a.data(), 100, tau.data(), w.data(), 100 * 64, &info);
+  org2x<float>(kind::ql, 100, 100, 100, b.data(), 100, tau.data(), w.data(), &info);
+  EXPECT_NE(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
+}
+
+// The blocked routines check after computing WORK(1) and leave it there;
+// the query needs the first four checks to pass; empty Q returns 1.
+TEST(QrFormQ, LqQlArgumentErrors) {
+  struct bad {
+    const char* name;
+    int64_t m, n, k, lda, lwork, pos;
+    double work1;  // -1: not checked
+  };
+  for (const bad& b : {bad{"DORGLQ", 5, 3, 0, 5, 10, 2, 5}, bad{"DORGLQ", 5, 8, 5, 5, 4, 8, -1},
+                       bad{"SORGQL", 4, 5, 0, 4, 10, 2, -1}, bad{"SORGLQ", 3, 4, 4, 3, 9, 3, -1},
+                       bad{"SORGQL", 4, 3, 1, 3, -1, 5, -1}, bad{"DORGL2", -1, 3, 0, 1, 0, 1, -1},
+                       bad{"SORG2L", 4, 3, 4, 4, 0, 3, -1}}) {
+    const auto run = qvn_test::run_in_child([&] {
+      qvn::xerbla_install_default(qvn::xerbla_default_call);
+      double d[16];
+      float s[16];
+      for (int i = 0; i < 16; ++i) d[i] = s[i] = 2.0f;
+      int64_t info = 0;
+      const std::string nm = b.name;
+      if (nm == "DORGLQ") orgxx<double>(kind::lq, b.m, b.n, b.k, d, b.lda, d, d, b.lwork, &info);
+      if (nm == "SORGLQ") orgxx<float>(kind::lq, b.m, b.n, b.k, s, b.lda, s, s, b.lwork, &info);
+      if (nm == "SORGQL") orgxx<float>(kind::ql, b.m, b.n, b.k, s, b.lda, s, s, b.lwork, &info);
+      if (nm == "DORGL2") org2x<double>(kind::lq, b.m, b.n, b.k, d, b.lda, d, d, &info);
+      if (nm == "SORG2L") org2x<float>(kind::ql, b.m, b.n, b.k, s, b.lda, s, s, &info);
+      bool same = true;
+      for (int i = 1; i < 16; ++i) same = same && d[i] == 2.0 && s[i] == 2.0f;
+      std::printf("info=%lld same=%d w=%g", static_cast<long long>(info), same ? 1 : 0,
+                  nm[0] == 'D' ? d[0] : static_cast<double>(s[0]));
+    });
+    char want[200];
+    std::snprintf(want, sizeof want,
+                  "\nOrvex QVN ERROR: Parameter %lld was incorrect on entry to %s.\ninfo=%lld same=1",
+                  static_cast<long long>(b.pos), b.name, static_cast<long long>(-b.pos));
+    EXPECT_EQ(run.out.substr(0, std::strlen(want)), want);
+    if (b.work1 >= 0) {
+      char w[40];
+      std::snprintf(w, sizeof w, " w=%g", b.work1);
+      EXPECT_EQ(run.out.substr(std::strlen(want)), w);
+    }
+  }
+  // Valid queries and empty results: WORK(1) = 1, INFO = 0, A untouched.
+  double d[4] = {3, 3, 3, 3};
+  int64_t info = 5;
+  orgxx<double>(kind::lq, 0, 5, 0, d + 1, 1, nullptr, d, -1, &info);
+  EXPECT_EQ(info, 0);
+  EXPECT_EQ(d[0], 1.0);
+  d[0] = 3;
+  orgxx<double>(kind::lq, 0, 5, 0, d + 1, 1, nullptr, d, 1, &info);
+  EXPECT_EQ(info, 0);
+  EXPECT_EQ(d[0], 1.0);
+  EXPECT_EQ(d[1], 3.0);
+  float s[4] = {3, 3, 3, 3};
+  orgxx<float>(kind::ql, 3, 0, 0, s + 1, 3, nullptr, s, 1, &info);
+  EXPECT_EQ(info, 0);
+  EXPECT_EQ(s[0], 1.0f);
+  EXPECT_EQ(s[1], 3.0f);
+  double w[4] = {};
+  double a[40] = {};
+  orgxx<double>(kind::lq, 5, 8, 5, a, 5, a, w, -1, &info);
+  EXPECT_EQ(info, 0);
+  EXPECT_EQ(w[0], static_cast<double>(tuned_nb_lq<double>(kind::lq, 5, 8, 5) * 5));
 }
 
 }  // namespace
