@@ -11,6 +11,7 @@ namespace qvn {
   }
 QVN_ORG_ENTRY(dorgqr_entry, DORGQR, double)
 QVN_ORG_ENTRY(sorgqr_entry, SORGQR, float)
+QVN_ORG_ENTRY(cungqr_entry, CUNGQR, float)
 QVN_ORG_ENTRY(dorglq_entry, DORGLQ, double)
 QVN_ORG_ENTRY(sorglq_entry, SORGLQ, float)
 QVN_ORG_ENTRY(sorgql_entry, SORGQL, float)
@@ -27,6 +28,7 @@ QVN_ORM_ENTRY(dormqr_entry, DORMQR, double)
 QVN_ORM_ENTRY(dormlq_entry, DORMLQ, double)
 QVN_ORM_ENTRY(sormqr_entry, SORMQR, float)
 QVN_ORM_ENTRY(sormlq_entry, SORMLQ, float)
+QVN_ORM_ENTRY(cunmqr_entry, CUNMQR, float)
 #undef QVN_ORM_ENTRY
 
 }  // namespace qvn
