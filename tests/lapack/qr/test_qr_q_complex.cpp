@@ -16,6 +16,7 @@
 #include "entry/diag.h"
 #include "lapack/lapack.h"
 #include "lapack/qr/org_orm.h"
+#include "lapack/qr/ung_unm.h"
 #include "runtime/mem.h"
 #include "support/child.h"
 #include "support/sanitized.h"
@@ -231,6 +232,67 @@ TEST(QrComplexQ, ArgumentErrors) {
                   static_cast<long long>(b.pos), b.name, static_cast<long long>(-b.pos));
     EXPECT_EQ(run.out, want);
   }
+}
+
+// The complex block reflector in all eight storage, direction and side
+// cases, both transpositions, against I - V*T*V^H built in long double. V
+// holds junk where the unit triangle is implied and the zeros belong, to
+// show those are never read.
+TEST(QrComplexQ, BlockReflectorAllCases) {
+  std::mt19937 g(5);
+  std::uniform_real_distribution<float> u(-1, 1);
+  const int64_t k = 5;
+  for (bool cols : {true, false})
+    for (bool fwd : {true, false})
+      for (bool left : {true, false})
+        for (bool ct : {false, true}) {
+          const int64_t m = left ? 9 : 4, n = left ? 4 : 9, p = left ? m : n;
+          const int64_t ldv = cols ? p + 1 : k + 1, ldt = k + 2, ldc = m + 1;
+          const int64_t ldw = (left ? n : m) + 1;
+          std::vector<float> v(static_cast<size_t>(2 * ldv * (cols ? k : p))),
+              t(static_cast<size_t>(2 * ldt * k)), c0(static_cast<size_t>(2 * ldc * n)),
+              w(static_cast<size_t>(2 * ldw * k));
+          for (float& x : v) x = u(g);
+          for (float& x : t) x = u(g);
+          for (float& x : c0) x = u(g);
+          // Column j of the logical V (p by k), unit at position j or p-k+j.
+          auto vel = [&](int64_t r, int64_t j) -> cld {
+            const int64_t unit = fwd ? j : p - k + j;
+            if (r == unit) return 1;
+            if (fwd ? r < unit : r > unit) return 0;
+            const float* e = cols ? &v[2 * (r + j * ldv)] : &v[2 * (j + r * ldv)];
+            return cols ? cld(e[0], e[1]) : cld(e[0], -e[1]);  // rows hold V^H
+          };
+          auto tel = [&](int64_t i, int64_t j) -> cld {
+            if (fwd ? i > j : i < j) return 0;
+            return cld(t[2 * (i + j * ldt)], t[2 * (i + j * ldt) + 1]);
+          };
+          std::vector<cld> h(static_cast<size_t>(p * p));
+          for (int64_t i = 0; i < p; ++i)
+            for (int64_t j = 0; j < p; ++j) {
+              cld s = i == j ? 1 : 0;
+              for (int64_t a = 0; a < k; ++a)
+                for (int64_t b = 0; b < k; ++b) s -= vel(i, a) * tel(a, b) * std::conj(vel(j, b));
+              h[i + j * p] = s;
+            }
+          auto op = [&](int64_t i, int64_t j) { return ct ? std::conj(h[j + i * p]) : h[i + j * p]; };
+          std::vector<float> c = c0;
+          qvn::CLARFB(left ? "L" : "R", ct ? "C" : "N", fwd ? "F" : "B", cols ? "C" : "R", &m, &n,
+                      &k, v.data(), &ldv, t.data(), &ldt, c.data(), &ldc, w.data(), &ldw);
+          long double err = 0;
+          for (int64_t j = 0; j < n; ++j)
+            for (int64_t i = 0; i < m; ++i) {
+              cld s = 0;
+              for (int64_t l = 0; l < p; ++l) {
+                const cld x = left ? cld(c0[2 * (l + j * ldc)], c0[2 * (l + j * ldc) + 1])
+                                   : cld(c0[2 * (i + l * ldc)], c0[2 * (i + l * ldc) + 1]);
+                s += left ? op(i, l) * x : x * op(l, j);
+              }
+              err = std::max(err, std::abs(s - cld(c[2 * (i + j * ldc)], c[2 * (i + j * ldc) + 1])));
+            }
+          EXPECT_LT(err, 1e-4L) << "cols=" << cols << " fwd=" << fwd << " left=" << left
+                                << " ct=" << ct;
+        }
 }
 
 }  // namespace
