@@ -64,37 +64,40 @@ void calling_form(const int64_t* n_, float* a, const int64_t* lda_, int64_t* inf
   }
 }
 
-inline float sub(float t, float x, float y) {
-  const float p = x * y;
-  return t - p;
-}
-
-// Row i of U from column c on, for B groups of four columns (c ... c + 4B - 1):
-// A(i, c') -= sum over k < i of A(k, i) * A(k, c'), each element's own sum in
-// ascending k, products rounded, then subtracted. The lanes of one vector are
-// four columns; the products are formed down the columns (where they lie side
-// by side), then turned into rows of four so each lane subtracts its terms in
-// order.
-template <int B>
-QVN_SIMD_INLINE void upper_columns(float* a, int64_t lda, int64_t i, int64_t c) {
+// Row i of U from column c on, for B groups of four columns (c ... c + 4B - 1;
+// the last group holds only `last` columns, 1 to 4): A(i, c') -= sum over
+// k < i of A(k, i) * A(k, c'), each element's own sum in ascending k,
+// products rounded, then subtracted. The lanes of one vector are four
+// columns; the products are formed down the columns (where they lie side by
+// side), then turned into rows of four so each lane subtracts its terms in
+// order. FuseLast: the last term (k = i - 1) is one fused multiply-subtract.
+template <int B, bool FuseLast = false>
+QVN_SIMD_INLINE void upper_columns(float* a, int64_t lda, int64_t i, int64_t c, int last = 4) {
   using simd::f32x4;
   auto A = [&](int64_t r, int64_t q) -> float* { return a + (r - 1) + (q - 1) * lda; };
+  auto cols_in = [&](int b) { return b == B - 1 ? last : 4; };
+  // Lane t of group b: column c + 4b + t (lanes past the group's columns
+  // read nothing and stay 0).
+  auto gather = [&](int b, int64_t r) {
+    const float* p = A(r, c + 4 * b);
+    const int m = cols_in(b);
+    return simd::lanes4(p[0], m > 1 ? p[lda] : 0.0f, m > 2 ? p[2 * lda] : 0.0f,
+                        m > 3 ? p[3 * lda] : 0.0f);
+  };
   const float* ci = A(1, i);
   f32x4 acc[B];
-  for (int b = 0; b < B; ++b) {
-    const int64_t q = c + 4 * b;
-    acc[b] = simd::lanes4(*A(i, q), *A(i, q + 1), *A(i, q + 2), *A(i, q + 3));
-  }
-  const int64_t terms = i - 1;
+  for (int b = 0; b < B; ++b) acc[b] = gather(b, i);
+  const int64_t terms = FuseLast ? i - 2 : i - 1;
   int64_t k = 0;  // 0-based term index
   for (; k + 4 <= terms; k += 4) {
     const f32x4 u = simd::loadu<f32x4>(ci + k);
     for (int b = 0; b < B; ++b) {
       const float* col = A(1, c + 4 * b) + k;
+      const int m = cols_in(b);
       f32x4 p0 = simd::mul(u, simd::loadu<f32x4>(col));
-      f32x4 p1 = simd::mul(u, simd::loadu<f32x4>(col + lda));
-      f32x4 p2 = simd::mul(u, simd::loadu<f32x4>(col + 2 * lda));
-      f32x4 p3 = simd::mul(u, simd::loadu<f32x4>(col + 3 * lda));
+      f32x4 p1 = m > 1 ? simd::mul(u, simd::loadu<f32x4>(col + lda)) : simd::zero<f32x4>();
+      f32x4 p2 = m > 2 ? simd::mul(u, simd::loadu<f32x4>(col + 2 * lda)) : simd::zero<f32x4>();
+      f32x4 p3 = m > 3 ? simd::mul(u, simd::loadu<f32x4>(col + 3 * lda)) : simd::zero<f32x4>();
       simd::transpose4(p0, p1, p2, p3);
       acc[b] = simd::sub(acc[b], p0);
       acc[b] = simd::sub(acc[b], p1);
@@ -104,17 +107,17 @@ QVN_SIMD_INLINE void upper_columns(float* a, int64_t lda, int64_t i, int64_t c) 
   }
   for (; k < terms; ++k) {
     const f32x4 u = simd::broadcast<f32x4>(ci[k]);
-    for (int b = 0; b < B; ++b) {
-      const float* col = A(1, c + 4 * b) + k;
-      const f32x4 row = simd::lanes4(col[0], col[lda], col[2 * lda], col[3 * lda]);
-      acc[b] = simd::sub(acc[b], simd::mul(u, row));
-    }
+    for (int b = 0; b < B; ++b) acc[b] = simd::sub(acc[b], simd::mul(u, gather(b, k + 1)));
+  }
+  if constexpr (FuseLast) {
+    const f32x4 u = simd::broadcast<f32x4>(-ci[i - 2]);
+    for (int b = 0; b < B; ++b) acc[b] = simd::fma(u, gather(b, i - 1), acc[b]);
   }
   for (int b = 0; b < B; ++b) {
     float l[4];
     simd::to_lanes(l, acc[b]);
     const int64_t q = c + 4 * b;
-    for (int t = 0; t < 4; ++t) *A(i, q + t) = l[t];
+    for (int t = 0; t < cols_in(b); ++t) *A(i, q + t) = l[t];
   }
 }
 
@@ -130,13 +133,13 @@ void inline_upper(const int64_t* n_, float* a, const int64_t* lda_, int64_t* inf
     int64_t c = i;
     for (; c + 8 <= grouped_end; c += 8) upper_columns<2>(a, lda, i, c);
     for (; c < grouped_end; c += 4) upper_columns<1>(a, lda, i, c);
-    for (; c <= n; ++c) {
-      float t = A(i, c);
-      const bool fuse_last = FuseOddLast && ((i - 1) & 1);
-      const int64_t plain = fuse_last ? i - 2 : i - 1;
-      for (int64_t k = 1; k <= plain; ++k) t = sub(t, A(k, i), A(k, c));
-      if (fuse_last) t = std::fma(-A(i - 1, i), A(i - 1, c), t);
-      A(i, c) = t;
+    if (c <= n) {
+      const int last = static_cast<int>(n - c + 1);
+      if (FuseOddLast && ((i - 1) & 1)) {
+        if constexpr (FuseOddLast) upper_columns<1, true>(a, lda, i, c, last);
+      } else {
+        upper_columns<1>(a, lda, i, c, last);
+      }
     }
     if (!pivot(A(i, i), &A(i, i), i, info)) return;
     const float r = 1.0f / A(i, i);
@@ -148,23 +151,37 @@ void inline_upper(const int64_t* n_, float* a, const int64_t* lda_, int64_t* inf
 // `row` = &A(j, 1): each lane's element minus its sum over the jm1 previous
 // columns in ascending k, every term a rounded product then a difference, or
 // (Fused) one fused multiply-subtract.
-template <class V, int B, bool Fused>
-QVN_SIMD_INLINE void lower_rows(float* col, const float* row, int64_t lda, int64_t jm1) {
+// Tail modes (B = 1 only) for the last `rows` rows (fewer than a vector):
+// partial, a partial vector at `col`, nothing read or written past them;
+// last, a full vector ending at the last row (its leading lanes are rows
+// that other vectors own: computed, never stored).
+enum class tail { none, partial, last };
+template <class V, int B, bool Fused, tail Tail = tail::none>
+QVN_SIMD_INLINE void lower_rows(float* col, const float* row, int64_t lda, int64_t jm1,
+                                int64_t rows = V::lanes) {
   constexpr int W = V::lanes;
+  constexpr bool part = Tail == tail::partial;
+  auto ld = [&](const float* p) { return part ? simd::load_partial<V>(p, rows) : simd::loadu<V>(p); };
   V acc[B];
-  for (int b = 0; b < B; ++b) acc[b] = simd::loadu<V>(col + b * W);
+  for (int b = 0; b < B; ++b) acc[b] = ld(col + b * W);
   const float* x = col - jm1 * lda;  // &A(s, 1)
   for (int64_t k = 0; k < jm1; ++k, x += lda) {
     const float m = row[k * lda];
     if constexpr (Fused) {
       const V nm = simd::broadcast<V>(-m);
-      for (int b = 0; b < B; ++b) acc[b] = simd::fma(nm, simd::loadu<V>(x + b * W), acc[b]);
+      for (int b = 0; b < B; ++b) acc[b] = simd::fma(nm, ld(x + b * W), acc[b]);
     } else {
       const V vm = simd::broadcast<V>(m);
-      for (int b = 0; b < B; ++b) acc[b] = simd::sub(acc[b], simd::mul(vm, simd::loadu<V>(x + b * W)));
+      for (int b = 0; b < B; ++b) acc[b] = simd::sub(acc[b], simd::mul(vm, ld(x + b * W)));
     }
   }
-  for (int b = 0; b < B; ++b) simd::storeu(col + b * W, acc[b]);
+  if constexpr (part) {
+    simd::store_partial(col, acc[0], rows);
+  } else if constexpr (Tail == tail::last) {
+    simd::store_last(col, acc[0], rows);
+  } else {
+    for (int b = 0; b < B; ++b) simd::storeu(col + b * W, acc[b]);
+  }
 }
 
 // Rows s0 ... s1 - 1 of column j by the plain ascending chain.
@@ -177,12 +194,16 @@ void lower_chain(float* a, int64_t lda, int64_t j, int64_t s0, int64_t s1) {
   int64_t s = s0;
   for (; s + 4 * W <= s1; s += 4 * W) lower_rows<V, 4, Fused>(A(s, j), row, lda, j - 1);
   for (; s + W <= s1; s += W) lower_rows<V, 1, Fused>(A(s, j), row, lda, j - 1);
-  for (; s < s1; ++s) {
-    float t = *A(s, j);
-    for (int64_t k = 1; k < j; ++k)
-      t = Fused ? std::fma(-*A(j, k), *A(s, k), t) : sub(t, *A(j, k), *A(s, k));
-    *A(s, j) = t;
+  if (s == s1) return;
+  // 128-bit targets have no masked moves: when the column holds a full
+  // vector, the tail reuses the rows above it instead.
+  if constexpr (W == 4) {
+    if (s1 - s0 >= W) {
+      lower_rows<V, 1, Fused, tail::last>(A(s1 - W, j), row, lda, j - 1, s1 - s);
+      return;
+    }
   }
+  lower_rows<V, 1, Fused, tail::partial>(A(s, j), row, lda, j - 1, s1 - s);
 }
 
 // Column by column of L. Fused: the avx2 target's grouped regime (orders
