@@ -20,6 +20,7 @@
 #include "blas2/level2.h"
 #include "lapack/chol/chol.h"
 #include "runtime/target_ns.h"
+#include "lapack/chol/chol_rows.h"
 #include "simd/simd.h"
 
 QVN_TARGET_NS_BEGIN
@@ -147,81 +148,20 @@ void inline_upper(const int64_t* n_, float* a, const int64_t* lda_, int64_t* inf
   }
 }
 
-// Rows of column j of L, B vectors of V starting at `col` = &A(s, j), with
-// `row` = &A(j, 1): each lane's element minus its sum over the jm1 previous
-// columns in ascending k, every term a rounded product then a difference, or
-// (Fused) one fused multiply-subtract.
-// Tail modes (B = 1 only) for the last `rows` rows (fewer than a vector):
-// partial, a partial vector at `col`, nothing read or written past them;
-// last, a full vector ending at the last row (its leading lanes are rows
-// that other vectors own: computed, never stored).
-enum class tail { none, partial, last };
-template <class V, int B, bool Fused, tail Tail = tail::none>
-QVN_SIMD_INLINE void lower_rows(float* col, const float* row, int64_t lda, int64_t jm1,
-                                int64_t rows = V::lanes) {
-  constexpr int W = V::lanes;
-  constexpr bool part = Tail == tail::partial;
-  auto ld = [&](const float* p) { return part ? simd::load_partial<V>(p, rows) : simd::loadu<V>(p); };
-  V acc[B];
-  for (int b = 0; b < B; ++b) acc[b] = ld(col + b * W);
-  const float* x = col - jm1 * lda;  // &A(s, 1)
-  for (int64_t k = 0; k < jm1; ++k, x += lda) {
-    const float m = row[k * lda];
-    if constexpr (Fused) {
-      const V nm = simd::broadcast<V>(-m);
-      for (int b = 0; b < B; ++b) acc[b] = simd::fma(nm, ld(x + b * W), acc[b]);
-    } else {
-      const V vm = simd::broadcast<V>(m);
-      for (int b = 0; b < B; ++b) acc[b] = simd::sub(acc[b], simd::mul(vm, ld(x + b * W)));
-    }
-  }
-  if constexpr (part) {
-    simd::store_partial(col, acc[0], rows);
-  } else if constexpr (Tail == tail::last) {
-    simd::store_last(col, acc[0], rows);
-  } else {
-    for (int b = 0; b < B; ++b) simd::storeu(col + b * W, acc[b]);
-  }
-}
-
-// Rows s0 ... s1 - 1 of column j by the plain ascending chain.
-template <bool Fused>
-void lower_chain(float* a, int64_t lda, int64_t j, int64_t s0, int64_t s1) {
-  using V = simd::native::vf;
-  constexpr int64_t W = V::lanes;
-  auto A = [&](int64_t i, int64_t q) -> float* { return a + (i - 1) + (q - 1) * lda; };
-  const float* row = A(j, 1);
-  int64_t s = s0;
-  for (; s + 4 * W <= s1; s += 4 * W) lower_rows<V, 4, Fused>(A(s, j), row, lda, j - 1);
-  for (; s + W <= s1; s += W) lower_rows<V, 1, Fused>(A(s, j), row, lda, j - 1);
-  if (s == s1) return;
-  // 128-bit targets have no masked moves: when the column holds a full
-  // vector, the tail reuses the rows above it instead.
-  if constexpr (W == 4) {
-    if (s1 - s0 >= W) {
-      lower_rows<V, 1, Fused, tail::last>(A(s1 - W, j), row, lda, j - 1, s1 - s);
-      return;
-    }
-  }
-  lower_rows<V, 1, Fused, tail::partial>(A(s, j), row, lda, j - 1, s1 - s);
-}
-
 // Column by column of L. Fused: the avx2 target's grouped regime (orders
 // below 50), with its own grouping of the rows taken one at a time.
 template <bool Fused>
 void inline_lower(const int64_t* n_, float* a, const int64_t* lda_, int64_t* info) {
-  using V = simd::native::vf;
-  constexpr int64_t W = V::lanes;
   const int64_t n = *n_, lda = *lda_;
   auto A = [&](int64_t i, int64_t j) -> float& { return a[(i - 1) + (j - 1) * lda]; };
   const bool column_regime = n >= 50;
   for (int64_t j = 1; j <= n; ++j) {
     if (!Fused || column_regime) {
-      lower_chain<false>(a, lda, j, j, n + 1);
+      chol_rows::lower_chain<false>(a, lda, j, j, n + 1);
     } else if constexpr (Fused) {
       const int64_t rows = n - j + 1, single_from = j + (rows / 4) * 4;
       const int64_t groups = (j - 1) / 4;
-      lower_chain<true>(a, lda, j, j, single_from);
+      chol_rows::lower_chain<true>(a, lda, j, j, single_from);
       for (int64_t s = single_from; s <= n; ++s) {
         float t = A(s, j);
         for (int64_t g = 0; g < groups; ++g) {
@@ -242,10 +182,7 @@ void inline_lower(const int64_t* n_, float* a, const int64_t* lda_, int64_t* inf
         const int64_t rest = n - j, one = 1;
         SSCAL(&rest, &r, &A(j + 1, j), &one);
       } else {
-        const V vr = simd::broadcast<V>(r);
-        int64_t s = j + 1;
-        for (; s + W <= n + 1; s += W) simd::storeu(&A(s, j), simd::mul(simd::loadu<V>(&A(s, j)), vr));
-        for (; s <= n; ++s) A(s, j) = A(s, j) * r;
+        chol_rows::scale_rows(a, lda, j, j + 1, n + 1, r);
       }
     }
   }
