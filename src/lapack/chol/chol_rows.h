@@ -64,14 +64,27 @@ void lower_chain(float* a, int64_t lda, int64_t j, int64_t s0, int64_t s1) {
   for (; s + W <= s1; s += W) lower_rows<V, 1, Fused>(A(s, j), row, lda, j - 1);
   if (s == s1) return;
   // 128-bit targets have no masked moves: when the column holds a full
-  // vector, the tail reuses the rows above it instead.
+  // vector, the tail reuses the rows above it instead; else one at a time.
   if constexpr (W == 4) {
     if (s1 - s0 >= W) {
       lower_rows<V, 1, Fused, tail::last>(A(s1 - W, j), row, lda, j - 1, s1 - s);
-      return;
+    } else {
+      for (; s < s1; ++s) {
+        float t = *A(s, j);
+        for (int64_t k = 1; k < j; ++k) {
+          if constexpr (Fused) {
+            t = std::fma(-row[(k - 1) * lda], *A(s, k), t);
+          } else {
+            const float p = row[(k - 1) * lda] * *A(s, k);
+            t = t - p;
+          }
+        }
+        *A(s, j) = t;
+      }
     }
+  } else {
+    lower_rows<V, 1, Fused, tail::partial>(A(s, j), row, lda, j - 1, s1 - s);
   }
-  lower_rows<V, 1, Fused, tail::partial>(A(s, j), row, lda, j - 1, s1 - s);
 }
 
 // Rows s0 ... s1 - 1 of column j (1-based) multiplied by r, one rounding each.

@@ -19,7 +19,6 @@
 #include <cstring>
 
 #include "lapack/chol/chol.h"
-#include "lapack/chol/chol_rows.h"
 #include "runtime/target_ns.h"
 
 #if defined(QVN_CHOL_TKR_SEQUENCES)
@@ -261,12 +260,13 @@ void factor(const char* uplo, const int64_t* n_, float* a, const int64_t* lda_, 
       for (int64_t j = i + 1; j < n; ++j)
         at(i, j) = sum(P.upper_t, at(i, j), i, [&](int64_t k) { return at(k, i); },
                        [&](int64_t k) { return at(k, j); });
-      for (int64_t j = i + 1; j < n; ++j) at(i, j) = at(i, j) * r;
     } else {
-      // Column i of L below the diagonal: rows in the lanes.
-      chol_rows::lower_chain<P.fused>(a, lda, i + 1, i + 2, n + 1);
-      chol_rows::scale_rows(a, lda, i + 1, i + 2, n + 1, r);
+      for (int64_t k = 0; k < i; ++k) {
+        const float xki = at(k, i);
+        for (int64_t j = i + 1; j < n; ++j) at(i, j) = step(at(i, j), xki, at(k, j), fused);
+      }
     }
+    for (int64_t j = i + 1; j < n; ++j) at(i, j) = at(i, j) * r;
     if (i + 1 < n) {
       const int64_t c = i + 1;
       auto col = [&](int64_t k) { return at(k, c); };
