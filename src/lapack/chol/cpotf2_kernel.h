@@ -27,6 +27,7 @@
 #include "lapack/chol/cchol.h"
 #include "lapack/lapack.h"
 #include "runtime/target_ns.h"
+#include "simd/simd.h"
 
 QVN_TARGET_NS_BEGIN
 
@@ -180,33 +181,111 @@ void inline_upper(const int64_t* n_, float* a, const int64_t* lda_, int64_t* inf
   }
 }
 
+// How a vector of target elements forms x*y (x the conjugated multiplier,
+// y the entries, interleaved (re, im) in the lanes): plain, every product
+// rounded; grouped and alone, the fused target's two orders (see subtract).
+enum class cform { plain, grouped, alone };
+
+template <cform F, class V>
+QVN_SIMD_INLINE V cproduct(float xr, float xi, V y) {
+  if constexpr (F == cform::plain) {
+    // (yr xr, yi xr) and (yi xi, yr xi): even lanes a - b, odd lanes d + c.
+    const V p1 = simd::mul(y, simd::broadcast<V>(xr));
+    const V p2 = simd::mul(simd::swap_pairs(y), simd::broadcast<V>(xi));
+    return simd::addsub(p1, p2);
+  } else if constexpr (F == cform::grouped) {
+    // (yi xi, yi xr), then yr xr - that, yr xi + that.
+    const V bd = simd::mul(simd::dup_odd(y), simd::broadcast_pair<V>(xi, xr));
+    return simd::fmaddsub(simd::dup_even(y), simd::broadcast_pair<V>(xr, xi), bd);
+  } else {
+    // (xi yi, xi yr), then xr yr - that, xr yi + that.
+    const V bd = simd::mul(simd::broadcast<V>(xi), simd::swap_pairs(y));
+    return simd::fmaddsub(simd::broadcast<V>(xr), y, bd);
+  }
+}
+
+// Rows s0 ... s1 - 1 of column j (1-based) of L lose their sums over the
+// previous columns, ascending k, products formed as F says; the lanes hold
+// whole complex rows, two vectors at a time; rows short of a vector go
+// masked (256-bit) or one at a time (128-bit).
+template <cform F>
+void lower_rows(float* a, int64_t lda, int64_t j, int64_t s0, int64_t s1) {
+  using V = simd::native::vf;
+  constexpr int64_t C = V::lanes / 2;  // complex rows per vector
+  auto A = [&](int64_t i, int64_t q) { return a + 2 * ((i - 1) + (q - 1) * lda); };
+  const float* row = A(j, 1);
+  int64_t s = s0;
+  for (; s + 2 * C <= s1; s += 2 * C) {
+    float* col = A(s, j);
+    V t0 = simd::loadu<V>(col), t1 = simd::loadu<V>(col + 2 * C);
+    const float* y = A(s, 1);
+    for (int64_t k = 0; k < j - 1; ++k, y += 2 * lda) {
+      const float xr = row[2 * k * lda], xi = -row[2 * k * lda + 1];
+      t0 = simd::sub(t0, cproduct<F>(xr, xi, simd::loadu<V>(y)));
+      t1 = simd::sub(t1, cproduct<F>(xr, xi, simd::loadu<V>(y + 2 * C)));
+    }
+    simd::storeu(col, t0);
+    simd::storeu(col + 2 * C, t1);
+  }
+  for (; s + C <= s1; s += C) {
+    float* col = A(s, j);
+    V t0 = simd::loadu<V>(col);
+    const float* y = A(s, 1);
+    for (int64_t k = 0; k < j - 1; ++k, y += 2 * lda)
+      t0 = simd::sub(t0, cproduct<F>(row[2 * k * lda], -row[2 * k * lda + 1], simd::loadu<V>(y)));
+    simd::storeu(col, t0);
+  }
+  if (s == s1) return;
+  if constexpr (C > 2) {
+    const int64_t m = 2 * (s1 - s);
+    float* col = A(s, j);
+    V t0 = simd::load_partial<V>(col, m);
+    const float* y = A(s, 1);
+    for (int64_t k = 0; k < j - 1; ++k, y += 2 * lda)
+      t0 = simd::sub(t0, cproduct<F>(row[2 * k * lda], -row[2 * k * lda + 1],
+                                     simd::load_partial<V>(y, m)));
+    simd::store_partial(col, t0, m);
+  } else {
+    for (; s < s1; ++s) {
+      float t[2] = {A(s, j)[0], A(s, j)[1]};
+      for (int64_t k = 1; k < j; ++k) {
+        const float* x = A(j, k);
+        subtract<F != cform::plain>(t, x[0], -x[1], A(s, k), F == cform::grouped);
+      }
+      A(s, j)[0] = t[0];
+      A(s, j)[1] = t[1];
+    }
+  }
+}
+
 // Below order 50: every element of column j of L from the diagonal down gets
 // its sum over the columns to the left, then the pivot and the scaling
-// inline. Rows go in vectors of eight, up to order 19 then one of four, the
-// rest one at a time (which decides the fused target's grouping).
+// inline. The fused target groups its products by where its vector code
+// held the row: vectors of eight rows, up to order 19 then one of four, the
+// rest one at a time.
 template <bool Fused>
 void inline_lower(const int64_t* n_, float* a, const int64_t* lda_, int64_t* info) {
   const int64_t n = *n_, lda = *lda_;
   auto A = [&](int64_t i, int64_t j) { return a + 2 * ((i - 1) + (j - 1) * lda); };  // 1-based
   for (int64_t j = 1; j <= n; ++j) {
-    const int64_t rows = n - j + 1;
-    int64_t vector_rows = (rows / 8) * 8;
-    if (n <= 19 && rows - vector_rows >= 4) vector_rows += 4;
-    for (int64_t s = j; s <= n; ++s) {
-      float t[2] = {A(s, j)[0], A(s, j)[1]};
-      for (int64_t k = 1; k < j; ++k) {
-        const float* x = A(j, k);
-        subtract<Fused>(t, x[0], -x[1], A(s, k), s - j < vector_rows);
-      }
-      A(s, j)[0] = t[0];
-      A(s, j)[1] = t[1];
+    if constexpr (Fused) {
+      const int64_t rows = n - j + 1;
+      int64_t vector_rows = (rows / 8) * 8;
+      if (n <= 19 && rows - vector_rows >= 4) vector_rows += 4;
+      lower_rows<cform::grouped>(a, lda, j, j, j + vector_rows);
+      lower_rows<cform::alone>(a, lda, j, j + vector_rows, n + 1);
+    } else {
+      lower_rows<cform::plain>(a, lda, j, j, n + 1);
     }
     float r;
     if (!pivot(A(j, j)[0], A(j, j), j, info, &r)) return;
-    for (int64_t s = j + 1; s <= n; ++s) {
-      A(s, j)[0] = A(s, j)[0] * r;
-      A(s, j)[1] = A(s, j)[1] * r;
-    }
+    using V = simd::native::vf;
+    const V vr = simd::broadcast<V>(r);
+    float* col = A(j + 1, j);
+    const int64_t m = 2 * (n - j);
+    int64_t e = 0;
+    for (; e + V::lanes <= m; e += V::lanes) simd::storeu(col + e, simd::mul(simd::loadu<V>(col + e), vr));
+    for (; e < m; ++e) col[e] = col[e] * r;
   }
 }
 
