@@ -156,31 +156,6 @@ inline void subtract(float* t, float xr, float xi, const float* y, bool grouped)
   t[1] = t[1] - pi;
 }
 
-// Below order 50: every element of row j of U from the diagonal on gets its
-// sum over the rows above, then the pivot; columns in groups of four while
-// four remain, then a pair, then a single.
-template <bool Fused>
-void inline_upper(const int64_t* n_, float* a, const int64_t* lda_, int64_t* info) {
-  const int64_t n = *n_, lda = *lda_;
-  auto A = [&](int64_t i, int64_t j) { return a + 2 * ((i - 1) + (j - 1) * lda); };  // 1-based
-  for (int64_t j = 1; j <= n; ++j) {
-    const int64_t grouped_end = j + ((n - j + 1) / 4) * 4;  // first column past the groups
-    for (int64_t c = j; c <= n; ++c) {
-      float t[2] = {A(j, c)[0], A(j, c)[1]};
-      for (int64_t k = 1; k < j; ++k) {
-        const float* x = A(k, j);
-        subtract<Fused>(t, x[0], -x[1], A(k, c), c < grouped_end);
-      }
-      A(j, c)[0] = t[0];
-      A(j, c)[1] = t[1];
-    }
-    float r;
-    if (!pivot(A(j, j)[0], A(j, j), j, info, &r)) return;
-    const int64_t rest = n - j;
-    if (rest > 0) csscal_entry(&rest, &r, A(j, j + 1), lda_);
-  }
-}
-
 // How a vector of target elements forms x*y (x the conjugated multiplier,
 // y the entries, interleaved (re, im) in the lanes): plain, every product
 // rounded; grouped and alone, the fused target's two orders (see subtract).
@@ -201,6 +176,99 @@ QVN_SIMD_INLINE V cproduct(float xr, float xi, V y) {
     // (xi yi, xi yr), then xr yr - that, xr yi + that.
     const V bd = simd::mul(simd::broadcast<V>(xi), simd::swap_pairs(y));
     return simd::fmaddsub(simd::broadcast<V>(xr), y, bd);
+  }
+}
+
+// x*y with the multipliers in the lanes too: x = (xr, xi) pairs, y = (yr, yi)
+// pairs, the same orders as cproduct.
+template <cform F>
+QVN_SIMD_INLINE simd::f32x4 cproduct_lanes(simd::f32x4 x, simd::f32x4 y) {
+  using namespace simd;
+  if constexpr (F == cform::plain) {
+    return addsub(mul(y, dup_even(x)), mul(swap_pairs(y), dup_odd(x)));
+  } else if constexpr (F == cform::grouped) {
+    return fmaddsub(dup_even(y), x, mul(dup_odd(y), swap_pairs(x)));
+  } else {
+    return fmaddsub(dup_even(x), y, mul(dup_odd(x), swap_pairs(y)));
+  }
+}
+
+// Row j of U, columns c ... c + 2P - 1 (P pairs): A(j, q) -= sum over k < j
+// of conj(A(k, j)) * A(k, q), ascending k. The products are formed down the
+// columns, two rows of k at a time (where they lie side by side), then
+// regrouped so that each vector holds two columns' products of one k and
+// every element subtracts its terms in order.
+template <cform F, int P>
+QVN_SIMD_INLINE void upper_pairs(float* a, int64_t lda, int64_t j, int64_t c) {
+  using simd::f32x4;
+  auto A = [&](int64_t i, int64_t q) { return a + 2 * ((i - 1) + (q - 1) * lda); };
+  const __m128 conj_mask = _mm_castsi128_ps(_mm_setr_epi32(0, INT32_MIN, 0, INT32_MIN));
+  auto pair_of = [&](int64_t i, int64_t q) {  // (A(i, q), A(i, q + 1))
+    const float* p0 = A(i, q);
+    const float* p1 = A(i, q + 1);
+    return simd::lanes4(p0[0], p0[1], p1[0], p1[1]);
+  };
+  f32x4 acc[P];
+  for (int p = 0; p < P; ++p) acc[p] = pair_of(j, c + 2 * p);
+  const int64_t terms = j - 1;
+  int64_t k = 1;
+  for (; k + 1 <= terms; k += 2) {
+    const f32x4 x = {_mm_xor_ps(simd::loadu<f32x4>(A(k, j)).v, conj_mask)};
+    for (int p = 0; p < P; ++p) {
+      const f32x4 p0 = cproduct_lanes<F>(x, simd::loadu<f32x4>(A(k, c + 2 * p)));
+      const f32x4 p1 = cproduct_lanes<F>(x, simd::loadu<f32x4>(A(k, c + 2 * p + 1)));
+      acc[p] = simd::sub(acc[p], f32x4{_mm_movelh_ps(p0.v, p1.v)});  // term k
+      acc[p] = simd::sub(acc[p], f32x4{_mm_movehl_ps(p1.v, p0.v)});  // term k + 1
+    }
+  }
+  if (k <= terms) {
+    const float* x = A(k, j);
+    for (int p = 0; p < P; ++p)
+      acc[p] = simd::sub(acc[p], cproduct<F>(x[0], -x[1], pair_of(k, c + 2 * p)));
+  }
+  for (int p = 0; p < P; ++p) {
+    float l[4];
+    simd::to_lanes(l, acc[p]);
+    float* q0 = A(j, c + 2 * p);
+    float* q1 = A(j, c + 2 * p + 1);
+    q0[0] = l[0];
+    q0[1] = l[1];
+    q1[0] = l[2];
+    q1[1] = l[3];
+  }
+}
+
+// Below order 50: every element of row j of U from the diagonal on gets its
+// sum over the rows above, then the pivot; columns in groups of four while
+// four remain, then a pair, then a single (the fused target's products
+// follow that grouping).
+template <bool Fused>
+void inline_upper(const int64_t* n_, float* a, const int64_t* lda_, int64_t* info) {
+  const int64_t n = *n_, lda = *lda_;
+  auto A = [&](int64_t i, int64_t j) { return a + 2 * ((i - 1) + (j - 1) * lda); };  // 1-based
+  constexpr cform G = Fused ? cform::grouped : cform::plain;
+  constexpr cform S = Fused ? cform::alone : cform::plain;
+  for (int64_t j = 1; j <= n; ++j) {
+    const int64_t grouped_end = j + ((n - j + 1) / 4) * 4;  // first column past the groups
+    int64_t c = j;
+    for (; c < grouped_end; c += 4) upper_pairs<G, 2>(a, lda, j, c);
+    if (c + 1 <= n) {
+      upper_pairs<S, 1>(a, lda, j, c);
+      c += 2;
+    }
+    if (c <= n) {
+      float t[2] = {A(j, c)[0], A(j, c)[1]};
+      for (int64_t k = 1; k < j; ++k) {
+        const float* x = A(k, j);
+        subtract<Fused>(t, x[0], -x[1], A(k, c), false);
+      }
+      A(j, c)[0] = t[0];
+      A(j, c)[1] = t[1];
+    }
+    float r;
+    if (!pivot(A(j, j)[0], A(j, j), j, info, &r)) return;
+    const int64_t rest = n - j;
+    if (rest > 0) csscal_entry(&rest, &r, A(j, j + 1), lda_);
   }
 }
 
