@@ -61,7 +61,7 @@ TEST(CholRealUnblocked, MembersMatchTheirReferenceBitwise) {
     int64_t fail;  // 0: positive definite; else this column's pivot is negated
   };
   const run_case cases[] = {{17, 0}, {17, 1}, {22, 13}, {33, 0}, {49, 0}, {49, 30},
-                            {50, 0}, {50, 30}, {64, 64}, {128, 0}};
+                            {50, 0}, {50, 30}, {64, 64}, {75, 61}, {100, 0}, {128, 0}};
   for (const member& mb : k_members) {
     if (!qvn_test::can_run_case(mb.t, "member", qvn_test::target_name(mb.t))) continue;
     for (const run_case& c : cases)

@@ -23,6 +23,7 @@
 #include "lapack/chol/cchol.h"
 #include "lapack/chol/spotrf_small_kernel.h"  // the square root and reciprocal (chol_small::root)
 #include "runtime/target_ns.h"
+#include "simd/simd.h"
 
 QVN_TARGET_NS_BEGIN
 
@@ -138,6 +139,63 @@ inline void scale(scale_kind k, float* e, float rho) {
   }
 }
 
+// The loops' lower case, rows c0 ... n - 1 of column j (0-based), the lanes
+// holding whole complex rows: every entry takes its terms over k < j in
+// ascending order (kind TK: grouped or fused_chain), then its scaling (kind
+// SK: plain or fused_loop), each lane rounding as the scalar steps above.
+template <sum_kind TK, scale_kind SK>
+void lower_column(float* a, int64_t lda, int64_t j, int64_t c0, int64_t n, float rho) {
+  using V = simd::native::vf;
+  constexpr int64_t C = V::lanes / 2;
+  auto col_of = [&](int64_t k) { return a + 2 * k * lda; };  // row c of column k at [2c]
+  auto update = [&](V t, const float* y0, auto load) {
+    for (int64_t k = 0; k < j; ++k) {
+      const float* x = col_of(k) + 2 * j;
+      const float xr = x[0], xi = x[1];
+      const V y = load(y0 + 2 * k * lda);
+      if constexpr (TK == sum_kind::grouped) {
+        // (xr yr, xr yi) and (-xi yi, -xi yr): even a + b, odd c - e.
+        const V m1 = simd::mul(y, simd::broadcast<V>(xr));
+        const V m2 = simd::mul(simd::swap_pairs(y), simd::broadcast<V>(-xi));
+        t = simd::sub(t, simd::addsub(m1, m2));
+      } else {
+        t = simd::fma(simd::broadcast_pair<V>(-xr, xi), simd::dup_even(y), t);
+        t = simd::fma(simd::broadcast_pair<V>(-xi, -xr), simd::dup_odd(y), t);
+      }
+    }
+    if constexpr (SK == scale_kind::plain) {
+      const V m1 = simd::mul(t, simd::broadcast<V>(rho));
+      const V m2 = simd::mul(simd::swap_pairs(t), simd::broadcast<V>(-0.0f));
+      return simd::addsub(m1, m2);
+    } else {
+      const V q = simd::mul(simd::dup_odd(t), simd::broadcast_pair<V>(-0.0f, rho));
+      return simd::fmaddsub(simd::dup_even(t), simd::broadcast_pair<V>(rho, -0.0f), q);
+    }
+  };
+  float* out = col_of(j);
+  int64_t c = c0;
+  for (; c + C <= n; c += C) {
+    auto full = [](const float* p) { return simd::loadu<V>(p); };
+    simd::storeu(out + 2 * c, update(full(out + 2 * c), a + 2 * c, full));
+  }
+  if (c == n) return;
+  if constexpr (C > 2) {
+    const int64_t m = 2 * (n - c);
+    auto part = [m](const float* p) { return simd::load_partial<V>(p, m); };
+    simd::store_partial(out + 2 * c, update(part(out + 2 * c), a + 2 * c, part), m);
+  } else {
+    float* e = out + 2 * c;
+    float tr = e[0], ti = e[1];
+    for (int64_t k = 0; k < j; ++k) {
+      const float *x = col_of(k) + 2 * j, *y = col_of(k) + 2 * c;
+      term(TK, tr, ti, x[0], x[1], y[0], y[1]);
+    }
+    e[0] = tr;
+    e[1] = ti;
+    scale(SK, e, rho);
+  }
+}
+
 template <const policy& P>
 void factor(const char* uplo, const int64_t* n_, float* a, const int64_t* lda_, int64_t* info) {
   const bool upper = (static_cast<unsigned char>(uplo[0]) & 0xDF) == 'U';
@@ -181,6 +239,13 @@ void factor(const char* uplo, const int64_t* n_, float* a, const int64_t* lda_, 
     chol_small::root<P.tkr>(d, &l, &rho);
     ajj[0] = l;
     ajj[1] = carry ? s : 0.0f;
+    if (!short_form && !upper) {
+      if constexpr ((P.lower_t == sum_kind::grouped && P.loop_scale == scale_kind::plain) ||
+                    (P.lower_t == sum_kind::fused_chain && P.loop_scale == scale_kind::fused_loop)) {
+        lower_column<P.lower_t, P.loop_scale>(a, lda, j, j + 1, n, rho);
+        continue;
+      }
+    }
     for (int64_t c = j + 1; c < n; ++c) {
       float* e = at(j, c);
       float tr = e[0], ti = e[1];

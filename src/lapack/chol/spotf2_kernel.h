@@ -20,6 +20,8 @@
 #include "blas2/level2.h"
 #include "lapack/chol/chol.h"
 #include "runtime/target_ns.h"
+#include "lapack/chol/chol_rows.h"
+#include "simd/simd.h"
 
 QVN_TARGET_NS_BEGIN
 
@@ -63,9 +65,61 @@ void calling_form(const int64_t* n_, float* a, const int64_t* lda_, int64_t* inf
   }
 }
 
-inline float sub(float t, float x, float y) {
-  const float p = x * y;
-  return t - p;
+// Row i of U from column c on, for B groups of four columns (c ... c + 4B - 1;
+// the last group holds only `last` columns, 1 to 4): A(i, c') -= sum over
+// k < i of A(k, i) * A(k, c'), each element's own sum in ascending k,
+// products rounded, then subtracted. The lanes of one vector are four
+// columns; the products are formed down the columns (where they lie side by
+// side), then turned into rows of four so each lane subtracts its terms in
+// order. FuseLast: the last term (k = i - 1) is one fused multiply-subtract.
+template <int B, bool FuseLast = false>
+QVN_SIMD_INLINE void upper_columns(float* a, int64_t lda, int64_t i, int64_t c, int last = 4) {
+  using simd::f32x4;
+  auto A = [&](int64_t r, int64_t q) -> float* { return a + (r - 1) + (q - 1) * lda; };
+  auto cols_in = [&](int b) { return b == B - 1 ? last : 4; };
+  // Lane t of group b: column c + 4b + t (lanes past the group's columns
+  // read nothing and stay 0).
+  auto gather = [&](int b, int64_t r) {
+    const float* p = A(r, c + 4 * b);
+    const int m = cols_in(b);
+    return simd::lanes4(p[0], m > 1 ? p[lda] : 0.0f, m > 2 ? p[2 * lda] : 0.0f,
+                        m > 3 ? p[3 * lda] : 0.0f);
+  };
+  const float* ci = A(1, i);
+  f32x4 acc[B];
+  for (int b = 0; b < B; ++b) acc[b] = gather(b, i);
+  const int64_t terms = FuseLast ? i - 2 : i - 1;
+  int64_t k = 0;  // 0-based term index
+  for (; k + 4 <= terms; k += 4) {
+    const f32x4 u = simd::loadu<f32x4>(ci + k);
+    for (int b = 0; b < B; ++b) {
+      const float* col = A(1, c + 4 * b) + k;
+      const int m = cols_in(b);
+      f32x4 p0 = simd::mul(u, simd::loadu<f32x4>(col));
+      f32x4 p1 = m > 1 ? simd::mul(u, simd::loadu<f32x4>(col + lda)) : simd::zero<f32x4>();
+      f32x4 p2 = m > 2 ? simd::mul(u, simd::loadu<f32x4>(col + 2 * lda)) : simd::zero<f32x4>();
+      f32x4 p3 = m > 3 ? simd::mul(u, simd::loadu<f32x4>(col + 3 * lda)) : simd::zero<f32x4>();
+      simd::transpose4(p0, p1, p2, p3);
+      acc[b] = simd::sub(acc[b], p0);
+      acc[b] = simd::sub(acc[b], p1);
+      acc[b] = simd::sub(acc[b], p2);
+      acc[b] = simd::sub(acc[b], p3);
+    }
+  }
+  for (; k < terms; ++k) {
+    const f32x4 u = simd::broadcast<f32x4>(ci[k]);
+    for (int b = 0; b < B; ++b) acc[b] = simd::sub(acc[b], simd::mul(u, gather(b, k + 1)));
+  }
+  if constexpr (FuseLast) {
+    const f32x4 u = simd::broadcast<f32x4>(-ci[i - 2]);
+    for (int b = 0; b < B; ++b) acc[b] = simd::fma(u, gather(b, i - 1), acc[b]);
+  }
+  for (int b = 0; b < B; ++b) {
+    float l[4];
+    simd::to_lanes(l, acc[b]);
+    const int64_t q = c + 4 * b;
+    for (int t = 0; t < cols_in(b); ++t) *A(i, q + t) = l[t];
+  }
 }
 
 // Row by row of U. FuseOddLast: in the columns taken one at a time (those
@@ -77,17 +131,20 @@ void inline_upper(const int64_t* n_, float* a, const int64_t* lda_, int64_t* inf
   auto A = [&](int64_t i, int64_t j) -> float& { return a[(i - 1) + (j - 1) * lda]; };
   for (int64_t i = 1; i <= n; ++i) {
     const int64_t cols = n - i + 1, grouped_end = i + (cols / 4) * 4;  // first single column
-    for (int64_t c = i; c <= n; ++c) {
-      float t = A(i, c);
-      const bool fuse_last = FuseOddLast && c >= grouped_end && ((i - 1) & 1);
-      const int64_t plain = fuse_last ? i - 2 : i - 1;
-      for (int64_t k = 1; k <= plain; ++k) t = sub(t, A(k, i), A(k, c));
-      if (fuse_last) t = std::fma(-A(i - 1, i), A(i - 1, c), t);
-      A(i, c) = t;
+    int64_t c = i;
+    for (; c + 8 <= grouped_end; c += 8) upper_columns<2>(a, lda, i, c);
+    for (; c < grouped_end; c += 4) upper_columns<1>(a, lda, i, c);
+    if (c <= n) {
+      const int last = static_cast<int>(n - c + 1);
+      if (FuseOddLast && ((i - 1) & 1)) {
+        if constexpr (FuseOddLast) upper_columns<1, true>(a, lda, i, c, last);
+      } else {
+        upper_columns<1>(a, lda, i, c, last);
+      }
     }
     if (!pivot(A(i, i), &A(i, i), i, info)) return;
     const float r = 1.0f / A(i, i);
-    for (int64_t c = i + 1; c <= n; ++c) A(i, c) = A(i, c) * r;
+    for (int64_t q = i + 1; q <= n; ++q) A(i, q) = A(i, q) * r;
   }
 }
 
@@ -99,27 +156,20 @@ void inline_lower(const int64_t* n_, float* a, const int64_t* lda_, int64_t* inf
   auto A = [&](int64_t i, int64_t j) -> float& { return a[(i - 1) + (j - 1) * lda]; };
   const bool column_regime = n >= 50;
   for (int64_t j = 1; j <= n; ++j) {
-    if (column_regime || !Fused) {
-      for (int64_t s = j; s <= n; ++s) {
-        float t = A(s, j);
-        for (int64_t k = 1; k < j; ++k) t = sub(t, A(j, k), A(s, k));
-        A(s, j) = t;
-      }
-    } else {
+    if (!Fused || column_regime) {
+      chol_rows::lower_chain<false>(a, lda, j, j, n + 1);
+    } else if constexpr (Fused) {
       const int64_t rows = n - j + 1, single_from = j + (rows / 4) * 4;
       const int64_t groups = (j - 1) / 4;
-      for (int64_t s = j; s <= n; ++s) {
+      chol_rows::lower_chain<true>(a, lda, j, j, single_from);
+      for (int64_t s = single_from; s <= n; ++s) {
         float t = A(s, j);
         for (int64_t g = 0; g < groups; ++g) {
           const int64_t k = 4 * g + 1;
-          if (s >= single_from) {
-            // P - Q with P = -(m1 x1 + (m3 x3 - D)) and Q = m2 x2 + m4 x4.
-            const float p = -std::fma(A(j, k), A(s, k), std::fma(A(j, k + 2), A(s, k + 2), -t));
-            const float q = std::fma(A(j, k + 1), A(s, k + 1), A(j, k + 3) * A(s, k + 3));
-            t = p - q;
-          } else {
-            for (int64_t u = 0; u < 4; ++u) t = std::fma(-A(j, k + u), A(s, k + u), t);
-          }
+          // P - Q with P = -(m1 x1 + (m3 x3 - D)) and Q = m2 x2 + m4 x4.
+          const float p = -std::fma(A(j, k), A(s, k), std::fma(A(j, k + 2), A(s, k + 2), -t));
+          const float q = std::fma(A(j, k + 1), A(s, k + 1), A(j, k + 3) * A(s, k + 3));
+          t = p - q;
         }
         for (int64_t k = 4 * groups + 1; k < j; ++k) t = std::fma(-A(j, k), A(s, k), t);
         A(s, j) = t;
@@ -132,7 +182,7 @@ void inline_lower(const int64_t* n_, float* a, const int64_t* lda_, int64_t* inf
         const int64_t rest = n - j, one = 1;
         SSCAL(&rest, &r, &A(j + 1, j), &one);
       } else {
-        for (int64_t s = j + 1; s <= n; ++s) A(s, j) = A(s, j) * r;
+        chol_rows::scale_rows(a, lda, j, j + 1, n + 1, r);
       }
     }
   }
