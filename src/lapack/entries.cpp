@@ -9,6 +9,8 @@
 // The quick returns compare sizes only, never scalars: a NaN alpha still
 // reaches the dispatcher whenever there is work.
 #include "blas1/level1_entry.h"
+#include "blas3/c/ctrmm.h"
+#include "blas3/c/ctrsm.h"
 #include "blas3/d/dtrxm.h"
 #include "blas3/s/strxm.h"
 #include "lapack/lapack.h"
@@ -59,6 +61,8 @@ QVN_TRXM_ENTRY(dtrsm_entry, double, dtrsm_dispatch)
 QVN_TRXM_ENTRY(dtrmm_entry, double, dtrmm_dispatch)
 QVN_TRXM_ENTRY(strsm_entry, float, strsm_dispatch)
 QVN_TRXM_ENTRY(strmm_entry, float, strmm_dispatch)
+QVN_TRXM_ENTRY(ctrsm_entry, float, ctrsm_dispatch)
+QVN_TRXM_ENTRY(ctrmm_entry, float, ctrmm_dispatch)
 #undef QVN_TRXM_ENTRY
 
 void csscal_entry(const int64_t* n, const float* alpha, float* x, const int64_t* incx) {

@@ -211,6 +211,13 @@ void strsm_entry(const char* side, const char* uplo, const char* transa, const c
 void strmm_entry(const char* side, const char* uplo, const char* transa, const char* diag,
                  const int64_t* m, const int64_t* n, const float* alpha, const float* a,
                  const int64_t* lda, float* b, const int64_t* ldb);
+// Single complex: alpha, A and B as the address of their first float.
+void ctrsm_entry(const char* side, const char* uplo, const char* transa, const char* diag,
+                 const int64_t* m, const int64_t* n, const float* alpha, const float* a,
+                 const int64_t* lda, float* b, const int64_t* ldb);
+void ctrmm_entry(const char* side, const char* uplo, const char* transa, const char* diag,
+                 const int64_t* m, const int64_t* n, const float* alpha, const float* a,
+                 const int64_t* lda, float* b, const int64_t* ldb);
 // N <= 0: nothing (csscal), 0 (scasum).
 void csscal_entry(const int64_t* n, const float* alpha, float* x, const int64_t* incx);
 float scasum_entry(const int64_t* n, const float* x, const int64_t* incx);

@@ -82,7 +82,9 @@ TEST(NormDispatch, EachCpuCodeTakesItsVariant) {
     for (size_t j = 0; j < i; ++j) fresh = fresh && seen[j] != seen[i];
     distinct += fresh;
   }
-  if (seen.size() == sizeof k_cases / sizeof k_cases[0]) EXPECT_GE(distinct, 4);
+  if (seen.size() == sizeof k_cases / sizeof k_cases[0]) {
+    EXPECT_GE(distinct, 4);
+  }
 }
 
 TEST(NormDispatch, UnsupportedCodeEndsTheProcess) {

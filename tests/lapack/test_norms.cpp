@@ -228,8 +228,9 @@ void check_real_variants(const V& variants) {
     }
     // The grouping matters: on these columns some sums differ from a plain
     // left-to-right sum, so the comparison above is a real test.
-    if (std::strstr(var.name, "def") == nullptr || sizeof(T) == 4)
+    if (std::strstr(var.name, "def") == nullptr || sizeof(T) == 4) {
       EXPECT_GT(differs_from_plain, 0) << var.name;
+    }
   }
 }
 
@@ -265,7 +266,7 @@ TEST(RealNorms, WorkedExampleLettersAndEmptySizes) {
       EXPECT_EQ(var.fn(letter, &neg, &n, a, &lda, w, 1), 0.0);
       EXPECT_EQ(w[0], 4.0) << letter << ": WORK untouched for M < 0";
       EXPECT_EQ(var.fn(letter, &m, &neg, a, &lda, w, 1), 0.0);
-      if (letter[0] == 'I') EXPECT_EQ(w[0] + w[1] + w[2], 0.0) << "I clears WORK(1..M)";
+      if (letter[0] == 'I') { EXPECT_EQ(w[0] + w[1] + w[2], 0.0) << "I clears WORK(1..M)"; }
     }
     // A zero matrix: 0 for every norm ("F" skips every column).
     const double z[6] = {0, 0, 0, 0, 0, 0};
@@ -623,27 +624,31 @@ TEST(NormBounds, OperandsAgainstGuardPages) {
       double* dw = at_end ? gw.ending<double>(m) : gw.starting<double>();
       for (int64_t k = 0; k < m * n; ++k) da[k] = 0.5 + k;
       for (const auto& var : k_dvariants)
-        if (runnable(var.name))
+        if (runnable(var.name)) {
           for (const char* l : letters) EXPECT_GT(var.fn(l, &m, &n, da, &m, dw, 1), 0.0) << var.name;
+        }
       float* sa = at_end ? ga.ending<float>(2 * m * n) : ga.starting<float>();
       float* sw = at_end ? gw.ending<float>(m) : gw.starting<float>();
       for (int64_t k = 0; k < 2 * m * n; ++k) sa[k] = 0.25f + k;
       float* sreal = at_end ? ga.ending<float>(m * n) : sa;
       for (const auto& var : k_svariants)
-        if (runnable(var.name))
+        if (runnable(var.name)) {
           for (const char* l : letters) EXPECT_GT(var.fn(l, &m, &n, sreal, &m, sw, 1), 0.0f) << var.name;
+        }
       for (const cvariant& var : k_cvariants)
-        if (runnable(var.name))
+        if (runnable(var.name)) {
           for (const char* l : letters) EXPECT_GT(var.fn(l, &m, &n, sa, &m, sw, 1), 0.0f) << var.name;
+        }
       // Symmetric, order m: the whole m by m square sits against the guard.
       qvn_test::guard_pages gs(sizeof(float) * m * m);
       float* ya = at_end ? gs.ending<float>(m * m) : gs.starting<float>();
       for (int64_t k = 0; k < m * m; ++k) ya[k] = 1.0f + k;
       for (const syvariant& var : k_syvariants)
-        if (runnable(var.name))
+        if (runnable(var.name)) {
           for (const char* uplo : {"U", "L"})
           for (const char* l : letters)
             EXPECT_GT(var.fn(l, uplo, &m, ya, &m, sw, 1, 1), 0.0f) << var.name << uplo;
+        }
     }
   }
 }

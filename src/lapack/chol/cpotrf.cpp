@@ -21,6 +21,7 @@
 #include "blas3/symmetric/symmetric.h"
 #include "lapack/chol/cchol.h"
 #include "lapack/chol/chol_blocked.h"
+#include "lapack/lapack.h"
 #include "lapack/lu/lu.h"
 
 namespace qvn {

@@ -28,14 +28,6 @@
 namespace qvn {
 namespace {
 
-// CTRMM for LAPACK code: nothing to do (B untouched) when B is empty.
-void ctrmm_front(const char* side, const char* uplo, const char* transa, const char* diag,
-                 const int64_t* m, const int64_t* n, const float* alpha, const float* a,
-                 const int64_t* lda, float* b, const int64_t* ldb) {
-  if (*m <= 0 || *n <= 0) return;
-  ctrmm_dispatch(side, uplo, transa, diag, m, n, alpha, a, lda, b, ldb, 1, 1, 1, 1);
-}
-
 struct trtri_d {
   using T = double;
   static constexpr int64_t w = 1;
@@ -87,7 +79,7 @@ struct trtri_c {
   static bool is_zero(const T* p) { return p[0] == 0.0f && p[1] == 0.0f; }
   static void trmm(const char* uplo, const char* diag, const int64_t* m, const int64_t* n,
                    const T* a, const int64_t* lda, T* b) {
-    ctrmm_front("Left", uplo, "No transpose", diag, m, n, one, a, lda, b, lda);
+    ctrmm_entry("Left", uplo, "No transpose", diag, m, n, one, a, lda, b, lda);
   }
   static void trsm(const char* uplo, const char* diag, const int64_t* m, const int64_t* n,
                    const T* a, const int64_t* lda, T* b) {

@@ -107,10 +107,4 @@ QVN_LASWP(dlaswp_entry, double);
 QVN_LASWP(slaswp_entry, float);
 #undef QVN_LASWP
 
-// Single-complex triangular solve with a matrix right-hand side: nothing is
-// done when M <= 0 or N <= 0, otherwise straight to the dispatcher.
-void ctrsm_entry(const char* side, const char* uplo, const char* transa, const char* diag,
-                 const int64_t* m, const int64_t* n, const float* alpha, const float* a,
-                 const int64_t* lda, float* b, const int64_t* ldb);
-
 }  // namespace qvn

@@ -36,13 +36,6 @@ struct cview {  // reflector r (1-based) at position pos (1-based), complex elem
   }
 };
 
-void ctrmm_quick(const char* side, const char* uplo, const char* tr, const char* diag,
-                 const int64_t* m, const int64_t* n, const float* alpha, const float* a,
-                 const int64_t* lda, float* b, const int64_t* ldb) {
-  if (*m <= 0 || *n <= 0) return;
-  ctrmm_dispatch(side, uplo, tr, diag, m, n, alpha, a, lda, b, ldb, 1, 1, 1, 1);
-}
-
 // -tau*x for complex tau, x.
 inline void neg_mul(const float* tau, const float* x, bool conj_x, float* out) {
   const float xr = x[0], xi = conj_x ? -x[1] : x[1];
@@ -151,7 +144,7 @@ void CLARFT(const char* direct, const char* storev, const int64_t* n_, const int
         prod(n - i + 1, j0 + 1, i - 1 - j0, i, u, mt, zero, TT(j0 + 1, i));
       }
       if (np > 0)
-        ctrmm_quick("Left", "Upper", "No transpose", "Non-unit", &np, &kb, one, t, ldt,
+        ctrmm_entry("Left", "Upper", "No transpose", "Non-unit", &np, &kb, one, t, ldt,
                     TT(1, j0 + 1), ldt);
       for (int64_t i = j0 + 1; i <= last; ++i) {
         const float* ti = tau + 2 * (i - 1);
@@ -184,7 +177,7 @@ void CLARFT(const char* direct, const char* storev, const int64_t* n_, const int
         prod(p, i + 1, g - i, 1, u, mt, zero, TT(i + 1, i));
       }
       if (np > 0)
-        ctrmm_quick("Left", "Lower", "No transpose", "Non-unit", &np, &kb, one, TT(g + 1, g + 1),
+        ctrmm_entry("Left", "Lower", "No transpose", "Non-unit", &np, &kb, one, TT(g + 1, g + 1),
                     ldt, TT(g + 1, first), ldt);
       for (int64_t i = g; i >= first; --i) {
         const float* ti = tau + 2 * (i - 1);

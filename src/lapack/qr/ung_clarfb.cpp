@@ -27,9 +27,8 @@ namespace {
 
 void trmm(const char* uplo, const char* tr, const char* diag, int64_t m, int64_t k,
           const float* a, const int64_t* lda, float* b, const int64_t* ldb) {
-  if (m <= 0 || k <= 0) return;
   const float one[2] = {1.0f, 0.0f};
-  ctrmm_dispatch("Right", uplo, tr, diag, &m, &k, one, a, lda, b, ldb, 5, 5, 1, 1);
+  ctrmm_entry("Right", uplo, tr, diag, &m, &k, one, a, lda, b, ldb);
 }
 
 void gemm(const char* ta, const char* tb, int64_t m, int64_t n, int64_t k, float alpha,

@@ -17,6 +17,7 @@
 
 #include "blas2/level2_complex.h"
 #include "entry/diag.h"
+#include "lapack/lapack.h"
 #include "lapack/lu/lu.h"
 #include "lapack/solve/csolve.h"
 #include "runtime/core.h"

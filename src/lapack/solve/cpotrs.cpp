@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "entry/diag.h"
+#include "lapack/lapack.h"
 #include "lapack/lu/lu.h"
 #include "lapack/solve/csolve.h"
 #include "runtime/core.h"
