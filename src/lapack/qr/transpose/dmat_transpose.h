@@ -1,0 +1,57 @@
+// Out-of-place scaled transpose and copy kernels, double precision, one set
+// per CPU target. A kernel sees its source as m lines of n elements, element
+// (i, j) at A[i*lda + j*inca]:
+//   dmat_transpose_kernel_<t>  B[j*ldb + i*incb] := alpha * A[i*lda + j*inca]
+//   dmat_copy_kernel_<t>       B[i*ldb + j*incb] := alpha * A[i*lda + j*inca]
+//   dmat_transpose_rec_<t>         the transpose as pure 64-bit moves, by
+//                                  halving the larger side to 4 x 4 leaves
+//   dmat_transpose_rec_scaled_<t>  the same recursion, each element times alpha
+//   mem_copy_checked_<t>(dst, dst_size, src, count)  count bytes, or nothing
+//       when a pointer is null, a size is 0 or dst_size < count
+// Counts, leading dimensions and strides are unsigned 64-bit values passed
+// by value. A and B must not overlap; ldb >= 1. With alpha = 1 a transpose
+// moves the bits unchanged on every path; the element-wise copy multiplies
+// even then. Every target gives the same bits; they differ only in speed.
+// Only the m x n source elements are read and only the destination elements
+// are written.
+#pragma once
+
+#include <cstdint>
+
+namespace qvn {
+
+using dmat_kernel_fn = void(uint64_t m, uint64_t n, double alpha, const double* a, uint64_t lda,
+                            uint64_t inca, double* b, uint64_t ldb, uint64_t incb);
+using dmat_rec_fn = void(uint64_t m, uint64_t n, const double* a, uint64_t lda, uint64_t inca,
+                         double* b, uint64_t ldb, uint64_t incb);
+using mem_copy_checked_fn = void(void* dst, uint64_t dst_size, const void* src, uint64_t count);
+
+#define QVN_DMAT_DECLARE(t)                              \
+  namespace t {                                          \
+  dmat_kernel_fn dmat_transpose_kernel_##t;              \
+  dmat_kernel_fn dmat_copy_kernel_##t;                   \
+  dmat_rec_fn dmat_transpose_rec_##t;                    \
+  dmat_kernel_fn dmat_transpose_rec_scaled_##t;          \
+  mem_copy_checked_fn mem_copy_checked_##t;              \
+  }
+QVN_DMAT_DECLARE(avx512)
+QVN_DMAT_DECLARE(avx512_tkr)
+QVN_DMAT_DECLARE(avx2)
+QVN_DMAT_DECLARE(avx)
+QVN_DMAT_DECLARE(mc3)
+QVN_DMAT_DECLARE(mc)
+QVN_DMAT_DECLARE(def)
+#undef QVN_DMAT_DECLARE
+
+// Blocking rules of the transpose kernels (target-independent integer code).
+// mc3: the lines per block, from the source lines that start within one
+// 4096-byte page (8 pages' worth, 54 when B's lines exceed a page, 8 again
+// when lda is a multiple of 4096). lda >= 1.
+uint64_t mat_transpose_page_block_height(uint64_t lda, uint64_t ldb);
+// Tiled kernels: 16 lines per block when (ldb*lda*8 mod 2^32) exceeds 2^24,
+// or equals it with ldb > 128 and m >= 64; 8 otherwise.
+uint64_t mat_transpose_tile_block_height(uint64_t m, uint64_t lda, uint64_t ldb);
+// Tiled kernels: strips of 2048 columns once lda >= 257, else 512. lda >= 1.
+uint64_t mat_transpose_strip_width(uint64_t lda);
+
+}  // namespace qvn
