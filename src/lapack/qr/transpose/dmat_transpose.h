@@ -43,6 +43,47 @@ QVN_DMAT_DECLARE(mc)
 QVN_DMAT_DECLARE(def)
 #undef QVN_DMAT_DECLARE
 
+// B := alpha * op(A) for a rows x cols matrix A, row-major (ordering 'R') or
+// column-major ('C'); op is the identity for trans 'N' or 'R' and the
+// transpose for 'T' or 'C' (real data), letters in either case. Everything by
+// value; sizes, leading dimensions and steps are unsigned 64-bit values.
+//   dmat_copy_dispatch, dmat_copy_<t>
+//       (ordering, trans, rows, cols, alpha, A, lda, B, ldb, two unused
+//       letter lengths). The variant returns on an empty matrix, sends a
+//       small one (rows <= 16, cols <= 16 or at most 32768 bytes) to its own
+//       front and a larger one through dmat_copy_front_entry.
+//   dmat_copy_front_<t>, dmat_copy_front_entry, dmat_copy_front_dispatch
+//       (ordering, trans, rows, cols, alpha, A, lda, inca, B, ldb, incb).
+//       A front calls its target's transpose or copy kernel with (lines,
+//       line length) = (rows, cols) for 'R' and (cols, rows) for 'C'; any
+//       other letter returns without writing.
+// The dispatchers choose by the CPU-type code alone; a code without a member
+// prints catalog message 1213 and ends the process with exit code 1.
+using dmat_copy_fn = void(char ordering, char trans, uint64_t rows, uint64_t cols, double alpha,
+                          const double* a, uint64_t lda, double* b, uint64_t ldb,
+                          int32_t ordering_len, int32_t trans_len);
+using dmat_copy_front_fn = void(char ordering, char trans, uint64_t rows, uint64_t cols,
+                                double alpha, const double* a, uint64_t lda, uint64_t inca,
+                                double* b, uint64_t ldb, uint64_t incb);
+
+#define QVN_DMAT_COPY_DECLARE(t)   \
+  namespace t {                    \
+  dmat_copy_fn dmat_copy_##t;      \
+  dmat_copy_front_fn dmat_copy_front_##t; \
+  }
+QVN_DMAT_COPY_DECLARE(avx512)
+QVN_DMAT_COPY_DECLARE(avx512_tkr)
+QVN_DMAT_COPY_DECLARE(avx2)
+QVN_DMAT_COPY_DECLARE(avx)
+QVN_DMAT_COPY_DECLARE(mc3)
+QVN_DMAT_COPY_DECLARE(mc)
+QVN_DMAT_COPY_DECLARE(def)
+#undef QVN_DMAT_COPY_DECLARE
+
+dmat_copy_fn dmat_copy_dispatch;
+dmat_copy_front_fn dmat_copy_front_entry;
+dmat_copy_front_fn dmat_copy_front_dispatch;
+
 // Blocking rules of the transpose kernels (target-independent integer code).
 // mc3: the lines per block, from the source lines that start within one
 // 4096-byte page (8 pages' worth, 54 when B's lines exceed a page, 8 again
