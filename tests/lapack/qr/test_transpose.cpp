@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "lapack/qr/transpose/dmat_transpose.h"
+#include "lapack/qr/transpose/mat_transpose.h"
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
@@ -28,11 +28,14 @@ struct member {
   const char* name;
   dmat_kernel_fn* transpose;
   dmat_kernel_fn* copy;
-  mem_copy_checked_fn* block;
+  block_copy_fn* block;
+  smat_kernel_fn* stranspose;
+  smat_kernel_fn* scopy;
 };
 
-#define QVN_MEMBER(t)                                                                          \
-  {target::t, #t, t::dmat_transpose_kernel_##t, t::dmat_copy_kernel_##t, t::mem_copy_checked_##t}
+#define QVN_MEMBER(t)                                                                         \
+  {target::t, #t, t::dmat_transpose_kernel_##t, t::dmat_copy_kernel_##t, t::block_copy_##t, \
+   t::smat_transpose_##t, t::smat_scale_copy_##t}
 const member members[] = {QVN_MEMBER(avx512), QVN_MEMBER(avx512_tkr), QVN_MEMBER(avx2),
                           QVN_MEMBER(avx),    QVN_MEMBER(mc3),        QVN_MEMBER(mc),
                           QVN_MEMBER(def)};
@@ -43,6 +46,11 @@ uint64_t bits(double x) {
   std::memcpy(&u, &x, sizeof u);
   return u;
 }
+uint32_t bits(float x) {
+  uint32_t u;
+  std::memcpy(&u, &x, sizeof u);
+  return u;
+}
 double from_bits(uint64_t u) {
   double x;
   std::memcpy(&x, &u, sizeof x);
@@ -50,6 +58,9 @@ double from_bits(uint64_t u) {
 }
 const double snan = from_bits(0x7ff4000000000123ull);  // signalling, with a payload
 const double sentinel = -777.25;
+
+template <class T>
+using T_kernel = void(uint64_t, uint64_t, T, const T*, uint64_t, uint64_t, T*, uint64_t, uint64_t);
 
 struct tcase {
   const char* what;
@@ -82,15 +93,21 @@ const tcase cases[] = {
     {"paged, 64-line blocks", 150, 33, 64, 1, 64, 1, 1.0, 1},
 };
 
-std::vector<double> source(uint64_t size, uint32_t seed) {
+template <class T = double>
+std::vector<T> source(uint64_t size, uint32_t seed) {
   std::mt19937 gen(seed);
   std::uniform_real_distribution<double> u(-4.0, 4.0);
-  std::vector<double> a(size);
-  for (double& x : a) x = u(gen);
+  std::vector<T> a(size);
+  for (T& x : a) x = static_cast<T>(u(gen));
   // Bit patterns a multiply would change or a careless move would lose.
   if (size > 3) {
-    a[0] = -0.0;
-    a[1] = snan;
+    a[0] = T(-0.0);
+    if (sizeof(T) == 8) {
+      std::memcpy(&a[1], &snan, sizeof(T));
+    } else {
+      const uint32_t sn = 0x7fa00123u;  // signalling, with a payload
+      std::memcpy(&a[1], &sn, sizeof(T));
+    }
     a[size - 1] = std::numeric_limits<double>::infinity();
   }
   return a;
@@ -98,17 +115,18 @@ std::vector<double> source(uint64_t size, uint32_t seed) {
 
 // B from a plain loop: moves for alpha = 1 (transposes) or a contiguous
 // copy, else alpha times each element.
-void reference(bool transpose, const tcase& c, const double* a, double* b) {
+template <class T>
+void reference(bool transpose, const tcase& c, const T* a, T* b) {
   const bool contiguous = !transpose && c.inca == 1 && c.incb == 1 && c.n == c.lda &&
                           c.n == c.ldb && c.alpha == 1.0;
   for (uint64_t i = 0; i < c.m; ++i)
     for (uint64_t j = 0; j < c.n; ++j) {
-      const double s = a[i * c.lda + j * c.inca];
-      double* d = transpose ? b + j * c.ldb + i * c.incb : b + i * c.ldb + j * c.incb;
+      const T s = a[i * c.lda + j * c.inca];
+      T* d = transpose ? b + j * c.ldb + i * c.incb : b + i * c.ldb + j * c.incb;
       if ((transpose && c.alpha == 1.0) || contiguous)
         std::memcpy(d, &s, sizeof s);
       else
-        *d = c.alpha * s;
+        *d = static_cast<T>(c.alpha) * s;
     }
 }
 
@@ -116,23 +134,30 @@ uint64_t extent(uint64_t lines, uint64_t ld, uint64_t len, uint64_t inc) {
   return (lines - 1) * ld + (len - 1) * inc + 1;
 }
 
-void run_case(const member& mb, bool transpose, const tcase& c) {
+template <class T>
+void run_case_t(const char* name, T_kernel<T>* kernel, bool transpose, const tcase& c) {
   const uint64_t asize = extent(c.m, c.lda, c.n, c.inca);
   const uint64_t bsize = transpose ? extent(c.n, c.ldb, c.m, c.incb) : extent(c.m, c.ldb, c.n, c.incb);
-  const std::vector<double> a = source(asize, uint32_t(asize + c.m));
+  const std::vector<T> a = source<T>(asize, uint32_t(asize + c.m));
   // B inside a 64-byte aligned buffer at the case's offset.
-  std::vector<double> got_buf(bsize + 16, sentinel), want(bsize, sentinel);
-  double* got = got_buf.data();
+  std::vector<T> got_buf(bsize + 32, T(sentinel)), want(bsize, T(sentinel));
+  T* got = got_buf.data();
   while (reinterpret_cast<uintptr_t>(got) % 64) ++got;
   got += c.b_offset;
-  (transpose ? mb.transpose : mb.copy)(c.m, c.n, c.alpha, a.data(), c.lda, c.inca, got, c.ldb, c.incb);
-  reference(transpose, c, a.data(), want.data());
+  kernel(c.m, c.n, static_cast<T>(c.alpha), a.data(), c.lda, c.inca, got, c.ldb, c.incb);
+  reference<T>(transpose, c, a.data(), want.data());
   // Moves keep every bit; a product of two NaNs may carry either payload.
   for (uint64_t i = 0; i < bsize; ++i) {
     if (std::isnan(c.alpha) && std::isnan(got[i]) && std::isnan(want[i])) continue;
     ASSERT_EQ(bits(got[i]), bits(want[i]))
-        << mb.name << (transpose ? " transpose " : " copy ") << c.what << " element " << i;
+        << name << (transpose ? " transpose " : " copy ") << (sizeof(T) == 4 ? "single " : "")
+        << c.what << " element " << i;
   }
+}
+
+void run_case(const member& mb, bool transpose, const tcase& c) {
+  run_case_t<double>(mb.name, transpose ? mb.transpose : mb.copy, transpose, c);
+  run_case_t<float>(mb.name, transpose ? mb.stranspose : mb.scopy, transpose, c);
 }
 
 TEST(Transpose, EveryRoadMatchesAPlainLoopBitwise) {

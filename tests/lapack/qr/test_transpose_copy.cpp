@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "lapack/qr/transpose/dmat_transpose.h"
+#include "lapack/qr/transpose/mat_transpose.h"
 #include "support/child.h"
 #include "support/targets.h"
 
@@ -24,8 +24,11 @@ struct member {
   const char* name;
   dmat_copy_fn* variant;
   dmat_copy_front_fn* front;
+  smat_copy_fn* svariant;
+  smat_copy_front_fn* sfront;
 };
-#define QVN_MEMBER(t) {target::t, #t, t::dmat_copy_##t, t::dmat_copy_front_##t}
+#define QVN_MEMBER(t) \
+  {target::t, #t, t::dmat_copy_##t, t::dmat_copy_front_##t, t::smat_copy_##t, t::smat_copy_front_##t}
 const member members[] = {QVN_MEMBER(avx512), QVN_MEMBER(avx512_tkr), QVN_MEMBER(avx2),
                           QVN_MEMBER(avx),    QVN_MEMBER(mc3),        QVN_MEMBER(mc),
                           QVN_MEMBER(def)};
@@ -66,17 +69,25 @@ TEST(TransposeCopy, DispatchersReachAFrontOrEndOnAnUnknownCpu) {
     dmat_copy_dispatch('R', 'T', 64, 65, 1.0, a.data(), 65, b.data(), 64, 1, 1);
     const bool t = b[3 * 64 + 2] == a[2 * 65 + 3];
     dmat_copy_front_entry('R', 'N', 2, 2, 2.0, a.data(), 65, 1, b.data(), 64, 1);
-    std::printf("%d%d", t, b[64 + 1] == 2.0 * a[65 + 1]);
+    std::vector<float> as(64 * 129), bs(129 * 64, 0.0f);
+    for (size_t i = 0; i < as.size(); ++i) as[i] = float(i);
+    smat_copy_dispatch('R', 'T', 64, 129, 1.0f, as.data(), 129, bs.data(), 64, 1, 1);
+    const bool st = bs[3 * 64 + 2] == as[2 * 129 + 3];
+    std::printf("%d%d%d", t, b[64 + 1] == 2.0 * a[65 + 1], st);
   });
   EXPECT_EQ(good.exit_code, 0);
-  EXPECT_EQ(good.out, "11");
-  for (int which = 0; which < 2; ++which) {
+  EXPECT_EQ(good.out, "111");
+  for (int which = 0; which < 4; ++which) {
     const auto bad = qvn_test::run_in_child(
         [&] {
           if (which == 0)
             dmat_copy_dispatch('R', 'T', 1, 1, 1.0, nullptr, 1, nullptr, 1, 1, 1);
-          else
+          else if (which == 1)
             dmat_copy_front_dispatch('R', 'T', 1, 1, 1.0, nullptr, 1, 1, nullptr, 1, 1);
+          else if (which == 2)
+            smat_copy_dispatch('R', 'T', 1, 1, 1.0f, nullptr, 1, nullptr, 1, 1, 1);
+          else
+            smat_copy_front_dispatch('R', 'T', 1, 1, 1.0f, nullptr, 1, 1, nullptr, 1, 1);
           std::printf("returned");
         },
         {{"QVN_DEBUG_CPU_TYPE", "1"}});
@@ -112,6 +123,11 @@ TEST(TransposeCopy, FrontsFollowTheLetters) {
       for (size_t i = 0; i < b.size(); ++i)
         ASSERT_EQ(std::memcmp(&b[i], &want[i], 8), 0)
             << mb.name << " " << l.ordering << l.trans << " element " << i << ": " << b[i];
+      // The single front on the same values (exact in single precision).
+      std::vector<float> as(a.begin(), a.end()), bs(40, float(sentinel));
+      mb.sfront(l.ordering, l.trans, rows, cols, -2.0f, as.data(), lda, 1, bs.data(), ldb, 1);
+      for (size_t i = 0; i < bs.size(); ++i)
+        ASSERT_EQ(bs[i], float(want[i])) << mb.name << " single " << l.ordering << l.trans << " " << i;
     }
   }
 }
@@ -122,7 +138,8 @@ TEST(TransposeCopy, VariantsEmptySmallAndLarge) {
   struct size_case {
     uint64_t rows, cols;
   };
-  const size_case sizes[] = {{0, 7}, {7, 0}, {64, 64}, {64, 65}, {16, 300}, {17, 300}, {5, 3}};
+  const size_case sizes[] = {{0, 7},    {7, 0},     {64, 64},  {64, 65}, {16, 300},
+                             {17, 300}, {64, 128}, {64, 129}, {5, 3}};
   for (const member& mb : members) {
     if (!qvn_test::can_run_case(mb.t, "transpose-copy variant", mb.name)) continue;
     for (const size_case& s : sizes)
@@ -136,6 +153,10 @@ TEST(TransposeCopy, VariantsEmptySmallAndLarge) {
         const auto want = expected('C', trans, s.rows, s.cols, 1.5, a, lda, bsize, ldb);
         ASSERT_EQ(std::memcmp(b.data(), want.data(), bsize * 8), 0)
             << mb.name << " " << s.rows << "x" << s.cols << " " << trans;
+        std::vector<float> as(a.begin(), a.end()), bs(bsize, float(sentinel));
+        mb.svariant('C', trans, s.rows, s.cols, 1.5f, as.data(), lda, bs.data(), ldb, 1, 1);
+        for (size_t i = 0; i < bsize; ++i)
+          ASSERT_EQ(bs[i], float(want[i])) << mb.name << " single " << s.rows << "x" << s.cols;
       }
   }
 }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "lapack/qr/transpose/dmat_transpose.h"
+#include "lapack/qr/transpose/mat_transpose.h"
 #include "runtime/target_ns.h"
 
 QVN_TARGET_NS_BEGIN
@@ -55,4 +55,20 @@ QVN_TARGET_NS_END
       dmat_copy_front_##t(ordering, trans, rows, cols, alpha, a, lda, 1, b, ldb, 1);              \
     else                                                                                          \
       dmat_copy_front_entry(ordering, trans, rows, cols, alpha, a, lda, 1, b, ldb, 1);            \
+  }
+
+#define QVN_SMAT_COPY_MEMBERS(t)                                                                  \
+  void smat_copy_front_##t(char ordering, char trans, uint64_t rows, uint64_t cols, float alpha,  \
+                           const float* a, uint64_t lda, uint64_t a_step, float* b, uint64_t ldb,  \
+                           uint64_t b_step) {                                                     \
+    mat_copy::front<float, smat_kernel_fn>(ordering, trans, rows, cols, alpha, a, lda, a_step, b, \
+                                           ldb, b_step, smat_transpose_##t, smat_scale_copy_##t); \
+  }                                                                                               \
+  void smat_copy_##t(char ordering, char trans, uint64_t rows, uint64_t cols, float alpha,        \
+                     const float* a, uint64_t lda, float* b, uint64_t ldb, int32_t, int32_t) {    \
+    if (rows == 0 || cols == 0) return;                                                           \
+    if (mat_copy::small(rows, cols, sizeof(float)))                                               \
+      smat_copy_front_##t(ordering, trans, rows, cols, alpha, a, lda, 1, b, ldb, 1);              \
+    else                                                                                          \
+      smat_copy_front_entry(ordering, trans, rows, cols, alpha, a, lda, 1, b, ldb, 1);            \
   }

@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "lapack/qr/transpose/dmat_transpose.h"
+#include "lapack/qr/transpose/mat_transpose.h"
 #include "runtime/target_ns.h"
 
 QVN_TARGET_NS_BEGIN
@@ -66,13 +66,12 @@ inline void rec(uint64_t m, uint64_t n, T alpha, const T* a, uint64_t lda, uint6
     }
 }
 
-template <class T>
-inline void mem_copy_checked(void* dst, uint64_t dst_size, const void* src, uint64_t count) {
+inline void block_copy(void* dst, uint64_t dst_size, const void* src, uint64_t count) {
   if (!dst || !src || dst_size == 0 || count == 0 || dst_size < count) return;
   std::memcpy(dst, src, count);
 }
 
-template <class T, mem_copy_checked_fn* Block>
+template <class T, block_copy_fn* Block>
 inline void copy(uint64_t m, uint64_t n, T alpha, const T* a, uint64_t lda, uint64_t inca, T* b,
                  uint64_t ldb, uint64_t incb) {
   if (inca == 1 && incb == 1 && n == lda && n == ldb && alpha == T(1)) {
@@ -151,7 +150,7 @@ inline void nest2(uint64_t m, uint64_t n, const T* a, uint64_t lda, T* b, uint64
   }
 }
 
-template <class T, road R, dmat_rec_fn* Rec, dmat_kernel_fn* RecScaled>
+template <class T, road R, auto Rec, auto RecScaled>
 inline void transpose(uint64_t m, uint64_t n, T alpha, const T* a, uint64_t lda, uint64_t inca,
                       T* b, uint64_t ldb, uint64_t incb) {
   if (!(alpha == T(1))) {
@@ -196,16 +195,43 @@ QVN_TARGET_NS_END
                                      uint64_t incb) {                                            \
     mat_transpose::rec<double, true>(m, n, alpha, a, lda, inca, b, ldb, incb);                   \
   }                                                                                              \
-  void mem_copy_checked_##t(void* dst, uint64_t dst_size, const void* src, uint64_t count) {     \
-    mat_transpose::mem_copy_checked<double>(dst, dst_size, src, count);                          \
+  void block_copy_##t(void* dst, uint64_t dst_size, const void* src, uint64_t count) {     \
+    mat_transpose::block_copy(dst, dst_size, src, count);                          \
   }                                                                                              \
   void dmat_copy_kernel_##t(uint64_t m, uint64_t n, double alpha, const double* a, uint64_t lda, \
                             uint64_t inca, double* b, uint64_t ldb, uint64_t incb) {             \
-    mat_transpose::copy<double, mem_copy_checked_##t>(m, n, alpha, a, lda, inca, b, ldb, incb);  \
+    mat_transpose::copy<double, block_copy_##t>(m, n, alpha, a, lda, inca, b, ldb, incb);  \
   }                                                                                              \
   void dmat_transpose_kernel_##t(uint64_t m, uint64_t n, double alpha, const double* a,          \
                                  uint64_t lda, uint64_t inca, double* b, uint64_t ldb,           \
                                  uint64_t incb) {                                                \
     mat_transpose::transpose<double, mat_transpose::road::R, dmat_transpose_rec_##t, RecScaled>( \
         m, n, alpha, a, lda, inca, b, ldb, incb);                                                \
+  }
+
+// A target's single-precision set over the same template: the recursions
+// (general strided moves: element (i, j) from i*src_step_m + j*src_step_n to
+// j*dst_step_n + i*dst_step_m), the scale-copy kernel (on the target's block
+// copy of the double set) and the transpose kernel.
+#define QVN_SMAT_KERNELS(t, R, RecScaled)                                                          \
+  void smat_transpose_rec_##t(uint64_t m, uint64_t n, const float* a, uint64_t src_step_m,         \
+                              uint64_t src_step_n, float* b, uint64_t dst_step_n,                  \
+                              uint64_t dst_step_m) {                                               \
+    mat_transpose::rec<float, false>(m, n, 1.0f, a, src_step_m, src_step_n, b, dst_step_n,        \
+                                     dst_step_m);                                                  \
+  }                                                                                                \
+  void smat_transpose_rec_scaled_##t(uint64_t m, uint64_t n, float alpha, const float* a,          \
+                                     uint64_t src_step_m, uint64_t src_step_n, float* b,           \
+                                     uint64_t dst_step_n, uint64_t dst_step_m) {                   \
+    mat_transpose::rec<float, true>(m, n, alpha, a, src_step_m, src_step_n, b, dst_step_n,        \
+                                    dst_step_m);                                                   \
+  }                                                                                                \
+  void smat_scale_copy_##t(uint64_t m, uint64_t n, float alpha, const float* a, uint64_t lda,      \
+                           uint64_t a_step, float* b, uint64_t ldb, uint64_t b_step) {             \
+    mat_transpose::copy<float, block_copy_##t>(m, n, alpha, a, lda, a_step, b, ldb, b_step);      \
+  }                                                                                                \
+  void smat_transpose_##t(uint64_t m, uint64_t n, float alpha, const float* a, uint64_t lda,       \
+                          uint64_t a_step, float* b, uint64_t ldb, uint64_t b_step) {              \
+    mat_transpose::transpose<float, mat_transpose::road::R, smat_transpose_rec_##t, RecScaled>(    \
+        m, n, alpha, a, lda, a_step, b, ldb, b_step);                                              \
   }

@@ -1,6 +1,6 @@
 // Block sizes of the transpose kernels, shared by every target's kernels
 // (plain integer code, compiled once for the baseline).
-#include "lapack/qr/transpose/dmat_transpose.h"
+#include "lapack/qr/transpose/mat_transpose.h"
 
 namespace qvn {
 

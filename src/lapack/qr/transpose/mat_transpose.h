@@ -1,12 +1,13 @@
-// Out-of-place scaled transpose and copy kernels, double precision, one set
-// per CPU target. A kernel sees its source as m lines of n elements, element
-// (i, j) at A[i*lda + j*inca]:
+// Out-of-place scaled transpose and copy kernels, one set per precision and
+// CPU target (double shown; the single set below is its twin). A kernel
+// sees its source as m lines of n elements, element (i, j) at
+// A[i*lda + j*inca]:
 //   dmat_transpose_kernel_<t>  B[j*ldb + i*incb] := alpha * A[i*lda + j*inca]
 //   dmat_copy_kernel_<t>       B[i*ldb + j*incb] := alpha * A[i*lda + j*inca]
 //   dmat_transpose_rec_<t>         the transpose as pure 64-bit moves, by
 //                                  halving the larger side to 4 x 4 leaves
 //   dmat_transpose_rec_scaled_<t>  the same recursion, each element times alpha
-//   mem_copy_checked_<t>(dst, dst_size, src, count)  count bytes, or nothing
+//   block_copy_<t>(dst, dst_size, src, count)  count bytes, or nothing
 //       when a pointer is null, a size is 0 or dst_size < count
 // Counts, leading dimensions and strides are unsigned 64-bit values passed
 // by value. A and B must not overlap; ldb >= 1. With alpha = 1 a transpose
@@ -24,7 +25,7 @@ using dmat_kernel_fn = void(uint64_t m, uint64_t n, double alpha, const double* 
                             uint64_t inca, double* b, uint64_t ldb, uint64_t incb);
 using dmat_rec_fn = void(uint64_t m, uint64_t n, const double* a, uint64_t lda, uint64_t inca,
                          double* b, uint64_t ldb, uint64_t incb);
-using mem_copy_checked_fn = void(void* dst, uint64_t dst_size, const void* src, uint64_t count);
+using block_copy_fn = void(void* dst, uint64_t dst_size, const void* src, uint64_t count);
 
 #define QVN_DMAT_DECLARE(t)                              \
   namespace t {                                          \
@@ -32,7 +33,7 @@ using mem_copy_checked_fn = void(void* dst, uint64_t dst_size, const void* src, 
   dmat_kernel_fn dmat_copy_kernel_##t;                   \
   dmat_rec_fn dmat_transpose_rec_##t;                    \
   dmat_kernel_fn dmat_transpose_rec_scaled_##t;          \
-  mem_copy_checked_fn mem_copy_checked_##t;              \
+  block_copy_fn block_copy_##t;              \
   }
 QVN_DMAT_DECLARE(avx512)
 QVN_DMAT_DECLARE(avx512_tkr)
@@ -79,6 +80,40 @@ QVN_DMAT_COPY_DECLARE(mc3)
 QVN_DMAT_COPY_DECLARE(mc)
 QVN_DMAT_COPY_DECLARE(def)
 #undef QVN_DMAT_COPY_DECLARE
+
+// The single-precision twins: the same contract with float elements and
+// alpha (steps and leading dimensions still count elements).
+using smat_kernel_fn = void(uint64_t lines, uint64_t length, float alpha, const float* a,
+                            uint64_t lda, uint64_t a_step, float* b, uint64_t ldb, uint64_t b_step);
+using smat_rec_fn = void(uint64_t m, uint64_t n, const float* src, uint64_t src_step_m,
+                         uint64_t src_step_n, float* dst, uint64_t dst_step_n, uint64_t dst_step_m);
+using smat_copy_fn = void(char ordering, char trans, uint64_t rows, uint64_t cols, float alpha,
+                          const float* a, uint64_t lda, float* b, uint64_t ldb,
+                          int32_t ordering_len, int32_t trans_len);
+using smat_copy_front_fn = void(char ordering, char trans, uint64_t rows, uint64_t cols,
+                                float alpha, const float* a, uint64_t lda, uint64_t a_step,
+                                float* b, uint64_t ldb, uint64_t b_step);
+#define QVN_SMAT_DECLARE(t)                        \
+  namespace t {                                    \
+  smat_kernel_fn smat_transpose_##t;               \
+  smat_kernel_fn smat_scale_copy_##t;              \
+  smat_rec_fn smat_transpose_rec_##t;              \
+  smat_kernel_fn smat_transpose_rec_scaled_##t;    \
+  smat_copy_fn smat_copy_##t;                      \
+  smat_copy_front_fn smat_copy_front_##t;          \
+  }
+QVN_SMAT_DECLARE(avx512)
+QVN_SMAT_DECLARE(avx512_tkr)
+QVN_SMAT_DECLARE(avx2)
+QVN_SMAT_DECLARE(avx)
+QVN_SMAT_DECLARE(mc3)
+QVN_SMAT_DECLARE(mc)
+QVN_SMAT_DECLARE(def)
+#undef QVN_SMAT_DECLARE
+
+smat_copy_fn smat_copy_dispatch;
+smat_copy_front_fn smat_copy_front_entry;
+smat_copy_front_fn smat_copy_front_dispatch;
 
 dmat_copy_fn dmat_copy_dispatch;
 dmat_copy_front_fn dmat_copy_front_entry;

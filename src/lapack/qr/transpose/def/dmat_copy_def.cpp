@@ -1,9 +1,0 @@
-// Scaled transpose-copy of the def target, double precision: the variant and
-// the front over this target's kernels.
-#include "lapack/qr/transpose/mat_copy_front.h"
-
-QVN_TARGET_NS_BEGIN
-
-QVN_DMAT_COPY_MEMBERS(def)
-
-QVN_TARGET_NS_END

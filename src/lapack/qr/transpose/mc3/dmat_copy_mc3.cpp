@@ -1,9 +1,0 @@
-// Scaled transpose-copy of the mc3 target, double precision: the variant and
-// the front over this target's kernels.
-#include "lapack/qr/transpose/mat_copy_front.h"
-
-QVN_TARGET_NS_BEGIN
-
-QVN_DMAT_COPY_MEMBERS(mc3)
-
-QVN_TARGET_NS_END
