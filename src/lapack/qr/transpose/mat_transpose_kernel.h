@@ -21,6 +21,7 @@
 
 #include "lapack/qr/transpose/mat_transpose.h"
 #include "runtime/target_ns.h"
+#include "simd/simd.h"
 
 QVN_TARGET_NS_BEGIN
 namespace mat_transpose {
@@ -103,10 +104,32 @@ inline void tile_block(uint64_t i0, uint64_t e, uint64_t j0, uint64_t c, const T
   const uint64_t full = e / 8 * 8;
   for (uint64_t jj = 0; jj < c; jj += 8) {
     const uint64_t w = c - jj < 8 ? c - jj : 8;
-    for (uint64_t ii = 0; ii < full; ii += 8)
+    for (uint64_t ii = 0; ii < full; ii += 8) {
+#ifdef __AVX__
+      if constexpr (sizeof(T) == 8) {
+        if (w == 8) {  // four 4 x 4 transposes in registers
+          const double* s = reinterpret_cast<const double*>(a) + (i0 + ii) * lda + j0 + jj;
+          double* d = reinterpret_cast<double*>(b) + (j0 + jj) * ldb + i0 + ii;
+          for (uint64_t r = 0; r < 8; r += 4)
+            for (uint64_t q = 0; q < 8; q += 4) {
+              simd::f64x4 v0 = simd::loadu<simd::f64x4>(s + r * lda + q);
+              simd::f64x4 v1 = simd::loadu<simd::f64x4>(s + (r + 1) * lda + q);
+              simd::f64x4 v2 = simd::loadu<simd::f64x4>(s + (r + 2) * lda + q);
+              simd::f64x4 v3 = simd::loadu<simd::f64x4>(s + (r + 3) * lda + q);
+              simd::transpose4(v0, v1, v2, v3);
+              simd::storeu(d + q * ldb + r, v0);
+              simd::storeu(d + (q + 1) * ldb + r, v1);
+              simd::storeu(d + (q + 2) * ldb + r, v2);
+              simd::storeu(d + (q + 3) * ldb + r, v3);
+            }
+          continue;
+        }
+      }
+#endif
       for (uint64_t q = 0; q < w; ++q)
         for (uint64_t p = 0; p < 8; ++p)
           move(b + (j0 + jj + q) * ldb + i0 + ii + p, a + (i0 + ii + p) * lda + j0 + jj + q);
+    }
   }
   for (uint64_t q = 0; q < c; ++q)
     for (uint64_t k = full; k < e; ++k)
