@@ -1,0 +1,10 @@
+// DGEQRF small-matrix kernel of the def target: 2-double vectors, nothing fused.
+#include "lapack/qr/small/geqrf_small.h"
+#include "lapack/qr/small/geqrf_small_kernel.h"
+
+QVN_TARGET_NS_BEGIN
+
+using dpolicy = qr_small::policy<double, simd::f64x2, false, false, qr_small::dot_form<2, 4, false, 0, false, false>, qr_small::dot_seq<false>>;
+QVN_GEQRF_SMALL_MEMBER(d, double, def, dpolicy)
+
+QVN_TARGET_NS_END

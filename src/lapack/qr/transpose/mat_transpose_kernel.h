@@ -1,0 +1,260 @@
+// The scaled transpose and copy kernels, one template over the element type
+// and the target's road (see dmat_transpose.h for the contract).
+//
+// Roads of the transpose kernel, by target kind:
+//   basic (def, mc)  alpha != 1 (NaN included): the scaled recursion; else
+//                    the unscaled recursion, whatever the strides.
+//   paged (mc3)      after the common entry, blocks of source lines sized by
+//                    4096-byte pages, each column of a block gathered into
+//                    its destination line.
+//   tiled (avx and up) after the common entry, strips of columns and blocks
+//                    of 8 or 16 lines moved as 8 x 8 tiles when B is 32-byte
+//                    aligned and m > 4; else a 2 x 2 loop nest.
+// Common entry of paged and tiled: alpha != 1 -> scaled recursion; non-unit
+// strides or lda = 0 -> unscaled recursion; one line; one column; blocked.
+// Every road only moves elements (or multiplies each by alpha once), so all
+// of them give the same bits.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "lapack/qr/transpose/mat_transpose.h"
+#include "runtime/target_ns.h"
+#include "simd/simd.h"
+
+QVN_TARGET_NS_BEGIN
+namespace mat_transpose {
+
+enum class road { basic, paged, tiled };
+
+// One element moved as its bit pattern (NaN payloads and -0 survive).
+template <class T>
+inline void move(T* dst, const T* src) {
+  std::memcpy(dst, src, sizeof(T));
+}
+
+// The recursion: halve the larger side (columns first on a tie) until both
+// are at most 4, first half before the second; leaves move each line's
+// elements in pairs.
+template <class T, bool Scaled>
+inline void rec(uint64_t m, uint64_t n, T alpha, const T* a, uint64_t lda, uint64_t inca, T* b,
+                uint64_t ldb, uint64_t incb) {
+  while (m > 4 || n > 4) {
+    if (n < m) {
+      const uint64_t p = m / 2;
+      rec<T, Scaled>(p, n, alpha, a, lda, inca, b, ldb, incb);
+      m -= p;
+      a += p * lda;
+      b += p * incb;
+    } else {
+      const uint64_t q = n / 2;
+      rec<T, Scaled>(m, q, alpha, a, lda, inca, b, ldb, incb);
+      n -= q;
+      a += q * inca;
+      b += q * ldb;
+    }
+  }
+  for (uint64_t i = 0; i < m; ++i)
+    for (uint64_t j = 0; j < n; ++j) {
+      const T* s = a + i * lda + j * inca;
+      T* d = b + j * ldb + i * incb;
+      if constexpr (Scaled) {
+        *d = alpha * *s;
+      } else {
+        move(d, s);
+      }
+    }
+}
+
+inline void block_copy(void* dst, uint64_t dst_size, const void* src, uint64_t count) {
+  if (!dst || !src || dst_size == 0 || count == 0 || dst_size < count) return;
+  std::memcpy(dst, src, count);
+}
+
+template <class T, block_copy_fn* Block>
+inline void copy(uint64_t m, uint64_t n, T alpha, const T* a, uint64_t lda, uint64_t inca, T* b,
+                 uint64_t ldb, uint64_t incb) {
+  if (inca == 1 && incb == 1 && n == lda && n == ldb && alpha == T(1)) {
+    Block(b, m * n * sizeof(T), a, m * n * sizeof(T));
+    return;
+  }
+  for (uint64_t i = 0; i < m; ++i)
+    for (uint64_t j = 0; j < n; ++j) b[i * ldb + j * incb] = alpha * a[i * lda + j * inca];
+}
+
+// mc3: blocks of h source lines, each column of a block gathered into the
+// destination line of that column.
+template <class T>
+inline void paged(uint64_t m, uint64_t n, const T* a, uint64_t lda, T* b, uint64_t ldb) {
+  const uint64_t h = mat_transpose_page_block_height(lda, ldb);
+  for (uint64_t i0 = 0; i0 < m; i0 += h) {
+    const uint64_t e = m - i0 < h ? m - i0 : h;
+    for (uint64_t j = 0; j < n; ++j)
+      for (uint64_t k = 0; k < e; ++k) move(b + j * ldb + i0 + k, a + (i0 + k) * lda + j);
+  }
+}
+
+// One rectangle of the tiled road: lines i0 .. i0+e-1, columns j0 .. j0+c-1,
+// as 8 x 8 tiles, an 8 x 4 tile for 4 to 7 remaining columns, the last
+// columns and the lines below the full groups element by element.
+template <class T>
+inline void tile_block(uint64_t i0, uint64_t e, uint64_t j0, uint64_t c, const T* a, uint64_t lda,
+                       T* b, uint64_t ldb) {
+  const uint64_t full = e / 8 * 8;
+  for (uint64_t jj = 0; jj < c; jj += 8) {
+    const uint64_t w = c - jj < 8 ? c - jj : 8;
+    for (uint64_t ii = 0; ii < full; ii += 8) {
+#ifdef __AVX__
+      if constexpr (sizeof(T) == 8) {
+        if (w == 8) {  // four 4 x 4 transposes in registers
+          const double* s = reinterpret_cast<const double*>(a) + (i0 + ii) * lda + j0 + jj;
+          double* d = reinterpret_cast<double*>(b) + (j0 + jj) * ldb + i0 + ii;
+          for (uint64_t r = 0; r < 8; r += 4)
+            for (uint64_t q = 0; q < 8; q += 4) {
+              simd::f64x4 v0 = simd::loadu<simd::f64x4>(s + r * lda + q);
+              simd::f64x4 v1 = simd::loadu<simd::f64x4>(s + (r + 1) * lda + q);
+              simd::f64x4 v2 = simd::loadu<simd::f64x4>(s + (r + 2) * lda + q);
+              simd::f64x4 v3 = simd::loadu<simd::f64x4>(s + (r + 3) * lda + q);
+              simd::transpose4(v0, v1, v2, v3);
+              simd::storeu(d + q * ldb + r, v0);
+              simd::storeu(d + (q + 1) * ldb + r, v1);
+              simd::storeu(d + (q + 2) * ldb + r, v2);
+              simd::storeu(d + (q + 3) * ldb + r, v3);
+            }
+          continue;
+        }
+      }
+#endif
+      for (uint64_t q = 0; q < w; ++q)
+        for (uint64_t p = 0; p < 8; ++p)
+          move(b + (j0 + jj + q) * ldb + i0 + ii + p, a + (i0 + ii + p) * lda + j0 + jj + q);
+    }
+  }
+  for (uint64_t q = 0; q < c; ++q)
+    for (uint64_t k = full; k < e; ++k)
+      move(b + (j0 + q) * ldb + i0 + k, a + (i0 + k) * lda + j0 + q);
+}
+
+template <class T>
+inline void tiled(uint64_t m, uint64_t n, const T* a, uint64_t lda, T* b, uint64_t ldb) {
+  const uint64_t h = mat_transpose_tile_block_height(m, lda, ldb);
+  const uint64_t s = mat_transpose_strip_width(lda);
+  for (uint64_t j0 = 0; j0 < n; j0 += s) {
+    const uint64_t c = n - j0 < s ? n - j0 : s;
+    for (uint64_t i0 = 0; i0 < m; i0 += h) tile_block(i0, m - i0 < h ? m - i0 : h, j0, c, a, lda, b, ldb);
+  }
+}
+
+// The 2 x 2 loop nest: pairs of lines outside when m >= n, pairs of columns
+// outside otherwise; the odd line or column last.
+template <class T>
+inline void nest2(uint64_t m, uint64_t n, const T* a, uint64_t lda, T* b, uint64_t ldb) {
+  auto mv = [&](uint64_t i, uint64_t j) { move(b + j * ldb + i, a + i * lda + j); };
+  const uint64_t m2 = m / 2 * 2, n2 = n / 2 * 2;
+  if (m >= n) {
+    for (uint64_t i = 0; i < m2; i += 2) {
+      for (uint64_t j = 0; j < n2; j += 2) {
+        mv(i, j), mv(i + 1, j), mv(i, j + 1), mv(i + 1, j + 1);
+      }
+      if (n2 < n) mv(i, n - 1), mv(i + 1, n - 1);
+    }
+    if (m2 < m)
+      for (uint64_t j = 0; j < n; ++j) mv(m - 1, j);
+  } else {
+    for (uint64_t j = 0; j < n2; j += 2) {
+      for (uint64_t i = 0; i < m2; i += 2) {
+        mv(i, j), mv(i + 1, j), mv(i, j + 1), mv(i + 1, j + 1);
+      }
+      if (m2 < m) mv(m - 1, j), mv(m - 1, j + 1);
+    }
+    if (n2 < n)
+      for (uint64_t i = 0; i < m; ++i) mv(i, n - 1);
+  }
+}
+
+template <class T, road R, auto Rec, auto RecScaled>
+inline void transpose(uint64_t m, uint64_t n, T alpha, const T* a, uint64_t lda, uint64_t inca,
+                      T* b, uint64_t ldb, uint64_t incb) {
+  if (!(alpha == T(1))) {
+    RecScaled(m, n, alpha, a, lda, inca, b, ldb, incb);
+    return;
+  }
+  if (R == road::basic || inca != 1 || incb != 1 || lda == 0) {
+    Rec(m, n, a, lda, inca, b, ldb, incb);
+    return;
+  }
+  if (m == 1) {
+    for (uint64_t j = 0; j < n; ++j) move(b + j * ldb, a + j);
+    return;
+  }
+  if (n == 1) {
+    for (uint64_t i = 0; i < m; ++i) move(b + i, a + i * lda);
+    return;
+  }
+  if constexpr (R == road::paged) {
+    paged(m, n, a, lda, b, ldb);
+  } else {
+    if (reinterpret_cast<uintptr_t>(b) % 32 == 0 && m > 4)
+      tiled(m, n, a, lda, b, ldb);
+    else
+      nest2(m, n, a, lda, b, ldb);
+  }
+}
+
+}  // namespace mat_transpose
+QVN_TARGET_NS_END
+
+// A target's double-precision set: the recursions, the block copy, the copy
+// kernel and the transpose kernel of road R (whose scaled recursion is
+// RecScaled, normally the target's own).
+#define QVN_DMAT_KERNELS(t, R, RecScaled)                                                        \
+  void dmat_transpose_rec_##t(uint64_t m, uint64_t n, const double* a, uint64_t lda,             \
+                              uint64_t inca, double* b, uint64_t ldb, uint64_t incb) {           \
+    mat_transpose::rec<double, false>(m, n, 1.0, a, lda, inca, b, ldb, incb);                    \
+  }                                                                                              \
+  void dmat_transpose_rec_scaled_##t(uint64_t m, uint64_t n, double alpha, const double* a,      \
+                                     uint64_t lda, uint64_t inca, double* b, uint64_t ldb,       \
+                                     uint64_t incb) {                                            \
+    mat_transpose::rec<double, true>(m, n, alpha, a, lda, inca, b, ldb, incb);                   \
+  }                                                                                              \
+  void block_copy_##t(void* dst, uint64_t dst_size, const void* src, uint64_t count) {     \
+    mat_transpose::block_copy(dst, dst_size, src, count);                          \
+  }                                                                                              \
+  void dmat_copy_kernel_##t(uint64_t m, uint64_t n, double alpha, const double* a, uint64_t lda, \
+                            uint64_t inca, double* b, uint64_t ldb, uint64_t incb) {             \
+    mat_transpose::copy<double, block_copy_##t>(m, n, alpha, a, lda, inca, b, ldb, incb);  \
+  }                                                                                              \
+  void dmat_transpose_kernel_##t(uint64_t m, uint64_t n, double alpha, const double* a,          \
+                                 uint64_t lda, uint64_t inca, double* b, uint64_t ldb,           \
+                                 uint64_t incb) {                                                \
+    mat_transpose::transpose<double, mat_transpose::road::R, dmat_transpose_rec_##t, RecScaled>( \
+        m, n, alpha, a, lda, inca, b, ldb, incb);                                                \
+  }
+
+// A target's single-precision set over the same template: the recursions
+// (general strided moves: element (i, j) from i*src_step_m + j*src_step_n to
+// j*dst_step_n + i*dst_step_m), the scale-copy kernel (on the target's block
+// copy of the double set) and the transpose kernel.
+#define QVN_SMAT_KERNELS(t, R, RecScaled)                                                          \
+  void smat_transpose_rec_##t(uint64_t m, uint64_t n, const float* a, uint64_t src_step_m,         \
+                              uint64_t src_step_n, float* b, uint64_t dst_step_n,                  \
+                              uint64_t dst_step_m) {                                               \
+    mat_transpose::rec<float, false>(m, n, 1.0f, a, src_step_m, src_step_n, b, dst_step_n,        \
+                                     dst_step_m);                                                  \
+  }                                                                                                \
+  void smat_transpose_rec_scaled_##t(uint64_t m, uint64_t n, float alpha, const float* a,          \
+                                     uint64_t src_step_m, uint64_t src_step_n, float* b,           \
+                                     uint64_t dst_step_n, uint64_t dst_step_m) {                   \
+    mat_transpose::rec<float, true>(m, n, alpha, a, src_step_m, src_step_n, b, dst_step_n,        \
+                                    dst_step_m);                                                   \
+  }                                                                                                \
+  void smat_scale_copy_##t(uint64_t m, uint64_t n, float alpha, const float* a, uint64_t lda,      \
+                           uint64_t a_step, float* b, uint64_t ldb, uint64_t b_step) {             \
+    mat_transpose::copy<float, block_copy_##t>(m, n, alpha, a, lda, a_step, b, ldb, b_step);      \
+  }                                                                                                \
+  void smat_transpose_##t(uint64_t m, uint64_t n, float alpha, const float* a, uint64_t lda,       \
+                          uint64_t a_step, float* b, uint64_t ldb, uint64_t b_step) {              \
+    mat_transpose::transpose<float, mat_transpose::road::R, smat_transpose_rec_##t, RecScaled>(    \
+        m, n, alpha, a, lda, a_step, b, ldb, b_step);                                              \
+  }

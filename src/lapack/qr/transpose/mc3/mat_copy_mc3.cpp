@@ -1,0 +1,10 @@
+// Scaled transpose-copy of the mc3 target, both precisions: the variants and
+// the fronts over this target's kernels.
+#include "lapack/qr/transpose/mat_copy_front.h"
+
+QVN_TARGET_NS_BEGIN
+
+QVN_DMAT_COPY_MEMBERS(mc3)
+QVN_SMAT_COPY_MEMBERS(mc3)
+
+QVN_TARGET_NS_END
