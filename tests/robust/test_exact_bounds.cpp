@@ -148,7 +148,7 @@ size_t footprint(int n, int inc) {
   return n <= 0 ? 0 : 1 + static_cast<size_t>(n - 1) * static_cast<size_t>(std::abs(inc));
 }
 // Whether storage index k is one of the vector's elements.
-bool on_stride(size_t k, int inc) { return k % static_cast<size_t>(std::abs(inc)) == 0; }
+bool on_stride(size_t k, int inc) { return inc == 0 ? k == 0 : k % static_cast<size_t>(std::abs(inc)) == 0; }
 
 template <class T>
 void copy_row(const std::string& row, void (*fn)(int, const T*, int, T*, int), int n, int incx, int incy) {
@@ -160,7 +160,8 @@ void copy_row(const std::string& row, void (*fn)(int, const T*, int, T*, int), i
   fn(n, x.p, incx, y.p, incy);
   for (size_t k = 0; k < y.n; ++k)
     if (!on_stride(k, incy) && !same_bits(y[k], y0[k])) return report(row, "wrote between elements");
-  for (int i = 0; i < n; ++i)
+  // With a zero increment for Y every element lands on one: the last stays.
+  for (int i = incy == 0 ? std::max(n - 1, 0) : 0; i < n; ++i)
     if (!same_bits(y[at(i, n, incy)], x[at(i, n, incx)])) return report(row, "element " + std::to_string(i) + " differs");
 }
 
@@ -179,10 +180,12 @@ void scal_row(const std::string& row, const T& alpha, int n, int incx,
       if (!same_bits(x[k], x0[k])) return report(row, "wrote between elements");
       continue;
     }
-    const cld want = wide(alpha) * wide(x0[k]);
+    // A zero increment scales the one element n times over.
+    cld want = wide(x0[k]);
+    for (int i = 0; i < (incx == 0 ? n : 1); ++i) want *= wide(alpha);
     const long double err = mag(wide(x[k]) - want);
     // One rounding for a real product; a complex one has two.
-    if (!(err <= 2 * eps_of<T>() * mag(want)))
+    if (!(err <= 2 * (incx == 0 ? n : 1) * eps_of<T>() * mag(want)))
       return report(row, fmt("element off by %.3g (|value| %.3g)", err, mag(want)));
   }
 }
@@ -211,9 +214,10 @@ void dot_row(const std::string& row, bool conj, int n, int incx, int incy,
 
 void level1_table() {
   const int counts[] = {0, 1, 5, 16, 37};
-  const int incs[] = {1, -1, 2, -3};
-  // Both signs on each side, unit and not, without every pairing.
-  const struct { int x, y; } pairs[] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}, {2, -3}, {-3, 2}, {2, 2}, {-3, -3}};
+  const int incs[] = {1, -1, 2, -3, 0};
+  // Every sign (and zero) on each side, unit and not, without every pairing.
+  const struct { int x, y; } pairs[] = {{1, 1},  {1, -1}, {-1, 1}, {-1, -1}, {2, -3}, {-3, 2},
+                                        {2, 2},  {-3, -3}, {0, 1},  {1, 0},   {0, -2}, {0, 0}};
   for (int n : counts)
     for (int ix : incs) {
       const std::string one = "(n " + std::to_string(n) + ", inc " + std::to_string(ix) + ")";
