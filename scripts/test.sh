@@ -3,7 +3,9 @@
 # isa-floor, which run under qemu-user), then AddressSanitizer +
 # UndefinedBehaviorSanitizer, then the Windows DLL's suite under wine (after
 # release, whose results the DLL must reproduce bit for bit). Pass preset
-# names to run only those.
+# names to run only those. The tsan preset (ThreadSanitizer over the thread
+# test of tests/robust: the library and that one program) runs only when
+# named, e.g. scripts/test.sh tsan.
 #
 # Every phase (configure, build, test) of every preset prints its wall and
 # CPU time, the compiler cache's hits, and ctest's slowest tests, so that
