@@ -40,4 +40,20 @@ void dgetsqr_with(QVN_GETSQR_ARGS(double), int64_t mb, int64_t nb, int64_t threa
 void sgetsqr_with(QVN_GETSQR_ARGS(float), int64_t mb, int64_t nb, int64_t threads);
 #undef QVN_GETSQR_ARGS
 
+// C (M by N) := Q*C, Q^T*C (SIDE "L"), C*Q or C*Q^T ("R"; TRANS "N" or
+// "T"), Q the factor DGETSQR left in A and T; K reflectors per stage (N of
+// the factorisation). LWORK = -1: WORK(1) := the size only. A short LWORK is
+// completed from the work-buffer cache; INFO = -13 when no buffer can be had
+// (C untouched). Otherwise INFO is that of the stage of the stacked
+// triangles. No argument is checked; any other SIDE or TRANS applies
+// nothing.
+#define QVN_GETSQR_APPLY_ARGS(T)                                                             \
+  const char *side, const char *trans, const int64_t *m, const int64_t *n, const int64_t *k,  \
+      const T *a, const int64_t *lda, const T *t, const int64_t *tsize, T *c,                 \
+      const int64_t *ldc, T *work, const int64_t *lwork, int64_t *info, int64_t side_len = 1, \
+      int64_t trans_len = 1
+void dgetsqr_apply_q(QVN_GETSQR_APPLY_ARGS(double));
+void sgetsqr_apply_q(QVN_GETSQR_APPLY_ARGS(float));
+#undef QVN_GETSQR_APPLY_ARGS
+
 }  // namespace qvn

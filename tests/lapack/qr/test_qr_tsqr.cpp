@@ -1,8 +1,9 @@
-// The tall-skinny QR: R checked through A^T*A = R^T*R in long double for
-// shapes across sub-block and block boundaries, the T header and the sizes,
-// the workspace query and the short-TSIZE and short-LWORK roads (with and
-// without a work buffer), the tuned parameters, and the operands against
-// guard pages.
+// The tall-skinny QR and its Q applier: R checked through A^T*A = R^T*R in
+// long double for shapes across sub-block and block boundaries, then Q
+// formed by the applier (|A - Q*R|, |Q^T*Q - I|) and every side and
+// transposition against the formed Q; the T header and the sizes, the
+// workspace queries and the short-workspace roads with and without a work
+// buffer, the tuned parameters, and the operands against guard pages.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -249,6 +250,226 @@ TEST(Tsqr, OperandsAgainstGuardPages) {
                      s.threads);
       EXPECT_EQ(info, 0);
       EXPECT_LT(gram_error<double>(s.m, s.n, a0.data(), ga.data, s.m), 4.0);
+    }
+}
+
+// ---- applying Q --------------------------------------------------------------------------------
+
+template <class T>
+void apply(const char* side, const char* trans, int64_t m, int64_t n, int64_t k, const T* a,
+           int64_t lda, const T* t, T* c, int64_t ldc, T* work, int64_t lwork, int64_t* info) {
+  const int64_t tsize = 0;
+  if constexpr (sizeof(T) == 8)
+    qvn::dgetsqr_apply_q(side, trans, &m, &n, &k, a, &lda, t, &tsize, c, &ldc, work, &lwork, info);
+  else
+    qvn::sgetsqr_apply_q(side, trans, &m, &n, &k, a, &lda, t, &tsize, c, &ldc, work, &lwork, info);
+}
+template <class T>
+int64_t apply_size(const char* side, const char* trans, int64_t m, int64_t n, int64_t k,
+                   int64_t lda, const T* t, int64_t ldc) {
+  T w = 0, a = 0, c = 0;
+  int64_t info = 4;
+  apply<T>(side, trans, m, n, k, &a, lda, t, &c, ldc, &w, -1, &info);
+  EXPECT_EQ(info, 0);
+  return static_cast<int64_t>(w);
+}
+// C := op(Q)*C or C*op(Q) with a WORK of the size asked for.
+template <class T>
+void apply_sized(const char* side, const char* trans, int64_t m, int64_t n, int64_t k,
+                 const T* a, int64_t lda, const T* t, T* c, int64_t ldc) {
+  std::vector<T> w(static_cast<size_t>(apply_size<T>(side, trans, m, n, k, lda, t, ldc)));
+  int64_t info = 4;
+  apply<T>(side, trans, m, n, k, a, lda, t, c, ldc, w.data(), static_cast<int64_t>(w.size()),
+           &info);
+  EXPECT_EQ(info, 0);
+}
+
+template <class T>
+struct factored {
+  std::vector<T> a0, a, t;
+};
+template <class T>
+factored<T> factor(const shape& s, int64_t lda, uint32_t seed) {
+  const sizes z = query<T>(s.m, s.n, lda, s.mb, s.nb, s.threads);
+  factored<T> f;
+  f.a0 = random_matrix<T>(s.m, s.n, lda, seed);
+  f.a = f.a0;
+  f.t.assign(static_cast<size_t>(z.tsz), T(0));
+  std::vector<T> w(static_cast<size_t>(z.lw));
+  int64_t info = 5;
+  getsqr<T>(s.m, s.n, f.a.data(), lda, f.t.data(), z.tsz, w.data(), z.lw, &info, s.mb, s.nb,
+            s.threads);
+  EXPECT_EQ(info, 0);
+  return f;
+}
+
+// Q's first N columns from Q*[I; 0]: |A - Q*R|_F / (|A|_F * M * eps) and
+// |Q^T*Q - I|_F / (M * eps) in long double.
+template <class T>
+void thin_q_checks(double limit) {
+  for (const shape& s : k_shapes) {
+    const int64_t lda = s.m + 2, ldq = s.m + 1;
+    const factored<T> f = factor<T>(s, lda, static_cast<uint32_t>(3 * s.m + s.n));
+    std::vector<T> q(static_cast<size_t>(ldq * s.n), T(0));
+    for (int64_t i = 0; i < s.n; ++i) q[i + i * ldq] = 1;
+    apply_sized<T>("L", "N", s.m, s.n, s.n, f.a.data(), lda, f.t.data(), q.data(), ldq);
+    long double num = 0, den = 0, orth = 0;
+    for (int64_t j = 0; j < s.n; ++j)
+      for (int64_t i = 0; i < s.m; ++i) {
+        long double x = f.a0[i + j * lda];
+        den += x * x;
+        for (int64_t l = 0; l <= j; ++l)
+          x -= static_cast<long double>(q[i + l * ldq]) * f.a[l + j * lda];
+        num += x * x;
+      }
+    for (int64_t j = 0; j < s.n; ++j)
+      for (int64_t i = 0; i < s.n; ++i) {
+        long double x = i == j ? -1.0L : 0.0L;
+        for (int64_t l = 0; l < s.m; ++l)
+          x += static_cast<long double>(q[l + i * ldq]) * q[l + j * ldq];
+        orth += x * x;
+      }
+    const long double eps = std::numeric_limits<T>::epsilon();
+    EXPECT_LT(static_cast<double>(std::sqrt(num / den) / (s.m * eps)), limit)
+        << s.m << "x" << s.n << " mb " << s.mb << " nb " << s.nb;
+    EXPECT_LT(static_cast<double>(std::sqrt(orth) / (s.m * eps)), limit)
+        << s.m << "x" << s.n << " mb " << s.mb << " nb " << s.nb;
+  }
+}
+
+TEST(TsqrApply, FormedQReproducesA) {
+  thin_q_checks<double>(1.0);
+  thin_q_checks<float>(1.0);
+}
+
+// The whole M by M Q from Q*I; then every side and transposition applied
+// to a random C against the product with that Q, and Q^T after Q giving C
+// back.
+template <class T>
+void every_side_and_trans(const shape& s, double limit) {
+  const int64_t m = s.m, n = s.n, lda = m, c_other = 5;
+  const factored<T> f = factor<T>(s, lda, 21);
+  std::vector<T> q(static_cast<size_t>(m * m), T(0));
+  for (int64_t i = 0; i < m; ++i) q[i + i * m] = 1;
+  apply_sized<T>("L", "N", m, m, n, f.a.data(), lda, f.t.data(), q.data(), m);
+  const long double eps = std::numeric_limits<T>::epsilon();
+  for (const char* side : {"L", "R"})
+    for (const char* trans : {"N", "T"}) {
+      const bool left = side[0] == 'L', tr = trans[0] == 'T';
+      const int64_t cm = left ? m : c_other, cn = left ? c_other : m, ldc = cm + 1;
+      const std::vector<T> c0 = random_matrix<T>(cm, cn, ldc, 9);
+      std::vector<T> c = c0;
+      apply_sized<T>(side, trans, cm, cn, n, f.a.data(), lda, f.t.data(), c.data(), ldc);
+      long double err = 0, ref = 0;
+      for (int64_t j = 0; j < cn; ++j)
+        for (int64_t i = 0; i < cm; ++i) {
+          long double x = 0;
+          for (int64_t l = 0; l < m; ++l) {
+            const long double qv = left ? (tr ? q[l + i * m] : q[i + l * m])
+                                        : (tr ? q[j + l * m] : q[l + j * m]);
+            x += qv * (left ? c0[l + j * ldc] : c0[i + l * ldc]);
+          }
+          err += (x - c[i + j * ldc]) * (x - c[i + j * ldc]);
+          ref += x * x;
+        }
+      EXPECT_LT(static_cast<double>(std::sqrt(err / ref) / (m * eps)), limit)
+          << side << trans << " " << m << "x" << n << " nb " << s.nb;
+      for (int64_t i = cm; i < ldc; ++i) EXPECT_EQ(c[i], c0[i]) << "padding";
+      apply_sized<T>(side, tr ? "N" : "T", cm, cn, n, f.a.data(), lda, f.t.data(), c.data(), ldc);
+      long double back = 0;
+      for (size_t i = 0; i < c.size(); ++i)
+        back += (static_cast<long double>(c[i]) - c0[i]) * (c[i] - c0[i]);
+      EXPECT_LT(static_cast<double>(std::sqrt(back) / (m * eps)), limit * 10)
+          << side << trans << " round trip";
+    }
+}
+
+TEST(TsqrApply, EverySideAndTransposition) {
+  every_side_and_trans<double>({300, 40, 50, 3, 3}, 1.0);
+  every_side_and_trans<double>({70, 7, 8, 4, 4}, 1.0);
+  every_side_and_trans<float>({150, 4, 8, 1, 1}, 1.0);
+}
+
+// The query, an empty C, a short LWORK with a buffer (the same C as a full
+// WORK) and without one (-13, C untouched).
+TEST(TsqrApply, WorkspaceRoads) {
+  const shape s = {300, 40, 50, 3, 3};
+  const factored<double> f = factor<double>(s, s.m, 2);
+  const int64_t cn = 6;
+  const std::vector<double> c0 = random_matrix<double>(s.m, cn, s.m, 4);
+  std::vector<double> c = c0;
+  const int64_t lw = apply_size<double>("L", "T", s.m, cn, s.n, s.m, f.t.data(), s.m);
+  ASSERT_GT(lw, 1);
+  std::vector<double> w(static_cast<size_t>(lw), -2.0);
+  int64_t info = 4;
+  for (int64_t e = 0; e < 3; ++e) {  // M = 0, N = 0, K = 0
+    w[0] = -2;
+    apply<double>("L", "T", e == 0 ? 0 : s.m, e == 1 ? 0 : cn, e == 2 ? 0 : s.n, f.a.data(),
+                  s.m, f.t.data(), c.data(), s.m, w.data(), lw, &info);
+    EXPECT_EQ(info, 0);
+    EXPECT_GE(w[0], 1.0);
+    EXPECT_EQ(c, c0);
+  }
+  std::vector<double> full = c0;
+  apply<double>("L", "T", s.m, cn, s.n, f.a.data(), s.m, f.t.data(), full.data(), s.m, w.data(),
+                lw, &info);
+  ASSERT_EQ(info, 0);
+  EXPECT_EQ(static_cast<int64_t>(w[0]), lw);
+  double small[2] = {0, 0};
+  apply<double>("L", "T", s.m, cn, s.n, f.a.data(), s.m, f.t.data(), c.data(), s.m, small, 1,
+                &info);
+  EXPECT_EQ(info, 0);
+  EXPECT_EQ(c, full);
+  EXPECT_EQ(static_cast<int64_t>(small[0]), lw);
+  EXPECT_EQ(small[1], 0.0);
+
+  c = c0;
+  const factored<float> ff = factor<float>(s, s.m, 2);
+  std::vector<float> fc(c0.begin(), c0.end());
+  const std::vector<float> fc0 = fc;
+  float fsmall = 0;
+  qvn::mem_test_fail_after(0);
+  apply<double>("R", "N", cn, s.m, s.n, f.a.data(), s.m, f.t.data(), c.data(), cn, small, 1,
+                &info);
+  const int64_t dinfo = info;
+  apply<float>("L", "N", s.m, cn, s.n, ff.a.data(), s.m, ff.t.data(), fc.data(), s.m, &fsmall, 1,
+               &info);
+  qvn::mem_test_fail_after(-1);
+  EXPECT_EQ(dinfo, -13);
+  EXPECT_EQ(info, -13);
+  EXPECT_EQ(c, c0);
+  EXPECT_EQ(fc, fc0);
+  EXPECT_EQ(static_cast<int64_t>(small[0]),
+            apply_size<double>("R", "N", cn, s.m, s.n, s.m, f.t.data(), cn));
+  EXPECT_GE(fsmall, 1.0f);
+}
+
+// A, T, C and WORK of exactly their sizes against guard pages, every side
+// and transposition, LDA = M and LDC = the rows of C.
+TEST(TsqrApply, OperandsAgainstGuardPages) {
+  const shape s = {150, 4, 8, 1, 1};
+  const factored<double> f = factor<double>(s, s.m, 6);
+  qvn_test::guarded_array<double> ga(f.a.size(), true), gt(f.t.size(), true);
+  ASSERT_TRUE(ga.g.map && gt.g.map);
+  std::copy(f.a.begin(), f.a.end(), ga.data);
+  std::copy(f.t.begin(), f.t.end(), gt.data);
+  for (const char* side : {"L", "R"})
+    for (const char* trans : {"N", "T"}) {
+      const bool left = side[0] == 'L';
+      const int64_t cm = left ? s.m : 3, cn = left ? 3 : s.m;
+      const int64_t lw = apply_size<double>(side, trans, cm, cn, s.n, s.m, gt.data, cm);
+      qvn_test::guarded_array<double> gc(static_cast<size_t>(cm * cn), true),
+          gw(static_cast<size_t>(lw), true);
+      ASSERT_TRUE(gc.g.map && gw.g.map);
+      const std::vector<double> c0 = random_matrix<double>(cm, cn, cm, 1);
+      std::copy(c0.begin(), c0.end(), gc.data);
+      std::vector<double> ref = c0;
+      apply_sized<double>(side, trans, cm, cn, s.n, f.a.data(), s.m, f.t.data(), ref.data(), cm);
+      int64_t info = 4;
+      apply<double>(side, trans, cm, cn, s.n, ga.data, s.m, gt.data, gc.data, cm, gw.data, lw,
+                    &info);
+      EXPECT_EQ(info, 0);
+      EXPECT_TRUE(std::equal(ref.begin(), ref.end(), gc.data)) << side << trans;
     }
 }
 
