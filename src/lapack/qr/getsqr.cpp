@@ -27,6 +27,11 @@
 // reflectors of the final factorisation. Block p's scalar factors follow
 // those of the final factorisation in T (see tsqr.h).
 //
+// A stop asked by the progress hook during any of the small factorisations
+// ends the call with INFO = -1002 (A then holds the work done so far):
+// carrying on from a half-factored sub-block would report a wrong R as a
+// success.
+//
 // WORK layout: the QR work area (LWQR elements), the stacked triangles
 // ((NB*N) by N, leading dimension NB*N), then P chain stacks of MB by N
 // (leading dimension MB), P = min(threads, NB). The blocks are factored one
@@ -149,13 +154,14 @@ void getsqr(const int64_t* m_, const int64_t* n_, T* a, const int64_t* lda_, T* 
     T* stack = w + lwqr;        // (NB*N) by N, leading dimension NB*N
     T* s = stack + nb * n * n;  // chain stack, MB by N, leading dimension MB
     auto A = [&](int64_t row) { return a + row; };
+    int64_t iinfo = 0;
     for (int64_t p = 0; p < nb; ++p) {
       int64_t mp = 0;
       const int64_t off = partition_range(&p, &nb, &m, &mp);
       T* g = t + 5 + n + p * nsub * n;
       const int64_t m1 = std::min(mb, mp);
-      int64_t iinfo = 0;
       P::geqrf(&m1, n_, A(off), lda_, g, w, &lwb, &iinfo);
+      if (iinfo == -1002) break;
       P::laset("L", n_, n_, s, &mb);
       P::lacpy("U", n_, n_, A(off), lda_, s, &mb);
       const int64_t cnt = (mp - m1 + d - 1) / d;
@@ -166,12 +172,18 @@ void getsqr(const int64_t* m_, const int64_t* n_, T* a, const int64_t* lda_, T* 
         P::lacpy("A", &mj, n_, A(row), lda_, s + n, &mb);
         P::geqrf(&rows, n_, s, &mb, g + j * n, w, &lwb, &iinfo);
         P::lacpy("A", &mj, n_, s + n, &mb, A(row), lda_);
+        if (iinfo == -1002) break;
       }
+      if (iinfo == -1002) break;
       P::laset("L", n_, n_, stack + p * n, &ldr);
       P::lacpy("U", n_, n_, s, &mb, stack + p * n, &ldr);
     }
-    P::geqrf(&ldr, n_, stack, &ldr, t + 5, w, &lwqr, info);
-    for (int64_t p = 0; p < nb; ++p) {
+    const bool stopped = iinfo == -1002;
+    if (stopped)
+      *info = -1002;
+    else
+      P::geqrf(&ldr, n_, stack, &ldr, t + 5, w, &lwqr, info);
+    for (int64_t p = 0; !stopped && p < nb; ++p) {
       int64_t mp = 0;
       const int64_t off = partition_range(&p, &nb, &m, &mp);
       P::lacpy("U", n_, n_, stack + p * n, &ldr, A(off), lda_);

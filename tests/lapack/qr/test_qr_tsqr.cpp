@@ -12,6 +12,7 @@
 #include <limits>
 #include <vector>
 
+#include "lapack/lu/lu.h"
 #include "lapack/qr/qr.h"
 #include "lapack/qr/tsqr.h"
 #include "qr_check.h"
@@ -230,6 +231,30 @@ TEST(Tsqr, WorkspaceRoads) {
   EXPECT_EQ(static_cast<int64_t>(small[0]), z.lw);
   EXPECT_EQ(static_cast<int64_t>(fsmall[0]), zf.lw);
   EXPECT_EQ(tfl[1], 2.0f);
+}
+
+// A stop from the progress hook inside a sub-block's factorisation ends the
+// call at once with -1002; no stop leaves INFO = 0. (The hook stays for the
+// rest of the process and answers 0 after its first report.)
+int g_reports = 0;
+int32_t stop_at_first(const int32_t*, const int32_t*, const char*, int64_t) {
+  return ++g_reports == 1 ? 1 : 0;
+}
+TEST(Tsqr, ProgressStopInASubBlock) {
+  const shape s = {300, 40, 50, 3, 3};
+  const sizes z = query<double>(s.m, s.n, s.m, s.mb, s.nb, s.threads);
+  std::vector<double> a = random_matrix<double>(s.m, s.n, s.m, 5);
+  std::vector<double> t(static_cast<size_t>(z.tsz)), w(static_cast<size_t>(z.lw));
+  int64_t info = 0;
+  qvn::progress_callback_set(stop_at_first);
+  getsqr<double>(s.m, s.n, a.data(), s.m, t.data(), z.tsz, w.data(), z.lw, &info, s.mb, s.nb,
+                 s.threads);
+  EXPECT_EQ(info, -1002);
+  EXPECT_EQ(g_reports, 1);
+  getsqr<double>(s.m, s.n, a.data(), s.m, t.data(), z.tsz, w.data(), z.lw, &info, s.mb, s.nb,
+                 s.threads);
+  EXPECT_EQ(info, 0);
+  EXPECT_GT(g_reports, 2);
 }
 
 // A, T and WORK of exactly their sizes flush against guard pages, at the
