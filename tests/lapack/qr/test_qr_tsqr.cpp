@@ -140,6 +140,7 @@ TEST(Tsqr, ParametersAndHeader) {
       {6, 1, 150, 0, 1, 1},          // 2N = 0 -> N + 1
       {6, 4, 150, 4, 8, 4},          // block count = threads
       {6, 4, 150, 50, 100, 3},       // ... but no block shorter than N
+      {6, 1, 1000, 10, 30, 1},       // past 200 rows: the tuning query's 3N
       {7, 1, 20002, 10001, 10002, 1},  // N + 1 beats the 10000 cap
   };
   for (const pcase& c : cases) {
