@@ -36,7 +36,7 @@ std::atomic<clange_fn*> g_clange_slot{nullptr};
 
 float CLANGE(const char* norm, const int64_t* m, const int64_t* n, const float* a,
              const int64_t* lda, float* work, int64_t) {
-  return norm::slot_get(&g_clange_slot, k_clange)(norm, m, n, a, lda, work, 1);
+  return dispatch_get(&g_clange_slot, k_clange)(norm, m, n, a, lda, work, 1);
 }
 
 }  // namespace qvn

@@ -49,12 +49,12 @@ std::atomic<slange_fn*> g_slange_slot{nullptr};
 
 double DLANGE(const char* norm, const int64_t* m, const int64_t* n, const double* a,
               const int64_t* lda, double* work, int64_t) {
-  return norm::slot_get(&g_dlange_slot, k_dlange)(norm, m, n, a, lda, work, 1);
+  return dispatch_get(&g_dlange_slot, k_dlange)(norm, m, n, a, lda, work, 1);
 }
 
 float SLANGE(const char* norm, const int64_t* m, const int64_t* n, const float* a,
              const int64_t* lda, float* work, int64_t) {
-  return norm::slot_get(&g_slange_slot, k_slange)(norm, m, n, a, lda, work, 1);
+  return dispatch_get(&g_slange_slot, k_slange)(norm, m, n, a, lda, work, 1);
 }
 
 }  // namespace qvn

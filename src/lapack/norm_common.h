@@ -62,19 +62,6 @@ inline T take_larger_or_nan(T value, T c) {
   return (c > value || is_nan(c)) ? c : value;
 }
 
-// The variant for this processor, stored in the slot on the first call (a
-// plain store: racing first calls store the same pointer). An unsupported
-// CPU-type code prints its message and ends the process.
-template <class Fn>
-inline Fn* slot_get(std::atomic<Fn*>* slot, Fn* const (&variants)[dt_count]) {
-  Fn* f = slot->load(std::memory_order_acquire);
-  if (__builtin_expect(f == nullptr, 0)) {
-    f = variants[dispatch_target_choose(false)];
-    slot->store(f, std::memory_order_release);
-  }
-  return f;
-}
-
 }  // namespace
 }  // namespace norm
 }  // namespace qvn

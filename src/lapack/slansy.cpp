@@ -36,7 +36,7 @@ std::atomic<slansy_fn*> g_slansy_slot{nullptr};
 
 float SLANSY(const char* norm, const char* uplo, const int64_t* n, const float* a,
              const int64_t* lda, float* work, int64_t norm_len, int64_t uplo_len) {
-  return norm::slot_get(&g_slansy_slot, k_slansy)(norm, uplo, n, a, lda, work, norm_len,
+  return dispatch_get(&g_slansy_slot, k_slansy)(norm, uplo, n, a, lda, work, norm_len,
                                                   uplo_len);
 }
 

@@ -81,6 +81,16 @@ inline Fn dispatch_fill(std::atomic<Fn>* slot, const Fn (&variants)[dt_count]) {
   return f;
 }
 
+// The slot's variant, chosen and stored on the first call: for the kernel
+// families kept in their own tables of function pointers (every target
+// built, no reproducible variant when variants[dt_cbwr] is null).
+template <class Fn>
+inline Fn* dispatch_get(std::atomic<Fn*>* slot, Fn* const (&variants)[dt_count]) {
+  Fn* f = slot->load(std::memory_order_acquire);
+  if (__builtin_expect(f == nullptr, 0)) f = dispatch_fill(slot, variants);
+  return f;
+}
+
 }  // namespace qvn
 
 // ---- variant arrays from the build table ------------------------------------

@@ -25,26 +25,16 @@ cpotrf_small_fn* const k_cpotf2_lower[dt_count] = {
     def::cpotf2_lower_def,       nullptr,
 };
 std::atomic<cpotrf_small_fn*> g_upper_slot{nullptr}, g_lower_slot{nullptr};
-
-cpotrf_small_fn* slot_get(std::atomic<cpotrf_small_fn*>* slot,
-                          cpotrf_small_fn* const (&variants)[dt_count]) {
-  cpotrf_small_fn* f = slot->load(std::memory_order_acquire);
-  if (__builtin_expect(f == nullptr, 0)) {
-    f = variants[dispatch_target_choose(false)];
-    slot->store(f, std::memory_order_release);
-  }
-  return f;
-}
 }  // namespace
 
 void cpotf2_upper_dispatch(const char* uplo, const int64_t* n, float* a, const int64_t* lda,
                            int64_t* info, int64_t uplo_len) {
-  slot_get(&g_upper_slot, k_cpotf2_upper)(uplo, n, a, lda, info, uplo_len);
+  dispatch_get(&g_upper_slot, k_cpotf2_upper)(uplo, n, a, lda, info, uplo_len);
 }
 
 void cpotf2_lower_dispatch(const char* uplo, const int64_t* n, float* a, const int64_t* lda,
                            int64_t* info, int64_t uplo_len) {
-  slot_get(&g_lower_slot, k_cpotf2_lower)(uplo, n, a, lda, info, uplo_len);
+  dispatch_get(&g_lower_slot, k_cpotf2_lower)(uplo, n, a, lda, info, uplo_len);
 }
 
 }  // namespace qvn

@@ -25,26 +25,16 @@ spotrf_small_fn* const k_spotf2_lower[dt_count] = {
     def::spotf2_lower_def,       nullptr,
 };
 std::atomic<spotrf_small_fn*> g_upper_slot{nullptr}, g_lower_slot{nullptr};
-
-spotrf_small_fn* slot_get(std::atomic<spotrf_small_fn*>* slot,
-                          spotrf_small_fn* const (&variants)[dt_count]) {
-  spotrf_small_fn* f = slot->load(std::memory_order_acquire);
-  if (__builtin_expect(f == nullptr, 0)) {
-    f = variants[dispatch_target_choose(false)];
-    slot->store(f, std::memory_order_release);
-  }
-  return f;
-}
 }  // namespace
 
 void spotf2_upper_dispatch(const char* uplo, const int64_t* n, float* a, const int64_t* lda,
                            int64_t* info, int64_t uplo_len) {
-  slot_get(&g_upper_slot, k_spotf2_upper)(uplo, n, a, lda, info, uplo_len);
+  dispatch_get(&g_upper_slot, k_spotf2_upper)(uplo, n, a, lda, info, uplo_len);
 }
 
 void spotf2_lower_dispatch(const char* uplo, const int64_t* n, float* a, const int64_t* lda,
                            int64_t* info, int64_t uplo_len) {
-  slot_get(&g_lower_slot, k_spotf2_lower)(uplo, n, a, lda, info, uplo_len);
+  dispatch_get(&g_lower_slot, k_spotf2_lower)(uplo, n, a, lda, info, uplo_len);
 }
 
 }  // namespace qvn

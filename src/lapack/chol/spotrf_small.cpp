@@ -29,12 +29,7 @@ std::atomic<spotrf_small_fn*> g_spotrf_small_slot{nullptr};
 
 void spotrf_small_dispatch(const char* uplo, const int64_t* n, float* a, const int64_t* lda,
                            int64_t* info, int64_t uplo_len) {
-  spotrf_small_fn* f = g_spotrf_small_slot.load(std::memory_order_acquire);
-  if (__builtin_expect(f == nullptr, 0)) {
-    f = k_spotrf_small[dispatch_target_choose(false)];
-    g_spotrf_small_slot.store(f, std::memory_order_release);
-  }
-  f(uplo, n, a, lda, info, uplo_len);
+  dispatch_get(&g_spotrf_small_slot, k_spotrf_small)(uplo, n, a, lda, info, uplo_len);
 }
 
 }  // namespace qvn

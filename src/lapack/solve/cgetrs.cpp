@@ -40,12 +40,7 @@ std::atomic<cgetrs_small_fn*> g_cgetrs_small_slot{nullptr};
 void cgetrs_small_dispatch(const char* trans, const int64_t* n, const int64_t* nrhs,
                            const float* a, const int64_t* lda, const int64_t* ipiv, float* b,
                            const int64_t* ldb, int64_t* info, int64_t trans_len) {
-  cgetrs_small_fn* f = g_cgetrs_small_slot.load(std::memory_order_acquire);
-  if (__builtin_expect(f == nullptr, 0)) {
-    f = k_cgetrs_small[dispatch_target_choose(false)];
-    g_cgetrs_small_slot.store(f, std::memory_order_release);
-  }
-  f(trans, n, nrhs, a, lda, ipiv, b, ldb, info, trans_len);
+  dispatch_get(&g_cgetrs_small_slot, k_cgetrs_small)(trans, n, nrhs, a, lda, ipiv, b, ldb, info, trans_len);
 }
 
 void CGETRS(const char* trans, const int64_t* n, const int64_t* nrhs, const float* a,
