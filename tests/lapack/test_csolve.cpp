@@ -1,8 +1,9 @@
 // The single-complex linear-system exports cgesv_ and cposv_: residuals of
 // the solution in long double for a table of orders and right-hand sides
 // on every CPU target and in the reproducible mode, singular and not
-// positive definite matrices (INFO = k, B untouched), empty problems, a
-// stopped factorisation, and argument errors with the exact report.
+// positive definite matrices (INFO = k, B untouched), empty problems; for
+// the real exports sgesv_/sposv_ as well: a stopped factorisation and
+// argument errors with the exact report.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -227,28 +228,34 @@ TEST(CSolve, EmptyProblems) {
   EXPECT_EQ(b[0], 7.0f);
 }
 
-TEST(CSolve, StoppedFactorisationSkipsTheSolve) {
+TEST(Solvers, StoppedFactorisationSkipsTheSolve) {
   // The progress hook asks the blocked LU to stop: the stop code comes back
-  // and B is not solved against half-made factors.
-  const auto run = qvn_test::run_in_child([] {
-    qvn::progress_callback_set([](const int32_t*, const int32_t*, const char*, int64_t) {
-      return int32_t{1};
+  // and B is not solved against half-made factors (real and complex).
+  for (const bool cplx : {false, true}) {
+    const auto run = qvn_test::run_in_child([cplx] {
+      qvn::progress_callback_set([](const int32_t*, const int32_t*, const char*, int64_t) {
+        return int32_t{1};
+      });
+      const int n = 40, nrhs = 3;
+      std::vector<float> a = random_matrix(n, n, n, 4u);
+      const std::vector<float> b0 = random_matrix(n, nrhs, n, 6u);
+      std::vector<float> b = b0;
+      std::vector<int> ipiv(n, 0);
+      int info = 0;
+      if (cplx) {
+        cgesv_(&n, &nrhs, a.data(), &n, ipiv.data(), b.data(), &n, &info);
+      } else {
+        sgesv_(&n, &nrhs, a.data(), &n, ipiv.data(), b.data(), &n, &info);
+      }
+      std::printf("info=%d same=%d", info, b == b0 ? 1 : 0);
     });
-    const int n = 40, nrhs = 3;
-    std::vector<float> a = random_matrix(n, n, n, 4u);
-    const std::vector<float> b0 = random_matrix(n, nrhs, n, 6u);
-    std::vector<float> b = b0;
-    std::vector<int> ipiv(n, 0);
-    int info = 0;
-    cgesv_(&n, &nrhs, a.data(), &n, ipiv.data(), b.data(), &n, &info);
-    std::printf("info=%d same=%d", info, b == b0 ? 1 : 0);
-  });
-  EXPECT_EQ(run.out, "info=-1002 same=1");
+    EXPECT_EQ(run.out, "info=-1002 same=1") << (cplx ? "cgesv_" : "sgesv_");
+  }
 }
 
-TEST(CSolve, ArgumentErrorsAreReportedUnderThePaddedName) {
+TEST(Solvers, ArgumentErrorsAreReportedUnderThePaddedName) {
   struct bad {
-    const char* uplo;  // null: cgesv_
+    const char* uplo;  // null: xGESV
     int n, nrhs, lda, ldb, pos;
   };
   const bad cases[] = {
@@ -257,24 +264,32 @@ TEST(CSolve, ArgumentErrorsAreReportedUnderThePaddedName) {
       {"x", 2, 1, 2, 2, 1},      {"U", -1, 1, 1, 1, 2},     {"l", 2, -1, 2, 2, 3},
       {"U", 3, 1, 2, 3, 5},      {"L", 3, 1, 3, 2, 7},      {"u", 0, 1, 0, 1, 5},
   };
-  for (const bad& c : cases) {
-    const auto run = qvn_test::run_in_child([&] {
-      float a[18] = {4, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 4, 0}, b[6] = {8, 1, 8, 1, 8, 1};
-      int ipiv[3] = {-5, -5, -5};
-      int info = 0;
-      if (c.uplo) {
-        cposv_(c.uplo, &c.n, &c.nrhs, a, &c.lda, b, &c.ldb, &info);
-      } else {
-        cgesv_(&c.n, &c.nrhs, a, &c.lda, ipiv, b, &c.ldb, &info);
-      }
-      std::printf("info=%d a=%g b=%g ipiv=%d", info, a[0], b[0], ipiv[0]);
-    });
-    char want[200];
-    std::snprintf(want, sizeof want,
-                  "\nOrvex QVN ERROR: Parameter %d was incorrect on entry to %s.\n"
-                  "info=%d a=4 b=8 ipiv=-5",
-                  c.pos, c.uplo ? "CPOSV " : "CGESV ", -c.pos);
-    EXPECT_EQ(run.out, want) << c.n << " " << c.nrhs;
+  for (const bool cplx : {false, true}) {
+    for (const bad& c : cases) {
+      const auto run = qvn_test::run_in_child([&] {
+        float a[18] = {4, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 4, 0};
+        float b[6] = {8, 1, 8, 1, 8, 1};
+        int ipiv[3] = {-5, -5, -5};
+        int info = 0;
+        if (c.uplo && cplx) {
+          cposv_(c.uplo, &c.n, &c.nrhs, a, &c.lda, b, &c.ldb, &info);
+        } else if (c.uplo) {
+          sposv_(c.uplo, &c.n, &c.nrhs, a, &c.lda, b, &c.ldb, &info);
+        } else if (cplx) {
+          cgesv_(&c.n, &c.nrhs, a, &c.lda, ipiv, b, &c.ldb, &info);
+        } else {
+          sgesv_(&c.n, &c.nrhs, a, &c.lda, ipiv, b, &c.ldb, &info);
+        }
+        std::printf("info=%d a=%g b=%g ipiv=%d", info, a[0], b[0], ipiv[0]);
+      });
+      const char* name = c.uplo ? (cplx ? "CPOSV " : "SPOSV ") : (cplx ? "CGESV " : "SGESV ");
+      char want[200];
+      std::snprintf(want, sizeof want,
+                    "\nOrvex QVN ERROR: Parameter %d was incorrect on entry to %s.\n"
+                    "info=%d a=4 b=8 ipiv=-5",
+                    c.pos, name, -c.pos);
+      EXPECT_EQ(run.out, want) << c.n << " " << c.nrhs;
+    }
   }
 }
 

@@ -1,7 +1,7 @@
 // The real linear-system exports sgesv_ and sposv_: residuals of the solution
 // for orders around the small-kernel and block edges, singular and not
-// positive definite matrices (INFO > 0, B untouched), and argument errors
-// with the exact report.
+// positive definite matrices (INFO > 0, B untouched). The argument errors and
+// the stopped factorisation of both precisions are in test_csolve.cpp.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -161,57 +161,6 @@ TEST(RealSolve, EmptyProblems) {
   EXPECT_EQ(info, 0);
   EXPECT_EQ(ipiv[0], 2);  // |2| > |1|: the rows were swapped
   EXPECT_EQ(b[0], 7.0f);
-}
-
-TEST(RealSolve, StoppedFactorisationSkipsTheSolve) {
-  // The progress hook asks the blocked LU to stop: the stop code comes back
-  // and B is not solved against half-made factors.
-  const auto run = qvn_test::run_in_child([] {
-    qvn::progress_callback_set([](const int32_t*, const int32_t*, const char*, int64_t) {
-      return int32_t{1};
-    });
-    const int n = 40, nrhs = 3;
-    std::vector<float> a = random_matrix(n, n, n, 4u);
-    const std::vector<float> b0 = random_matrix(n, nrhs, n, 6u);
-    std::vector<float> b = b0;
-    std::vector<int> ipiv(n, 0);
-    int info = 0;
-    sgesv_(&n, &nrhs, a.data(), &n, ipiv.data(), b.data(), &n, &info);
-    std::printf("info=%d same=%d", info, b == b0 ? 1 : 0);
-  });
-  EXPECT_EQ(run.out, "info=-1002 same=1");
-}
-
-TEST(RealSolve, ArgumentErrorsAreReportedUnderThePaddedName) {
-  struct bad {
-    const char* uplo;  // null: SGESV
-    int n, nrhs, lda, ldb, pos;
-  };
-  const bad cases[] = {
-      {nullptr, -1, 1, 1, 1, 1}, {nullptr, 2, -1, 2, 2, 2}, {nullptr, 3, 1, 2, 3, 4},
-      {nullptr, 3, 1, 3, 2, 7},  {nullptr, 0, 1, 0, 1, 4},  {"x", 2, 1, 2, 2, 1},
-      {"U", -1, 1, 1, 1, 2},     {"l", 2, -1, 2, 2, 3},     {"U", 3, 1, 2, 3, 5},
-      {"L", 3, 1, 3, 2, 7},      {"U", 0, 1, 0, 1, 5},
-  };
-  for (const bad& c : cases) {
-    const auto run = qvn_test::run_in_child([&] {
-      float a[9] = {4, 0, 0, 0, 4, 0, 0, 0, 4}, b[3] = {8, 8, 8};
-      int ipiv[3] = {-5, -5, -5};
-      int info = 0;
-      if (c.uplo) {
-        sposv_(c.uplo, &c.n, &c.nrhs, a, &c.lda, b, &c.ldb, &info);
-      } else {
-        sgesv_(&c.n, &c.nrhs, a, &c.lda, ipiv, b, &c.ldb, &info);
-      }
-      std::printf("info=%d a=%g b=%g ipiv=%d", info, a[0], b[0], ipiv[0]);
-    });
-    char want[200];
-    std::snprintf(want, sizeof want,
-                  "\nOrvex QVN ERROR: Parameter %d was incorrect on entry to %s.\n"
-                  "info=%d a=4 b=8 ipiv=-5",
-                  c.pos, c.uplo ? "SPOSV " : "SGESV ", -c.pos);
-    EXPECT_EQ(run.out, want);
-  }
 }
 
 }  // namespace
