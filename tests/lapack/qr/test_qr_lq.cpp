@@ -19,6 +19,7 @@
 #include "qr_check.h"
 #include "runtime/mem.h"
 #include "support/child.h"
+#include "support/guard_pages.h"
 
 namespace {
 
@@ -351,6 +352,40 @@ TEST(Lq, ProgressStop) {
     }
   }
   reset();
+}
+
+// A, TAU and WORK of exactly their documented sizes flush against guard
+// pages (each at its upper end, then A at its lower end), with the least and
+// the optimal workspace: the panels, the block updates with their work array
+// behind T, the transposed copies and the unblocked routine stay inside.
+TEST(Lq, OperandsAgainstGuardPages) {
+  NEED_AVX512();
+  reset();
+  struct shape {
+    int64_t m, n;
+  };
+  for (shape s : {shape{200, 200}, shape{300, 40}, shape{40, 300}, shape{70, 90}})
+    for (bool min_work : {true, false})
+      for (bool at_end : {true, false}) {
+        const int64_t k = std::min(s.m, s.n), lda = s.m;
+        const int64_t lwork = min_work ? s.m : s.m * 32;
+        qvn_test::guard_pages ga(static_cast<size_t>(lda * s.n) * 8),
+            gt(static_cast<size_t>(k) * 8), gw(static_cast<size_t>(lwork) * 8);
+        ASSERT_TRUE(ga.map && gt.map && gw.map);
+        double* a =
+            at_end ? ga.ending<double>(static_cast<size_t>(lda * s.n)) : ga.starting<double>();
+        double* tau = gt.ending<double>(static_cast<size_t>(k));
+        double* work = gw.ending<double>(static_cast<size_t>(lwork));
+        const std::vector<double> a0 = random_matrix<double>(s.m, s.n, lda, 17);
+        std::copy(a0.begin(), a0.end(), a);
+        int64_t info = 5;
+        qvn::DGELQF(&s.m, &s.n, a, &lda, tau, work, &lwork, &info);
+        EXPECT_EQ(info, 0);
+        if (!at_end || min_work) continue;  // one residual check per shape
+        const lq_quality r = check_lq<double>(s.m, s.n, a0.data(), a, lda, tau);
+        EXPECT_LT(r.resid, 4.0) << s.m << "x" << s.n;
+        EXPECT_LT(r.orth, 4.0) << s.m << "x" << s.n;
+      }
 }
 
 // The unblocked single routine checks M, N, LDA in order and reports the
