@@ -231,6 +231,29 @@ extern const dgeqrf_small_fn dgeqrf_small_road;
 extern const sgeqrf_small_fn sgeqrf_small_road;
 #undef QVN_GEQRF_ARGS
 
+// ---- LQ factorisation ------------------------------------------------------------------
+// A = L*Q: L on and below the diagonal, v(i) of H(i) in row i right of it
+// (unit head implied), Q = H(k)*...*H(1), k = min(M, N).
+// Unblocked: INFO 0, -1 (M < 0), -2 (N < 0) or -4 (LDA < max(1, M)), the
+// failure reported through XERBLA before anything is touched. WORK: M.
+void DGELQ2(const int64_t* m, const int64_t* n, double* a, const int64_t* lda, double* tau,
+            double* work, int64_t* info);
+void SGELQ2(const int64_t* m, const int64_t* n, float* a, const int64_t* lda, float* tau,
+            float* work, int64_t* info);
+// Blocked cores (no argument checks; WORK of at least max(1, M) unless
+// LWORK = -1, a query). A short LWORK lowers the block size. Wide matrices
+// the tuning query marks go through the QR front on a transposed copy.
+// INFO: 0, -1002 when the progress hook stopped the run, or the QR front's
+// on the transposed road. Entries forward unchanged.
+#define QVN_GELQF_ARGS(T)                                                                    \
+  const int64_t *m, const int64_t *n, T *a, const int64_t *lda, T *tau, T *work,            \
+      const int64_t *lwork, int64_t *info
+void DGELQF(QVN_GELQF_ARGS(double));
+void SGELQF(QVN_GELQF_ARGS(float));
+void dgelqf_entry(QVN_GELQF_ARGS(double));
+void sgelqf_entry(QVN_GELQF_ARGS(float));
+#undef QVN_GELQF_ARGS
+
 // CPU class of this processor, cached on the first call: 1 for def, mc,
 // mc3 and avx; 2 for avx2, avx512_tkr and avx512. Any other CPU-type code
 // ends the process (catalog message 1213, exit code 1).
