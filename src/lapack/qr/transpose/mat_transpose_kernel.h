@@ -23,6 +23,10 @@
 #include "runtime/target_ns.h"
 #include "simd/simd.h"
 
+#if defined(__SSE__)
+#include <immintrin.h>
+#endif
+
 QVN_TARGET_NS_BEGIN
 namespace mat_transpose {
 
@@ -173,6 +177,132 @@ inline void nest2(uint64_t m, uint64_t n, const T* a, uint64_t lda, T* b, uint64
   }
 }
 
+// Single precision, unit steps. The blocks of a plan go through one of two
+// bodies: straight (tiles or gathers into B) or, for line distances that
+// alias in the cache, through a stack buffer of up to 16 rows.
+
+// Lines i0 .. i0+nb-1, columns j0 .. j0+w-1 gathered column by column into
+// B rows j0.. at positions i0...
+inline void sgather(uint64_t i0, uint64_t nb, uint64_t j0, uint64_t w, const float* a,
+                    uint64_t lda, float* b, uint64_t ldb) {
+  for (uint64_t j = j0; j < j0 + w; ++j) {
+    float* d = b + j * ldb + i0;
+    const float* s = a + i0 * lda + j;
+    for (uint64_t i = 0; i < nb; ++i) move(d + i, s + i * lda);
+  }
+}
+
+// The buffered body: per group of up to 16 columns, each line's elements
+// are spread over the buffer rows (row stride nb), then every buffer row is
+// written to its B row as one contiguous run.
+inline void sbuffered(uint64_t i0, uint64_t nb, uint64_t j0, uint64_t w, const float* a,
+                      uint64_t lda, float* b, uint64_t ldb) {
+  alignas(64) float buf[16 * smat_transpose_buffer_lines];
+  for (uint64_t c = 0; c < w; c += 16) {
+    const uint64_t g = w - c < 16 ? w - c : 16;
+    for (uint64_t i = 0; i < nb; ++i) {
+      const float* s = a + (i0 + i) * lda + j0 + c;
+      if (g == 16) {
+        float line[16];
+        std::memcpy(line, s, sizeof line);
+        for (uint64_t k = 0; k < 16; ++k) buf[k * nb + i] = line[k];
+      } else {
+        for (uint64_t k = 0; k < g; ++k) buf[k * nb + i] = s[k];
+      }
+    }
+    for (uint64_t k = 0; k < g; ++k)
+      std::memcpy(b + (j0 + c + k) * ldb + i0, buf + k * nb, nb * sizeof(float));
+  }
+}
+
+#ifdef __AVX__
+// One 8 x 8 tile: lines k and k+4 share a register (16-byte halves), two
+// rounds of unpacks inside the halves leave one column per register.
+inline void stile8(const float* s, uint64_t lda, float* d, uint64_t ldb) {
+  __m256 x[4], y[4];
+  for (int k = 0; k < 4; ++k) {
+    x[k] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(s + k * lda)),
+                                _mm_loadu_ps(s + (k + 4) * lda), 1);
+    y[k] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(s + k * lda + 4)),
+                                _mm_loadu_ps(s + (k + 4) * lda + 4), 1);
+  }
+  const __m256 u0 = _mm256_unpacklo_ps(x[0], x[2]), u1 = _mm256_unpackhi_ps(x[0], x[2]);
+  const __m256 u2 = _mm256_unpacklo_ps(x[1], x[3]), u3 = _mm256_unpackhi_ps(x[1], x[3]);
+  const __m256 v0 = _mm256_unpacklo_ps(y[0], y[2]), v1 = _mm256_unpackhi_ps(y[0], y[2]);
+  const __m256 v2 = _mm256_unpacklo_ps(y[1], y[3]), v3 = _mm256_unpackhi_ps(y[1], y[3]);
+  _mm256_storeu_ps(d, _mm256_unpacklo_ps(u0, u2));
+  _mm256_storeu_ps(d + ldb, _mm256_unpackhi_ps(u0, u2));
+  _mm256_storeu_ps(d + 2 * ldb, _mm256_unpacklo_ps(u1, u3));
+  _mm256_storeu_ps(d + 3 * ldb, _mm256_unpackhi_ps(u1, u3));
+  _mm256_storeu_ps(d + 4 * ldb, _mm256_unpacklo_ps(v0, v2));
+  _mm256_storeu_ps(d + 5 * ldb, _mm256_unpackhi_ps(v0, v2));
+  _mm256_storeu_ps(d + 6 * ldb, _mm256_unpacklo_ps(v1, v3));
+  _mm256_storeu_ps(d + 7 * ldb, _mm256_unpackhi_ps(v1, v3));
+}
+
+// The straight body of the tiled targets: tiles over whole groups of 8
+// columns (outer) and 8 lines (inner), the leftover columns of those lines
+// singly, the leftover lines gathered.
+inline void stiled_block(uint64_t i0, uint64_t nb, uint64_t j0, uint64_t w, const float* a,
+                         uint64_t lda, float* b, uint64_t ldb) {
+  const uint64_t full = nb / 8 * 8, wf = w / 8 * 8;
+  if (full == 0 || wf == 0) {
+    if (nb == 8) {
+      for (uint64_t i = 0; i < 8; ++i)
+        for (uint64_t j = j0; j < j0 + w; ++j)
+          move(b + j * ldb + i0 + i, a + (i0 + i) * lda + j);
+    } else {
+      sgather(i0, nb, j0, w, a, lda, b, ldb);
+    }
+    return;
+  }
+  for (uint64_t c = 0; c < wf; c += 8)
+    for (uint64_t r = 0; r < full; r += 8)
+      stile8(a + (i0 + r) * lda + j0 + c, lda, b + (j0 + c) * ldb + i0 + r, ldb);
+  for (uint64_t i = 0; i < full; ++i)
+    for (uint64_t j = j0 + wf; j < j0 + w; ++j) move(b + j * ldb + i0 + i, a + (i0 + i) * lda + j);
+  if (full < nb) sgather(i0 + full, nb - full, j0, w, a, lda, b, ldb);
+}
+#endif
+
+// The straight body of mc3: one gathered column of the block per B row; a
+// non-temporal prefetch of the lines' next 128 bytes every 16 columns.
+inline void spaged_block(uint64_t i0, uint64_t nb, uint64_t length, const float* a,
+                         uint64_t lda, float* b, uint64_t ldb) {
+  for (uint64_t j = 0; j < length; ++j) {
+#ifdef __SSE__
+    if ((length - j) % 16 == 0)
+      for (uint64_t i = 0; i < nb; i += 4)
+        _mm_prefetch(reinterpret_cast<const char*>(a + (i0 + i) * lda + j) + 128, _MM_HINT_NTA);
+#endif
+    float* d = b + j * ldb + i0;
+    const float* s = a + i0 * lda + j;
+    for (uint64_t i = 0; i < nb; ++i) move(d + i, s + i * lda);
+  }
+}
+
+// The blocked transpose of a single-precision plan (chunk 0: one chunk).
+template <bool Tiled>
+inline void sblocked(const smat_transpose_plan& p, uint64_t m, uint64_t n, const float* a,
+                     uint64_t lda, float* b, uint64_t ldb) {
+  const uint64_t ch = p.chunk ? p.chunk : n;
+  for (uint64_t j0 = 0; j0 < n; j0 += ch) {
+    const uint64_t w = n - j0 < ch ? n - j0 : ch;
+    for (uint64_t i0 = 0; i0 < m; i0 += p.nb) {
+      const uint64_t nb = m - i0 < p.nb ? m - i0 : p.nb;
+      if (p.buffered) {
+        sbuffered(i0, nb, j0, w, a, lda, b, ldb);
+      } else if constexpr (Tiled) {
+#ifdef __AVX__
+        stiled_block(i0, nb, j0, w, a, lda, b, ldb);
+#endif
+      } else {
+        spaged_block(i0, nb, w, a + j0, lda, b + j0 * ldb, ldb);
+      }
+    }
+  }
+}
+
 template <class T, road R, auto Rec, auto RecScaled>
 inline void transpose(uint64_t m, uint64_t n, T alpha, const T* a, uint64_t lda, uint64_t inca,
                       T* b, uint64_t ldb, uint64_t incb) {
@@ -192,13 +322,22 @@ inline void transpose(uint64_t m, uint64_t n, T alpha, const T* a, uint64_t lda,
     for (uint64_t i = 0; i < m; ++i) move(b + i, a + i * lda);
     return;
   }
-  if constexpr (R == road::paged) {
+  if constexpr (sizeof(T) == 4 && R == road::paged) {
+    sblocked<false>(smat_transpose_page_plan(lda, ldb), m, n, a, lda, b, ldb);
+  } else if constexpr (R == road::paged) {
     paged(m, n, a, lda, b, ldb);
   } else {
-    if (reinterpret_cast<uintptr_t>(b) % 32 == 0 && m > 4)
-      tiled(m, n, a, lda, b, ldb);
-    else
+    if (reinterpret_cast<uintptr_t>(b) % 32 != 0 || m <= 4) {
       nest2(m, n, a, lda, b, ldb);
+      return;
+    }
+#ifdef __AVX__
+    if constexpr (sizeof(T) == 4) {
+      sblocked<true>(smat_transpose_tile_plan(lda, ldb), m, n, a, lda, b, ldb);
+      return;
+    }
+#endif
+    tiled(m, n, a, lda, b, ldb);
   }
 }
 
