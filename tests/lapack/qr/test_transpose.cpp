@@ -243,6 +243,28 @@ TEST(Transpose, BlockSizeRules) {
   EXPECT_EQ(mat_transpose_strip_width(257), 2048u);
 }
 
+// Every stage edge of every target's block copy (the 2048-byte chunks, the
+// one-of-each blocks, the 16-byte moves, the masked word tail and trailing
+// bytes): all count bytes arrive, nothing past them is written.
+TEST(Transpose, StagedBlockCopyCountsAtEveryEdge) {
+  const uint64_t counts[] = {1,   3,   4,   15,   16,   17,   60,   63,   64,   95,    96,    100,
+                             255, 256, 257, 1023, 2047, 2048, 2049, 6000, 6002, 102401, 104000};
+  std::vector<unsigned char> src(104000 + 64), dst(104000 + 64);
+  for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<unsigned char>(i * 7 + 1);
+  for (const member& mb : members) {
+    if (!qvn_test::can_run_case(mb.t, "block copy", mb.name)) continue;
+    for (uint64_t n : counts) {
+      std::fill(dst.begin(), dst.end(), 0x55);
+      // Source and destination on different offsets from a 64-byte boundary.
+      mb.block(dst.data() + 3, n, src.data() + 1, n);
+      bool ok = dst[0] == 0x55 && dst[1] == 0x55 && dst[2] == 0x55;
+      for (uint64_t i = 0; i < n; ++i) ok = ok && dst[3 + i] == src[1 + i];
+      for (uint64_t i = 3 + n; i < n + 40 && i < dst.size(); ++i) ok = ok && dst[i] == 0x55;
+      EXPECT_TRUE(ok) << mb.name << " count " << n;
+    }
+  }
+}
+
 // Single-precision plans: byte product 4*lda*ldb taken mod 2^32, the page
 // rule (rounded to 8 lines on the tiled targets only), the cache-alias
 // buffer and the column chunk.

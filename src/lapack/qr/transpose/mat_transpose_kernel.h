@@ -71,9 +71,47 @@ inline void rec(uint64_t m, uint64_t n, T alpha, const T* a, uint64_t lda, uint6
     }
 }
 
+// The block copies, staged by the target's vector width: as many Big-byte
+// blocks as fit (Big = 0: one plain copy of counts from 96 bytes, the
+// short ones as 16-byte moves), then at most one block of each power of
+// two from Big/2 down to Vec, then 16-byte moves, then single bytes. With a
+// masked tail (AVX-512), whole 4-byte words of the last bytes go through
+// one masked load and store; any byte past the last word is still copied.
+template <unsigned N>
+inline void move_bytes(char* d, const char* s) {
+  std::memcpy(d, s, N);  // a fixed size: one vector move of the target's width
+}
+
+template <uint64_t Big, unsigned Vec, bool MaskedTail>
 inline void block_copy(void* dst, uint64_t dst_size, const void* src, uint64_t count) {
-  if (!dst || !src || dst_size == 0 || count == 0 || dst_size < count) return;
-  std::memcpy(dst, src, count);
+  if (!dst || dst_size == 0 || count == 0 || count > dst_size || !src) return;
+  char* d = static_cast<char*>(dst);
+  const char* s = static_cast<const char*>(src);
+  if constexpr (Big == 0) {
+    if (count >= 96) {
+      std::memcpy(d, s, count);
+      return;
+    }
+  } else {
+    for (; count >= Big; count -= Big, d += Big, s += Big) std::memcpy(d, s, Big);
+    for (uint64_t blk = Big / 2; blk >= Vec; blk /= 2)
+      if (count >= blk) {
+        for (uint64_t k = 0; k < blk; k += Vec) move_bytes<Vec>(d + k, s + k);
+        count -= blk, d += blk, s += blk;
+      }
+  }
+#ifdef __AVX512F__
+  if constexpr (MaskedTail) {
+    const uint64_t words = count / 4;
+    if (words) {
+      const __mmask16 k = static_cast<__mmask16>((1u << words) - 1);
+      _mm512_mask_storeu_epi32(d, k, _mm512_maskz_loadu_epi32(k, s));
+      count -= 4 * words, d += 4 * words, s += 4 * words;
+    }
+  }
+#endif
+  for (; count >= 16; count -= 16, d += 16, s += 16) move_bytes<16>(d, s);
+  for (uint64_t i = 0; i < count; ++i) d[i] = s[i];
 }
 
 template <class T, block_copy_fn* Block>
@@ -344,10 +382,11 @@ inline void transpose(uint64_t m, uint64_t n, T alpha, const T* a, uint64_t lda,
 }  // namespace mat_transpose
 QVN_TARGET_NS_END
 
-// A target's double-precision set: the recursions, the block copy, the copy
-// kernel and the transpose kernel of road R (whose scaled recursion is
-// RecScaled, normally the target's own).
-#define QVN_DMAT_KERNELS(t, R, RecScaled)                                                        \
+// A target's double-precision set: the recursions, the block copy (its
+// stages: Big, Vec, MaskedTail as the trailing arguments), the copy kernel
+// and the transpose kernel of road R (whose scaled recursion is RecScaled,
+// normally the target's own).
+#define QVN_DMAT_KERNELS(t, R, RecScaled, ...)                                                   \
   void dmat_transpose_rec_##t(uint64_t m, uint64_t n, const double* a, uint64_t lda,             \
                               uint64_t inca, double* b, uint64_t ldb, uint64_t incb) {           \
     mat_transpose::rec<double, false>(m, n, 1.0, a, lda, inca, b, ldb, incb);                    \
@@ -358,7 +397,7 @@ QVN_TARGET_NS_END
     mat_transpose::rec<double, true>(m, n, alpha, a, lda, inca, b, ldb, incb);                   \
   }                                                                                              \
   void block_copy_##t(void* dst, uint64_t dst_size, const void* src, uint64_t count) {     \
-    mat_transpose::block_copy(dst, dst_size, src, count);                          \
+    mat_transpose::block_copy<__VA_ARGS__>(dst, dst_size, src, count);                           \
   }                                                                                              \
   void dmat_copy_kernel_##t(uint64_t m, uint64_t n, double alpha, const double* a, uint64_t lda, \
                             uint64_t inca, double* b, uint64_t ldb, uint64_t incb) {             \
