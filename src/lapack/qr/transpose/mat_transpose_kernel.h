@@ -315,7 +315,17 @@ inline void spaged_block(uint64_t i0, uint64_t nb, uint64_t length, const float*
 #endif
     float* d = b + j * ldb + i0;
     const float* s = a + i0 * lda + j;
-    for (uint64_t i = 0; i < nb; ++i) move(d + i, s + i * lda);
+    uint64_t i = 0;
+#ifdef __SSE4_1__
+    // Singles up to a 16-byte boundary of the B row, then 4 lines per store
+    // (shuffles and inserts only, so every bit pattern survives).
+    while (i < nb && reinterpret_cast<uintptr_t>(d + i) % 16 != 0) move(d + i, s + i * lda), ++i;
+    for (; i + 4 <= nb; i += 4) {
+      const float* q = s + i * lda;
+      _mm_store_ps(d + i, _mm_set_ps(q[3 * lda], q[2 * lda], q[lda], q[0]));
+    }
+#endif
+    for (; i < nb; ++i) move(d + i, s + i * lda);
   }
 }
 
