@@ -90,7 +90,17 @@ const tcase cases[] = {
     {"512-column strips", 9, 600, 256, 1, 16, 1, 1.0, 0},
     {"2048-column strips", 9, 2100, 2100, 1, 12, 1, 1.0, 0},
     {"paged, wide lines", 70, 20, 1000, 1, 1000, 1, 1.0, 0},
-    {"paged, 64-line blocks", 150, 33, 64, 1, 64, 1, 1.0, 1},
+    {"paged, 64-line blocks", 150, 33, 64, 1, 150, 1, 1.0, 1},
+    // Single-precision plans: 8-line blocks at a byte product of 2^24,
+    // 1024-column chunks over overlapping source lines, 16-line blocks with
+    // leftover lines and columns, page-sized blocks (88 / 92 lines), and the
+    // cache-alias buffer with 16 and 40 / 46 lines and leftover columns.
+    {"single: 8-line blocks, short columns", 21, 13, 2048, 1, 2048, 1, 1.0, 0},
+    {"single: 1024-column chunks", 20, 1030, 500, 1, 24, 1, 1.0, 0},
+    {"single: 16-line blocks, leftovers", 43, 37, 40, 1, 48, 1, 1.0, 0},
+    {"single: page blocks", 100, 30, 600, 1, 10000, 1, 1.0, 0},
+    {"single: buffered 16-line blocks", 37, 37, 8192, 1, 1024, 1, 1.0, 0},
+    {"single: buffered wide blocks", 50, 20, 8201, 1, 2000, 1, 1.0, 0},
 };
 
 template <class T = double>
@@ -231,6 +241,58 @@ TEST(Transpose, BlockSizeRules) {
     EXPECT_EQ(mat_transpose_tile_block_height(t.m, t.lda, t.ldb), t.h) << t.lda << " " << t.ldb;
   EXPECT_EQ(mat_transpose_strip_width(256), 512u);
   EXPECT_EQ(mat_transpose_strip_width(257), 2048u);
+}
+
+// Every stage edge of every target's block copy (the 2048-byte chunks, the
+// one-of-each blocks, the 16-byte moves, the masked word tail and trailing
+// bytes): all count bytes arrive, nothing past them is written.
+TEST(Transpose, StagedBlockCopyCountsAtEveryEdge) {
+  const uint64_t counts[] = {1,   3,   4,   15,   16,   17,   60,   63,   64,   95,    96,    100,
+                             255, 256, 257, 1023, 2047, 2048, 2049, 6000, 6002, 102401, 104000};
+  std::vector<unsigned char> src(104000 + 64), dst(104000 + 64);
+  for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<unsigned char>(i * 7 + 1);
+  for (const member& mb : members) {
+    if (!qvn_test::can_run_case(mb.t, "block copy", mb.name)) continue;
+    for (uint64_t n : counts) {
+      std::fill(dst.begin(), dst.end(), 0x55);
+      // Source and destination on different offsets from a 64-byte boundary.
+      mb.block(dst.data() + 3, n, src.data() + 1, n);
+      bool ok = dst[0] == 0x55 && dst[1] == 0x55 && dst[2] == 0x55;
+      for (uint64_t i = 0; i < n; ++i) ok = ok && dst[3 + i] == src[1 + i];
+      for (uint64_t i = 3 + n; i < n + 40 && i < dst.size(); ++i) ok = ok && dst[i] == 0x55;
+      EXPECT_TRUE(ok) << mb.name << " count " << n;
+    }
+  }
+}
+
+// Single-precision plans: byte product 4*lda*ldb taken mod 2^32, the page
+// rule (rounded to 8 lines on the tiled targets only), the cache-alias
+// buffer and the column chunk.
+TEST(Transpose, SinglePrecisionPlans) {
+  struct plan_case {
+    bool tiled;
+    uint64_t lda, ldb, nb;
+    bool buffered;
+    uint64_t chunk;
+  };
+  const plan_case plans[] = {
+      {true, 100, 100, 16, false, 1024},     {true, 2048, 2048, 8, false, 4096},
+      {true, 4096, 2048, 40, false, 4096},   {true, 8192, 8192, 40, true, 4096},
+      {true, 8192, 1024, 16, true, 4096},    {true, 8192, 500, 16, false, 4096},
+      {true, 65536, 16384, 16, false, 4096}, {true, 300, 20000, 184, false, 1024},
+      {true, 10, 500000, 4736, false, 1024}, {true, 600, 10000, 88, false, 4096},
+      {true, 512, 1, 16, false, 1024},       {true, 513, 1, 16, false, 4096},
+      {true, 8201, 2000, 40, true, 4096},    {true, 8194, 2000, 40, false, 4096},
+      {false, 600, 10000, 92, false, 0},     {false, 8192, 1024, 16, true, 0},
+      {false, 8312, 8192, 46, true, 0},      {false, 100, 100, 176, false, 0},
+  };
+  for (const plan_case& p : plans) {
+    const smat_transpose_plan got =
+        p.tiled ? smat_transpose_tile_plan(p.lda, p.ldb) : smat_transpose_page_plan(p.lda, p.ldb);
+    EXPECT_EQ(got.nb, p.nb) << p.tiled << " " << p.lda << " " << p.ldb;
+    EXPECT_EQ(got.buffered, p.buffered) << p.tiled << " " << p.lda << " " << p.ldb;
+    EXPECT_EQ(got.chunk, p.chunk) << p.tiled << " " << p.lda << " " << p.ldb;
+  }
 }
 
 // Source and destination flush against guard pages on the unit-stride roads.

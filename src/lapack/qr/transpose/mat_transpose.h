@@ -130,4 +130,22 @@ uint64_t mat_transpose_tile_block_height(uint64_t m, uint64_t lda, uint64_t ldb)
 // Tiled kernels: strips of 2048 columns once lda >= 257, else 512. lda >= 1.
 uint64_t mat_transpose_strip_width(uint64_t lda);
 
+// Blocking plan of the single-precision unit-stride transposes: lines of A
+// per block, whether each block goes through a small stack buffer (line
+// distances within a few elements of a multiple of 32 KiB, whose lines fall
+// into the same cache sets), and the column chunk (0: no chunking).
+struct smat_transpose_plan {
+  uint64_t nb;
+  bool buffered;
+  uint64_t chunk;
+};
+// Buffered blocks never hold more lines than this.
+inline constexpr uint64_t smat_transpose_buffer_lines = 48;
+// The AVX and AVX-512 targets: 16-line blocks while the 32-bit byte product
+// 4*lda*ldb is below 2^24, 8 at 2^24, else page-sized blocks rounded down to
+// a multiple of 8; chunks of 1024 columns for lda <= 512, else 4096. lda >= 1.
+smat_transpose_plan smat_transpose_tile_plan(uint64_t lda, uint64_t ldb);
+// mc3: always page-sized blocks, not rounded, no column chunks. lda >= 1.
+smat_transpose_plan smat_transpose_page_plan(uint64_t lda, uint64_t ldb);
+
 }  // namespace qvn

@@ -3,6 +3,6 @@
 
 QVN_TARGET_NS_BEGIN
 
-QVN_DMAT_KERNELS(avx, tiled, dmat_transpose_rec_scaled_avx)
+QVN_DMAT_KERNELS(avx, tiled, dmat_transpose_rec_scaled_avx, 512, 16, false)
 
 QVN_TARGET_NS_END

@@ -3,6 +3,6 @@
 
 QVN_TARGET_NS_BEGIN
 
-QVN_DMAT_KERNELS(avx2, tiled, dmat_transpose_rec_scaled_avx2)
+QVN_DMAT_KERNELS(avx2, tiled, dmat_transpose_rec_scaled_avx2, 512, 32, false)
 
 QVN_TARGET_NS_END

@@ -3,6 +3,6 @@
 
 QVN_TARGET_NS_BEGIN
 
-QVN_DMAT_KERNELS(avx512, tiled, ::qvn::avx::dmat_transpose_rec_scaled_avx)
+QVN_DMAT_KERNELS(avx512, tiled, ::qvn::avx::dmat_transpose_rec_scaled_avx, 2048, 64, true)
 
 QVN_TARGET_NS_END

@@ -3,6 +3,6 @@
 
 QVN_TARGET_NS_BEGIN
 
-QVN_DMAT_KERNELS(avx512_tkr, tiled, dmat_transpose_rec_scaled_avx512_tkr)
+QVN_DMAT_KERNELS(avx512_tkr, tiled, dmat_transpose_rec_scaled_avx512_tkr, 2048, 64, true)
 
 QVN_TARGET_NS_END

@@ -3,6 +3,6 @@
 
 QVN_TARGET_NS_BEGIN
 
-QVN_DMAT_KERNELS(def, basic, dmat_transpose_rec_scaled_def)
+QVN_DMAT_KERNELS(def, basic, dmat_transpose_rec_scaled_def, 0, 16, false)
 
 QVN_TARGET_NS_END

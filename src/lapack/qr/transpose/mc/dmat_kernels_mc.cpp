@@ -3,6 +3,6 @@
 
 QVN_TARGET_NS_BEGIN
 
-QVN_DMAT_KERNELS(mc, basic, dmat_transpose_rec_scaled_mc)
+QVN_DMAT_KERNELS(mc, basic, dmat_transpose_rec_scaled_mc, 0, 16, false)
 
 QVN_TARGET_NS_END

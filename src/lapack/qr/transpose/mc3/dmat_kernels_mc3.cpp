@@ -3,6 +3,6 @@
 
 QVN_TARGET_NS_BEGIN
 
-QVN_DMAT_KERNELS(mc3, paged, dmat_transpose_rec_scaled_mc3)
+QVN_DMAT_KERNELS(mc3, paged, dmat_transpose_rec_scaled_mc3, 256, 16, false)
 
 QVN_TARGET_NS_END
