@@ -13,6 +13,7 @@
 #include "blas3/c/ctrsm.h"
 #include "blas3/d/dtrxm.h"
 #include "blas3/s/strxm.h"
+#include "entry/diag.h"
 #include "lapack/lapack.h"
 
 namespace qvn {
@@ -92,6 +93,25 @@ int64_t icamax_entry(const int64_t* n, const float* x, const int64_t* incx) {
 }
 int64_t idamax_entry(const int64_t* n, const double* x, const int64_t* incx) {
   return iamax_front<double>(idamax_dispatch, n, x, incx);
+}
+
+bool solve_args_rejected(const char* name, bool option_ok, const int64_t* n, const int64_t* nrhs,
+                         const int64_t* lda, const int64_t* ldb, int64_t ldb_pos, int64_t* info) {
+  const int64_t rows = *n > 1 ? *n : 1;
+  int64_t pos = 0;
+  if (!option_ok)
+    pos = 1;
+  else if (*n < 0)
+    pos = 2;
+  else if (*nrhs < 0)
+    pos = 3;
+  else if (*lda < rows)
+    pos = 5;
+  else if (*ldb < rows)
+    pos = ldb_pos;
+  *info = -pos;
+  if (pos != 0) XERBLA(name, &pos, 6);
+  return pos != 0;
 }
 
 }  // namespace qvn

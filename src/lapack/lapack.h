@@ -197,6 +197,12 @@ float clange_entry(const char* norm, const int64_t* m, const int64_t* n, const f
                    const int64_t* lda, float* work);
 float slansy_entry(const char* norm, const char* uplo, const int64_t* n, const float* a,
                    const int64_t* lda, float* work);
+// The first checks of a solve with given factors (xGETRS, xPOTRS): the
+// option letter (option_ok), N, NRHS, LDA, then LDB at position ldb_pos.
+// When one fails, INFO = minus its position, reported once through XERBLA
+// under name; returns true then.
+bool solve_args_rejected(const char* name, bool option_ok, const int64_t* n, const int64_t* nrhs,
+                         const int64_t* lda, const int64_t* ldb, int64_t ldb_pos, int64_t* info);
 // Triangular solve and product with a matrix right-hand side: nothing is
 // done (B untouched, alpha not read) when M <= 0 or N <= 0.
 void dtrsm_entry(const char* side, const char* uplo, const char* transa, const char* diag,

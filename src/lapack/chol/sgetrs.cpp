@@ -52,21 +52,7 @@ void SGETRS(const char* trans, const int64_t* n, const int64_t* nrhs, const floa
   *info = 0;
   const bool notran = LSAME(trans, "N") != 0;
   const bool t = LSAME(trans, "T") != 0, c = LSAME(trans, "C") != 0;
-  if (!notran && !t && !c)
-    *info = -1;
-  else if (*n < 0)
-    *info = -2;
-  else if (*nrhs < 0)
-    *info = -3;
-  else if (*lda < std::max<int64_t>(1, *n))
-    *info = -5;
-  else if (*ldb < std::max<int64_t>(1, *n))
-    *info = -8;
-  if (*info != 0) {
-    const int64_t pos = -*info;
-    XERBLA("SGETRS", &pos, 6);
-    return;
-  }
+  if (solve_args_rejected("SGETRS", notran || t || c, n, nrhs, lda, ldb, 8, info)) return;
   if (*n == 0 || *nrhs == 0) return;
   const float one = 1.0f;
   const int64_t inc = 1, back = -1;

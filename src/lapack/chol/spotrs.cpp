@@ -23,21 +23,7 @@ void SPOTRS(const char* uplo, const int64_t* n, const int64_t* nrhs, const float
   *info = 0;
   const bool upper = LSAME(uplo, "U") != 0;
   const bool lower = LSAME(uplo, "L") != 0;
-  if (!upper && !lower)
-    *info = -1;
-  else if (*n < 0)
-    *info = -2;
-  else if (*nrhs < 0)
-    *info = -3;
-  else if (*lda < std::max<int64_t>(1, *n))
-    *info = -5;
-  else if (*ldb < std::max<int64_t>(1, *n))
-    *info = -7;
-  if (*info != 0) {
-    const int64_t pos = -*info;
-    XERBLA("SPOTRS", &pos, 6);
-    return;
-  }
+  if (solve_args_rejected("SPOTRS", upper || lower, n, nrhs, lda, ldb, 7, info)) return;
   if (*n == 0 || *nrhs == 0) return;
   const float one = 1.0f;
   if (upper) {

@@ -52,21 +52,8 @@ void CGETRS(const char* trans, const int64_t* n, const int64_t* nrhs, const floa
   }
   *info = 0;
   const bool notran = LSAME(trans, "N") != 0;
-  if (!notran && !LSAME(trans, "T") && !LSAME(trans, "C"))
-    *info = -1;
-  else if (*n < 0)
-    *info = -2;
-  else if (*nrhs < 0)
-    *info = -3;
-  else if (*lda < std::max<int64_t>(1, *n))
-    *info = -5;
-  else if (*ldb < std::max<int64_t>(1, *n))
-    *info = -8;
-  if (*info != 0) {
-    const int64_t pos = -*info;
-    XERBLA("CGETRS", &pos, 6);
-    return;
-  }
+  const bool option_ok = notran || LSAME(trans, "T") || LSAME(trans, "C");
+  if (solve_args_rejected("CGETRS", option_ok, n, nrhs, lda, ldb, 8, info)) return;
   if (*n == 0 || *nrhs == 0) return;
   const float one[2] = {1.0f, 0.0f};
   const int64_t inc = 1, k1 = 1, fwd = 1, bwd = -1;

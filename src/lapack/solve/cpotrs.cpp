@@ -24,21 +24,7 @@ void CPOTRS(const char* uplo, const int64_t* n, const int64_t* nrhs, const float
             const int64_t* lda, float* b, const int64_t* ldb, int64_t* info, int64_t) {
   *info = 0;
   const bool upper = LSAME(uplo, "U") != 0;
-  if (!upper && !LSAME(uplo, "L"))
-    *info = -1;
-  else if (*n < 0)
-    *info = -2;
-  else if (*nrhs < 0)
-    *info = -3;
-  else if (*lda < std::max<int64_t>(1, *n))
-    *info = -5;
-  else if (*ldb < std::max<int64_t>(1, *n))
-    *info = -7;
-  if (*info != 0) {
-    const int64_t pos = -*info;
-    XERBLA("CPOTRS", &pos, 6);
-    return;
-  }
+  if (solve_args_rejected("CPOTRS", upper || LSAME(uplo, "L"), n, nrhs, lda, ldb, 7, info)) return;
   if (*n == 0 || *nrhs == 0) return;
   const float one[2] = {1.0f, 0.0f};
   if (upper) {
