@@ -35,19 +35,7 @@ void gelq2(const char* name, const int64_t* m, const int64_t* n, T* a, const int
            T* tau, T* work, int64_t* info) {
   using P = qr::real_prec<T>;
   const int64_t mm = *m, nn = *n, ld = *lda;
-  int64_t bad = 0;
-  if (mm < 0)
-    bad = 1;
-  else if (nn < 0)
-    bad = 2;
-  else if (ld < (mm > 1 ? mm : 1))
-    bad = 4;
-  if (bad != 0) {
-    *info = -bad;
-    XERBLA(name, &bad, 6);
-    return;
-  }
-  *info = 0;
+  if (qr::mn_lda_rejected(name, mm, nn, ld, info)) return;
   const int64_t k = mm < nn ? mm : nn;
   for (int64_t i = 0; i < k; ++i) {
     const int64_t len = nn - i;

@@ -9,6 +9,7 @@
 #include "blas2/level2.h"
 #include "blas3/framework/gemm_front.h"
 #include "blas3/s/sgemm.h"
+#include "entry/diag.h"
 #include "lapack/lapack.h"
 #include "lapack/qr/qr.h"
 
@@ -136,6 +137,22 @@ struct real_prec<float> {
 template <class T>
 inline T* at(T* a, int64_t lda, int64_t i, int64_t j) {
   return a + i + j * lda;
+}
+
+// The checks of the unblocked factorisations (M 1, N 2, LDA 4): when one
+// fails, INFO = minus its position, reported once through XERBLA under name;
+// returns true then.
+inline bool mn_lda_rejected(const char* name, int64_t m, int64_t n, int64_t lda, int64_t* info) {
+  int64_t bad = 0;
+  if (m < 0)
+    bad = 1;
+  else if (n < 0)
+    bad = 2;
+  else if (lda < (m > 1 ? m : 1))
+    bad = 4;
+  *info = -bad;
+  if (bad != 0) XERBLA(name, &bad, 6);
+  return bad != 0;
 }
 
 }  // namespace qr
