@@ -7,33 +7,13 @@
 //
 // A front first makes the CPU-class query (its answer is not used), sets
 // INFO to 0, answers an empty matrix with WORK(1) = 1, sends max(M, N) <= 20
-// to the small-matrix road and everything else to the blocked core.
+// to the per-target small-matrix kernels and everything else to the blocked core.
 #include "lapack/lapack.h"
 #include "lapack/qr/qr.h"
+#include "lapack/qr/small/geqrf_small.h"
 
 namespace qvn {
 namespace {
-
-// The small-matrix road until the per-target small QR kernels are in the
-// library: the unblocked QR with the small kernels' workspace answer,
-// max(1, N). Both fronts reach it only through the two pointers below.
-template <class T>
-void small_unblocked(const int64_t* m, const int64_t* n, T* a, const int64_t* lda, T* tau,
-                     T* work, const int64_t* lwork, int64_t* info) {
-  const int64_t need = *n > 1 ? *n : 1;
-  *info = 0;
-  if (*lwork != -1) {
-    int64_t status = 0;
-    if constexpr (sizeof(T) == 8)
-      DGEQR2(m, n, a, lda, tau, work, &status);
-    else
-      SGEQR2(m, n, a, lda, tau, work, &status);
-  }
-  if constexpr (sizeof(T) == 8)
-    work[0] = lwork_to_double(&need);
-  else
-    work[0] = lwork_to_float(&need);
-}
 
 template <class T, class Core, class Small>
 void front(Core core, Small small, const int64_t* m, const int64_t* n, T* a, const int64_t* lda,
@@ -56,16 +36,13 @@ void front(Core core, Small small, const int64_t* m, const int64_t* n, T* a, con
 
 }  // namespace
 
-const dgeqrf_small_fn dgeqrf_small_road = small_unblocked<double>;
-const sgeqrf_small_fn sgeqrf_small_road = small_unblocked<float>;
-
 void dgeqrf_front(const int64_t* m, const int64_t* n, double* a, const int64_t* lda, double* tau,
                   double* work, const int64_t* lwork, int64_t* info) {
-  front<double>(DGEQRF, dgeqrf_small_road, m, n, a, lda, tau, work, lwork, info);
+  front<double>(DGEQRF, dgeqrf_small_dispatch, m, n, a, lda, tau, work, lwork, info);
 }
 void sgeqrf_front(const int64_t* m, const int64_t* n, float* a, const int64_t* lda, float* tau,
                   float* work, const int64_t* lwork, int64_t* info) {
-  front<float>(SGEQRF, sgeqrf_small_road, m, n, a, lda, tau, work, lwork, info);
+  front<float>(SGEQRF, sgeqrf_small_dispatch, m, n, a, lda, tau, work, lwork, info);
 }
 
 int64_t dgeqrf_entry(const int64_t* m, const int64_t* n, double* a, const int64_t* lda,

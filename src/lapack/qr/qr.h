@@ -217,18 +217,13 @@ void SLAQRF(const int64_t* m, const int64_t* n, float* a, const int64_t* lda, fl
       const int64_t *lwork, int64_t *info
 void DGEQRF(QVN_GEQRF_ARGS(double));
 void SGEQRF(QVN_GEQRF_ARGS(float));
-// Fronts: quick return for an empty matrix (WORK(1) = 1), the small-matrix
-// road for max(M, N) <= 20, the core otherwise.
+// Fronts: quick return for an empty matrix (WORK(1) = 1), the per-target
+// small-matrix kernels for max(M, N) <= 20, the core otherwise.
 void dgeqrf_front(QVN_GEQRF_ARGS(double));
 void sgeqrf_front(QVN_GEQRF_ARGS(float));
 // Entries: INFO := 0, the core, return INFO.
 int64_t dgeqrf_entry(QVN_GEQRF_ARGS(double));
 int64_t sgeqrf_entry(QVN_GEQRF_ARGS(float));
-// The road the fronts take for max(M, N) <= 20 (one place for both).
-using dgeqrf_small_fn = void (*)(QVN_GEQRF_ARGS(double));
-using sgeqrf_small_fn = void (*)(QVN_GEQRF_ARGS(float));
-extern const dgeqrf_small_fn dgeqrf_small_road;
-extern const sgeqrf_small_fn sgeqrf_small_road;
 #undef QVN_GEQRF_ARGS
 
 // ---- LQ factorisation ------------------------------------------------------------------

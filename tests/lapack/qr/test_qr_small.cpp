@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "lapack/qr/qr_small_ref.h"
+#include "lapack/qr/qr.h"
 #include "lapack/qr/small/geqrf_small.h"
 #include "support/child.h"
 #include "support/guard_pages.h"
@@ -493,6 +494,31 @@ TEST(QrSmall, DispatchersTakeTheMemberOfTheCpuCode) {
         {{"QVN_DEBUG_CPU_TYPE", "1"}});
     EXPECT_EQ(bad.exit_code, 1);
     EXPECT_EQ(bad.out, "Orvex QVN ERROR: CPU 1 is not supported.\n");
+  }
+}
+
+// The QR fronts send max(M, N) <= 20 to these kernels: the front's result is
+// the dispatcher's, bit for bit.
+TEST(QrSmall, FrontsTakeTheSmallKernelsUpToTwenty) {
+  std::mt19937 gen(7);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  const int64_t shapes[][2] = {{1, 1}, {8, 8}, {20, 3}, {3, 20}, {20, 20}};
+  for (const auto& sh : shapes) {
+    const int64_t m = sh[0], n = sh[1], lda = m + 1, lwork = 64;
+    std::vector<double> a0(static_cast<size_t>(lda * n));
+    for (double& v : a0) v = u(gen);
+    std::vector<double> a1 = a0, a2 = a0, t1(20), t2(20), w1(64), w2(64);
+    std::vector<float> s0(a0.begin(), a0.end()), s1 = s0, s2 = s0, st1(20), st2(20), sw1(64),
+        sw2(64);
+    int64_t i1 = -7, i2 = -7;
+    qvn::dgeqrf_front(&m, &n, a1.data(), &lda, t1.data(), w1.data(), &lwork, &i1);
+    qvn::dgeqrf_small_dispatch(&m, &n, a2.data(), &lda, t2.data(), w2.data(), &lwork, &i2);
+    EXPECT_EQ(i1, i2);
+    EXPECT_EQ(0, std::memcmp(a1.data(), a2.data(), a1.size() * sizeof(double))) << m << "x" << n;
+    EXPECT_EQ(0, std::memcmp(t1.data(), t2.data(), t1.size() * sizeof(double))) << m << "x" << n;
+    qvn::sgeqrf_front(&m, &n, s1.data(), &lda, st1.data(), sw1.data(), &lwork, &i1);
+    qvn::sgeqrf_small_dispatch(&m, &n, s2.data(), &lda, st2.data(), sw2.data(), &lwork, &i2);
+    EXPECT_EQ(0, std::memcmp(s1.data(), s2.data(), s1.size() * sizeof(float))) << m << "x" << n;
   }
 }
 
