@@ -164,13 +164,19 @@ using case_fn = void(bool, bool, double, const double*, int64_t, int64_t, int64_
 struct case_row_t {
   case_fn* f[10];
 };
-template <class V, bool Left, bool Lower, bool Unit, int... I>
+// A kernel form names its order cases as Form::fn<V, order, Left, Lower, Unit>.
+template <class V, class Form, bool Left, bool Lower, bool Unit, int... I>
 constexpr case_row_t case_row(std::integer_sequence<int, I...>) {
-  return case_row_t{{&order_case<V, I + 1, Left, Lower, Unit>...}};
+  return case_row_t{{Form::template fn<V, I + 1, Left, Lower, Unit>...}};
 }
+struct plain_form {
+  template <class V, int P, bool Left, bool Lower, bool Unit>
+  static constexpr case_fn* fn = &order_case<V, P, Left, Lower, Unit>;
+};
 
-template <class V>
-void entry(const char* side, const char* uplo, const char* transa, const char* diag,
+// The checks and the case table shared by the kernel forms.
+template <class V, class Form>
+void entry_of(const char* side, const char* uplo, const char* transa, const char* diag,
            const int64_t* mp, const int64_t* np, const double* alphap, int64_t lda,
            const double* a, int64_t ldb, double* b) {
   const int64_t m = *mp, n = *np;
@@ -190,11 +196,22 @@ void entry(const char* side, const char* uplo, const char* transa, const char* d
   if (order == 1 && unit) return;
   using seq = std::make_integer_sequence<int, 10>;
   static constexpr case_row_t t[2][2][2] = {
-      {{case_row<V, false, false, false>(seq{}), case_row<V, false, false, true>(seq{})},
-       {case_row<V, false, true, false>(seq{}), case_row<V, false, true, true>(seq{})}},
-      {{case_row<V, true, false, false>(seq{}), case_row<V, true, false, true>(seq{})},
-       {case_row<V, true, true, false>(seq{}), case_row<V, true, true, true>(seq{})}}};
+      {{case_row<V, Form, false, false, false>(seq{}),
+        case_row<V, Form, false, false, true>(seq{})},
+       {case_row<V, Form, false, true, false>(seq{}),
+        case_row<V, Form, false, true, true>(seq{})}},
+      {{case_row<V, Form, true, false, false>(seq{}),
+        case_row<V, Form, true, false, true>(seq{})},
+       {case_row<V, Form, true, true, false>(seq{}),
+        case_row<V, Form, true, true, true>(seq{})}}};
   t[left][lower][unit].f[order - 1](notrans, unit_diag, alpha, a, lda, m, n, ldb, b);
+}
+
+template <class V>
+void entry(const char* side, const char* uplo, const char* transa, const char* diag,
+           const int64_t* mp, const int64_t* np, const double* alphap, int64_t lda,
+           const double* a, int64_t ldb, double* b) {
+  entry_of<V, plain_form>(side, uplo, transa, diag, mp, np, alphap, lda, a, ldb, b);
 }
 
 }  // namespace dtrmm_small

@@ -240,37 +240,16 @@ void order_case(bool notrans, bool unit_diag, double alpha, const double* a, int
   kernel<V, P, Left, Lower, Unit>(c, m, n, ldb, b);
 }
 
-template <class V, bool Left, bool Lower, bool Unit, int... I>
-constexpr dtrmm_small::case_row_t case_row(std::integer_sequence<int, I...>) {
-  return dtrmm_small::case_row_t{{&order_case<V, I + 1, Left, Lower, Unit>...}};
-}
+struct sums_form {
+  template <class V, int P, bool Left, bool Lower, bool Unit>
+  static constexpr dtrmm_small::case_fn* fn = &order_case<V, P, Left, Lower, Unit>;
+};
 
 template <class V>
 void entry(const char* side, const char* uplo, const char* transa, const char* diag,
            const int64_t* mp, const int64_t* np, const double* alphap, int64_t lda,
            const double* a, int64_t ldb, double* b) {
-  const int64_t m = *mp, n = *np;
-  const double alpha = *alphap;
-  const bool notrans = (*transa & ~0x20) == 'N', up = (*uplo & ~0x20) == 'U';
-  const bool lower = notrans != up;
-  if (alpha == 0.0) {
-    for (int64_t j = 0; j < n; ++j)
-      for (int64_t i = 0; i < m; ++i) b[i + j * ldb] = 0.0;
-    return;
-  }
-  const bool left = (*side & ~0x20) == 'L';
-  const int64_t order = left ? m : n;
-  if (order < 1 || order > 10) return;
-  const bool unit_diag = (*diag & ~0x20) == 'U';
-  const bool unit = unit_diag && alpha == 1.0;
-  if (order == 1 && unit) return;
-  using seq = std::make_integer_sequence<int, 10>;
-  static constexpr dtrmm_small::case_row_t t[2][2][2] = {
-      {{case_row<V, false, false, false>(seq{}), case_row<V, false, false, true>(seq{})},
-       {case_row<V, false, true, false>(seq{}), case_row<V, false, true, true>(seq{})}},
-      {{case_row<V, true, false, false>(seq{}), case_row<V, true, false, true>(seq{})},
-       {case_row<V, true, true, false>(seq{}), case_row<V, true, true, true>(seq{})}}};
-  t[left][lower][unit].f[order - 1](notrans, unit_diag, alpha, a, lda, m, n, ldb, b);
+  dtrmm_small::entry_of<V, sums_form>(side, uplo, transa, diag, mp, np, alphap, lda, a, ldb, b);
 }
 
 }  // namespace dtrmm_sums
