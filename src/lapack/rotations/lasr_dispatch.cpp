@@ -13,12 +13,12 @@ namespace qvn {
 using dlasr_l_fn_elem = double;
 using slasr_l_fn_elem = float;
 
-#define QVN_LASR_DISPATCHER(fn_t, dispatcher, family)                                      \
-  static std::atomic<fn_t*> family##_slot{nullptr};                                        \
-  static constexpr fn_t* family##_variants[dt_count] = QVN_DISPATCH_VARIANTS(family);      \
-  void dispatcher(const int64_t* m, const int64_t* n, const fn_t##_elem* c,                 \
-                  const fn_t##_elem* s, fn_t##_elem* a, const int64_t* lda) {               \
-    dispatch_get(&family##_slot, family##_variants)(m, n, c, s, a, lda);                   \
+#define QVN_LASR_DISPATCHER(fn_t, dispatcher, family)                                             \
+  static std::atomic<fn_t*> family##_slot{nullptr};                                               \
+  static constexpr fn_t* family##_variants[dt_count] = QVN_DISPATCH_VARIANTS(family);             \
+  void dispatcher(const int64_t* m, const int64_t* n, const fn_t##_elem* c, const fn_t##_elem* s, \
+                  fn_t##_elem* a, const int64_t* lda) {                                           \
+    dispatch_get(&family##_slot, family##_variants)(m, n, c, s, a, lda);                          \
   }
 
 QVN_LASR_DISPATCHER(dlasr_l_fn, dlasr_lvf_dispatch, dlasr_l_vf)

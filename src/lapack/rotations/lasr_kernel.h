@@ -62,10 +62,15 @@ QVN_SIMD_INLINE float sub(float a, float b) { return a - b; }
 QVN_SIMD_INLINE double sub(double a, double b) { return a - b; }
 QVN_SIMD_INLINE float mul(float a, float b) { return a * b; }
 QVN_SIMD_INLINE double mul(double a, double b) { return a * b; }
-QVN_SIMD_INLINE float fma(float a, float b, float c) { return simd::sfma(a, b, c); }
-QVN_SIMD_INLINE double fma(double a, double b, double c) { return simd::sfma(a, b, c); }
-QVN_SIMD_INLINE float fms(float a, float b, float c) { return simd::sfms(a, b, c); }
-QVN_SIMD_INLINE double fms(double a, double b, double c) { return simd::sfms(a, b, c); }
+#ifdef __FMA__
+// The builtin keeps a scalar in its register (no lane inserts in the
+// rotation chain); with FMA enabled it is one fused instruction. a*b - c is
+// a*b + (-c) exactly.
+QVN_SIMD_INLINE float fma(float a, float b, float c) { return __builtin_fmaf(a, b, c); }
+QVN_SIMD_INLINE double fma(double a, double b, double c) { return __builtin_fma(a, b, c); }
+QVN_SIMD_INLINE float fms(float a, float b, float c) { return __builtin_fmaf(a, b, -c); }
+QVN_SIMD_INLINE double fms(double a, double b, double c) { return __builtin_fma(a, b, -c); }
+#endif
 using simd::add;
 using simd::fma;
 using simd::fms;
@@ -73,30 +78,56 @@ using simd::mul;
 using simd::sub;
 
 struct sep {
-  template <class X> static QVN_SIMD_INLINE X xn(X c, X s, X x, X y) { return add(mul(c, x), mul(s, y)); }
-  template <class X> static QVN_SIMD_INLINE X yn(X c, X s, X x, X y) { return sub(mul(c, y), mul(s, x)); }
+  template <class X>
+  static QVN_SIMD_INLINE X xn(X c, X s, X x, X y) {
+    return add(mul(c, x), mul(s, y));
+  }
+  template <class X>
+  static QVN_SIMD_INLINE X yn(X c, X s, X x, X y) {
+    return sub(mul(c, y), mul(s, x));
+  }
 };
 struct pat_c {
-  template <class X> static QVN_SIMD_INLINE X xn(X c, X s, X x, X y) { return fma(c, x, mul(s, y)); }
-  template <class X> static QVN_SIMD_INLINE X yn(X c, X s, X x, X y) { return fms(c, y, mul(s, x)); }
+  template <class X>
+  static QVN_SIMD_INLINE X xn(X c, X s, X x, X y) {
+    return fma(c, x, mul(s, y));
+  }
+  template <class X>
+  static QVN_SIMD_INLINE X yn(X c, X s, X x, X y) {
+    return fms(c, y, mul(s, x));
+  }
 };
 struct pat_s {
-  template <class X> static QVN_SIMD_INLINE X xn(X c, X s, X x, X y) { return fma(s, y, mul(c, x)); }
-  template <class X> static QVN_SIMD_INLINE X yn(X c, X s, X x, X y) { return fms(c, y, mul(s, x)); }
+  template <class X>
+  static QVN_SIMD_INLINE X xn(X c, X s, X x, X y) {
+    return fma(s, y, mul(c, x));
+  }
+  template <class X>
+  static QVN_SIMD_INLINE X yn(X c, X s, X x, X y) {
+    return fms(c, y, mul(s, x));
+  }
 };
 // Scalar only: -s is exact, so fma(-s, x, rd(c*y)) is c*y - s*x rounded once
 // after the cosine product.
 struct pat_d {
-  template <class X> static QVN_SIMD_INLINE X xn(X c, X s, X x, X y) { return fma(c, x, mul(s, y)); }
-  template <class X> static QVN_SIMD_INLINE X yn(X c, X s, X x, X y) { return fma(-s, x, mul(c, y)); }
+  template <class X>
+  static QVN_SIMD_INLINE X xn(X c, X s, X x, X y) {
+    return fma(c, x, mul(s, y));
+  }
+  template <class X>
+  static QVN_SIMD_INLINE X yn(X c, X s, X x, X y) {
+    return fma(-s, x, mul(c, y));
+  }
 };
 
 // ---- lane access ---------------------------------------------------------
 // lanes_io<V>: a vector of full lanes, each filled by one element load and
 // emptied by one element store, lane l at p + l * step.
-template <class V> struct lanes_io;
+template <class V>
+struct lanes_io;
 
-template <> struct lanes_io<simd::f64x2> {
+template <>
+struct lanes_io<simd::f64x2> {
   int64_t step;
   lanes_io(int64_t st, int64_t) : step(st) {}
   QVN_SIMD_INLINE simd::f64x2 load(const double* p) const {
@@ -107,7 +138,8 @@ template <> struct lanes_io<simd::f64x2> {
     _mm_storeh_pd(p + step, v.v);
   }
 };
-template <> struct lanes_io<simd::f32x4> {
+template <>
+struct lanes_io<simd::f32x4> {
   int64_t step;
   lanes_io(int64_t st, int64_t) : step(st) {}
   QVN_SIMD_INLINE simd::f32x4 load(const float* p) const {
@@ -130,7 +162,8 @@ template <> struct lanes_io<simd::f32x4> {
   }
 };
 #ifdef __AVX__
-template <> struct lanes_io<simd::f64x4> {
+template <>
+struct lanes_io<simd::f64x4> {
   int64_t step;
   lanes_io(int64_t st, int64_t) : step(st) {}
   QVN_SIMD_INLINE simd::f64x4 load(const double* p) const {
@@ -146,7 +179,8 @@ template <> struct lanes_io<simd::f64x4> {
     _mm_storeh_pd(p + 3 * step, hi);
   }
 };
-template <> struct lanes_io<simd::f32x8> {
+template <>
+struct lanes_io<simd::f32x8> {
   int64_t step;
   lanes_io(int64_t st, int64_t) : step(st) {}
   QVN_SIMD_INLINE simd::f32x8 load(const float* p) const {
@@ -164,7 +198,8 @@ template <> struct lanes_io<simd::f32x8> {
 #ifdef __AVX512F__
 // Masked gathers and scatters: lane l at byte offset l * 8 * step, lanes
 // u and beyond neither read nor written. Offsets are 64-bit.
-template <> struct lanes_io<simd::f64x8> {
+template <>
+struct lanes_io<simd::f64x8> {
   __m512i off;
   __mmask8 mask;
   lanes_io(int64_t st, int64_t u) {
@@ -181,7 +216,8 @@ template <> struct lanes_io<simd::f64x8> {
 };
 // Sixteen floats: 32-bit offsets while fifteen strides fit in them,
 // otherwise two halves of eight lanes with 64-bit offsets.
-template <> struct lanes_io<simd::f32x16> {
+template <>
+struct lanes_io<simd::f32x16> {
   __m512i off_lo, off_hi;  // off_lo: the 32-bit offsets, or lanes 0-7 as 64-bit
   __mmask16 mask;
   bool narrow;
@@ -191,8 +227,9 @@ template <> struct lanes_io<simd::f32x16> {
     narrow = b <= INT32_MAX / 15;
     if (narrow) {
       const int32_t w = static_cast<int32_t>(b);
-      off_lo = _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
-                                  _mm512_set1_epi32(w));
+      off_lo = _mm512_mullo_epi32(
+          _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+          _mm512_set1_epi32(w));
       off_hi = off_lo;
     } else {
       off_lo = _mm512_setr_epi64(0, b, 2 * b, 3 * b, 4 * b, 5 * b, 6 * b, 7 * b);
@@ -201,11 +238,12 @@ template <> struct lanes_io<simd::f32x16> {
   }
   QVN_SIMD_INLINE simd::f32x16 load(const float* p) const {
     if (narrow) return {_mm512_mask_i32gather_ps(_mm512_setzero_ps(), mask, off_lo, p, 1)};
-    const __m256 lo = _mm512_mask_i64gather_ps(_mm256_setzero_ps(), static_cast<__mmask8>(mask), off_lo, p, 1);
-    const __m256 hi =
-        _mm512_mask_i64gather_ps(_mm256_setzero_ps(), static_cast<__mmask8>(mask >> 8), off_hi, p, 1);
-    return {_mm512_castpd_ps(_mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(lo)),
-                                                _mm256_castps_pd(hi), 1))};
+    const __m256 lo =
+        _mm512_mask_i64gather_ps(_mm256_setzero_ps(), static_cast<__mmask8>(mask), off_lo, p, 1);
+    const __m256 hi = _mm512_mask_i64gather_ps(_mm256_setzero_ps(),
+                                               static_cast<__mmask8>(mask >> 8), off_hi, p, 1);
+    return {_mm512_castpd_ps(
+        _mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(lo)), _mm256_castps_pd(hi), 1))};
   }
   QVN_SIMD_INLINE void store(float* p, simd::f32x16 v) const {
     if (narrow) {
@@ -333,7 +371,8 @@ void run(int64_t m, int64_t n, const typename P::elem* c, const typename P::elem
       g = groups;
     }
   }
-  for (; g < groups; ++g) scalar_unit<T, piv, dir, 4, typename P::pg>(m, c, s, a + 4 * g * lda, lda);
+  for (; g < groups; ++g)
+    scalar_unit<T, piv, dir, 4, typename P::pg>(m, c, s, a + 4 * g * lda, lda);
 
   T* t = a + 4 * groups * lda;
   const int64_t r = n - 4 * groups;
@@ -374,8 +413,8 @@ void run(int64_t m, int64_t n, const typename P::elem* c, const typename P::elem
 QVN_TARGET_NS_END
 
 // One member: the plan under its public name, in the file's target namespace.
-#define QVN_LASR_MEMBER(prec, T, kase, target, ...)                                             \
-  void prec##lasr_l_##kase##_##target(const int64_t* m, const int64_t* n, const T* c,          \
-                                      const T* s, T* a, const int64_t* lda) {                  \
-    lasr::run<__VA_ARGS__>(*m, *n, c, s, a, *lda);                                              \
+#define QVN_LASR_MEMBER(prec, T, kase, target, ...)                                               \
+  void prec##lasr_l_##kase##_##target(const int64_t* m, const int64_t* n, const T* c, const T* s, \
+                                      T* a, const int64_t* lda) {                                 \
+    lasr::run<__VA_ARGS__>(*m, *n, c, s, a, *lda);                                                \
   }

@@ -97,8 +97,8 @@ void DLASR(const char* side, const char* pivot, const char* direct, const int64_
   lasr(side, pivot, direct, m, n, c, s, a, lda);
 }
 void SLASR(const char* side, const char* pivot, const char* direct, const int64_t* m,
-           const int64_t* n, const float* c, const float* s, float* a, const int64_t* lda,
-           int64_t, int64_t, int64_t) {
+           const int64_t* n, const float* c, const float* s, float* a, const int64_t* lda, int64_t,
+           int64_t, int64_t) {
   lasr(side, pivot, direct, m, n, c, s, a, lda);
 }
 

@@ -20,8 +20,8 @@ using namespace qvn;
 namespace {
 
 template <class T>
-void lasr(const char* side, const char* pivot, const char* direct, int64_t m, int64_t n,
-          const T* c, const T* s, T* a, int64_t lda) {
+void lasr(const char* side, const char* pivot, const char* direct, int64_t m, int64_t n, const T* c,
+          const T* s, T* a, int64_t lda) {
   if constexpr (sizeof(T) == 8)
     DLASR(side, pivot, direct, &m, &n, c, s, a, &lda);
   else
@@ -80,7 +80,8 @@ void check_all_cases() {
             if (i >= m) {
               EXPECT_EQ(a[i + j * lda], a0[i + j * lda]) << where;
             } else {
-              EXPECT_NEAR(static_cast<double>(a[i + j * lda]), static_cast<double>(al[i + j * lda]), tol)
+              EXPECT_NEAR(static_cast<double>(a[i + j * lda]), static_cast<double>(al[i + j * lda]),
+                          tol)
                   << where;
             }
           }
@@ -129,8 +130,8 @@ TEST(Lasr, ArgumentChecks) {
   };
   const bad cases[] = {
       {"X", "V", "F", -1, 2, 1, 1},  // SIDE before M
-      {"L", "Q", "F", -1, 2, 1, 2},  {"R", "V", "Z", 3, -1, 3, 3}, {"L", "T", "B", -1, 2, 1, 4},
-      {"L", "B", "B", 2, -1, 2, 5},  {"L", "V", "F", 0, 3, 0, 9},  {"R", "V", "F", 4, 3, 3, 9},
+      {"L", "Q", "F", -1, 2, 1, 2}, {"R", "V", "Z", 3, -1, 3, 3}, {"L", "T", "B", -1, 2, 1, 4},
+      {"L", "B", "B", 2, -1, 2, 5}, {"L", "V", "F", 0, 3, 0, 9},  {"R", "V", "F", 4, 3, 3, 9},
   };
   for (int prec = 0; prec < 2; ++prec) {
     const auto run = qvn_test::run_in_child([&] {

@@ -37,8 +37,10 @@ T ref_x(rounding r, T c, T s, T x, T y) {
       const T a = c * x, b = s * y;
       return a + b;
     }
-    case PS: return std::fma(s, y, static_cast<T>(c * x));
-    default: return std::fma(c, x, static_cast<T>(s * y));  // PC, PD
+    case PS:
+      return std::fma(s, y, static_cast<T>(c * x));
+    default:
+      return std::fma(c, x, static_cast<T>(s * y));  // PC, PD
   }
 }
 template <class T>
@@ -48,8 +50,10 @@ T ref_y(rounding r, T c, T s, T x, T y) {
       const T a = c * y, b = s * x;
       return a - b;
     }
-    case PD: return std::fma(-s, x, static_cast<T>(c * y));
-    default: return std::fma(c, y, -static_cast<T>(s * x));  // PC, PS
+    case PD:
+      return std::fma(-s, x, static_cast<T>(c * y));
+    default:
+      return std::fma(c, y, -static_cast<T>(s * x));  // PC, PS
   }
 }
 
@@ -97,11 +101,15 @@ rounding column_rounding(const layout& l, int64_t n, int64_t j) {
   const bool in_pair = r >= 2 && t < 2;
   switch (l.tail) {
     case T_SINGLES:
-    case T_PAIR: return l.scal;
-    case T_VPAIR: return in_pair ? l.vec : l.scal;
+    case T_PAIR:
+      return l.scal;
+    case T_VPAIR:
+      return in_pair ? l.vec : l.scal;
     case T_MASK_ALL:
-    case T_MPAIR_MSING: return l.vec;
-    case T_PAIR_MSING: return in_pair ? l.scal : l.vec;
+    case T_MPAIR_MSING:
+      return l.vec;
+    case T_PAIR_MSING:
+      return in_pair ? l.scal : l.vec;
   }
   return l.scal;
 }
@@ -137,29 +145,31 @@ constexpr layout tk_sv{16, 8, T_MASK_ALL, PC, PS, PS}, tk_st{16, 8, T_MPAIR_MSIN
 
 #define D_(t, k) t::dlasr_l_##k##_##t, nullptr
 #define S_(t, k) nullptr, t::slasr_l_##k##_##t
-#define ROWS_D(t, lv, lt, lb)                                                          \
-  {target::t, "dlasr_l_vf_" #t, D_(t, vf), V, true, lv},                               \
-      {target::t, "dlasr_l_vb_" #t, D_(t, vb), V, false, lv},                          \
-      {target::t, "dlasr_l_tf_" #t, D_(t, tf), TOP, true, lt},                         \
-      {target::t, "dlasr_l_tb_" #t, D_(t, tb), TOP, false, lt},                        \
-      {target::t, "dlasr_l_bf_" #t, D_(t, bf), BOT, true, lb},                         \
-      {target::t, "dlasr_l_bb_" #t, D_(t, bb), BOT, false, lb}
-#define ROWS_S(t, lvf, lvb, lt, lb)                                                    \
-  {target::t, "slasr_l_vf_" #t, S_(t, vf), V, true, lvf},                              \
-      {target::t, "slasr_l_vb_" #t, S_(t, vb), V, false, lvb},                         \
-      {target::t, "slasr_l_tf_" #t, S_(t, tf), TOP, true, lt},                         \
-      {target::t, "slasr_l_tb_" #t, S_(t, tb), TOP, false, lt},                        \
-      {target::t, "slasr_l_bf_" #t, S_(t, bf), BOT, true, lb},                         \
-      {target::t, "slasr_l_bb_" #t, S_(t, bb), BOT, false, lb}
+#define ROWS_D(t, lv, lt, lb)                                    \
+  {target::t, "dlasr_l_vf_" #t, D_(t, vf), V, true, lv},         \
+      {target::t, "dlasr_l_vb_" #t, D_(t, vb), V, false, lv},    \
+      {target::t, "dlasr_l_tf_" #t, D_(t, tf), TOP, true, lt},   \
+      {target::t, "dlasr_l_tb_" #t, D_(t, tb), TOP, false, lt},  \
+      {target::t, "dlasr_l_bf_" #t, D_(t, bf), BOT, true, lb}, { \
+    target::t, "dlasr_l_bb_" #t, D_(t, bb), BOT, false, lb       \
+  }
+#define ROWS_S(t, lvf, lvb, lt, lb)                              \
+  {target::t, "slasr_l_vf_" #t, S_(t, vf), V, true, lvf},        \
+      {target::t, "slasr_l_vb_" #t, S_(t, vb), V, false, lvb},   \
+      {target::t, "slasr_l_tf_" #t, S_(t, tf), TOP, true, lt},   \
+      {target::t, "slasr_l_tb_" #t, S_(t, tb), TOP, false, lt},  \
+      {target::t, "slasr_l_bf_" #t, S_(t, bf), BOT, true, lb}, { \
+    target::t, "slasr_l_bb_" #t, S_(t, bb), BOT, false, lb       \
+  }
 
 const member k_members[] = {
-    ROWS_D(def, sse_dv, sse_dtb, sse_dtb),    ROWS_S(def, sse_sv, sse_sv, sse_stb, sse_stb),
-    ROWS_D(mc, sse_dv, sse_dtb, sse_dtb),     ROWS_S(mc, sse_sv, sse_sv, sse_stb, sse_stb),
-    ROWS_D(mc3, sse_dv, sse_dtb, sse_dtb),    ROWS_S(mc3, mc3_sv, mc3_sv, mc3_stb, mc3_stb),
-    ROWS_D(avx, avx_dv, avx_dtb, avx_dtb),    ROWS_S(avx, avx_sv, avx_sv, avx_stb, avx_stb),
-    ROWS_D(avx2, a2_dv, a2_dt, a2_db),        ROWS_S(avx2, a2_svf, a2_svb, a2_st, a2_sb),
-    ROWS_D(avx512, a5_dv, a5_dt, a5_db),      ROWS_S(avx512, a5_sv, a5_sv, a5_st, a5_sb),
-    ROWS_D(avx512_tkr, tk_dv, tk_dt, tk_db),  ROWS_S(avx512_tkr, tk_sv, tk_sv, tk_st, tk_sb),
+    ROWS_D(def, sse_dv, sse_dtb, sse_dtb),   ROWS_S(def, sse_sv, sse_sv, sse_stb, sse_stb),
+    ROWS_D(mc, sse_dv, sse_dtb, sse_dtb),    ROWS_S(mc, sse_sv, sse_sv, sse_stb, sse_stb),
+    ROWS_D(mc3, sse_dv, sse_dtb, sse_dtb),   ROWS_S(mc3, mc3_sv, mc3_sv, mc3_stb, mc3_stb),
+    ROWS_D(avx, avx_dv, avx_dtb, avx_dtb),   ROWS_S(avx, avx_sv, avx_sv, avx_stb, avx_stb),
+    ROWS_D(avx2, a2_dv, a2_dt, a2_db),       ROWS_S(avx2, a2_svf, a2_svb, a2_st, a2_sb),
+    ROWS_D(avx512, a5_dv, a5_dt, a5_db),     ROWS_S(avx512, a5_sv, a5_sv, a5_st, a5_sb),
+    ROWS_D(avx512_tkr, tk_dv, tk_dt, tk_db), ROWS_S(avx512_tkr, tk_sv, tk_sv, tk_st, tk_sb),
 };
 
 // Full-mantissa values whose products round differently fused and unfused;
@@ -190,7 +200,8 @@ void check_bits(const member& mb) {
   const int64_t pad = 3;
   for (int64_t m : {2, 3, 7}) {
     std::vector<T> c(m - 1), s(m - 1);
-    for (int64_t k = 0; k < m - 1; ++k) c[k] = static_cast<T>(next_value()), s[k] = static_cast<T>(next_value());
+    for (int64_t k = 0; k < m - 1; ++k)
+      c[k] = static_cast<T>(next_value()), s[k] = static_cast<T>(next_value());
     const std::vector<T> c0 = c, s0 = s;
     for (int64_t n = 1; n <= 70; ++n) {
       const int64_t lda = m + pad;
@@ -198,7 +209,8 @@ void check_bits(const member& mb) {
       for (T& v : a) v = static_cast<T>(next_value() * 4.0);
       want = a;
       for (int64_t j = 0; j < n; ++j)
-        ref_column(column_rounding(mb.lay, n, j), mb.pv, mb.fwd, m, c.data(), s.data(), &want[j * lda]);
+        ref_column(column_rounding(mb.lay, n, j), mb.pv, mb.fwd, m, c.data(), s.data(),
+                   &want[j * lda]);
       call<T>(mb, m, n, c.data(), s.data(), a.data(), lda);
       for (int64_t j = 0; j < n; ++j)
         for (int64_t i = 0; i < lda; ++i) {
@@ -271,9 +283,9 @@ void check_identity(const member& mb) {
   for (int form = 0; form < 3; ++form) {
     std::vector<T> a(m * n);
     for (int64_t j = 0; j < n; ++j) {
-      if (form == 0) a[2 * j] = T(1.5), a[2 * j + 1] = inf;   // y infinite
-      if (form == 1) a[2 * j] = -inf, a[2 * j + 1] = T(2);    // x infinite
-      if (form == 2) a[2 * j] = T(-0.0), a[2 * j + 1] = T(0); // signed zero
+      if (form == 0) a[2 * j] = T(1.5), a[2 * j + 1] = inf;    // y infinite
+      if (form == 1) a[2 * j] = -inf, a[2 * j + 1] = T(2);     // x infinite
+      if (form == 2) a[2 * j] = T(-0.0), a[2 * j + 1] = T(0);  // signed zero
     }
     call<T>(mb, m, n, c, s, a.data(), m);
     for (int64_t j = 0; j < n; ++j) {
@@ -334,18 +346,22 @@ template <class T>
 void check_wide_lda(const member& mb, int64_t n, int64_t big) {
   const int64_t m = 4;
   const size_t bytes = sizeof(T) * static_cast<size_t>(big) * static_cast<size_t>(n);
-  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   ASSERT_NE(p, MAP_FAILED);
   T* a = static_cast<T*>(p);
   std::vector<T> small(m * n), c(m - 1), s(m - 1);
-  for (int64_t k = 0; k < m - 1; ++k) c[k] = static_cast<T>(next_value()), s[k] = static_cast<T>(next_value());
+  for (int64_t k = 0; k < m - 1; ++k)
+    c[k] = static_cast<T>(next_value()), s[k] = static_cast<T>(next_value());
   for (int64_t j = 0; j < n; ++j)
-    for (int64_t i = 0; i < m; ++i) small[j * m + i] = a[j * big + i] = static_cast<T>(next_value());
+    for (int64_t i = 0; i < m; ++i)
+      small[j * m + i] = a[j * big + i] = static_cast<T>(next_value());
   call<T>(mb, m, n, c.data(), s.data(), small.data(), m);
   call<T>(mb, m, n, c.data(), s.data(), a, big);
   for (int64_t j = 0; j < n; ++j)
     for (int64_t i = 0; i < m; ++i)
-      ASSERT_EQ(0, std::memcmp(&small[j * m + i], &a[j * big + i], sizeof(T))) << mb.name << " col " << j + 1;
+      ASSERT_EQ(0, std::memcmp(&small[j * m + i], &a[j * big + i], sizeof(T)))
+          << mb.name << " col " << j + 1;
   munmap(p, bytes);
 }
 
@@ -355,11 +371,11 @@ TEST(LasrKernels, WideLeadingDimensions) {
     const char* name;
     int64_t n, lda;
   } cases[] = {
-      {"slasr_l_vf_avx512_tkr", 64, 8947849},   // 16-lane group pass, 64-bit offsets
-      {"slasr_l_bb_avx512_tkr", 32, 8947849},   // masked group pass
-      {"slasr_l_vb_avx512", 3, 35791395},       // masked tail unit
-      {"slasr_l_tf_avx512_tkr", 3, 35791395},   // pair and single passes
-      {"dlasr_l_vf_avx512_tkr", 35, 1 << 26},   // beyond a 32-bit lane stride
+      {"slasr_l_vf_avx512_tkr", 64, 8947849},  // 16-lane group pass, 64-bit offsets
+      {"slasr_l_bb_avx512_tkr", 32, 8947849},  // masked group pass
+      {"slasr_l_vb_avx512", 3, 35791395},      // masked tail unit
+      {"slasr_l_tf_avx512_tkr", 3, 35791395},  // pair and single passes
+      {"dlasr_l_vf_avx512_tkr", 35, 1 << 26},  // beyond a 32-bit lane stride
       {"dlasr_l_tb_avx512_tkr", 23, 1 << 26},
   };
   for (const auto& cs : cases)
@@ -377,8 +393,8 @@ struct code_case {
   target t;
   const char* level;  // the QVN_DEBUG_CPU_TYPE level
 };
-const code_case k_codes[] = {{target::def, "0"}, {target::mc, "2"},   {target::mc3, "3"},
-                             {target::avx, "4"}, {target::avx2, "5"}, {target::avx512_tkr, "8"},
+const code_case k_codes[] = {{target::def, "0"},   {target::mc, "2"},   {target::mc3, "3"},
+                             {target::avx, "4"},   {target::avx2, "5"}, {target::avx512_tkr, "8"},
                              {target::avx512, "7"}};
 
 dlasr_l_fn* const k_ddisp[6] = {dlasr_lvf_dispatch, dlasr_lvb_dispatch, dlasr_ltf_dispatch,
@@ -395,7 +411,8 @@ uint64_t fingerprint(F* const (&fns)[6]) {
     g_seed = 12345 + i;
     std::vector<T> a(m * n), c(m - 1), s(m - 1);
     for (T& v : a) v = static_cast<T>(next_value());
-    for (int64_t k = 0; k < m - 1; ++k) c[k] = static_cast<T>(next_value()), s[k] = static_cast<T>(next_value());
+    for (int64_t k = 0; k < m - 1; ++k)
+      c[k] = static_cast<T>(next_value()), s[k] = static_cast<T>(next_value());
     fns[i](&m, &n, c.data(), s.data(), a.data(), &m);
     const unsigned char* b = reinterpret_cast<const unsigned char*>(a.data());
     for (size_t k = 0; k < a.size() * sizeof(T); ++k) h = (h ^ b[k]) * 1099511628211ull;
