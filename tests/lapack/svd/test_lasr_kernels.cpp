@@ -421,6 +421,7 @@ uint64_t fingerprint(F* const (&fns)[6]) {
 }
 
 TEST(LasrKernels, EachCpuCodeTakesItsMember) {
+  std::vector<std::string> distinct;
   for (const code_case& cc : k_codes) {
     if (!qvn_test::can_run_case(cc.t, "CPU code", cc.level)) continue;
     dlasr_l_fn* dm[6];
@@ -446,7 +447,15 @@ TEST(LasrKernels, EachCpuCodeTakesItsMember) {
     const size_t bar = run.out.find('|');
     ASSERT_NE(bar, std::string::npos);
     EXPECT_EQ(run.out.substr(bar + 1), run.out.substr(0, bar)) << "CPU level " << cc.level;
+    if (cc.t == target::def || cc.t == target::avx2 || cc.t == target::avx512 ||
+        cc.t == target::avx512_tkr)
+      distinct.push_back(run.out.substr(0, bar));
   }
+  // The members without fused steps all give the bits of def; the three
+  // fused sets differ from it and from each other here, so a slot holding
+  // another set's member would show.
+  for (size_t i = 0; i < distinct.size(); ++i)
+    for (size_t j = i + 1; j < distinct.size(); ++j) EXPECT_NE(distinct[i], distinct[j]);
 }
 
 }  // namespace
