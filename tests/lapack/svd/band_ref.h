@@ -98,4 +98,38 @@ double bidiag_residual(const mat<T>& a, const mat<T>& q, const mat<T>& pt, const
   return worst;
 }
 
+// Singular values (descending) of a dense double matrix by the reference
+// dgesvd_; empty when the reference is missing (why says what).
+inline std::vector<double> ref_singular_values(const mat<double>& a, std::string* why) {
+  using fn = void (*)(const char*, const char*, const int*, const int*, double*, const int*,
+                      double*, double*, const int*, double*, const int*, double*, const int*,
+                      int*, size_t, size_t);
+  auto f = reinterpret_cast<fn>(ref_symbol("dgesvd_", why));
+  if (!f) return {};
+  mat<double> c = a;
+  const int m = int(a.m), n = int(a.n), lda = int(c.ld), one = 1;
+  std::vector<double> s(size_t(std::min(m, n))), work(size_t(5 * (m + n) + 64));
+  const int lwork = int(work.size());
+  int info = 0;
+  double dummy = 0;
+  f("N", "N", &m, &n, c.p(), &lda, s.data(), &dummy, &one, &dummy, &one, work.data(), &lwork,
+    &info, 1, 1);
+  if (info != 0) {
+    *why = "reference dgesvd_ failed";
+    return {};
+  }
+  return s;
+}
+
+// The dense upper bidiagonal matrix (d, e) of order n.
+template <class T>
+mat<double> bidiag_matrix(const T* d, const T* e, int64_t n) {
+  mat<double> b(n, n);
+  for (int64_t i = 0; i < n; ++i) {
+    b(i, i) = d[i];
+    if (i + 1 < n) b(i, i + 1) = e[i];
+  }
+  return b;
+}
+
 }  // namespace band_test
