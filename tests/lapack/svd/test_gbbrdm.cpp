@@ -217,6 +217,64 @@ TEST(Gbbrdm, WorkspaceQueryAndEmptyMatrix) {
   EXPECT_EQ(w[0], 7.0);
 }
 
+// The explicit blocks against products of the reflectors built one by one:
+// columns (H1*H2*...) and rows (G_R*...*G1), factors from TAU (leading
+// elements kept) or from the leading elements (left at 1); a zero factor
+// is the identity.
+TEST(Gbbrdm, FormBlockMatchesTheReflectorProduct) {
+  std::mt19937_64 g(14);
+  std::uniform_real_distribution<double> u(-1, 1);
+  const int64_t order = 7, count = 4, w = 4, ldv = 9, ldw = 8;
+  for (int64_t kind : {0, 1})
+    for (int64_t first : {0, 1}) {
+      // Reflector t (0-based) starts at (t, t) and runs w long (cut at
+      // the order) down its column (kind 0) or along its row (kind 1).
+      std::vector<double> v(size_t(ldv * ldv)), tau(count);
+      for (double& x : v) x = u(g);
+      auto at = [&](int64_t t, int64_t i) -> double& {
+        return kind == 0 ? v[size_t(t + i + t * ldv)] : v[size_t(t + (t + i) * ldv)];
+      };
+      for (int64_t t = 0; t < count; ++t) {
+        tau[size_t(t)] = t == 2 ? 0.0 : 1 + 0.5 * u(g);
+        at(t, 0) = first ? 9.0 + t : tau[size_t(t)];
+      }
+      const std::vector<double> v0 = v;
+      // Reference: start from I, multiply by each reflector in turn.
+      std::vector<long double> p(size_t(order * order), 0);
+      for (int64_t i = 0; i < order; ++i) p[size_t(i + i * order)] = 1;
+      for (int64_t t = 0; t < count; ++t) {
+        const int64_t len = std::min(w, order - t);
+        std::vector<long double> vec(size_t(order), 0);
+        vec[size_t(t)] = 1;
+        for (int64_t i = 1; i < len; ++i) vec[size_t(t + i)] = at(t, i);
+        const long double tt = tau[size_t(t)];
+        if (kind == 0) {  // P := P*(I - tau v v^T)
+          for (int64_t i = 0; i < order; ++i) {
+            long double dot = 0;
+            for (int64_t k = 0; k < order; ++k) dot += p[size_t(i + k * order)] * vec[size_t(k)];
+            for (int64_t k = 0; k < order; ++k) p[size_t(i + k * order)] -= tt * dot * vec[size_t(k)];
+          }
+        } else {  // P := (I - tau v v^T)*P
+          for (int64_t j = 0; j < order; ++j) {
+            long double dot = 0;
+            for (int64_t k = 0; k < order; ++k) dot += vec[size_t(k)] * p[size_t(k + j * order)];
+            for (int64_t k = 0; k < order; ++k) p[size_t(k + j * order)] -= tt * dot * vec[size_t(k)];
+          }
+        }
+      }
+      std::vector<double> w1(static_cast<size_t>(ldw * ldw), 7.0), w2(static_cast<size_t>(order));
+      const int64_t r = kind == 0 ? order : count, sz = kind == 0 ? count : order;
+      qvn::xdgbbrdm_form_block(&kind, &first, &r, &sz, &w, tau.data(), v.data(), &ldv, w1.data(),
+                               &ldw, w2.data());
+      for (int64_t j = 0; j < order; ++j)
+        for (int64_t i = 0; i < order; ++i)
+          EXPECT_NEAR(w1[size_t(i + j * ldw)], double(p[size_t(i + j * order)]), 1e-15)
+              << "kind " << kind << " first " << first << " (" << i << "," << j << ")";
+      for (int64_t t = 0; t < count; ++t)
+        EXPECT_EQ(at(t, 0), first ? v0[size_t(t + t * ldv)] : 1.0) << kind << first << t;
+    }
+}
+
 // No memory for the factor blocks: INFO = -100, nothing computed.
 TEST(Gbbrdm, NoWorkMemory) {
   std::mt19937_64 g(13);
