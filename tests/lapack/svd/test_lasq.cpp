@@ -112,9 +112,9 @@ TEST(Lasq2, BitwiseAgainstReference) {
   if (!ref.ok) GTEST_SKIP() << ref.why;
   std::mt19937_64 rng(8);
   std::uniform_real_distribution<double> u(0, 1);
-  for (int n : {3, 6, 25, 60})
+  for (int n : {1, 2, 3, 6, 25, 60})
     for (int rev = 0; rev < 2; ++rev) {
-      std::vector<double> z(4 * n, 0.0);
+      std::vector<double> z(4 * n + 5, 0.0);  // slots up to 2N+5 are compared
       for (int k = 0; k < 2 * n - 1; ++k) z[k] = u(rng);
       if (rev) z[2 * n - 2] = 50;  // last q far above the first
       std::vector<double> z2 = z;
