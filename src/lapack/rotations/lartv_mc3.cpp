@@ -1,0 +1,9 @@
+// Vector-of-rotations kernels of the mc3 target: 128-bit vectors, the rest one element at a time; separate roundings.
+#include "lapack/rotations/lartv_kernel.h"
+#include "lapack/svd/band.h"
+
+QVN_TARGET_NS_BEGIN
+using lartv_d = lartv::form<simd::f64x2, 1, false, lartv::moves::whole, lartv::finish::one_by_one>;
+using lartv_s = lartv::form<simd::f32x4, 1, false, lartv::moves::whole, lartv::finish::one_by_one>;
+QVN_TARGET_NS_END
+QVN_LARTV_MEMBERS(mc3, lartv_d, lartv_s)
