@@ -17,6 +17,7 @@
 
 #include "blas1/level1_b.h"
 #include "lapack/rotations/crot.h"
+#include "lapack/svd/gebrd_support.h"
 #include "support/child.h"
 #include "support/guard_pages.h"
 #include "support/targets.h"
@@ -328,6 +329,14 @@ void expect_rotation(cf f, cf g) {
   EXPECT_LT(std::abs(-std::conj(snd) * fd + double(cs) * gd), tol) << f << g;
   EXPECT_NEAR(double(cs) * cs + std::norm(snd), 1.0, 1e-6) << f << g;
   EXPECT_GE(cs, 0.0f);
+  // The reference LAPACK computes the same rotation (by other steps).
+  const auto& ref = qvn_test::ref_bidiag_get();
+  if (!ref.ok) return;
+  float rcs = 0, rsn[2] = {0, 0}, rr[2] = {0, 0};
+  ref.clartg(fv, gv, &rcs, rsn, rr);
+  EXPECT_NEAR(cs, rcs, 4e-7f) << f << g;
+  EXPECT_LT(std::abs(snd - std::complex<double>(rsn[0], rsn[1])), 4e-7) << f << g;
+  EXPECT_LT(std::abs(rd - std::complex<double>(rr[0], rr[1])), tol) << f << g;
 }
 
 TEST(Clartg, RotatesAcrossTheRange) {
