@@ -58,6 +58,10 @@ QVN_LARTV_DECLARE(def)
       int64_t vect_len = 1
 void DGBBRD(QVN_GBBRD_ARGS(double));
 void SGBBRD(QVN_GBBRD_ARGS(float));
+// The same with Q and P^T applied on top of what they hold (Q := Q*Q_b,
+// P^T := P_b^T*P^T) instead of formed from the identity.
+void dgbbrd_accumulate(QVN_GBBRD_ARGS(double));
+void sgbbrd_accumulate(QVN_GBBRD_ARGS(float));
 #undef QVN_GBBRD_ARGS
 
 // ---- dense to band: panels and storage moves ------------------------------------------------

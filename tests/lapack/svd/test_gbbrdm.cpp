@@ -97,6 +97,33 @@ TEST(Gbbrdm, FactorsAndBidiagonalBothOrientations) {
   }
 }
 
+// Bands whose squared norms underflow the fast path's threshold, or whose
+// segments are already zero, take the careful reflector road (rescaling,
+// a second product): the reduction must stay exact relative to the scale.
+TEST(Gbbrdm, TinyAndZeroSegmentsTakeTheCarefulRoad) {
+  std::mt19937_64 g(15);
+  for (double scale : {1e-160, 1e-300, 1.0}) {
+    mat<double> a = band_test::random_band<double>(g, 15, 12, 2, 2);
+    for (double& v : a.a) v *= scale;
+    if (scale == 1.0)  // a column and a row whose band segments vanish
+      for (int64_t i = 4; i < 8; ++i) {
+        a(i, 4) = 0;
+        a(4, i) = 0;
+      }
+    mat<double> q = identity<double>(15), pt = identity<double>(12);
+    const run_result r = reduce("B", 1, a, 2, 2, q, pt);
+    ASSERT_EQ(r.info, 0);
+    std::vector<double> d = r.d, e = r.e;
+    for (double& v : d) v /= scale;
+    for (double& v : e) v /= scale;
+    mat<double> as = a;
+    for (double& v : as.a) v /= scale;
+    EXPECT_LT(band_test::orth_error(q), 1e-14) << scale;
+    EXPECT_LT(band_test::orth_error(pt), 1e-14) << scale;
+    EXPECT_LT(band_test::bidiag_residual(as, q, pt, d.data(), e.data()), 2e-14) << scale;
+  }
+}
+
 // The factors are applied on top of what Q and P^T hold.
 TEST(Gbbrdm, FactorsAccumulateOntoTheGivenMatrices) {
   std::mt19937_64 g(9);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "lapack/svd/band.h"
-#include "runtime/cpu.h"
+#include "support/child.h"
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
@@ -169,29 +169,61 @@ TEST(Lartv, UnitPathStaysInsideItsOperands) {
   }
 }
 
-TEST(Lartv, DispatchersTakeTheMemberOfThisProcessor) {
-  const int32_t code = qvn::cpu_type_get();
-  const member* want = nullptr;
-  const target by_code[8] = {target::def, target::def, target::mc, target::mc3,
-                             target::avx, target::avx2, target::avx512_tkr, target::avx512};
-  for (const member& mb : k_members)
-    if (code >= 0 && code < 8 && code != 1 && mb.t == by_code[code]) want = &mb;
-  ASSERT_NE(want, nullptr) << "CPU-type code " << code;
-  std::mt19937_64 g(5);
-  for (int64_t n : {29, 6}) {
-    std::vector<double> x(n), y(n), c(n), s(n);
-    fill(g, x, y, c, s);
-    std::vector<double> xr = x, yr = y;
-    const int64_t one = 1;
-    want->d(&n, xr.data(), &one, yr.data(), &one, c.data(), s.data(), &one);
-    qvn::dlartv_dispatch(&n, x.data(), &one, y.data(), &one, c.data(), s.data(), &one);
-    EXPECT_TRUE(same_bits(x, xr) && same_bits(y, yr));
-    std::vector<float> xs(n), ys(n), cs(n), ss(n);
-    fill(g, xs, ys, cs, ss);
-    std::vector<float> xsr = xs, ysr = ys;
-    want->s(&n, xsr.data(), &one, ysr.data(), &one, cs.data(), ss.data(), &one);
-    qvn::slartv_dispatch(&n, xs.data(), &one, ys.data(), &one, cs.data(), ss.data(), &one);
-    EXPECT_TRUE(same_bits(xs, xsr) && same_bits(ys, ysr));
+// Each CPU-type code (set through QVN_DEBUG_CPU_TYPE, in a fresh child)
+// reaches its own members; an unsupported code ends the process.
+TEST(Lartv, DispatchersTakeTheMemberOfEachCpuCode) {
+  struct code_case {
+    target t;
+    const char* level;
+  };
+  const code_case cases[] = {{target::def, "0"}, {target::mc, "2"},        {target::mc3, "3"},
+                             {target::avx, "4"}, {target::avx2, "5"},      {target::avx512_tkr, "8"},
+                             {target::avx512, "7"}};
+  for (const code_case& cc : cases) {
+    if (!qvn_test::can_run_case(cc.t, "CPU code", cc.level)) continue;
+    const member* want = nullptr;
+    for (const member& mb : k_members)
+      if (mb.t == cc.t) want = &mb;
+    const auto run = qvn_test::run_in_child(
+        [&] {
+          std::mt19937_64 g(5);
+          bool same = true;
+          for (int64_t n : {29, 6}) {
+            std::vector<double> x(n), y(n), c(n), s(n);
+            fill(g, x, y, c, s);
+            std::vector<double> xr = x, yr = y;
+            const int64_t one = 1;
+            want->d(&n, xr.data(), &one, yr.data(), &one, c.data(), s.data(), &one);
+            qvn::dlartv_dispatch(&n, x.data(), &one, y.data(), &one, c.data(), s.data(), &one);
+            same = same && same_bits(x, xr) && same_bits(y, yr);
+            std::vector<float> xs(n), ys(n), cs(n), ss(n);
+            fill(g, xs, ys, cs, ss);
+            std::vector<float> xsr = xs, ysr = ys;
+            want->s(&n, xsr.data(), &one, ysr.data(), &one, cs.data(), ss.data(), &one);
+            qvn::slartv_dispatch(&n, xs.data(), &one, ys.data(), &one, cs.data(), ss.data(), &one);
+            same = same && same_bits(xs, xsr) && same_bits(ys, ysr);
+          }
+          std::printf("%s", same ? "same" : "differs");
+        },
+        {{"QVN_DEBUG_CPU_TYPE", cc.level}});
+    EXPECT_EQ(run.exit_code, 0) << cc.level;
+    EXPECT_EQ(run.out, "same") << cc.level;
+  }
+  for (int which = 0; which < 2; ++which) {
+    const auto bad = qvn_test::run_in_child(
+        [which] {
+          const int64_t n = 1, one = 1;
+          double d = 1;
+          float f = 1;
+          if (which == 0)
+            qvn::dlartv_dispatch(&n, &d, &one, &d, &one, &d, &d, &one);
+          else
+            qvn::slartv_dispatch(&n, &f, &one, &f, &one, &f, &f, &one);
+          std::printf("returned");
+        },
+        {{"QVN_DEBUG_CPU_TYPE", "1"}});
+    EXPECT_EQ(bad.exit_code, 1);
+    EXPECT_EQ(bad.out, "Orvex QVN ERROR: CPU 1 is not supported.\n");
   }
 }
 
