@@ -197,24 +197,24 @@ struct iteration {
   void flush() {
     if (!buf || k == 0) return;
     const int64_t r = high - low + 1, nm1 = n - 1;
-    const char side_dir[2] = {dir, 0};
+    const char dir_letter[2] = {dir, 0};
     if (ncvt > 0) {
       if (vt_t)
-        P::multi("R", side_dir, ncvt, r, k, rot2() + (low - 1), nm1, vt + (low - 1) * ldvt, ldvt,
+        P::multi("R", dir_letter, ncvt, r, k, rot2() + (low - 1), nm1, vt + (low - 1) * ldvt, ldvt,
                  workb());
       else
-        P::multi("L", side_dir, r, ncvt, k, rot2() + (low - 1), nm1, vt + (low - 1), ldvt,
+        P::multi("L", dir_letter, r, ncvt, k, rot2() + (low - 1), nm1, vt + (low - 1), ldvt,
                  workb());
     }
     if (nru > 0)
-      P::multi("R", side_dir, nru, r, k, rot1() + (low - 1), nm1, u + (low - 1) * ldu, ldu,
+      P::multi("R", dir_letter, nru, r, k, rot1() + (low - 1), nm1, u + (low - 1) * ldu, ldu,
                workb());
     if (ncc > 0) {
       if (c_t)
-        P::multi("R", side_dir, ncc, r, k, rot1() + (low - 1), nm1, c + (low - 1) * ldc, ldc,
+        P::multi("R", dir_letter, ncc, r, k, rot1() + (low - 1), nm1, c + (low - 1) * ldc, ldc,
                  workb());
       else
-        P::multi("L", side_dir, r, ncc, k, rot1() + (low - 1), nm1, c + (low - 1), ldc, workb());
+        P::multi("L", dir_letter, r, ncc, k, rot1() + (low - 1), nm1, c + (low - 1), ldc, workb());
     }
     k = 0;
     high = 1;

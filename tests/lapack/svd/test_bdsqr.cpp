@@ -294,6 +294,33 @@ TEST(Bdsqr, UnbufferedRoadAgrees) {
   }
 }
 
+// A square VT or C is transposed in place for the call; one column more
+// keeps it as it is. The caller sees the same factors either way.
+TEST(Bdsqr, SquareAndRectangularFactorsAgree) {
+  std::mt19937 g(8);
+  const problem sq{'L', 40, 40, 0, 40}, wide{'L', 40, 41, 0, 41};
+  run_data<double> a = make<double>(sq, g);
+  run_data<double> b = make<double>(wide, g);
+  b.d = a.d;
+  b.e = a.e;
+  for (int64_t j = 0; j < 40; ++j)
+    for (int64_t i = 0; i < 40; ++i) {
+      b.vt[i + j * b.ldvt] = a.vt[i + j * a.ldvt];
+      b.c[i + j * b.ldc] = a.c[i + j * a.ldc];
+    }
+  call(sq, a);
+  call(wide, b);
+  ASSERT_EQ(a.info, 0);
+  ASSERT_EQ(b.info, 0);
+  EXPECT_EQ(a.d, b.d);
+  double worst = 0;
+  for (int64_t j = 0; j < 40; ++j)
+    for (int64_t i = 0; i < 40; ++i)
+      worst = std::max({worst, std::fabs(a.vt[i + j * a.ldvt] - b.vt[i + j * b.ldvt]),
+                        std::fabs(a.c[i + j * a.ldc] - b.c[i + j * b.ldc])});
+  EXPECT_LT(worst, 1e-12);
+}
+
 // The checks in their order, each reported once through the error handler
 // with nothing changed; NCVT = 0 with LDVT = 1 and a lower-case letter pass.
 TEST(Bdsqr, ArgumentErrors) {
