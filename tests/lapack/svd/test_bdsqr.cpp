@@ -22,6 +22,7 @@
 #include "lapack/svd/svd.h"
 #include "runtime/mem.h"
 #include "support/child.h"
+#include "support/guard_pages.h"
 #include "../lapack_reference.h"
 
 namespace {
@@ -319,6 +320,31 @@ TEST(Bdsqr, SquareAndRectangularFactorsAgree) {
       worst = std::max({worst, std::fabs(a.vt[i + j * a.ldvt] - b.vt[i + j * b.ldvt]),
                         std::fabs(a.c[i + j * a.ldc] - b.c[i + j * b.ldc])});
   EXPECT_LT(worst, 1e-12);
+}
+
+// D, E, WORK and the three factors of exactly their documented sizes
+// flush against no-access pages at either end, on both roads, lower input
+// (the conversion uses WORK too).
+TEST(Bdsqr, OperandsAgainstGuardPages) {
+  const int64_t n = 40, ncc = 3;
+  for (const bool at_end : {true, false})
+    for (const bool buffered : {true, false}) {
+      qvn_test::guarded_array<double> d(n, at_end), e(n - 1, at_end), w(4 * n, at_end);
+      qvn_test::guarded_array<double> vt(n * n, at_end), u(n * n, at_end), c(n * ncc, at_end);
+      ASSERT_NE(c.g.map, nullptr);
+      std::mt19937 g(2);
+      std::uniform_real_distribution<double> val(-1, 1);
+      for (int64_t i = 0; i < n; ++i) d.data[i] = val(g);
+      for (int64_t i = 0; i < n - 1; ++i) e.data[i] = val(g);
+      for (int64_t i = 0; i < n * n; ++i) vt.data[i] = u.data[i] = (i % (n + 1)) == 0 ? 1.0 : 0.0;
+      for (int64_t i = 0; i < n * ncc; ++i) c.data[i] = val(g);
+      int64_t info = -1;
+      if (!buffered) qvn::mem_test_fail_after(0);
+      ours<double>("L", n, n, n, ncc, d.data, e.data, vt.data, n, u.data, n, c.data, n, w.data,
+                   &info);
+      qvn::mem_test_fail_after(-1);
+      EXPECT_EQ(info, 0);
+    }
 }
 
 // The checks in their order, each reported once through the error handler
