@@ -1,6 +1,7 @@
-// The LAPACK rows: xGETRF, xGESV and xPOSV through their Fortran-convention
-// exports (every argument by address; the peer's xPOSV also takes the
-// hidden length of UPLO, which ours ignores). One template serves the
+// The LAPACK rows: xGETRF, xGESV, xPOSV and SSYEV (values alone, and with
+// vectors) through their Fortran-convention exports (every argument by
+// address; the peer's xPOSV and SSYEV also take the hidden lengths of their
+// option letters, which ours ignores). One template serves the
 // element types. A factorisation overwrites its input, so every timed call
 // starts from a fresh copy of A (and B); the copy is not timed.
 #include "lapack_rows.h"
@@ -17,13 +18,20 @@
 namespace qvn_bench {
 namespace {
 
-enum class op { getrf, gesv, posv };
+enum class op { getrf, gesv, posv, syev_n, syev_v };
 
 using getrf_fn = void (*)(const int*, const int*, void*, const int*, int*, int*);
 using gesv_fn = void (*)(const int*, const int*, void*, const int*, int*, void*, const int*,
                          int*);
 using posv_fn = void (*)(const char*, const int*, const int*, void*, const int*, void*,
                          const int*, int*, size_t);
+using syev_fn = void (*)(const char*, const char*, const int*, void*, const int*, void*, void*,
+                         const int*, int*, size_t, size_t);
+
+// SSYEV's workspace, sized before any timed call (its optimum at the
+// orders timed is well below 64 columns of N).
+std::vector<float> g_syev_work;
+int syev_lwork(int n) { return 64 * n + 3 * n; }
 
 template <class T>
 struct is_complex : std::false_type {};
@@ -87,6 +95,11 @@ double timed_call(op kind, void* fn, int n, const T* a0, const T* b0, T* a, T* b
   if (kind == op::getrf) reinterpret_cast<getrf_fn>(fn)(&n, &n, a, &n, ipiv, info);
   if (kind == op::gesv) reinterpret_cast<gesv_fn>(fn)(&n, &one, a, &n, ipiv, b, &n, info);
   if (kind == op::posv) reinterpret_cast<posv_fn>(fn)("L", &n, &one, a, &n, b, &n, info, 1);
+  if (kind == op::syev_n || kind == op::syev_v) {
+    const int lwork = syev_lwork(n);
+    reinterpret_cast<syev_fn>(fn)(kind == op::syev_v ? "V" : "N", "L", &n, a, &n, b,
+                                  g_syev_work.data(), &lwork, info, 1, 1);
+  }
   return now_seconds() - t0;
 }
 
@@ -97,6 +110,8 @@ double flops_of(op kind, bool cplx, int n_) {
   double f = 2.0 / 3.0 * n * n * n;                              // LU
   if (kind == op::posv) f = n * n * n / 3.0 + 2.0 * n * n;       // Cholesky + two solves
   if (kind == op::gesv) f += 2.0 * n * n;                        // two solves
+  if (kind == op::syev_n) f = 4.0 / 3.0 * n * n * n;             // the reduction
+  if (kind == op::syev_v) f = 9.0 * n * n * n;                   // nominal, with vectors
   return cplx ? 4.0 * f : f;
 }
 
@@ -113,7 +128,7 @@ double backward_error(op kind, int n, const T* a0, const T* b0, const T* f, cons
   const long double eps = std::numeric_limits<R>::epsilon();
   const size_t ld = size_t(n);
   auto A = [&](size_t i, size_t j) -> LT {
-    if (kind == op::posv && i < j) {  // the stored lower triangle, Hermitian
+    if (kind != op::getrf && kind != op::gesv && i < j) {  // the stored lower triangle
       if constexpr (is_complex<T>::value)
         return std::conj(LT(a0[j + i * ld]));
       else
@@ -124,6 +139,30 @@ double backward_error(op kind, int n, const T* a0, const T* b0, const T* f, cons
   rng pick{0x2545F4914F6CDD1Dull ^ size_t(n)};
   auto index = [&] { return size_t((pick.next() + 1) * 0.5 * double(n)) % ld; };
   double worst = 0;
+  if constexpr (!is_complex<T>::value) {
+    if (kind == op::syev_n || kind == op::syev_v) {
+      // Eigenvalues x (ascending) against the trace; with vectors, sampled
+      // entries of A z_j - x_j z_j. In units of n eps max|A|.
+      double amax = 0;
+      long double trace = 0, sum = 0;
+      for (size_t i = 0; i < ld; ++i) {
+        trace += a0[i + i * ld];
+        sum += x[i];
+        if (i > 0 && x[i] < x[i - 1]) return 1e9;
+      }
+      for (size_t i = 0; i < ld * ld; ++i) amax = std::fmax(amax, double(std::abs(a0[i])));
+      const long double unit = n * eps * (amax > 0 ? amax : 1);
+      worst = double(std::fabs(trace - sum) / (n * unit));
+      if (kind == op::syev_v)
+        for (int t = 0; t < 64; ++t) {
+          const size_t i = index(), j = index();
+          long double r = -(long double)x[j] * f[i + j * ld];
+          for (size_t k = 0; k < ld; ++k) r += (long double)A(i, k) * f[k + j * ld];
+          worst = std::fmax(worst, double(std::fabs(r) / unit));
+        }
+      return worst;
+    }
+  }
   if (kind == op::getrf) {
     std::vector<size_t> row(ld);
     for (size_t i = 0; i < ld; ++i) row[i] = i;
@@ -166,17 +205,20 @@ outcome run_lapack(const shape& s, void* ours, void* peer, const timing_plan& pl
   const int n = int(s.m);
   const size_t nn = size_t(n) * size_t(n), n1 = size_t(n);
   buffer<T> a0(nn), a_ours(nn), a_peer(nn);
-  const bool rhs = kind != op::getrf;
+  const bool syev = kind == op::syev_n || kind == op::syev_v;
+  const bool rhs = kind != op::getrf;  // SSYEV's eigenvalues take B's place
+  if (syev && g_syev_work.size() < size_t(syev_lwork(n))) g_syev_work.resize(size_t(syev_lwork(n)));
   buffer<T> b0(n1), b_ours(n1), b_peer(n1);
   std::vector<int> piv_ours(n1), piv_peer(n1);
   rng r{0x9E3779B97F4A7C15ull ^ (size_t(n) * 1000003u)};
   for (size_t i = 0; i < nn; ++i) a0.p[i] = random_value<T>(r);
-  if (kind == op::posv) {
-    // Hermitian positive definite: the lower triangle of (A + A^H)/2 + n*I.
+  if (kind == op::posv || syev) {
+    // Symmetric: the lower triangle of (A + A^T)/2 (SSYEV), Hermitian
+    // positive definite with n*I added (xPOSV). Hermitian positive definite: the lower triangle of (A + A^H)/2 + n*I.
     for (int j = 0; j < n; ++j)
       for (int i = j; i < n; ++i) {
         T v = (a0.p[i + size_t(j) * n] + a0.p[j + size_t(i) * n]) * T(0.5);
-        if (i == j) v = T(std::real(v) + n);
+        if (i == j && !syev) v = T(std::real(v) + n);
         a0.p[i + size_t(j) * n] = v;
       }
   }
@@ -236,6 +278,8 @@ double gesv_real(const shape& s) { return flops_for(op::gesv, false, s); }
 double gesv_cplx(const shape& s) { return flops_for(op::gesv, true, s); }
 double posv_real(const shape& s) { return flops_for(op::posv, false, s); }
 double posv_cplx(const shape& s) { return flops_for(op::posv, true, s); }
+double syev_n_real(const shape& s) { return flops_for(op::syev_n, false, s); }
+double syev_v_real(const shape& s) { return flops_for(op::syev_v, false, s); }
 
 using c32 = std::complex<float>;
 
@@ -253,6 +297,8 @@ const std::vector<routine>& lapack_routines() {
       {"cgesv", "cgesv_", run_lapack<c32, op::gesv>, gesv_cplx},
       {"sposv", "sposv_", run_lapack<float, op::posv>, posv_real},
       {"cposv", "cposv_", run_lapack<c32, op::posv>, posv_cplx},
+      {"ssyev_n", "ssyev_", run_lapack<float, op::syev_n>, syev_n_real},
+      {"ssyev_v", "ssyev_", run_lapack<float, op::syev_v>, syev_v_real},
   };
   return list;
 }
