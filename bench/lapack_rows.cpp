@@ -1,6 +1,7 @@
-// The LAPACK rows: xGETRF, xGESV and xPOSV through their Fortran-convention
-// exports (every argument by address; the peer's xPOSV also takes the
-// hidden length of UPLO, which ours ignores). One template serves the
+// The LAPACK rows: xGETRF, xGESV, xPOSV, SSYEV and xGESVD (values alone,
+// and with vectors) through their Fortran-convention exports (every argument
+// by address; the peer's xPOSV, SSYEV and xGESVD also take the hidden lengths
+// of their option letters, which ours ignore). One template serves the
 // element types. A factorisation overwrites its input, so every timed call
 // starts from a fresh copy of A (and B); the copy is not timed.
 #include "lapack_rows.h"
@@ -17,13 +18,20 @@
 namespace qvn_bench {
 namespace {
 
-enum class op { getrf, gesv, posv };
+enum class op { getrf, gesv, posv, syev_n, syev_v };
 
 using getrf_fn = void (*)(const int*, const int*, void*, const int*, int*, int*);
 using gesv_fn = void (*)(const int*, const int*, void*, const int*, int*, void*, const int*,
                          int*);
 using posv_fn = void (*)(const char*, const int*, const int*, void*, const int*, void*,
                          const int*, int*, size_t);
+using syev_fn = void (*)(const char*, const char*, const int*, void*, const int*, void*, void*,
+                         const int*, int*, size_t, size_t);
+
+// SSYEV's workspace, sized before any timed call (its optimum at the
+// orders timed is well below 64 columns of N).
+std::vector<float> g_syev_work;
+int syev_lwork(int n) { return 64 * n + 3 * n; }
 
 template <class T>
 struct is_complex : std::false_type {};
@@ -87,6 +95,11 @@ double timed_call(op kind, void* fn, int n, const T* a0, const T* b0, T* a, T* b
   if (kind == op::getrf) reinterpret_cast<getrf_fn>(fn)(&n, &n, a, &n, ipiv, info);
   if (kind == op::gesv) reinterpret_cast<gesv_fn>(fn)(&n, &one, a, &n, ipiv, b, &n, info);
   if (kind == op::posv) reinterpret_cast<posv_fn>(fn)("L", &n, &one, a, &n, b, &n, info, 1);
+  if (kind == op::syev_n || kind == op::syev_v) {
+    const int lwork = syev_lwork(n);
+    reinterpret_cast<syev_fn>(fn)(kind == op::syev_v ? "V" : "N", "L", &n, a, &n, b,
+                                  g_syev_work.data(), &lwork, info, 1, 1);
+  }
   return now_seconds() - t0;
 }
 
@@ -97,6 +110,8 @@ double flops_of(op kind, bool cplx, int n_) {
   double f = 2.0 / 3.0 * n * n * n;                              // LU
   if (kind == op::posv) f = n * n * n / 3.0 + 2.0 * n * n;       // Cholesky + two solves
   if (kind == op::gesv) f += 2.0 * n * n;                        // two solves
+  if (kind == op::syev_n) f = 4.0 / 3.0 * n * n * n;             // the reduction
+  if (kind == op::syev_v) f = 9.0 * n * n * n;                   // nominal, with vectors
   return cplx ? 4.0 * f : f;
 }
 
@@ -113,7 +128,7 @@ double backward_error(op kind, int n, const T* a0, const T* b0, const T* f, cons
   const long double eps = std::numeric_limits<R>::epsilon();
   const size_t ld = size_t(n);
   auto A = [&](size_t i, size_t j) -> LT {
-    if (kind == op::posv && i < j) {  // the stored lower triangle, Hermitian
+    if (kind != op::getrf && kind != op::gesv && i < j) {  // the stored lower triangle
       if constexpr (is_complex<T>::value)
         return std::conj(LT(a0[j + i * ld]));
       else
@@ -124,6 +139,30 @@ double backward_error(op kind, int n, const T* a0, const T* b0, const T* f, cons
   rng pick{0x2545F4914F6CDD1Dull ^ size_t(n)};
   auto index = [&] { return size_t((pick.next() + 1) * 0.5 * double(n)) % ld; };
   double worst = 0;
+  if constexpr (!is_complex<T>::value) {
+    if (kind == op::syev_n || kind == op::syev_v) {
+      // Eigenvalues x (ascending) against the trace; with vectors, sampled
+      // entries of A z_j - x_j z_j. In units of n eps max|A|.
+      double amax = 0;
+      long double trace = 0, sum = 0;
+      for (size_t i = 0; i < ld; ++i) {
+        trace += a0[i + i * ld];
+        sum += x[i];
+        if (i > 0 && x[i] < x[i - 1]) return 1e9;
+      }
+      for (size_t i = 0; i < ld * ld; ++i) amax = std::fmax(amax, double(std::abs(a0[i])));
+      const long double unit = n * eps * (amax > 0 ? amax : 1);
+      worst = double(std::fabs(trace - sum) / (n * unit));
+      if (kind == op::syev_v)
+        for (int t = 0; t < 64; ++t) {
+          const size_t i = index(), j = index();
+          long double r = -(long double)x[j] * f[i + j * ld];
+          for (size_t k = 0; k < ld; ++k) r += (long double)A(i, k) * f[k + j * ld];
+          worst = std::fmax(worst, double(std::fabs(r) / unit));
+        }
+      return worst;
+    }
+  }
   if (kind == op::getrf) {
     std::vector<size_t> row(ld);
     for (size_t i = 0; i < ld; ++i) row[i] = i;
@@ -166,17 +205,20 @@ outcome run_lapack(const shape& s, void* ours, void* peer, const timing_plan& pl
   const int n = int(s.m);
   const size_t nn = size_t(n) * size_t(n), n1 = size_t(n);
   buffer<T> a0(nn), a_ours(nn), a_peer(nn);
-  const bool rhs = kind != op::getrf;
+  const bool syev = kind == op::syev_n || kind == op::syev_v;
+  const bool rhs = kind != op::getrf;  // SSYEV's eigenvalues take B's place
+  if (syev && g_syev_work.size() < size_t(syev_lwork(n))) g_syev_work.resize(size_t(syev_lwork(n)));
   buffer<T> b0(n1), b_ours(n1), b_peer(n1);
   std::vector<int> piv_ours(n1), piv_peer(n1);
   rng r{0x9E3779B97F4A7C15ull ^ (size_t(n) * 1000003u)};
   for (size_t i = 0; i < nn; ++i) a0.p[i] = random_value<T>(r);
-  if (kind == op::posv) {
-    // Hermitian positive definite: the lower triangle of (A + A^H)/2 + n*I.
+  if (kind == op::posv || syev) {
+    // Symmetric: the lower triangle of (A + A^T)/2 (SSYEV), Hermitian
+    // positive definite with n*I added (xPOSV). Hermitian positive definite: the lower triangle of (A + A^H)/2 + n*I.
     for (int j = 0; j < n; ++j)
       for (int i = j; i < n; ++i) {
         T v = (a0.p[i + size_t(j) * n] + a0.p[j + size_t(i) * n]) * T(0.5);
-        if (i == j) v = T(std::real(v) + n);
+        if (i == j && !syev) v = T(std::real(v) + n);
         a0.p[i + size_t(j) * n] = v;
       }
   }
@@ -236,8 +278,108 @@ double gesv_real(const shape& s) { return flops_for(op::gesv, false, s); }
 double gesv_cplx(const shape& s) { return flops_for(op::gesv, true, s); }
 double posv_real(const shape& s) { return flops_for(op::posv, false, s); }
 double posv_cplx(const shape& s) { return flops_for(op::posv, true, s); }
+double syev_n_real(const shape& s) { return flops_for(op::syev_n, false, s); }
+double syev_v_real(const shape& s) { return flops_for(op::syev_v, false, s); }
 
 using c32 = std::complex<float>;
+
+// ---- singular value decomposition: values only (JOBU = JOBVT = "N") or all
+// vectors ("A", "A"), N x N --------------------------------------------------------------
+template <class T>
+using gesvd_fn = void (*)(const char*, const char*, const int*, const int*, T*, const int*, T*,
+                          T*, const int*, T*, const int*, T*, const int*, int*, size_t, size_t);
+
+template <class T>
+struct svd_bufs {
+  buffer<T> a, s, u, vt;
+  std::vector<T> work;
+  explicit svd_bufs(size_t nn, size_t n) : a(nn), s(n), u(nn), vt(nn) {}
+};
+
+template <class T>
+double svd_call(void* fn, bool vec, int n, const T* a0, svd_bufs<T>& b, int* info) {
+  std::memcpy(b.a.p, a0, size_t(n) * size_t(n) * sizeof(T));
+  const char* job = vec ? "A" : "N";
+  auto f = reinterpret_cast<gesvd_fn<T>>(fn);
+  int lwork = -1;
+  T w = 0;
+  f(job, job, &n, &n, b.a.p, &n, b.s.p, b.u.p, &n, b.vt.p, &n, &w, &lwork, info, 1, 1);
+  lwork = int(w);
+  if (b.work.size() < size_t(lwork)) b.work.resize(size_t(lwork));
+  *info = 0;
+  const double t0 = now_seconds();
+  f(job, job, &n, &n, b.a.p, &n, b.s.p, b.u.p, &n, b.vt.p, &n, b.work.data(), &lwork, info, 1,
+    1);
+  return now_seconds() - t0;
+}
+
+// Values only: |sum s(i)^2 - |A|_F^2| / (n eps |A|_F^2). With vectors:
+// sampled |A - U*S*V^T|(i,j) / (n eps s(1)). Both in units of n*eps.
+template <class T>
+double svd_error(bool vec, int n, const T* a0, const svd_bufs<T>& b) {
+  const long double eps = std::numeric_limits<T>::epsilon();
+  const size_t ld = size_t(n);
+  if (!vec) {
+    long double fro = 0, sum = 0;
+    for (size_t i = 0; i < ld * ld; ++i) fro += (long double)a0[i] * a0[i];
+    for (size_t i = 0; i < ld; ++i) sum += (long double)b.s.p[i] * b.s.p[i];
+    return double(std::fabs(sum - fro) / (n * eps * (fro > 0 ? fro : 1)));
+  }
+  rng pick{0x2545F4914F6CDD1Dull ^ size_t(n)};
+  auto index = [&] { return size_t((pick.next() + 1) * 0.5 * double(n)) % ld; };
+  double worst = 0;
+  for (int t = 0; t < 64; ++t) {
+    const size_t i = index(), j = index();
+    long double x = a0[i + j * ld];
+    for (size_t k = 0; k < ld; ++k) x -= (long double)b.u.p[i + k * ld] * b.s.p[k] * b.vt.p[k + j * ld];
+    worst = std::fmax(worst, double(std::fabs(x) / (n * eps * (b.s.p[0] > 0 ? b.s.p[0] : 1))));
+  }
+  return worst;
+}
+
+template <class T, bool vec>
+outcome run_svd(const shape& s, void* ours, void* peer, const timing_plan& plan) {
+  outcome o;
+  const int n = int(s.m);
+  const size_t nn = size_t(n) * size_t(n);
+  buffer<T> a0(nn);
+  rng r{0x9E3779B97F4A7C15ull ^ (size_t(n) * 1000003u)};
+  for (size_t i = 0; i < nn; ++i) a0.p[i] = random_value<T>(r);
+  svd_bufs<T> bo(nn, size_t(n)), bp(nn, size_t(n));
+  double best_ours = 1e300, best_peer = 1e300;
+  int info_ours = 0, info_peer = 0;
+  if (ours) best_ours = svd_call<T>(ours, vec, n, a0.p, bo, &info_ours);
+  if (peer) best_peer = svd_call<T>(peer, vec, n, a0.p, bp, &info_peer);
+  const bool long_calls = (ours ? best_ours : 0) + (peer ? best_peer : 0) >= plan.budget;
+  o.tol_ref = 8;
+  if (ours) o.ours_ref = info_ours != 0 ? 1e9 : svd_error<T>(vec, n, a0.p, bo);
+  if (peer) o.peer_ref = info_peer != 0 ? 1e9 : svd_error<T>(vec, n, a0.p, bp);
+  int reps = 1;
+  const double start = now_seconds();
+  while (!long_calls) {
+    for (int side = 0; side < 2; ++side) {
+      const bool do_ours = ((reps + side) % 2) == 0;
+      void* fn = do_ours ? ours : peer;
+      if (!fn) continue;
+      int info = 0;
+      const double dt = svd_call<T>(fn, vec, n, a0.p, do_ours ? bo : bp, &info);
+      double& best = do_ours ? best_ours : best_peer;
+      if (dt < best) best = dt;
+    }
+    ++reps;
+    if (reps >= plan.max_reps || now_seconds() - start >= plan.budget) break;
+  }
+  o.reps = reps;
+  const double fl = vec ? 22.0 * double(n) * n * n : 8.0 / 3.0 * double(n) * n * n;
+  if (ours) o.ours_gflops = fl / best_ours * 1e-9;
+  if (peer) o.peer_gflops = fl / best_peer * 1e-9;
+  return o;
+}
+
+// The customary counts: 8/3 n^3 for the bidiagonal reduction alone, about
+// 22 n^3 with both sets of vectors.
+double svd_values(const shape& s) { return 8.0 / 3.0 * double(s.m) * s.m * s.m; }
+double svd_vectors(const shape& s) { return 22.0 * double(s.m) * s.m * s.m; }
 
 }  // namespace
 
@@ -253,6 +395,12 @@ const std::vector<routine>& lapack_routines() {
       {"cgesv", "cgesv_", run_lapack<c32, op::gesv>, gesv_cplx},
       {"sposv", "sposv_", run_lapack<float, op::posv>, posv_real},
       {"cposv", "cposv_", run_lapack<c32, op::posv>, posv_cplx},
+      {"ssyev_n", "ssyev_", run_lapack<float, op::syev_n>, syev_n_real},
+      {"ssyev_v", "ssyev_", run_lapack<float, op::syev_v>, syev_v_real},
+      {"dgesvd_n", "dgesvd_", run_svd<double, false>, svd_values},
+      {"sgesvd_n", "sgesvd_", run_svd<float, false>, svd_values},
+      {"dgesvd_v", "dgesvd_", run_svd<double, true>, svd_vectors},
+      {"sgesvd_v", "sgesvd_", run_svd<float, true>, svd_vectors},
   };
   return list;
 }

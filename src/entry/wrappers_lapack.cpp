@@ -38,6 +38,20 @@ int32_t getrf_check(const char* name, const int32_t* m, const int32_t* n, const 
   return 0;
 }
 
+// Whether the GESV and GETRI drivers will reject these arguments (the
+// drivers check and report them themselves). Such a call must not have a
+// pivot scratch sized by an n that was never accepted (a huge n asked for
+// gigabytes, or ended in a memory report instead of naming the bad
+// argument), nor have the caller's pivots read.
+bool gesv_rejects(int64_t n, int64_t nrhs, int64_t lda, int64_t ldb) {
+  const int64_t floor = n > 1 ? n : 1;
+  return n < 0 || nrhs < 0 || lda < floor || ldb < floor;
+}
+bool getri_rejects(int64_t n, int64_t lda, int64_t lwork) {
+  const int64_t floor = n > 1 ? n : 1;
+  return n < 0 || lda < floor || (lwork < floor && lwork != -1);
+}
+
 int32_t gesvd_check(const char* name, const char* jobu, const char* jobvt, const int32_t* m,
                     const int32_t* n, const int32_t* lda, const int32_t* ldu,
                     const int32_t* ldvt, int32_t* info) {
@@ -196,7 +210,7 @@ void gesv_lp64_wrapper_to(gesv_driver_fn driver, const char* name, const int32_t
   int32_t flag = verbose_slot_read(slot);
   int64_t n64 = iv(n), nrhs64 = iv(nrhs), lda64 = iv(lda), ldb64 = iv(ldb);
   run_with_pivots_out(
-      slot, flag, name, 5, n64, ipiv, info,
+      slot, flag, name, 5, gesv_rejects(n64, nrhs64, lda64, ldb64) ? 0 : n64, ipiv, info,
       [&](int64_t* piv, int64_t* info64) {
         driver(&n64, &nrhs64, a, &lda64, piv, b, &ldb64, info64);
       },
@@ -241,10 +255,11 @@ void getri_lp64_wrapper_to(getri_driver_fn driver, const char* name, const int32
   verbose_slot* slot = slot_of(&g_getri_slots, name);
   int32_t flag = verbose_slot_read(slot);
   int64_t n64 = iv(n), lda64 = iv(lda), lwork64 = iv(lwork);
-  // A workspace query reads no pivots: the driver gets none.
+  // A workspace query reads no pivots, nor does a call the driver rejects:
+  // the driver gets none.
   pivot_scratch scratch;
   scratch.pivots = nullptr;
-  if (lwork64 != -1) {
+  if (lwork64 != -1 && !getri_rejects(n64, lda64, lwork64)) {
     if (!pivot_scratch_get(&scratch, n64, name, 6, info)) return;
     pivots_widen(scratch.pivots, ipiv, n64);
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../lapack_reference.h"
+#include "support/sanitized.h"
 
 namespace eig_test {
 
@@ -25,11 +26,13 @@ inline std::vector<float> symmetric(int64_t n, int64_t ld, uint32_t seed) {
   return a;
 }
 
-// max |(Z^T Z - I)(i, j)| over the n columns of z.
+// max |(Z^T Z - I)(i, j)| over the n columns of z (sampled entries in the
+// sanitizer build, as for every check below).
 inline long double orthogonality(const float* z, int64_t ldz, int64_t n) {
   long double worst = 0;
   for (int64_t j = 0; j < n; ++j)
     for (int64_t i = 0; i <= j; ++i) {
+      if (!qvn_test::check_entry(i, j, n, n, n * n * n)) continue;
       long double s = 0;
       for (int64_t r = 0; r < n; ++r) s += (long double)z[r + i * ldz] * z[r + j * ldz];
       if (i == j) s -= 1;
@@ -47,6 +50,7 @@ inline long double eigen_residual(const std::vector<float>& a, int64_t lda, cons
   if (anorm == 0) anorm = 1;
   for (int64_t j = 0; j < n; ++j)
     for (int64_t i = 0; i < n; ++i) {
+      if (!qvn_test::check_entry(i, j, n, n, n * n * n)) continue;
       long double s = -(long double)z[i + j * ldz] * w[j];
       for (int64_t r = 0; r < n; ++r) s += (long double)a[i + r * lda] * z[r + j * ldz];
       worst = std::max(worst, std::fabs(s));

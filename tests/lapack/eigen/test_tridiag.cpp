@@ -13,6 +13,7 @@
 #include "eig_check.h"
 #include "lapack/eigen/symmetric/eigsym.h"
 #include "support/child.h"
+#include "support/sanitized.h"
 
 namespace {
 
@@ -23,9 +24,13 @@ long double similarity(const std::vector<float>& a, const std::vector<float>& q,
                        const std::vector<float>& d, const std::vector<float>& e, int64_t n) {
   std::vector<long double> aq(static_cast<size_t>(n * n), 0);
   long double anorm = 0;
+  const int64_t work = n * n * n;
   for (int64_t j = 0; j < n; ++j)
     for (int64_t i = 0; i < n; ++i) {
       anorm = std::max(anorm, (long double)std::fabs(a[i + j * ld]));
+      // Column j of A*Q only where the sample takes the column (row 4 is not
+      // a border row, so this follows the column alone).
+      if (!qvn_test::check_entry(4, j, n, n, work)) continue;
       long double s = 0;
       for (int64_t r = 0; r < n; ++r) s += (long double)a[i + r * ld] * q[r + j * ld];
       aq[i + j * n] = s;
@@ -33,6 +38,8 @@ long double similarity(const std::vector<float>& a, const std::vector<float>& q,
   long double worst = 0;
   for (int64_t j = 0; j < n; ++j)
     for (int64_t i = 0; i < n; ++i) {
+      if (!qvn_test::check_entry(i, j, n, n, work) || !qvn_test::check_entry(4, j, n, n, work))
+        continue;
       long double s = 0;
       for (int64_t r = 0; r < n; ++r) s += (long double)q[r + i * ld] * aq[r + j * n];
       if (i == j) s -= d[i];

@@ -15,6 +15,7 @@
 #include "blas1/level1_entry.h"
 #include "lapack/rotations/multi_sweep.h"
 #include "lapack/svd/svd.h"
+#include "support/guard_pages.h"
 
 namespace {
 
@@ -322,6 +323,44 @@ TEST(MultiSweep, WindowKernelLettersAndSmallK) {
     window<double>(l.side, l.pivot, l.dir, 4, l.k, rot.data(), 4, b.data(), 4);
     EXPECT_EQ(b, a) << l.side << l.pivot << l.dir << l.k;
   }
+}
+
+// Operands of exactly their documented sizes flush against no-access
+// pages, at both ends: the window's row tails and lead rows, the long paths'
+// work area and the rotation store read nothing outside.
+template <class T>
+void guarded_cases() {
+  for (const bool at_end : {true, false}) {
+    {  // window kernel: M by 2K, ROT 2K-1 rows by 2K columns
+      const int64_t k = 4, m = sizeof(T) == 8 ? 5 : 7, ldr = 2 * k - 1;
+      qvn_test::guarded_array<T> a(static_cast<size_t>(m * 2 * k), at_end);
+      qvn_test::guarded_array<T> rot(static_cast<size_t>(ldr * 2 * k), at_end);
+      ASSERT_NE(a.g.map, nullptr);
+      ASSERT_NE(rot.g.map, nullptr);
+      for (int64_t i = 0; i < m * 2 * k; ++i) a.data[i] = T(i % 5) - T(2);
+      for (int64_t i = 0; i < ldr * 2 * k; ++i) rot.data[i] = (i / ldr) % 2 ? T(0.6) : T(0.8);
+      for (const char* dir : {"F", "B"}) window<T>("R", "V", dir, m, k, rot.data, ldr, a.data, m);
+    }
+    for (const char* side : {"L", "R"}) {  // long path: A, ROT (n-1 rows), WORK exact
+      const int64_t k = 3, lines = 14, len = 37;
+      const bool left = side[0] == 'L';
+      const int64_t m = left ? lines : len, n = left ? len : lines;
+      qvn_test::guarded_array<T> a(static_cast<size_t>(m * n), at_end);
+      qvn_test::guarded_array<T> rot(static_cast<size_t>((lines - 1) * 2 * k), at_end);
+      qvn_test::guarded_array<T> work(static_cast<size_t>(4 * k * k + k * len), at_end);
+      ASSERT_NE(work.g.map, nullptr);
+      for (int64_t i = 0; i < m * n; ++i) a.data[i] = T(i % 7);
+      for (int64_t i = 0; i < (lines - 1) * 2 * k; ++i)
+        rot.data[i] = (i / (lines - 1)) % 2 ? T(0.6) : T(0.8);
+      for (const char* dir : {"F", "B"})
+        multi<T>(side, "V", dir, m, n, k, rot.data, lines - 1, a.data, m, work.data);
+    }
+  }
+}
+
+TEST(MultiSweep, OperandsAgainstGuardPages) {
+  guarded_cases<double>();
+  guarded_cases<float>();
 }
 
 }  // namespace

@@ -1,0 +1,51 @@
+# The fuzzing harness (fuzz preset only): clang's libFuzzer over the library's
+# exports, the library built with the fuzzer's coverage hooks and the
+# sanitizers. Each export gets a short fixed-seed run as a CTest test (label
+# fuzz) over its corpus in tests/fuzz/corpus/<export>; scripts/fuzz runs
+# longer ones by hand.
+option(QVN_FUZZ "Build the libFuzzer harness of the exports (clang only)" OFF)
+if(QVN_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "QVN_FUZZ needs clang (libFuzzer)")
+  endif()
+  # The per-target kernels are built without the sanitizers and the
+  # coverage hooks: instrumented, clang takes minutes over each unrolled
+  # kernel file, and the guard pages around every operand catch their
+  # out-of-bounds touches anyway. The target-independent code (entries,
+  # runtime, drivers), where the arguments are taken apart, is instrumented.
+  foreach(src IN LISTS QVN_LIB_SOURCES)
+    qvn_source_cpu_target("${src}" t)
+    if(t)
+      set_property(SOURCE ${src} DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize=all)
+    endif()
+  endforeach()
+
+  add_executable(qvn_fuzz ${CMAKE_CURRENT_LIST_DIR}/fuzz_exports.cpp)
+  target_include_directories(qvn_fuzz PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src
+                             ${CMAKE_SOURCE_DIR}/include)
+  # Every object, not the archive: an export the harness only refers to
+  # weakly (not in every build yet) must still be linked in when it exists.
+  target_link_libraries(qvn_fuzz PRIVATE qvn_objects)
+  target_compile_options(qvn_fuzz PRIVATE -fsanitize=fuzzer)
+  target_link_options(qvn_fuzz PRIVATE -fsanitize=fuzzer)
+
+  # Executions per export in the short run: a fixed seed and count, so a
+  # run is repeatable; about two seconds each on one core.
+  set(QVN_FUZZ_SHORT_RUNS 3000 CACHE STRING "libFuzzer executions per export in the CTest run")
+  # The harness's rows (QVN_FUZZ_EXPORT=list prints them).
+  set(QVN_FUZZ_EXPORTS cblas_scopy cblas_ccopy cblas_sdot cblas_cdotc_sub cblas_cdotu_sub cblas_sscal
+      cblas_dscal cblas_cscal cblas_sgemm cblas_dgemm cblas_cgemm cblas_zgemm sgetrf_ dgetrf_ cgetrf_
+      sgetri_ dgetri_ cgetri_ sgesv_ cgesv_ sposv_ cposv_ vsMul sgesvd_ dgesvd_ ssyev_ cgeev_)
+  foreach(e IN LISTS QVN_FUZZ_EXPORTS)
+    set(work ${CMAKE_CURRENT_BINARY_DIR}/fuzz_corpus/${e})
+    file(MAKE_DIRECTORY ${work} ${CMAKE_CURRENT_BINARY_DIR}/fuzz_artifacts)
+    # New inputs go to the build folder's corpus (first); the kept one is
+    # only read.
+    add_test(NAME fuzz.${e}
+             COMMAND ${CMAKE_COMMAND} -E env QVN_FUZZ_EXPORT=${e}
+                     $<TARGET_FILE:qvn_fuzz> -seed=1 -runs=${QVN_FUZZ_SHORT_RUNS} -timeout=20
+                     -print_final_stats=1 -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/fuzz_artifacts/${e}-
+                     ${work} ${CMAKE_CURRENT_LIST_DIR}/corpus/${e})
+    set_tests_properties(fuzz.${e} PROPERTIES LABELS fuzz TIMEOUT 300 SKIP_RETURN_CODE 99)
+  endforeach()
+endif()
