@@ -57,6 +57,21 @@ TEST(Clarfg, StatedValues) {
   }
 }
 
+// NaN input flows through the arithmetic: the identity shortcut and the
+// rescaling loop are both skipped, and the call returns.
+TEST(Clarfg, NanFlowsThrough) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const int64_t n = 3, inc = 1;
+  const float xs[][4] = {{nan, 0, 0, 0}, {0, 0, 0, 0}};
+  for (int k = 0; k < 2; ++k) {
+    float x[4] = {xs[k][0], xs[k][1], xs[k][2], xs[k][3]};
+    float alpha[2] = {1.0f, k ? nan : 0.0f}, tau[2] = {0, 0};
+    CLARFG(&n, alpha, x, &inc, tau);
+    EXPECT_TRUE(std::isnan(tau[0]) || std::isnan(tau[1])) << k;
+    EXPECT_TRUE(std::isnan(alpha[0])) << k;
+  }
+}
+
 // H^H (alpha, x) = (beta, 0) and H^H H = I, for a strided x; and the same
 // data scaled far below the safe minimum gives the same tau and v bit for
 // bit, with beta returned at the input's scale.
