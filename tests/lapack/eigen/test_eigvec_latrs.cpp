@@ -48,7 +48,8 @@ long double solve_residual(const std::vector<cf>& a, int64_t lda, int64_t n, boo
 struct solve_case {
   const char* what;
   int64_t n;
-  int kind;  // 0 well conditioned, 1 tiny diagonal, 2 huge off-diagonal, 3 huge b
+  int kind;  // 0 well conditioned, 1 tiny diagonal, 2 huge off-diagonal, 3 huge b,
+            // 4 diagonal below the solve's small-number threshold
 };
 
 // Every option combination on a benign triangle and on three overflow-prone
@@ -56,7 +57,8 @@ struct solve_case {
 TEST(Clatrs, SolvesAgainstResidualAndReference) {
   const auto& ref = eigvec_test::ref_eigvec_get();
   for (const solve_case& sc : {solve_case{"benign", 37, 0}, solve_case{"tiny diagonal", 30, 1},
-                               solve_case{"huge columns", 25, 2}, solve_case{"huge rhs", 20, 3}}) {
+                               solve_case{"huge columns", 25, 2}, solve_case{"huge rhs", 20, 3},
+                               solve_case{"diagonal below threshold", 9, 4}}) {
     for (const char* uplo : {"U", "L"})
       for (const char* trans : {"N", "T", "C"})
         for (const char* diag : {"N", "U"}) {
@@ -66,6 +68,7 @@ TEST(Clatrs, SolvesAgainstResidualAndReference) {
           for (int64_t j = 0; j < n; ++j) {
             if (sc.kind == 0) a[j + j * lda] += cf(4, 1);
             if (sc.kind == 1) a[j + j * lda] *= 1e-30f;
+            if (sc.kind == 4) a[j + j * lda] *= 1e-33f;
             if (sc.kind == 2)
               for (int64_t i = 0; i < n; ++i)
                 if (i != j) a[i + j * lda] *= 1e35f;
@@ -84,7 +87,7 @@ TEST(Clatrs, SolvesAgainstResidualAndReference) {
           if (sc.kind == 0) {
             EXPECT_EQ(s, 1.0f) << where;
           }
-          if (sc.kind >= 2) {
+          if (sc.kind == 2 || sc.kind == 3) {
             EXPECT_LT(s, 1.0f) << where;
           }
           // The column norms come back as computed: 1-norms of the
