@@ -1,7 +1,7 @@
-// The LAPACK rows: xGETRF, xGESV, xPOSV and SSYEV (values alone, and with
-// vectors) through their Fortran-convention exports (every argument by
-// address; the peer's xPOSV and SSYEV also take the hidden lengths of their
-// option letters, which ours ignores). One template serves the
+// The LAPACK rows: xGETRF, xGESV, xPOSV, SSYEV and xGESVD (values alone,
+// and with vectors) through their Fortran-convention exports (every argument
+// by address; the peer's xPOSV, SSYEV and xGESVD also take the hidden lengths
+// of their option letters, which ours ignore). One template serves the
 // element types. A factorisation overwrites its input, so every timed call
 // starts from a fresh copy of A (and B); the copy is not timed.
 #include "lapack_rows.h"
@@ -283,6 +283,104 @@ double syev_v_real(const shape& s) { return flops_for(op::syev_v, false, s); }
 
 using c32 = std::complex<float>;
 
+// ---- singular value decomposition: values only (JOBU = JOBVT = "N") or all
+// vectors ("A", "A"), N x N --------------------------------------------------------------
+template <class T>
+using gesvd_fn = void (*)(const char*, const char*, const int*, const int*, T*, const int*, T*,
+                          T*, const int*, T*, const int*, T*, const int*, int*, size_t, size_t);
+
+template <class T>
+struct svd_bufs {
+  buffer<T> a, s, u, vt;
+  std::vector<T> work;
+  explicit svd_bufs(size_t nn, size_t n) : a(nn), s(n), u(nn), vt(nn) {}
+};
+
+template <class T>
+double svd_call(void* fn, bool vec, int n, const T* a0, svd_bufs<T>& b, int* info) {
+  std::memcpy(b.a.p, a0, size_t(n) * size_t(n) * sizeof(T));
+  const char* job = vec ? "A" : "N";
+  auto f = reinterpret_cast<gesvd_fn<T>>(fn);
+  int lwork = -1;
+  T w = 0;
+  f(job, job, &n, &n, b.a.p, &n, b.s.p, b.u.p, &n, b.vt.p, &n, &w, &lwork, info, 1, 1);
+  lwork = int(w);
+  if (b.work.size() < size_t(lwork)) b.work.resize(size_t(lwork));
+  *info = 0;
+  const double t0 = now_seconds();
+  f(job, job, &n, &n, b.a.p, &n, b.s.p, b.u.p, &n, b.vt.p, &n, b.work.data(), &lwork, info, 1,
+    1);
+  return now_seconds() - t0;
+}
+
+// Values only: |sum s(i)^2 - |A|_F^2| / (n eps |A|_F^2). With vectors:
+// sampled |A - U*S*V^T|(i,j) / (n eps s(1)). Both in units of n*eps.
+template <class T>
+double svd_error(bool vec, int n, const T* a0, const svd_bufs<T>& b) {
+  const long double eps = std::numeric_limits<T>::epsilon();
+  const size_t ld = size_t(n);
+  if (!vec) {
+    long double fro = 0, sum = 0;
+    for (size_t i = 0; i < ld * ld; ++i) fro += (long double)a0[i] * a0[i];
+    for (size_t i = 0; i < ld; ++i) sum += (long double)b.s.p[i] * b.s.p[i];
+    return double(std::fabs(sum - fro) / (n * eps * (fro > 0 ? fro : 1)));
+  }
+  rng pick{0x2545F4914F6CDD1Dull ^ size_t(n)};
+  auto index = [&] { return size_t((pick.next() + 1) * 0.5 * double(n)) % ld; };
+  double worst = 0;
+  for (int t = 0; t < 64; ++t) {
+    const size_t i = index(), j = index();
+    long double x = a0[i + j * ld];
+    for (size_t k = 0; k < ld; ++k) x -= (long double)b.u.p[i + k * ld] * b.s.p[k] * b.vt.p[k + j * ld];
+    worst = std::fmax(worst, double(std::fabs(x) / (n * eps * (b.s.p[0] > 0 ? b.s.p[0] : 1))));
+  }
+  return worst;
+}
+
+template <class T, bool vec>
+outcome run_svd(const shape& s, void* ours, void* peer, const timing_plan& plan) {
+  outcome o;
+  const int n = int(s.m);
+  const size_t nn = size_t(n) * size_t(n);
+  buffer<T> a0(nn);
+  rng r{0x9E3779B97F4A7C15ull ^ (size_t(n) * 1000003u)};
+  for (size_t i = 0; i < nn; ++i) a0.p[i] = random_value<T>(r);
+  svd_bufs<T> bo(nn, size_t(n)), bp(nn, size_t(n));
+  double best_ours = 1e300, best_peer = 1e300;
+  int info_ours = 0, info_peer = 0;
+  if (ours) best_ours = svd_call<T>(ours, vec, n, a0.p, bo, &info_ours);
+  if (peer) best_peer = svd_call<T>(peer, vec, n, a0.p, bp, &info_peer);
+  const bool long_calls = (ours ? best_ours : 0) + (peer ? best_peer : 0) >= plan.budget;
+  o.tol_ref = 8;
+  if (ours) o.ours_ref = info_ours != 0 ? 1e9 : svd_error<T>(vec, n, a0.p, bo);
+  if (peer) o.peer_ref = info_peer != 0 ? 1e9 : svd_error<T>(vec, n, a0.p, bp);
+  int reps = 1;
+  const double start = now_seconds();
+  while (!long_calls) {
+    for (int side = 0; side < 2; ++side) {
+      const bool do_ours = ((reps + side) % 2) == 0;
+      void* fn = do_ours ? ours : peer;
+      if (!fn) continue;
+      int info = 0;
+      const double dt = svd_call<T>(fn, vec, n, a0.p, do_ours ? bo : bp, &info);
+      double& best = do_ours ? best_ours : best_peer;
+      if (dt < best) best = dt;
+    }
+    ++reps;
+    if (reps >= plan.max_reps || now_seconds() - start >= plan.budget) break;
+  }
+  o.reps = reps;
+  const double fl = vec ? 22.0 * double(n) * n * n : 8.0 / 3.0 * double(n) * n * n;
+  if (ours) o.ours_gflops = fl / best_ours * 1e-9;
+  if (peer) o.peer_gflops = fl / best_peer * 1e-9;
+  return o;
+}
+
+// The customary counts: 8/3 n^3 for the bidiagonal reduction alone, about
+// 22 n^3 with both sets of vectors.
+double svd_values(const shape& s) { return 8.0 / 3.0 * double(s.m) * s.m * s.m; }
+double svd_vectors(const shape& s) { return 22.0 * double(s.m) * s.m * s.m; }
+
 }  // namespace
 
 const std::vector<std::string> k_lapack_shapes = {"100", "500", "2000"};
@@ -299,6 +397,10 @@ const std::vector<routine>& lapack_routines() {
       {"cposv", "cposv_", run_lapack<c32, op::posv>, posv_cplx},
       {"ssyev_n", "ssyev_", run_lapack<float, op::syev_n>, syev_n_real},
       {"ssyev_v", "ssyev_", run_lapack<float, op::syev_v>, syev_v_real},
+      {"dgesvd_n", "dgesvd_", run_svd<double, false>, svd_values},
+      {"sgesvd_n", "sgesvd_", run_svd<float, false>, svd_values},
+      {"dgesvd_v", "dgesvd_", run_svd<double, true>, svd_vectors},
+      {"sgesvd_v", "sgesvd_", run_svd<float, true>, svd_vectors},
   };
   return list;
 }

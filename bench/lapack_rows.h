@@ -1,8 +1,10 @@
 // The LAPACK rows of the benchmark: LU factorisation (dgetrf, sgetrf,
 // cgetrf) and the linear-system drivers (sgesv, cgesv, and sposv, cposv,
 // whose time is mostly the Cholesky factorisation), each at N x N with one
-// right-hand side. They are timed like the GEMM rows, through the exports
-// of both libraries loaded at run time.
+// right-hand side; the singular value decompositions dgesvd_n, sgesvd_n
+// (values only) and dgesvd_v, sgesvd_v (all vectors) at N x N. They are
+// timed like the GEMM rows, through the exports of both libraries loaded at
+// run time.
 #pragma once
 
 #include <string>

@@ -13,6 +13,9 @@
 //   export's own backward error |PA - LU| stays at n*eps*growth.
 // - xGETRI, on the reference's factors: INFO, and the inverse within
 //   n*eps*cond of the reference's.
+// - xGESVD (every path family): the singular values within max(M, N)*eps*s(1)
+//   of the reference's, and the export's own vectors orthonormal with
+//   A = U*S*V^T (see svd/gesvd_check.h).
 // - xGESV, xPOSV: INFO, the pivots as above, the export's own residual
 //   |B - AX| at n*eps*|A||X|, and the solutions within n*eps*cond of the
 //   reference's; B untouched when INFO > 0.
@@ -33,6 +36,7 @@
 #include <vector>
 
 #include "lapack/lapack_reference.h"
+#include "lapack/svd/gesvd_check.h"
 #include "qvn_custom_lumora.h"
 #include "support/child.h"
 #include "support/sanitized.h"
@@ -624,6 +628,55 @@ TEST_P(LapackReference, GesvPosv) {
   solve_cases();
   run_variant(GetParam(), [] {
     for (const solve_case& c : solve_cases()) check_solve(c);
+  });
+}
+
+// The SVD cases: the reference's values are taken here, before the fork.
+struct svd_case {
+  int m, n;
+  gesvd_test::job j;
+  std::vector<double> a;
+  std::vector<float> af;
+  std::vector<double> ref;
+  std::vector<float> reff;
+};
+
+const std::vector<svd_case>& svd_cases() {
+  static const std::vector<svd_case> cases = [] {
+    const struct {
+      int m, n;
+      gesvd_test::job j;
+    } shapes[] = {{40, 40, {'A', 'A'}}, {70, 20, {'S', 'O'}}, {70, 20, {'O', 'S'}},
+                  {20, 70, {'A', 'O'}}, {20, 70, {'N', 'S'}}, {33, 25, {'N', 'N'}}};
+    std::vector<svd_case> out;
+    uint32_t seed = 17;
+    for (const auto& sh : shapes) {
+      svd_case c{sh.m, sh.n, sh.j, gesvd_test::random_matrix<double>(sh.m, sh.n, seed),
+                 gesvd_test::random_matrix<float>(sh.m, sh.n, seed), {}, {}};
+      ++seed;
+      c.ref = gesvd_test::reference_values<double>(c.m, c.n, c.a);
+      c.reff = gesvd_test::reference_values<float>(c.m, c.n, c.af);
+      out.push_back(std::move(c));
+    }
+    return out;
+  }();
+  return cases;
+}
+
+TEST_P(LapackReference, Gesvd) {
+  const std::string why = unavailable(GetParam());
+  if (!why.empty()) GTEST_SKIP() << why;
+  svd_cases();
+  run_variant(GetParam(), [] {
+    for (const svd_case& c : svd_cases()) {
+      const auto d = gesvd_test::run_and_check<double>(c.m, c.n, c.j, c.a,
+                                                       gesvd_test::lw::optimal, 0, c.ref);
+      const auto f = gesvd_test::run_and_check<float>(c.m, c.n, c.j, c.af,
+                                                      gesvd_test::lw::minimum, 0, c.reff);
+      if (!d.fail.empty() || !f.fail.empty() || c.ref.empty() || c.reff.empty())
+        std::printf("gesvd %dx%d %c%c: %s / %s\n", c.m, c.n, c.j.u, c.j.v, d.fail.c_str(),
+                    f.fail.c_str());
+    }
   });
 }
 

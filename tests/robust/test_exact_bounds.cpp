@@ -584,6 +584,65 @@ void cposv_t(const char* uplo, const int* n, const int* nrhs, cf* a, const int* 
   cposv_(uplo, n, nrhs, a, lda, b, ldb, info);
 }
 
+// The SVD: every operand of exactly its documented size (U and VT a single
+// read-only element when not referenced), WORK of exactly the minimum or the
+// optimal workspace. Checked: sum of S^2 = |A|_F^2, and A = U*S*V^T where
+// both factors come back (from U/VT or from A for "O").
+template <class T>
+using gesvd_t = void (*)(const char*, const char*, const int*, const int*, T*, const int*, T*,
+                         T*, const int*, T*, const int*, T*, const int*, int*);
+
+template <class T>
+void gesvd_row(const char* name, gesvd_t<T> fn, char ju, char jv, int m, int n, bool optimal) {
+  if (!fn) return;
+  const std::string row = std::string(name) + "(" + ju + jv + ", m " + std::to_string(m) +
+                          ", n " + std::to_string(n) + (optimal ? ", optimal)" : ", minimum)");
+  const int mn = std::min(m, n), mx = std::max(m, n);
+  const int lda = std::max(1, m);
+  const int ucols = ju == 'A' ? m : ju == 'S' ? mn : 0;
+  const int vrows = jv == 'A' ? n : jv == 'S' ? mn : 0;
+  const int ldu = ucols > 0 ? std::max(1, m) : 1, ldvt = vrows > 0 ? std::max(1, vrows) : 1;
+  operand<T> a(static_cast<size_t>(m) * n), s(static_cast<size_t>(mn));
+  operand<T> u(ucols > 0 ? static_cast<size_t>(m) * ucols : 1);
+  operand<T> vt(vrows > 0 ? static_cast<size_t>(vrows) * n : 1);
+  if (ucols == 0) u.read_only();
+  if (vrows == 0) vt.read_only();
+  a.fill(23);
+  const std::vector<T> a0 = a.get();
+  const char jus[2] = {ju, 0}, jvs[2] = {jv, 0};
+  int info = -99, lwork = -1;
+  T w = 0;
+  fn(jus, jvs, &m, &n, a.p, &lda, s.p, u.p, &ldu, vt.p, &ldvt, &w, &lwork, &info);
+  const bool small = n + 12 * m < 160 || m + 12 * n < 160;
+  const int cross = static_cast<int>(static_cast<float>(mn) * 1.6f);
+  const bool none = m >= n ? ju == 'N' : jv == 'N';
+  int minimum = std::max(3 * mn + mx, 5 * mn);
+  if (!small && mx >= cross && none) minimum = 5 * mn;
+  if (mn == 0) minimum = 1;
+  lwork = optimal ? static_cast<int>(w) : minimum;
+  operand<T> work(static_cast<size_t>(lwork));
+  fn(jus, jvs, &m, &n, a.p, &lda, s.p, u.p, &ldu, vt.p, &ldvt, work.p, &lwork, &info);
+  if (info != 0) return report(row, "INFO " + std::to_string(info));
+  if (mn == 0) return;
+  long double fro = 0, sum = 0;
+  for (const T& x : a0) fro += static_cast<long double>(x) * x;
+  for (int i = 0; i < mn; ++i) sum += static_cast<long double>(s[i]) * s[i];
+  if (!(std::fabs(sum - fro) <= 8 * (mx + 2) * eps_of<T>() * fro))
+    return report(row, fmt("sum of S^2 off by %.3g of |A|^2", std::fabs(sum - fro) / fro));
+  const T* up = ju == 'O' ? a.p : u.p;
+  const T* vp = jv == 'O' ? a.p : vt.p;
+  const int ldq = ju == 'O' ? lda : ldu, ldv = jv == 'O' ? lda : ldvt;
+  if ((ucols == 0 && ju != 'O') || (vrows == 0 && jv != 'O')) return;
+  const long double tol = 8 * (mx + 2) * eps_of<T>() * s[0];
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < m; ++i) {
+      long double x = a0[static_cast<size_t>(i + j * m)];
+      for (int k = 0; k < mn; ++k)
+        x -= static_cast<long double>(up[i + k * ldq]) * s[k] * vp[k + j * ldv];
+      if (!(std::fabs(x) <= tol)) return report(row, fmt("A - U S V^T off by %.3g at row %.0f", std::fabs(x), i));
+    }
+}
+
 void lapack_table() {
   struct mn { int m, n; };
   for (const mn& s : {mn{0, 0}, mn{0, 3}, mn{3, 0}, mn{1, 1}, mn{5, 3}, mn{3, 5}, mn{17, 17}, mn{40, 33}, mn{33, 70}, mn{100, 100}}) {
@@ -606,6 +665,12 @@ void lapack_table() {
       posv_row<cf>("cposv_", cposv_t, uplo, s.m, s.n);
     }
   }
+  for (const mn& s : {mn{0, 3}, mn{3, 0}, mn{1, 1}, mn{6, 4}, mn{4, 6}, mn{40, 7}, mn{7, 40}, mn{17, 17}})
+    for (bool optimal : {false, true})
+      for (const char* jobs : {"NN", "AA", "SS", "OS", "SO", "AN", "NA"}) {
+        gesvd_row<float>("sgesvd_", sgesvd_, jobs[0], jobs[1], s.m, s.n, optimal);
+        gesvd_row<double>("dgesvd_", dgesvd_, jobs[0], jobs[1], s.m, s.n, optimal);
+      }
 }
 
 // Exports that check their arguments and compute nothing yet: called with

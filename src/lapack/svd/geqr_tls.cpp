@@ -295,7 +295,8 @@ void slots_store(int64_t length, T* block) {
     mem_buffer_free(old);
   }
   // A block whose address cannot be kept would never be freed.
-  if (block && !lazy_tls_slot_store(P::tsize_slot(), reinterpret_cast<void*>(static_cast<intptr_t>(length)))) {
+  void* size_value = reinterpret_cast<void*>(static_cast<intptr_t>(length));
+  if (block && !lazy_tls_slot_store(P::tsize_slot(), size_value)) {
     mem_buffer_free(block);
     return;
   }
@@ -316,7 +317,8 @@ template <class T>
 T* slots_take(int64_t* length) {
   using P = prec<T>;
   T* block = static_cast<T*>(lazy_tls_slot_load(P::t_slot()));
-  *length = static_cast<int64_t>(reinterpret_cast<intptr_t>(lazy_tls_slot_load(P::tsize_slot())));
+  void* size_value = lazy_tls_slot_load(P::tsize_slot());
+  *length = static_cast<int64_t>(reinterpret_cast<intptr_t>(size_value));
   if (block) {
     lazy_tls_slot_store(P::t_slot(), nullptr);
     lazy_tls_slot_store(P::tsize_slot(), nullptr);

@@ -181,6 +181,32 @@ TEST(TridiagEig, SelectionSortAndSmallOrders) {
   EXPECT_EQ(d1, 4.0f);
 }
 
+// A NaN never lets a block split or converge: after 30N sweeps INFO counts
+// the off-diagonal entries not yet zero (5 here, as the reference gives),
+// through the drivers as well.
+TEST(TridiagEig, NanStopsAfterTheSweepBudget) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const int64_t n = 6;
+  for (const char* how : {"SSTERF", "N", "I"}) {
+    std::vector<float> d = {1, 2, nan, 4, 5, 6}, e = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0};
+    std::vector<float> z(n * n), work(2 * n);
+    int64_t info = -1;
+    if (*how == 'S')
+      qvn::SSTERF(&n, d.data(), e.data(), &info);
+    else
+      qvn::SSTEQR(how, &n, d.data(), e.data(), z.data(), &n, work.data(), &info, 1);
+    EXPECT_EQ(info, 5) << how;
+  }
+  std::vector<float> a(n * n, 0.25f), w(n), work(200);
+  a[7] = nan;
+  for (const char* jobz : {"N", "V"}) {
+    std::vector<float> b = a;
+    int64_t info = -1, lwork = 200;
+    qvn::SSYEV(jobz, "L", &n, b.data(), &n, w.data(), work.data(), &lwork, &info, 1, 1);
+    EXPECT_GT(info, 0) << jobz;
+  }
+}
+
 TEST(TridiagEig, ArgumentErrors) {
   struct bad {
     const char* name;

@@ -151,7 +151,8 @@ std::pair<double, double> quality(int64_t m, int64_t n, const std::vector<T>& a0
     for (int64_t i = 0; i < m; ++i) {
       long double s = a0[i + j * m];
       den += s * s;
-      for (int64_t l = 0; l <= j; ++l) s -= static_cast<long double>(q[i + l * m]) * af[l + j * m];
+      for (int64_t l = 0; l <= j; ++l)
+        s -= static_cast<long double>(q[i + l * m]) * af[l + j * m];
       num += s * s;
     }
   for (int64_t j = 0; j < n; ++j)
@@ -180,7 +181,8 @@ void wrapper_pairs(int64_t m, int64_t n, bool apply) {
   O::geqr_tls(&m, &n, a.data(), &m, tau.data(), &w, &ask, &info, &keep, &on);
   int64_t lw = static_cast<int64_t>(w);
   if (apply)
-    O::gemqr_tls("L", "N", &m, &n, &n, a.data(), &m, tau.data(), q.data(), &m, &w, &ask, &info, 1, 1);
+    O::gemqr_tls("L", "N", &m, &n, &n, a.data(), &m, tau.data(), q.data(), &m, &w, &ask, &info,
+                 1, 1);
   else
     O::orgqr_tls(&m, &n, &n, a.data(), &m, tau.data(), &w, &ask, &info);
   EXPECT_EQ(qvn::lazy_tls_slot_load(O::t_slot()), nullptr);
