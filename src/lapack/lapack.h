@@ -232,4 +232,29 @@ int64_t isamax_entry(const int64_t* n, const float* x, const int64_t* incx);
 int64_t icamax_entry(const int64_t* n, const float* x, const int64_t* incx);
 int64_t idamax_entry(const int64_t* n, const double* x, const int64_t* incx);
 
+// Symmetric and Hermitian level-3 products (alpha, beta real; CHERK's A and
+// C single-complex). Nothing is done when C is empty or, for beta exactly
+// one, when the product adds nothing: SSYMM alpha = 0; SSYRK and CHERK
+// alpha = 0 or K <= 0. A NaN scalar always reaches the dispatcher.
+void ssymm_entry(const char* side, const char* uplo, const int64_t* m, const int64_t* n,
+                 const float* alpha, const float* a, const int64_t* lda, const float* b,
+                 const int64_t* ldb, const float* beta, float* c, const int64_t* ldc,
+                 int64_t side_len = 1, int64_t uplo_len = 1);
+void ssyrk_entry(const char* uplo, const char* trans, const int64_t* n, const int64_t* k,
+                 const float* alpha, const float* a, const int64_t* lda, const float* beta,
+                 float* c, const int64_t* ldc, int64_t uplo_len = 1, int64_t trans_len = 1);
+void cherk_entry(const char* uplo, const char* trans, const int64_t* n, const int64_t* k,
+                 const float* alpha, const float* a, const int64_t* lda, const float* beta,
+                 float* c, const int64_t* ldc, int64_t uplo_len = 1, int64_t trans_len = 1);
+// The blocked application of K stored plane-rotation sweeps (see
+// lapack/rotations/multi_sweep.h for the store and the workspace).
+void dlasr_multi_entry(const char* side, const char* pivot, const char* direct, const int64_t* m,
+                       const int64_t* n, const int64_t* k, const double* rot,
+                       const int64_t* ldrot, double* a, const int64_t* lda, double* work,
+                       const int64_t* lwork, int64_t* info);
+void slasr_multi_entry(const char* side, const char* pivot, const char* direct, const int64_t* m,
+                       const int64_t* n, const int64_t* k, const float* rot, const int64_t* ldrot,
+                       float* a, const int64_t* lda, float* work, const int64_t* lwork,
+                       int64_t* info);
+
 }  // namespace qvn
