@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "lapack/eigen/symmetric/eigsym.h"
 #include "lapack/eigen/symmetric/sym2.h"
+#include "lapack/lapack.h"
 #include "runtime/cpu.h"
 #include "sym2_check.h"
 
@@ -186,6 +188,37 @@ TEST(Syrdb, WorkspaceQueryAndCheck) {
   qvn::SSYRDB("N", "L", &n, &bad, a.data(), &lda, d.data(), e.data(), tau.data(), q.data(), &ldq,
               work.data(), &lwork, &info);
   EXPECT_EQ(info, -4);
+}
+
+}  // namespace
+
+namespace {
+
+// From the crossover order on (12000 with vectors) SSYEV's optimum is the
+// two-stage reduction's workspace plus its own 2N; below it the one-stage
+// one's. The queries read no matrix entry.
+TEST(Syrdb, SsyevWorkspaceFollowsTheCrossover) {
+  const int64_t p = std::max<int64_t>(1, qvn::thread_count_get());
+  float dummy[4] = {0, 0, 0, 0};
+  for (int64_t n : {11999, 12000}) {
+    float w0 = 0, wq = 0;
+    const int64_t query = -1, none = -1;
+    int64_t info = -9;
+    qvn::SSYEV("V", "L", &n, dummy, &n, dummy, &w0, &query, &info);
+    ASSERT_EQ(info, 0);
+    qvn::SSYRDB("V", "L", &n, &none, dummy, &n, dummy, dummy, dummy, dummy, &n, &wq, &query,
+                &info);
+    const int64_t kd = 192;
+    const int64_t two_stage =
+        n * p + 2 * (n * (kd + 2) + 5 * kd * (n + kd)) + n * (3 * kd + 3);
+    if (n >= 12000) {
+      EXPECT_EQ(static_cast<int64_t>(wq), two_stage);
+      const int64_t total = 2 * n + two_stage;
+      EXPECT_EQ(w0, qvn::lwork_to_float(&total));
+    } else {
+      EXPECT_LT(static_cast<int64_t>(w0), 2 * n + two_stage);
+    }
+  }
 }
 
 }  // namespace
