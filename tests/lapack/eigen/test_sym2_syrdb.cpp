@@ -25,8 +25,10 @@ struct result {
 };
 
 int64_t required(const char* jobz, int64_t n, int64_t kd) {
+  const bool one_stage = n <= 2 || kd >= n - 1 || kd <= 0;
   kd = std::max<int64_t>(0, std::min(kd, n - 1));
-  return n * (2 * kd + 1) + (jobz[0] == 'N' ? std::max<int64_t>(1, kd) : n);
+  const int64_t need = n * (2 * kd + 1) + (jobz[0] == 'N' ? std::max<int64_t>(1, kd) : n);
+  return one_stage && jobz[0] == 'U' ? std::max(need, n * n) : need;
 }
 
 // lwork -2: the query's answer.
@@ -67,7 +69,8 @@ TEST(Syrdb, TridiagonalKeepsTheEigenvaluesAndQIsOrthogonal) {
   if (!ref.ok) GTEST_SKIP() << ref.why;
   const shape shapes[] = {{40, 4, false}, {37, 5, true}, {90, 3, false},  {100, -1, false},
                           {13, 2, true},  {5, 3, false}, {2, -1, false},  {1, -1, false},
-                          {6, 5, false},  {6, 9, false}, {8, 0, false},   {64, 8, true}};
+                          {6, 5, false},  {6, 9, false}, {8, 0, false},   {64, 8, true},
+                          {8, 0, true},   {7, 6, true}};
   for (const shape& s : shapes) {
     const int64_t n = s.n, lda = n + 3;
     const auto a0 = eig_test::symmetric(n, lda, 100 + static_cast<uint32_t>(n + s.kd));
