@@ -1,7 +1,7 @@
-// The LAPACK rows: xGETRF, xGESV, xPOSV, SSYEV and xGESVD (values alone,
-// and with vectors) through their Fortran-convention exports (every argument
-// by address; the peer's xPOSV, SSYEV and xGESVD also take the hidden lengths
-// of their option letters, which ours ignore). One template serves the
+// The LAPACK rows: xGETRF, xGESV, xPOSV, SSYEV, xGESVD and CGEEV (values
+// alone, and with vectors) through their Fortran-convention exports (every
+// argument by address; the peer's xPOSV, SSYEV, xGESVD and CGEEV also take
+// the hidden lengths of their option letters, which ours ignore). One template serves the
 // element types. A factorisation overwrites its input, so every timed call
 // starts from a fresh copy of A (and B); the copy is not timed.
 #include "lapack_rows.h"
@@ -381,6 +381,113 @@ outcome run_svd(const shape& s, void* ours, void* peer, const timing_plan& plan)
 double svd_values(const shape& s) { return 8.0 / 3.0 * double(s.m) * s.m * s.m; }
 double svd_vectors(const shape& s) { return 22.0 * double(s.m) * s.m * s.m; }
 
+// ---- complex nonsymmetric eigenvalues: values only (JOBVL = JOBVR = "N")
+// or both sets of vectors ("V", "V"), N x N --------------------------------------------------
+using geev_fn = void (*)(const char*, const char*, const int*, c32*, const int*, c32*, c32*,
+                         const int*, c32*, const int*, c32*, const int*, float*, int*, size_t,
+                         size_t);
+
+struct geev_bufs {
+  buffer<c32> a, w, vl, vr;
+  std::vector<c32> work;
+  std::vector<float> rwork;
+  explicit geev_bufs(size_t nn, size_t n) : a(nn), w(n), vl(nn), vr(nn), rwork(2 * n) {}
+};
+
+double geev_call(void* fn, bool vec, int n, const c32* a0, geev_bufs& b, int* info) {
+  std::memcpy(b.a.p, a0, size_t(n) * size_t(n) * sizeof(c32));
+  const char* job = vec ? "V" : "N";
+  auto f = reinterpret_cast<geev_fn>(fn);
+  int lwork = -1;
+  c32 w = 0;
+  f(job, job, &n, b.a.p, &n, b.w.p, b.vl.p, &n, b.vr.p, &n, &w, &lwork, b.rwork.data(), info, 1,
+    1);
+  lwork = int(w.real());
+  if (b.work.size() < size_t(lwork)) b.work.resize(size_t(lwork));
+  *info = 0;
+  const double t0 = now_seconds();
+  f(job, job, &n, b.a.p, &n, b.w.p, b.vl.p, &n, b.vr.p, &n, b.work.data(), &lwork,
+    b.rwork.data(), info, 1, 1);
+  return now_seconds() - t0;
+}
+
+// Values only: |sum of the eigenvalues - trace A| / (n eps max|A|). With
+// vectors: |A v - lambda v| over sampled columns, / (n eps max|A|). Both in
+// units of n*eps.
+double geev_error(bool vec, int n, const c32* a0, const geev_bufs& b) {
+  const long double eps = std::numeric_limits<float>::epsilon();
+  const size_t ld = size_t(n);
+  long double amax = 0;
+  for (size_t i = 0; i < ld * ld; ++i) amax = std::fmax(amax, (long double)std::abs(a0[i]));
+  if (amax == 0) amax = 1;
+  if (!vec) {
+    std::complex<long double> tr = 0, sum = 0;
+    for (size_t i = 0; i < ld; ++i) {
+      tr += std::complex<long double>(a0[i + i * ld].real(), a0[i + i * ld].imag());
+      sum += std::complex<long double>(b.w.p[i].real(), b.w.p[i].imag());
+    }
+    return double(std::abs(sum - tr) / (n * eps * amax * n));
+  }
+  double worst = 0;
+  for (size_t j = 0; j < ld; j += 1 + ld / 8) {
+    for (size_t i = 0; i < ld; ++i) {
+      std::complex<long double> x = -std::complex<long double>(b.w.p[j].real(), b.w.p[j].imag()) *
+                                    std::complex<long double>(b.vr.p[i + j * ld].real(),
+                                                              b.vr.p[i + j * ld].imag());
+      for (size_t k = 0; k < ld; ++k)
+        x += std::complex<long double>(a0[i + k * ld].real(), a0[i + k * ld].imag()) *
+             std::complex<long double>(b.vr.p[k + j * ld].real(), b.vr.p[k + j * ld].imag());
+      worst = std::fmax(worst, double(std::abs(x) / (n * eps * amax)));
+    }
+  }
+  return worst;
+}
+
+template <bool vec>
+outcome run_geev(const shape& s, void* ours, void* peer, const timing_plan& plan) {
+  outcome o;
+  const int n = int(s.m);
+  const size_t nn = size_t(n) * size_t(n);
+  buffer<c32> a0(nn);
+  rng r{0x9E3779B97F4A7C15ull ^ (size_t(n) * 7919u)};
+  for (size_t i = 0; i < nn; ++i) a0.p[i] = random_value<c32>(r);
+  geev_bufs bo(nn, size_t(n)), bp(nn, size_t(n));
+  double best_ours = 1e300, best_peer = 1e300;
+  int info_ours = 0, info_peer = 0;
+  if (ours) best_ours = geev_call(ours, vec, n, a0.p, bo, &info_ours);
+  if (peer) best_peer = geev_call(peer, vec, n, a0.p, bp, &info_peer);
+  const bool long_calls = (ours ? best_ours : 0) + (peer ? best_peer : 0) >= plan.budget;
+  o.tol_ref = 8;
+  if (ours) o.ours_ref = info_ours != 0 ? 1e9 : geev_error(vec, n, a0.p, bo);
+  if (peer) o.peer_ref = info_peer != 0 ? 1e9 : geev_error(vec, n, a0.p, bp);
+  int reps = 1;
+  const double start = now_seconds();
+  while (!long_calls) {
+    for (int side = 0; side < 2; ++side) {
+      const bool do_ours = ((reps + side) % 2) == 0;
+      void* fn = do_ours ? ours : peer;
+      if (!fn) continue;
+      int info = 0;
+      const double dt = geev_call(fn, vec, n, a0.p, do_ours ? bo : bp, &info);
+      double& best = do_ours ? best_ours : best_peer;
+      if (dt < best) best = dt;
+    }
+    ++reps;
+    if (reps >= plan.max_reps || now_seconds() - start >= plan.budget) break;
+  }
+  o.reps = reps;
+  const double fl = vec ? 4.0 * 25.0 * double(n) * n * n : 4.0 * 10.0 * double(n) * n * n;
+  if (ours) o.ours_gflops = fl / best_ours * 1e-9;
+  if (peer) o.peer_gflops = fl / best_peer * 1e-9;
+  return o;
+}
+
+// Nominal counts (real flops, four per complex multiply-add): about 10 n^3
+// complex operations for the eigenvalues alone, 25 n^3 with both sets of
+// vectors.
+double geev_values(const shape& s) { return 40.0 * double(s.m) * s.m * s.m; }
+double geev_vectors(const shape& s) { return 100.0 * double(s.m) * s.m * s.m; }
+
 }  // namespace
 
 const std::vector<std::string> k_lapack_shapes = {"100", "500", "2000"};
@@ -401,6 +508,8 @@ const std::vector<routine>& lapack_routines() {
       {"sgesvd_n", "sgesvd_", run_svd<float, false>, svd_values},
       {"dgesvd_v", "dgesvd_", run_svd<double, true>, svd_vectors},
       {"sgesvd_v", "sgesvd_", run_svd<float, true>, svd_vectors},
+      {"cgeev_n", "cgeev_", run_geev<false>, geev_values},
+      {"cgeev_v", "cgeev_", run_geev<true>, geev_vectors},
   };
   return list;
 }

@@ -2,7 +2,8 @@
 // cgetrf) and the linear-system drivers (sgesv, cgesv, and sposv, cposv,
 // whose time is mostly the Cholesky factorisation), each at N x N with one
 // right-hand side; the singular value decompositions dgesvd_n, sgesvd_n
-// (values only) and dgesvd_v, sgesvd_v (all vectors) at N x N. They are
+// (values only) and dgesvd_v, sgesvd_v (all vectors) at N x N; the complex
+// eigensolver cgeev_n (values only) and cgeev_v (both sets of vectors). They are
 // timed like the GEMM rows, through the exports of both libraries loaded at
 // run time.
 #pragma once

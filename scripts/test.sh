@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test suite: release (with the ISA-floor tests, label
-# isa-floor, which run under qemu-user), then AddressSanitizer +
+# isa-floor, which run under qemu-user), then a short fixed-seed run of the
+# fuzzing harness over every export (fuzz: clang's libFuzzer, linking the
+# release build's kernel objects), then AddressSanitizer +
 # UndefinedBehaviorSanitizer, then the Windows DLL's suite under wine (after
 # release, whose results the DLL must reproduce bit for bit). Pass preset
 # names to run only those. The tsan preset (ThreadSanitizer over the thread
@@ -15,12 +17,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 presets=("$@")
-((${#presets[@]})) || presets=(release asan windows)
+((${#presets[@]})) || presets=(release fuzz asan windows)
 extra=(ccache)
 for p in "${presets[@]}"; do
   case $p in
     windows) extra+=(g++-mingw-w64-x86-64-posix wine64) ;;
     release | debug) extra+=(qemu-user) ;;
+    fuzz) extra+=(clang libclang-rt-dev) ;;
   esac
 done
 scripts/install-deps.sh "${extra[@]}"
@@ -67,6 +70,15 @@ run_ctest() {
 }
 
 configure() { cmake --preset "$1" >/dev/null; }
+# The fuzz preset links the release build's per-target kernel objects: they
+# are built first when the release preset has not run.
+build() {
+  if [[ $1 == fuzz ]]; then
+    cmake --preset release >/dev/null
+    cmake --build --preset release -j "$jobs" --target qvn_objects
+  fi
+  cmake --build --preset "$1" -j "$jobs"
+}
 
 start=$(date +%s)
 command -v ccache >/dev/null && ccache -z >/dev/null
@@ -88,7 +100,7 @@ trap report EXIT
 for p in "${presets[@]}"; do
   echo "=== preset $p ==="
   run_phase "$p configure" configure "$p"
-  run_phase "$p build" cmake --build --preset "$p" -j "$jobs"
+  run_phase "$p build" build "$p"
   if command -v ccache >/dev/null; then
     echo "--- compiler cache so far: $(ccache -s | grep -E '^ *Hits:' | head -1 | sed 's/^ *//')"
   fi

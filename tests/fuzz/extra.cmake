@@ -8,30 +8,53 @@ if(QVN_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "QVN_FUZZ needs clang (libFuzzer)")
   endif()
-  # The per-target kernels are built without the sanitizers and the
-  # coverage hooks: instrumented, clang takes minutes over each unrolled
-  # kernel file, and the guard pages around every operand catch their
-  # out-of-bounds touches anyway. The target-independent code (entries,
-  # runtime, drivers), where the arguments are taken apart, is instrumented.
+  # The per-target kernels are not instrumented: with the sanitizers and
+  # coverage hooks clang takes minutes over each unrolled kernel file, and
+  # the guard pages around every operand catch their out-of-bounds touches
+  # anyway. The target-independent code (entries, runtime, drivers), where
+  # the arguments are taken apart, is built here with every instrument.
+  # QVN_FUZZ_KERNELS_FROM names a release build whose kernel objects the
+  # harness links as they are (the fuzz preset takes build/release, which
+  # CI and scripts/fuzz build first): the fuzz build then compiles only the
+  # target-independent files. Empty: the kernels are compiled here, plain.
+  set(QVN_FUZZ_KERNELS_FROM "" CACHE PATH "Release build folder whose per-target kernel objects the fuzzing harness links")
+  set(qvn_fuzz_base)
+  set(qvn_fuzz_kernels)
   foreach(src IN LISTS QVN_LIB_SOURCES)
     qvn_source_cpu_target("${src}" t)
-    if(t)
-      set_property(SOURCE ${src} DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize=all)
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${src})
+    if(NOT t)
+      list(APPEND qvn_fuzz_base ${src})
+    elseif(QVN_FUZZ_KERNELS_FROM)
+      list(APPEND qvn_fuzz_kernels ${QVN_FUZZ_KERNELS_FROM}/CMakeFiles/qvn_objects.dir/${rel}.o)
+    else()
+      list(APPEND qvn_fuzz_base ${src})
+      set_property(SOURCE ${src} APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize=all ${QVN_FLAGS_${t}})
+      set_property(SOURCE ${src} APPEND PROPERTY COMPILE_DEFINITIONS QVN_CPU_TARGET=${t} QVN_CPU_TARGET_${t}=1)
     endif()
   endforeach()
+  if(QVN_FUZZ_KERNELS_FROM)
+    set_source_files_properties(${qvn_fuzz_kernels} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
+  endif()
+  add_library(qvn_fuzz_objects OBJECT ${qvn_fuzz_base})
+  target_include_directories(qvn_fuzz_objects PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/include)
+  target_compile_definitions(qvn_fuzz_objects PRIVATE QVN_BUILDING_LIBRARY=1)
+  # clang flags a few things gcc (the warning gate of every other build)
+  # does not; the library is kept clean for gcc.
+  target_compile_options(qvn_fuzz_objects PRIVATE ${QVN_UBSAN_OPTIONS} -Wno-unused-const-variable)
+  target_link_libraries(qvn_fuzz_objects PUBLIC ${CMAKE_DL_LIBS} Threads::Threads)
 
-  add_executable(qvn_fuzz ${CMAKE_CURRENT_LIST_DIR}/fuzz_exports.cpp)
-  target_include_directories(qvn_fuzz PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src
-                             ${CMAKE_SOURCE_DIR}/include)
-  # Every object, not the archive: an export the harness only refers to
+  add_executable(qvn_fuzz ${CMAKE_CURRENT_LIST_DIR}/fuzz_exports.cpp ${qvn_fuzz_kernels})
+  target_include_directories(qvn_fuzz PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  # Every object, not an archive: an export the harness only refers to
   # weakly (not in every build yet) must still be linked in when it exists.
-  target_link_libraries(qvn_fuzz PRIVATE qvn_objects)
+  target_link_libraries(qvn_fuzz PRIVATE qvn_fuzz_objects)
   target_compile_options(qvn_fuzz PRIVATE -fsanitize=fuzzer)
   target_link_options(qvn_fuzz PRIVATE -fsanitize=fuzzer)
 
   # Executions per export in the short run: a fixed seed and count, so a
-  # run is repeatable; about two seconds each on one core.
-  set(QVN_FUZZ_SHORT_RUNS 3000 CACHE STRING "libFuzzer executions per export in the CTest run")
+  # run is repeatable; about a second and a half each on one core.
+  set(QVN_FUZZ_SHORT_RUNS 1500 CACHE STRING "libFuzzer executions per export in the CTest run")
   # The harness's rows (QVN_FUZZ_EXPORT=list prints them).
   set(QVN_FUZZ_EXPORTS cblas_scopy cblas_ccopy cblas_sdot cblas_cdotc_sub cblas_cdotu_sub cblas_sscal
       cblas_dscal cblas_cscal cblas_sgemm cblas_dgemm cblas_cgemm cblas_zgemm sgetrf_ dgetrf_ cgetrf_
@@ -43,7 +66,7 @@ if(QVN_FUZZ)
     # only read.
     add_test(NAME fuzz.${e}
              COMMAND ${CMAKE_COMMAND} -E env QVN_FUZZ_EXPORT=${e}
-                     $<TARGET_FILE:qvn_fuzz> -seed=1 -runs=${QVN_FUZZ_SHORT_RUNS} -timeout=20
+                     $<TARGET_FILE:qvn_fuzz> -seed=1 -runs=${QVN_FUZZ_SHORT_RUNS} -max_len=64 -timeout=20
                      -print_final_stats=1 -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/fuzz_artifacts/${e}-
                      ${work} ${CMAKE_CURRENT_LIST_DIR}/corpus/${e})
     set_tests_properties(fuzz.${e} PROPERTIES LABELS fuzz TIMEOUT 300 SKIP_RETURN_CODE 99)

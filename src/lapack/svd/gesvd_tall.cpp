@@ -166,14 +166,16 @@ struct tall {
     bdsqr(n, m, w(1), vt, ldvt, a, lda, w(n + 1));
   }
 
-  // Leading dimensions of the fast-branch copies X and Y (Y only when two).
-  void copy_dims(bool two, int64_t* x, int64_t* y) {
+  // Leading dimensions of the fast-branch copies X and Y (Y only when two);
+  // extra: what the branch keeps in WORK beyond the block workspace.
+  void copy_dims(bool two, int64_t extra, int64_t* x, int64_t* y) {
+    const int64_t w = st.wrkbl + extra;
     if (!two) {
-      *x = lwork >= st.wrkbl + lda * n ? lda : n;
+      *x = lwork >= w + lda * n ? lda : n;
       *y = 0;
-    } else if (lwork >= st.wrkbl + 2 * lda * n) {
+    } else if (lwork >= w + 2 * lda * n) {
       *x = *y = lda;
-    } else if (lwork >= st.wrkbl + (lda + n) * n) {
+    } else if (lwork >= w + (lda + n) * n) {
       *x = lda;
       *y = n;
     } else {
@@ -231,14 +233,14 @@ struct tall {
     const bool two = st.wntvo;
     // The fast branch keeps the N reflector scalars until Q is applied, so
     // DBDSQR's 4N elements start N further on than in the other paths: the
-    // threshold counts them.
+    // threshold and the choice of LDA for the copies count them.
     const int64_t fast = (two ? 2 : 1) * n * n + n + 5 * n;
     if (lwork < fast) {
       compact_4to9(false);
       return;
     }
     int64_t x = 0, y = 0;
-    copy_dims(two, &x, &y);
+    copy_dims(two, n, &x, &y);
     const int64_t t = 1 + x * n + y * n;
     T* xm = w(1);
     T* ym = w(1 + x * n);
@@ -263,7 +265,7 @@ struct tall {
       return;
     }
     int64_t x = 0, y = 0;
-    copy_dims(two, &x, &y);
+    copy_dims(two, 0, &x, &y);
     const int64_t t = 1 + x * n + y * n;
     T* xm = w(1);
     T* ym = w(1 + x * n);

@@ -206,6 +206,49 @@ void wrapper_pairs(int64_t m, int64_t n, bool apply) {
   EXPECT_LT(qq.second, 4.0);
 }
 
+// A consumer given less workspace than it asks for still brings back the
+// Q of the factorisation it finds in the slots: from T's own scalars for the
+// classic method (TAU, never filled on that road, holds NaN here), through
+// a work buffer for the tall-skinny one.
+template <class T>
+void short_workspace(int64_t m, int64_t n, bool apply) {
+  using O = ops<T>;
+  SCOPED_TRACE(std::to_string(m) + "x" + std::to_string(n) + (apply ? " apply" : " form"));
+  const std::vector<T> a0 = random_matrix<T>(m, n, 21);
+  std::vector<T> a = a0, tau(static_cast<size_t>(n), std::numeric_limits<T>::quiet_NaN());
+  std::vector<T> q(static_cast<size_t>(m * n), T(0));
+  const int64_t keep = 0, on = 1;
+  int64_t info = 0, lw = 1 << 16, short_lw = n;
+  std::vector<T> work(static_cast<size_t>(lw));
+  O::geqr_tls(&m, &n, a.data(), &m, tau.data(), work.data(), &lw, &info, &keep, &on);
+  ASSERT_EQ(info, 0);
+  ASSERT_NE(qvn::lazy_tls_slot_load(O::t_slot()), nullptr);
+  const std::vector<T> af = a;
+  if (apply) {
+    for (int64_t j = 0; j < n; ++j) q[j + j * m] = 1;
+    O::gemqr_tls("L", "N", &m, &n, &n, a.data(), &m, tau.data(), q.data(), &m, work.data(),
+                 &short_lw, &info, 1, 1);
+  } else {
+    O::orgqr_tls(&m, &n, &n, a.data(), &m, tau.data(), work.data(), &short_lw, &info);
+    q = a;
+  }
+  EXPECT_EQ(info, 0);
+  EXPECT_EQ(qvn::lazy_tls_slot_load(O::t_slot()), nullptr);
+  const auto qq = quality<T>(m, n, a0, q, af);
+  EXPECT_LT(qq.first, 4.0);
+  EXPECT_LT(qq.second, 4.0);
+}
+
+TEST(GeqrTls, ConsumersWithShortWorkspace) {
+  // 300 by 40 is the classic method on this machine's tuning; a shape the
+  // lookup sends to the tall-skinny method follows when there is one.
+  std::vector<std::pair<int64_t, int64_t>> shapes = {{300, 40}};
+  const auto d = tall_shape<double>();
+  if (d.first != 0) shapes.push_back(d);
+  for (const auto& sh : shapes)
+    for (bool apply : {false, true}) short_workspace<double>(sh.first, sh.second, apply);
+}
+
 int in_use_count() {
   qvn::mem_cache_view v{};
   if (!qvn::mem_cache_view_get(0, &v)) return 0;

@@ -8,12 +8,14 @@
 //   gesvd_check.h (values against the reference LAPACK's); no factor data
 //   left in the thread's slots afterwards;
 // - the chunked products of the "O" paths at their fast threshold;
-// - the workspace queries (small-matrix formula, empty matrices) and
-//   LWORK = minimum - 1 (INFO -13, its message, nothing touched);
+// - the workspace queries (small-matrix formula, empty matrices, the
+//   thresholds of the two-stage reduction) and LWORK = minimum - 1 (INFO
+//   -13, its message, nothing touched);
 // - matrices scaled to 1e+-300 (1e+-30 in single precision);
 // - a representative subset on every CPU type and in the reproducible mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,7 +23,9 @@
 #include <vector>
 
 #include "gesvd_check.h"
+#include "lapack/lapack.h"
 #include "lapack/svd/gesvd.h"
+#include "lapack/svd/svd.h"
 #include "support/child.h"
 #include "support/targets.h"
 
@@ -121,6 +125,61 @@ TEST(Gesvd, WorkspaceQueries) {
   EXPECT_EQ(info, 0);
   EXPECT_GE(static_cast<double>(w), 3000.0 + 7.0 * 7.0);
   (void)one;
+}
+
+// The choice of the two-stage reduction, seen in the workspace answer of a
+// direct path with both letters "N": 3*min(M,N) plus the two-stage
+// reduction's own answer when chosen, plus the one-stage reduction's
+// otherwise (queries only; A is never touched).
+template <class T>
+int64_t direct_nn_answer(int64_t m, int64_t n, bool two_stage) {
+  const int64_t mn = std::min(m, n), mx = std::max(m, n), ask = -1;
+  T d[1] = {}, w[1] = {};
+  int64_t info = 0, q = 0;
+  if (two_stage) {
+    const int64_t one = 1, zero = 0;
+    const int64_t kd = qvn::ILAENV(&one, sizeof(T) == 8 ? "DGESVD" : "SGESVD", "", &m, &n, &zero,
+                                   &zero, 6, 0);
+    if constexpr (sizeof(T) == 8)
+      qvn::dgesvd_2stage_bidiag("N", "N", &m, &n, &kd, d, &m, d, d, d, d, d, &one, d, &one, w,
+                                &ask, &info);
+    else
+      qvn::sgesvd_2stage_bidiag("N", "N", &m, &n, &kd, d, &m, d, d, d, d, d, &one, d, &one, w,
+                                &ask, &info);
+  } else if constexpr (sizeof(T) == 8) {
+    qvn::DGEBRD(&m, &n, d, &m, d, d, d, d, w, &ask, &info);
+  } else {
+    qvn::SGEBRD(&m, &n, d, &m, d, d, d, d, w, &ask, &info);
+  }
+  q = static_cast<int64_t>(w[0]);
+  return std::max({3 * mn + q, 3 * mn + mx, 5 * mn});
+}
+
+template <class T>
+int64_t nn_query(int m, int n) {
+  T a = 0, w = 0;
+  int lda = m, one = 1, lwork = -1, info = 0;
+  gesvd_test::ours<T>()("N", "N", &m, &n, &a, &lda, &a, &a, &one, &a, &one, &w, &lwork, &info);
+  EXPECT_EQ(info, 0);
+  return static_cast<int64_t>(w);
+}
+
+TEST(Gesvd, TwoStageThresholds) {
+  const struct {
+    int m, n;
+    bool dbl, two;
+  } cases[] = {{2500, 2500, true, false},  {2501, 2501, true, true},
+               {2999, 3100, true, false},  {3000, 3100, true, true},
+               {2600, 2500, false, false}, {2601, 2501, false, true},
+               {3499, 3600, false, false}, {3500, 3600, false, true}};
+  for (const auto& c : cases) {
+    if (c.dbl)
+      EXPECT_EQ(nn_query<double>(c.m, c.n), direct_nn_answer<double>(c.m, c.n, c.two))
+          << c.m << "x" << c.n;
+    else
+      EXPECT_EQ(nn_query<float>(c.m, c.n), direct_nn_answer<float>(c.m, c.n, c.two))
+          << c.m << "x" << c.n;
+  }
 }
 
 // LWORK one below the minimum: INFO -13 and the message, A, S, U and VT
