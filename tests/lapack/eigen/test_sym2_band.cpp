@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lapack/eigen/symmetric/sym2.h"
+#include "runtime/mem.h"
 #include "sym2_check.h"
 
 namespace {
@@ -214,15 +215,18 @@ std::vector<float> staircase_product(const std::vector<float>& c0, int64_t m, in
   return std::vector<float>(c.begin(), c.end());
 }
 
-// Both paths (the blocked one from more rows than the tuned 1024) against
-// the plain product, with full and partial deepest groups; N <= 1, K = 1
-// and a non-positive K leave C as it is.
+// Both paths (the blocked one from more rows than the tuned 1024, and the
+// unblocked one again when its work space cannot be had) against the plain
+// product, with full and partial deepest groups; N <= 1, K = 1 and a
+// non-positive K leave C as it is.
 TEST(Laeh2, BothPathsApplyTheStaircaseInOrder) {
   const int64_t shapes[][2] = {{10, 3}, {9, 4}, {2, 3}, {17, 5}, {1, 3}, {6, 1}, {6, 0}, {6, -2}};
-  for (int64_t m : {7, 1100})
+  for (int64_t rows : {7, 1100, -1100})
     for (const auto& sh : shapes) {
+      const bool starve = rows < 0;  // no blocked work space to be had
+      int64_t m = std::abs(rows);
       const int64_t n = sh[0], k = sh[1];
-      SCOPED_TRACE("m " + std::to_string(m) + " n " + std::to_string(n) + " k " +
+      SCOPED_TRACE(std::string(starve ? "starved " : "") + "m " + std::to_string(m) + " n " + std::to_string(n) + " k " +
                    std::to_string(k));
       const staircase s = make_staircase(n, std::max<int64_t>(k, 1), 3 + static_cast<uint32_t>(n));
       std::mt19937 gen(11);
@@ -232,7 +236,9 @@ TEST(Laeh2, BothPathsApplyTheStaircaseInOrder) {
       const auto want = k >= 1 ? staircase_product(c0, m, n, k, s) : c0;
       auto c = c0;
       std::vector<float> work(static_cast<size_t>(m));
+      if (starve) qvn::mem_test_fail_after(0);
       qvn::SLAEH2(&m, &n, &k, s.tau.data(), s.v.data(), &s.ldv, c.data(), &m, work.data());
+      if (starve) qvn::mem_test_fail_after(-1);
       if (n <= 1 || k <= 1) {
         EXPECT_EQ(c, c0);
       } else {

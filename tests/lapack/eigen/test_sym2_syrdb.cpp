@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "lapack/eigen/symmetric/eigsym.h"
 #include "lapack/eigen/symmetric/sym2.h"
+#include "lapack/lapack.h"
 #include "runtime/cpu.h"
 #include "sym2_check.h"
 
@@ -23,8 +25,10 @@ struct result {
 };
 
 int64_t required(const char* jobz, int64_t n, int64_t kd) {
+  const bool one_stage = n <= 2 || kd >= n - 1 || kd <= 0;
   kd = std::max<int64_t>(0, std::min(kd, n - 1));
-  return n * (2 * kd + 1) + (jobz[0] == 'N' ? std::max<int64_t>(1, kd) : n);
+  const int64_t need = n * (2 * kd + 1) + (jobz[0] == 'N' ? std::max<int64_t>(1, kd) : n);
+  return one_stage && jobz[0] == 'U' ? std::max(need, n * n) : need;
 }
 
 // lwork -2: the query's answer.
@@ -65,7 +69,8 @@ TEST(Syrdb, TridiagonalKeepsTheEigenvaluesAndQIsOrthogonal) {
   if (!ref.ok) GTEST_SKIP() << ref.why;
   const shape shapes[] = {{40, 4, false}, {37, 5, true}, {90, 3, false},  {100, -1, false},
                           {13, 2, true},  {5, 3, false}, {2, -1, false},  {1, -1, false},
-                          {6, 5, false},  {6, 9, false}, {8, 0, false},   {64, 8, true}};
+                          {6, 5, false},  {6, 9, false}, {8, 0, false},   {64, 8, true},
+                          {8, 0, true},   {7, 6, true}};
   for (const shape& s : shapes) {
     const int64_t n = s.n, lda = n + 3;
     const auto a0 = eig_test::symmetric(n, lda, 100 + static_cast<uint32_t>(n + s.kd));
@@ -186,6 +191,37 @@ TEST(Syrdb, WorkspaceQueryAndCheck) {
   qvn::SSYRDB("N", "L", &n, &bad, a.data(), &lda, d.data(), e.data(), tau.data(), q.data(), &ldq,
               work.data(), &lwork, &info);
   EXPECT_EQ(info, -4);
+}
+
+}  // namespace
+
+namespace {
+
+// From the crossover order on (12000 with vectors) SSYEV's optimum is the
+// two-stage reduction's workspace plus its own 2N; below it the one-stage
+// one's. The queries read no matrix entry.
+TEST(Syrdb, SsyevWorkspaceFollowsTheCrossover) {
+  const int64_t p = std::max<int64_t>(1, qvn::thread_count_get());
+  float dummy[4] = {0, 0, 0, 0};
+  for (int64_t n : {11999, 12000}) {
+    float w0 = 0, wq = 0;
+    const int64_t query = -1, none = -1;
+    int64_t info = -9;
+    qvn::SSYEV("V", "L", &n, dummy, &n, dummy, &w0, &query, &info);
+    ASSERT_EQ(info, 0);
+    qvn::SSYRDB("V", "L", &n, &none, dummy, &n, dummy, dummy, dummy, dummy, &n, &wq, &query,
+                &info);
+    const int64_t kd = 192;
+    const int64_t two_stage =
+        n * p + 2 * (n * (kd + 2) + 5 * kd * (n + kd)) + n * (3 * kd + 3);
+    if (n >= 12000) {
+      EXPECT_EQ(static_cast<int64_t>(wq), two_stage);
+      const int64_t total = 2 * n + two_stage;
+      EXPECT_EQ(w0, qvn::lwork_to_float(&total));
+    } else {
+      EXPECT_LT(static_cast<int64_t>(w0), 2 * n + two_stage);
+    }
+  }
 }
 
 }  // namespace

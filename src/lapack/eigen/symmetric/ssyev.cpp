@@ -22,9 +22,11 @@
 #include "blas1/level1_entry.h"
 #include "entry/diag.h"
 #include "lapack/eigen/symmetric/eigsym.h"
+#include "lapack/eigen/symmetric/sym2.h"
 #include "lapack/lapack.h"
 #include "lapack/svd/svd.h"
 #include "runtime/core.h"
+#include "runtime/cpu.h"
 
 namespace qvn {
 
@@ -53,14 +55,26 @@ void SSYEV(const char* jobz, const char* uplo, const int64_t* n_, float* a, cons
     return;
   }
 
+  bool use_ssytrd = true;
   if (n >= 2) {
-    // Only the one-stage reduction is built: its workspace answer sets the
-    // optimum.
-    const int64_t query = -1;
+    // The tuning query's crossover and band width decide between the
+    // one-stage and the two-stage reduction; the last workspace answer sets
+    // the optimum.
+    const int64_t query = -1, three = 3, onei = 1, none = -1;
+    const int64_t nthreads = std::max<int64_t>(1, thread_count_get());
+    const int64_t nx = ILAENV(&three, "SSYEV", jobz, n_, &nthreads, &none, &none, 5, 1);
     int64_t iinfo = 0;
     ssytrd_entry(uplo, n_, a, lda_, w, work, work, work, &query, &iinfo, 1);
-    const int64_t trd = std::max<int64_t>(1, static_cast<int64_t>(work[0]));
-    lwkopt = std::max(lwkopt, 2 * n + trd);
+    int64_t kd = n - 1;
+    if (n >= nx) {
+      kd = std::min(ILAENV(&onei, "SSYRDB", jobz, n_, &nthreads, &none, &none, 6, 1), n - 1);
+      if (kd < n - 1)
+        SSYRDB(jobz, uplo, n_, &none, a, n_, w, work, work, work, n_, work, &query, &iinfo, 1,
+               1);
+    }
+    const int64_t answer = std::max<int64_t>(1, static_cast<int64_t>(work[0]));
+    lwkopt = std::max(lwkopt, 2 * n + answer);
+    use_ssytrd = n < nx || lwkopt > lwork || kd == n - 1;
   }
   if (lquery || n == 0) {
     work[0] = lwork_to_float(&lwkopt);
@@ -99,9 +113,15 @@ void SSYEV(const char* jobz, const char* uplo, const int64_t* n_, float* a, cons
   float* tau = work + n;
   float* wrk = work + 2 * n;
   const int64_t llwork = lwork - 2 * n;
-  ssytrd_entry(uplo, n_, a, lda_, w, e, tau, wrk, &llwork, &iinfo, 1);
+  if (use_ssytrd) {
+    ssytrd_entry(uplo, n_, a, lda_, w, e, tau, wrk, &llwork, &iinfo, 1);
+  } else {
+    // With vectors the two-stage reduction forms its orthogonal factor in A.
+    const int64_t none = -1;
+    SSYRDB(jobz, uplo, n_, &none, a, lda_, w, e, tau, a, lda_, wrk, &llwork, &iinfo, 1, 1);
+  }
   if (wantz) {
-    SORGTR(uplo, n_, a, lda_, tau, wrk, &llwork, &iinfo, 1);
+    if (use_ssytrd) SORGTR(uplo, n_, a, lda_, tau, wrk, &llwork, &iinfo, 1);
     SSTEQR(jobz, n_, w, e, a, lda_, tau, info, 1);
   } else {
     SSTERF(n_, w, e, info);

@@ -79,8 +79,10 @@ void SSYRDB(const char* jobz, const char* uplo, const int64_t* n_, const int64_t
   int64_t lwopt = n * p0 + n * (3 * kdw + 3);
   if (!LSAME(jobz, "N"))
     lwopt = n * p0 + 2 * (n * (kdw + 2) + 5 * kdw * (n + kdw)) + n * (3 * kdw + 3);
-  const int64_t lwreq =
-      n * (2 * kdw + 1) + (wantq || updq ? n : std::max<int64_t>(1, kdw));
+  const bool one_stage_road = n <= 2 || kd >= n - 1 || kd <= 0;
+  int64_t lwreq = n * (2 * kdw + 1) + (wantq || updq ? n : std::max<int64_t>(1, kdw));
+  // The one-stage road multiplies its factor into Q through an N by N block.
+  if (one_stage_road && updq) lwreq = std::max(lwreq, n * n);
   if (n < 0)
     *info = -3;
   else if (*kd_ < -1)
@@ -100,7 +102,7 @@ void SSYRDB(const char* jobz, const char* uplo, const int64_t* n_, const int64_t
     work[0] = 1.0f;
     return;
   }
-  if (n <= 2 || kd >= n - 1 || kd <= 0) {
+  if (one_stage_road) {
     one_stage(uplo, wantq, updq, n, a, lda, d, e, tau, q, ldq, work, lwork, info);
     work[0] = lwork_to_float(&lwopt);
     return;
