@@ -39,10 +39,11 @@ inline std::vector<float> random_upper(int64_t n, int64_t ld, int lower, uint32_
 }
 
 // max |(A - Z T Z^H)(i, j)| / max(max|A|, 1) over the n by n matrices, T
-// taken as upper triangular.
+// taken as upper triangular (sub = 0) or upper Hessenberg (sub = 1).
 inline long double schur_residual(const std::vector<float>& a, int64_t lda,
                                   const std::vector<float>& t, int64_t ldt,
-                                  const std::vector<float>& z, int64_t ldz, int64_t n) {
+                                  const std::vector<float>& z, int64_t ldz, int64_t n,
+                                  int64_t sub = 0) {
   long double anorm = 1, worst = 0;
   for (int64_t j = 0; j < n; ++j)
     for (int64_t i = 0; i < n; ++i) anorm = std::max(anorm, std::abs(el(a, lda, i, j)));
@@ -51,7 +52,7 @@ inline long double schur_residual(const std::vector<float>& a, int64_t lda,
   for (int64_t j = 0; j < n; ++j)
     for (int64_t i = 0; i < n; ++i) {
       cl s = 0;
-      for (int64_t r = 0; r <= j; ++r) s += el(z, ldz, i, r) * el(t, ldt, r, j);
+      for (int64_t r = 0; r <= std::min(j + sub, n - 1); ++r) s += el(z, ldz, i, r) * el(t, ldt, r, j);
       zt[i + j * n] = s;
     }
   for (int64_t j = 0; j < n; ++j)
