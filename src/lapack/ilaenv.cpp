@@ -315,7 +315,8 @@ int64_t ilaenv_with(const tuning_facts* facts, const int64_t* ispec, const char*
   const char p = nm.b[0];
   if (p != 'S' && p != 'D' && p != 'C' && p != 'Z') return 1;
   const bool cplx = p == 'C' || p == 'Z';
-  for (int k = 1; k < 7; ++k) nm.b[k] = upper(name[k]);
+  // A name shorter than seven bytes ends at its NUL: nothing past it is read.
+  for (int k = 1; k < 7; ++k) nm.b[k] = nm.b[k - 1] == '\0' ? '\0' : upper(name[k]);
 
   switch (spec) {
     case 19: return facts->cpu_type;

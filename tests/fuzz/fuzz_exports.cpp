@@ -218,6 +218,34 @@ void expect_report(const char* name, int32_t position) {
   if (got != want && !(g_either_name && got == other)) fault("expected the report \"%s\"", want.c_str());
 }
 
+// A matrix with a NaN or an infinity may make an inner routine of a driver
+// refuse its scaling or balancing argument; such reports (and nothing else,
+// never one naming the export) are allowed.
+bool only_inner_reports(const char* name) {
+  const std::string got = printed();
+  const std::string head = "\nOrvex QVN ERROR: Parameter ";
+  size_t at = 0;
+  while (at < got.size()) {
+    if (got.compare(at, head.size(), head) != 0) return false;
+    const size_t end = got.find('\n', at + 1);
+    if (end == std::string::npos) return false;
+    const std::string line = got.substr(at, end + 1 - at);
+    if (line.find(std::string("entry to ") + name) != std::string::npos) return false;
+    at = end + 1;
+  }
+  return true;
+}
+
+template <class T>
+bool any_non_finite(T& a, int64_t rows, int64_t cols, int64_t ld) {
+  for (int64_t j = 0; j < cols; ++j)
+    for (int64_t i = 0; i < rows; ++i) {
+      const auto z = a[static_cast<size_t>(i + j * ld)];
+      if (!std::isfinite(std::real(z)) || !std::isfinite(std::imag(z))) return true;
+    }
+  return false;
+}
+
 void expect_info(int32_t info, int32_t position, int32_t max_info) {
   if (position > 0 && info != -position) fault("INFO %d, expected %d", info, -position);
   if (position == 0 && (info < 0 || info > max_info)) fault("INFO %d outside 0..%d", info, max_info);
@@ -688,7 +716,12 @@ void gesvd_row(input& in, const char* name, Call call) {
   const int32_t lda = draw_ld(in, m), ldu = draw_ld(in, u_as ? m : 1),
                 ldvt = draw_ld(in, is_letter(jobvt, 'A') ? n : is_letter(jobvt, 'S') ? mn : 1);
   auto job_ok = [](char c) { return is_letter(c, 'A') || is_letter(c, 'S') || is_letter(c, 'O') || is_letter(c, 'N'); };
-  const int64_t minimum = std::max<int64_t>({1, 3 * int64_t(mn) + std::max(m, n), 5 * int64_t(mn)});
+  // The documented minimum; each path's own minimum lies between 5*min(M, N)
+  // (the bidiagonal iteration's share, in every path) and it, so a workspace
+  // in between may be refused or used. An empty matrix needs one element.
+  const int64_t lower = std::max<int64_t>(1, 5 * int64_t(mn));
+  const int64_t minimum =
+      mn == 0 ? 1 : std::max<int64_t>({1, 3 * int64_t(mn) + std::max(m, n), 5 * int64_t(mn)});
   const int32_t lwork = draw_lwork(in, minimum, -1);
   const bool query = lwork == -1;
   int32_t bad = !job_ok(jobu) ? 1
@@ -696,17 +729,21 @@ void gesvd_row(input& in, const char* name, Call call) {
                 : m < 0 ? 3 : n < 0 ? 4 : lda < max1(m) ? 6
                 : (ldu < 1 || (u_as && ldu < m)) ? 9
                 : (ldvt < 1 || (is_letter(jobvt, 'A') && ldvt < n) || (is_letter(jobvt, 'S') && ldvt < mn)) ? 11
-                : (lwork < minimum && !query) ? 13 : 0;
+                : (lwork < lower && !query) ? 13 : 0;
+  const bool maybe_short = !bad && !query && lwork < minimum;
   describe("jobu '%c' (%d), jobvt '%c' (%d), m %d, n %d, lda %d, ldu %d, ldvt %d, lwork %d", jobu, jobu,
            jobvt, jobvt, m, n, lda, ldu, ldvt, lwork);
   int32_t info = 12345;
   if (bad || query) {
     auto none = operand<T>::none();
-    auto work = bad ? operand<T>::none() : operand<T>::of(1);
+    // WORK has at least one element (LWORK = 0 included): a short workspace
+    // is refused after WORK(1) receives the size it needs.
+    auto work = bad && bad != 13 ? operand<T>::none()
+                                 : operand<T>::of(static_cast<uint64_t>(std::max(1, lwork)));
     call(&jobu, &jobvt, &m, &n, none.p, &lda, reinterpret_cast<R*>(none.p), none.p, &ldu, none.p, &ldvt, work.p, &lwork, &info);
     expect_report(name, bad);
     expect_info(info, bad, 0);
-    if (!bad && !(work[0] >= minimum)) fault("query answered %g", static_cast<double>(work[0]));
+    if (!bad && !(work[0] >= lower)) fault("query answered %g", static_cast<double>(work[0]));
     return;
   }
   const int64_t u_cols = is_letter(jobu, 'A') ? m : is_letter(jobu, 'S') ? mn : 0;
@@ -727,8 +764,13 @@ void gesvd_row(input& in, const char* name, Call call) {
   a.keep();
   u.keep();
   vt.keep();
+  const bool odd = any_non_finite(a, m, n, lda);
   call(&jobu, &jobvt, &m, &n, a.p, &lda, s.p, u.p, &ldu, vt.p, &ldvt, work.p, &lwork, &info);
-  expect_report(name, 0);
+  if (maybe_short && info == -13) {
+    expect_report(name, 13);
+    return;
+  }
+  if (!(odd && only_inner_reports(name))) expect_report(name, 0);
   expect_info(info, 0, mn);
   expect_padding(a, m, lda, "A");
   expect_padding(u, m, ldu, "U");
@@ -792,7 +834,10 @@ void cgeev_row(input& in) {
   int32_t info = 12345;
   if (bad || query) {
     auto none = operand<cf>::none();
-    auto work = bad ? operand<cf>::none() : operand<cf>::of(1);
+    // WORK has at least one element (LWORK = 0 included): a short workspace
+    // is refused after WORK(1) receives the size it needs.
+    auto work = bad && bad != 12 ? operand<cf>::none()
+                                 : operand<cf>::of(static_cast<uint64_t>(std::max(1, lwork)));
     cgeev_(&jobvl, &jobvr, &n, none.p, &lda, none.p, none.p, &ldvl, none.p, &ldvr, work.p, &lwork,
            reinterpret_cast<float*>(none.p), &info);
     expect_report("CGEEV", bad);
@@ -816,8 +861,9 @@ void cgeev_row(input& in) {
   f.vec(vr);
   vl.keep();
   vr.keep();
+  const bool odd = any_non_finite(a, n, n, lda);
   cgeev_(&jobvl, &jobvr, &n, a.p, &lda, w.p, vl.p, &ldvl, vr.p, &ldvr, work.p, &lwork, rwork.p, &info);
-  expect_report("CGEEV", 0);
+  if (!(odd && only_inner_reports("CGEEV"))) expect_report("CGEEV", 0);
   expect_info(info, 0, n);
   expect_padding(vl, n, ldvl, "VL");
   expect_padding(vr, n, ldvr, "VR");

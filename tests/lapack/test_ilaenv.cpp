@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "lapack/lapack.h"
+#include "support/guard_pages.h"
 #include "runtime/cpu.h"
 
 using namespace qvn;
@@ -325,3 +326,13 @@ TEST(TuningQuery, RunningProcessorAnswersCpuQueries) {
 }
 
 }  // namespace
+
+// A name shorter than seven bytes is read up to its NUL only: a short name
+// ending right at a guard page answers as the same name anywhere else.
+TEST(TuningQuery, ShortNameEndsAtItsNul) {
+  const qvn_test::guarded_array<char> name(6, true);
+  std::memcpy(name.data, "SSYEV", 6);
+  const int64_t three = 3, n = 11, one = 1, none = -1;
+  EXPECT_EQ(qvn::ILAENV(&three, name.data, "L", &n, &one, &none, &none, 5, 1),
+            qvn::ILAENV(&three, "SSYEV  ", "L", &n, &one, &none, &none, 7, 1));
+}

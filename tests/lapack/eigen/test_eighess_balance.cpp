@@ -180,6 +180,25 @@ TEST(Cgebal, NanAndArgumentErrors) {
                 static_cast<long long>(ilo), static_cast<long long>(ihi));
   });
   EXPECT_EQ(run.out, report("CGEBAL", 3) + "info=-3 ilo=-7 ihi=-7");
+  // NaN next to infinities: the scaling bounds end both loops before their
+  // NaN test with no change made, so without the up-front stop the sweep
+  // repeated forever.
+  const auto hang = qvn_test::run_in_child([] {
+    xerbla_install_default(xerbla_default_call);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    float a[18] = {-0x1.cc0092p+95f, -0x1.ad7fc4p+94f, 0x1.6cef7ep+98f, nan,
+                   inf,              -0x1.7a88c6p+99f, 0x1.e32b0ep+97f, 0x1.63c3f8p+96f,
+                   -0x1.50d12p+99f,  0x1.bc6344p+95f,  -0x1.2c7c76p+99f, 0x1.238f3ap+99f,
+                   nan,              -0x1.99e29ep+98f, 0x1.23e434p+98f, 0x1.278a3p+99f,
+                   -0x1.6ab56ap+99f, inf};
+    const int64_t n = 3, lda = 3;
+    int64_t ilo = -7, ihi = -7, info = 0;
+    float scale[3];
+    CGEBAL("B", &n, a, &lda, &ilo, &ihi, scale, &info);
+    std::printf("info=%lld", static_cast<long long>(info));
+  });
+  EXPECT_EQ(hang.out, report("CGEBAL", 3) + "info=-3");
   struct bad {
     const char* job;
     int64_t n, lda, pos;

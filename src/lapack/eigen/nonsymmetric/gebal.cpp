@@ -143,6 +143,15 @@ void CGEBAL(const char* job, const int64_t* n_, float* a, const int64_t* lda_, i
       double ca = modulus(at(ica, i));
       double ra = modulus(at(i, ira + k - 1));
       if (c == 0.0f || r == 0.0f) continue;
+      // A NaN in the row or column stops here: further on the scaling
+      // bounds can end both loops before their own NaN test with f = 1,
+      // and the sweep would then repeat forever without a change.
+      if (std::isnan(static_cast<double>(c) + ca + r + ra)) {
+        *info = -3;
+        const int64_t pos = 3;
+        XERBLA("CGEBAL", &pos, 6);
+        return;
+      }
       float g = r / sclfac, f = 1.0f;
       const float s = c + r;
       for (;;) {

@@ -71,8 +71,11 @@ void CGEEV(const char* jobvl, const char* jobvr, const int64_t* n_, float* a,
     if (wantvl || wantvr) {
       const int64_t unghr = n + (n - 1) * ILAENV(&ispec1, "CUNGHR", " ", n_, &one, n_, &mone, 6, 1);
       if (unghr > maxwrk) maxwrk = unghr;
+      // The eigenvector routine's query also answers its real workspace:
+      // that goes to a local, since a query writes nothing but WORK(1).
+      float rwork_answer = 0.0f;
       CTREVC3(wantvl ? "L" : "R", "B", select, n_, a, lda, vl, ldvl, vr, ldvr, n_, &m, work,
-              &mone, rwork, &mone, &ierr);
+              &mone, &rwork_answer, &mone, &ierr);
       const int64_t trevc = n + static_cast<int64_t>(work[0]);
       if (trevc > maxwrk) maxwrk = trevc;
       if (wantvl)
@@ -121,6 +124,14 @@ void CGEEV(const char* jobvl, const char* jobvr, const int64_t* n_, float* a,
   float* rwrk = rwork + n;
   int64_t ilo = 0, ihi = 0;
   CGEBAL("B", n_, a, lda, &ilo, &ihi, scale, &ierr);
+  if (ierr != 0) {
+    // Balancing stops at a NaN without writing ILO, IHI or SCALE: go on
+    // unbalanced over the whole matrix, so the NaN reaches the results
+    // instead of undefined bounds reaching the later steps.
+    ilo = 1;
+    ihi = n;
+    for (int64_t i = 0; i < n; ++i) scale[i] = 1.0f;
+  }
 
   // Hessenberg form; WORK(1..N) holds the reflector factors until the
   // unitary matrix is formed.
