@@ -5,7 +5,6 @@
 // both sides of the rotation-buffer block size and of the blocked
 // rotations' vector-length crossover; the unblocked road without a buffer;
 // the argument checks; the quick N = 1, diagonal and failure returns.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,18 +37,10 @@ struct ref_fns {
 const ref_fns& reference() {
   static const ref_fns r = [] {
     ref_fns f;
-    const auto& lib = qvn_test::ref_lapack_get();
-    if (!lib.ok) {
-      f.why = lib.why;
-      return f;
-    }
-    // Already loaded by ref_lapack_get; this only takes its handle.
-    void* h = dlopen(qvn_test::k_ref_lapack_path, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-    if (h) {
-      f.d = reinterpret_cast<ref_bdsqr_fn>(dlsym(h, "dbdsqr_"));
-      f.s = reinterpret_cast<ref_bdsqr_fn>(dlsym(h, "sbdsqr_"));
-    }
-    if (!f.d || !f.s) f.why = "reference LAPACK lacks dbdsqr_/sbdsqr_";
+    qvn_test::ref_lookup look;
+    f.d = look.fn<ref_bdsqr_fn>("dbdsqr_");
+    f.s = look.fn<ref_bdsqr_fn>("sbdsqr_");
+    f.why = look.why();
     return f;
   }();
   return r;
