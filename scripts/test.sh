@@ -2,12 +2,12 @@
 # Builds and runs every test suite: release (with the ISA-floor tests, label
 # isa-floor, which run under qemu-user), then a short fixed-seed run of the
 # fuzzing harness over every export (fuzz: clang's libFuzzer, linking the
-# release build's kernel objects), then AddressSanitizer +
-# UndefinedBehaviorSanitizer, then the Windows DLL's suite under wine (after
-# release, whose results the DLL must reproduce bit for bit). Pass preset
-# names to run only those. The tsan preset (ThreadSanitizer over the thread
-# test of tests/robust: the library and that one program) runs only when
-# named, e.g. scripts/test.sh tsan.
+# release build's kernel objects), then ThreadSanitizer over the 16-thread
+# test of tests/robust (tsan: the target-independent code instrumented, where
+# all shared state lives, linked with the release build's kernel objects),
+# then AddressSanitizer + UndefinedBehaviorSanitizer, then the Windows DLL's
+# suite under wine (after release, whose results the DLL must reproduce bit
+# for bit). Pass preset names to run only those.
 #
 # Every phase (configure, build, test) of every preset prints its wall and
 # CPU time, the compiler cache's hits, and ctest's slowest tests, so that
@@ -17,7 +17,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 presets=("$@")
-((${#presets[@]})) || presets=(release fuzz asan windows)
+((${#presets[@]})) || presets=(release fuzz tsan asan windows)
 extra=(ccache)
 for p in "${presets[@]}"; do
   case $p in
@@ -70,10 +70,10 @@ run_ctest() {
 }
 
 configure() { cmake --preset "$1" >/dev/null; }
-# The fuzz preset links the release build's per-target kernel objects: they
-# are built first when the release preset has not run.
+# The fuzz and tsan presets link the release build's per-target kernel
+# objects: they are built first when the release preset has not run.
 build() {
-  if [[ $1 == fuzz ]]; then
+  if [[ $1 == fuzz || $1 == tsan ]]; then
     cmake --preset release >/dev/null
     cmake --build --preset release -j "$jobs" --target qvn_objects
   fi

@@ -278,7 +278,8 @@ TEST(SharedLibrary, ExportsOnlyThePublicEntries) {
   for (const std::string& s : seen) EXPECT_TRUE(public_names.count(s)) << "exported: " << s;
   for (const char* s : {"cblas_scopy", "cblas_ccopy", "cblas_sdot", "cblas_cdotc_sub",
                         "cblas_cdotu_sub", "cblas_sscal", "cblas_dscal", "cblas_cscal",
-                        "cblas_sgemm", "cblas_cgemm", "cblas_zgemm", "sgesvd_", "dgesvd_"})
+                        "cblas_sgemm", "cblas_cgemm", "cblas_zgemm", "sgesvd_", "dgesvd_",
+                        "cgeev_"})
     EXPECT_TRUE(seen.count(s)) << "missing export: " << s;
 }
 

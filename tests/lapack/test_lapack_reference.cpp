@@ -16,6 +16,9 @@
 // - xGESVD (every path family): the singular values within max(M, N)*eps*s(1)
 //   of the reference's, and the export's own vectors orthonormal with
 //   A = U*S*V^T (see svd/gesvd_check.h).
+// - CGEEV (both sets of vectors, LDA > N): the eigenvalues within
+//   n*eps*max|A| of the reference's, and the export's own residuals
+//   |AV - VW| and |V^H A - W V^H| (see eigen/eigvec_ref.h).
 // - xGESV, xPOSV: INFO, the pivots as above, the export's own residual
 //   |B - AX| at n*eps*|A||X|, and the solutions within n*eps*cond of the
 //   reference's; B untouched when INFO > 0.
@@ -36,6 +39,7 @@
 #include <vector>
 
 #include "lapack/lapack_reference.h"
+#include "lapack/eigen/eigvec_ref.h"
 #include "lapack/svd/gesvd_check.h"
 #include "qvn_custom_lumora.h"
 #include "support/child.h"
@@ -676,6 +680,75 @@ TEST_P(LapackReference, Gesvd) {
       if (!d.fail.empty() || !f.fail.empty() || c.ref.empty() || c.reff.empty())
         std::printf("gesvd %dx%d %c%c: %s / %s\n", c.m, c.n, c.j.u, c.j.v, d.fail.c_str(),
                     f.fail.c_str());
+    }
+  });
+}
+
+// The eigenvalue cases: the reference's eigenvalues are taken here, before
+// the fork.
+struct geev_case {
+  int n, ld;
+  std::vector<std::complex<float>> a, w;
+};
+
+const std::vector<geev_case>& geev_cases() {
+  static const std::vector<geev_case> cases = [] {
+    std::vector<geev_case> out;
+    for (const int n : {30, 80}) {
+      geev_case c{n, n + 3, eigvec_test::random_matrix(n, n, n + 3, 41u + n), {}};
+      std::vector<std::complex<float>> a = c.a, w(n), dummy(1), work(64 * n);
+      std::vector<float> rw(2 * n);
+      const int one = 1, lw = 64 * n;
+      int info = 0;
+      eigvec_test::ref_eigvec_get().cgeev("N", "N", &c.n, a.data(), &c.ld, w.data(),
+                                          dummy.data(), &one, dummy.data(), &one, work.data(),
+                                          &lw, rw.data(), &info, 1, 1);
+      if (info == 0) c.w = w;
+      out.push_back(std::move(c));
+    }
+    return out;
+  }();
+  return cases;
+}
+
+TEST_P(LapackReference, Geev) {
+  const std::string why = unavailable(GetParam());
+  if (!why.empty()) GTEST_SKIP() << why;
+  if (!eigvec_test::ref_eigvec_get().ok) GTEST_SKIP() << eigvec_test::ref_eigvec_get().why;
+  geev_cases();
+  run_variant(GetParam(), [] {
+    using cf = std::complex<float>;
+    for (const geev_case& c : geev_cases()) {
+      const int n = c.n, ld = c.ld;
+      std::vector<cf> a = c.a, w(n), vl(ld * n), vr(ld * n), work(1);
+      std::vector<float> rw(2 * n);
+      int lwork = -1, info = 0;
+      cgeev_("V", "V", &n, a.data(), &ld, w.data(), vl.data(), &ld, vr.data(), &ld, work.data(),
+             &lwork, rw.data(), &info);
+      lwork = static_cast<int>(work[0].real());
+      work.resize(lwork);
+      cgeev_("V", "V", &n, a.data(), &ld, w.data(), vl.data(), &ld, vr.data(), &ld, work.data(),
+             &lwork, rw.data(), &info);
+      if (info != 0 || c.w.empty()) {
+        std::printf("geev n %d: INFO %d\n", n, info);
+        continue;
+      }
+      float amax = 0;
+      for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) amax = std::max(amax, std::abs(c.a[i + j * ld]));
+      std::vector<cf> ref = c.w;
+      for (const cf& z : w) {
+        size_t best = 0;
+        for (size_t k = 1; k < ref.size(); ++k)
+          if (std::abs(ref[k] - z) < std::abs(ref[best] - z)) best = k;
+        if (!(std::abs(ref[best] - z) <= 4e-7f * n * amax * 8))
+          std::printf("geev n %d: eigenvalue (%g, %g) off\n", n, z.real(), z.imag());
+        ref.erase(ref.begin() + static_cast<long>(best));
+      }
+      const long double rr = eigvec_test::eig_residual(c.a, ld, vr.data(), ld, w.data(), n, false);
+      const long double rl = eigvec_test::eig_residual(c.a, ld, vl.data(), ld, w.data(), n, true);
+      if (!(rr < 1e-6L) || !(rl < 1e-6L))
+        std::printf("geev n %d: residuals %Lg %Lg\n", n, rr, rl);
     }
   });
 }

@@ -355,12 +355,15 @@ void plat_terminate(uint32_t code) {
 }
 
 // Telling process exit apart from dlclose: both run the library's ELF
-// destructor. On first use the library registers, with no owning module, a
+// destructor. On first use the library registers, with an owner that is no module, a
 // call of sem_post on a semaphore that it never frees. exit() runs that call
 // before the destructors of loaded modules; dlclose() does not run it. So the
 // destructor sees a posted semaphore only when the process is exiting. The
 // registered call lives in the C library and its argument on the heap, so it
-// stays valid after this library has been unloaded.
+// stays valid after this library has been unloaded. The owner handle is the
+// semaphore's own address: it names no loaded module, so no dlclose() runs
+// the call, and being non-null it keeps the argument (some runtimes, such as
+// the thread sanitizer's, treat a null owner as atexit() and drop it).
 namespace {
 std::atomic<sem_t*> g_exit_sem{nullptr};
 }
@@ -376,7 +379,7 @@ void plat_exit_watch_arm() {
     std::free(s);
     return;
   }
-  __cxa_atexit(reinterpret_cast<void (*)(void*)>(reinterpret_cast<void (*)()>(&sem_post)), s, nullptr);
+  __cxa_atexit(reinterpret_cast<void (*)(void*)>(reinterpret_cast<void (*)()>(&sem_post)), s, s);
 }
 
 bool plat_process_exiting() {
