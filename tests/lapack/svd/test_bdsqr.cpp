@@ -23,6 +23,7 @@
 #include "support/child.h"
 #include "support/guard_pages.h"
 #include "../lapack_reference.h"
+#include "support/xerbla_text.h"
 
 namespace {
 
@@ -362,12 +363,7 @@ TEST(Bdsqr, ArgumentErrors) {
     });
     std::string want;
     if (b.pos > 0) {
-      char line[160];
-      std::snprintf(line, sizeof line,
-                    "\nOrvex QVN ERROR: Parameter %lld was incorrect on entry to DBDSQR.\n"
-                    "info=%lld same=1",
-                    (long long)b.pos, (long long)-b.pos);
-      want = line;
+      want = qvn_test::xerbla_rejected("DBDSQR", b.pos);
     } else {
       want = "info=0 same=0";
     }
