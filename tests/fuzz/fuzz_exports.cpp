@@ -388,8 +388,10 @@ template <class T> void expect_stride(const operand<T>& o, int64_t inc, const ch
 bool too_long(int32_t n, int32_t incx, int32_t incy = 1) { return n > (1 << 16) && (incx == 0 || incy == 0); }
 
 // ---- level 1 -------------------------------------------------------------------------------
-template <class T, class Call>
-void copy_row(input& in, Call call) {
+// X read only; Y written, the entries between its strides kept (copy), or
+// read only too (dot).
+template <class T, bool WritesY, class Call>
+void xy_row(input& in, Call call) {
   const int32_t n = draw_size(in), incx = draw_inc(in), incy = draw_inc(in);
   const uint64_t nx = vector_count(n, incx), ny = vector_count(n, incy);
   if (!affordable<T>(nx, true) || !affordable<T>(ny, true) || too_long(n, incx, incy)) return;
@@ -399,29 +401,17 @@ void copy_row(input& in, Call call) {
   auto y = n > 0 ? operand<T>::of(ny) : operand<T>::none();
   f.vec(x);
   f.vec(y);
-  y.keep();
+  if (WritesY) y.keep();
   x.read_only();
+  if (!WritesY) y.read_only();
   call(n, x.p, incx, y.p, incy);
   expect_report("", 0);
-  expect_stride(y, incy, "Y");
+  if (WritesY) expect_stride(y, incy, "Y");
 }
-
 template <class T, class Call>
-void dot_row(input& in, Call call) {
-  const int32_t n = draw_size(in), incx = draw_inc(in), incy = draw_inc(in);
-  const uint64_t nx = vector_count(n, incx), ny = vector_count(n, incy);
-  if (!affordable<T>(nx, true) || !affordable<T>(ny, true) || too_long(n, incx, incy)) return;
-  describe("n %d, incx %d, incy %d", n, incx, incy);
-  filler f(in);
-  auto x = n > 0 ? operand<T>::of(nx) : operand<T>::none();
-  auto y = n > 0 ? operand<T>::of(ny) : operand<T>::none();
-  f.vec(x);
-  f.vec(y);
-  x.read_only();
-  y.read_only();
-  call(n, x.p, incx, y.p, incy);
-  expect_report("", 0);
-}
+void copy_row(input& in, Call call) { xy_row<T, true>(in, call); }
+template <class T, class Call>
+void dot_row(input& in, Call call) { xy_row<T, false>(in, call); }
 
 template <class T, class Alpha, class Call>
 void scal_row(input& in, Call call) {

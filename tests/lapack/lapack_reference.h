@@ -103,4 +103,42 @@ inline const ref_lapack& ref_lapack_get() {
   return lib;
 }
 
+// Typed look-ups of further routines in the reference LAPACK that
+// ref_lapack_get opened, for the test headers that compare more routines
+// with it. Missing names are collected: ok() says every look-up found its
+// routine, why() what is missing (or why the reference is absent).
+class ref_lookup {
+ public:
+  ref_lookup() {
+    const ref_lapack& base = ref_lapack_get();
+    if (!base.ok) {
+      why_ = base.why;
+      return;
+    }
+    // Already loaded by ref_lapack_get (with its binding rules): this only
+    // takes another reference to the same object.
+    handle_ = dlopen(k_ref_lapack_path, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    if (!handle_) why_ = std::string("reference LAPACK not open: ") + dlerror();
+  }
+
+  // The routine `name` as an F, or null.
+  template <class F>
+  F fn(const std::string& name) {
+    if (!handle_) return nullptr;
+    void* f = dlsym(handle_, name.c_str());
+    if (!f) missing_ += " " + name;
+    return reinterpret_cast<F>(f);
+  }
+
+  bool ok() const { return handle_ && missing_.empty(); }
+  std::string why() const {
+    if (!handle_) return why_;
+    return missing_.empty() ? std::string() : "reference LAPACK lacks:" + missing_;
+  }
+
+ private:
+  void* handle_ = nullptr;
+  std::string why_, missing_;
+};
+
 }  // namespace qvn_test

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 namespace qvn {
 
@@ -59,5 +60,21 @@ namespace qvn {
 // of row N0 and below set to zero. Z holds 4*N entries.
 void dlasq2_restore(int64_t n, int64_t i0, int64_t n0, double sigma, double* z);
 void slasq2_restore(int64_t n, int64_t i0, int64_t n0, float sigma, float* z);
+
+// Reverses the block I0 ... N0 of the qd array in both the ping and the
+// pong halves (each e moved with its row so that it stays after its q), so
+// that the iteration works from the block's end of the smaller q. z0 holds
+// Z(1) at z0[0].
+template <class T>
+void dqds_reverse_block(T* z0, int64_t i0, int64_t n0) {
+  auto Z = [z0](int64_t k) -> T& { return z0[k - 1]; };
+  const int64_t ipn4 = 4 * (i0 + n0);
+  for (int64_t j4 = 4 * i0; j4 <= 2 * (i0 + n0 - 1); j4 += 4) {
+    std::swap(Z(j4 - 3), Z(ipn4 - j4 - 3));
+    std::swap(Z(j4 - 2), Z(ipn4 - j4 - 2));
+    std::swap(Z(j4 - 1), Z(ipn4 - j4 - 5));
+    std::swap(Z(j4), Z(ipn4 - j4 - 4));
+  }
+}
 
 }  // namespace qvn

@@ -132,21 +132,7 @@ void lasq3(const int64_t* i0p, int64_t* n0p, T* z0, int64_t* ppp, T* dminp, T* s
   // Reverse the block when its last q is much the larger.
   if (dmin <= T(0) || n0 < n0in) {
     if (cbias * Z(4 * i0 + pp - 3) < Z(4 * n0 + pp - 3)) {
-      const int64_t ipn4 = 4 * (i0 + n0);
-      for (int64_t j4 = 4 * i0; j4 <= 2 * (i0 + n0 - 1); j4 += 4) {
-        T temp = Z(j4 - 3);
-        Z(j4 - 3) = Z(ipn4 - j4 - 3);
-        Z(ipn4 - j4 - 3) = temp;
-        temp = Z(j4 - 2);
-        Z(j4 - 2) = Z(ipn4 - j4 - 2);
-        Z(ipn4 - j4 - 2) = temp;
-        temp = Z(j4 - 1);
-        Z(j4 - 1) = Z(ipn4 - j4 - 5);
-        Z(ipn4 - j4 - 5) = temp;
-        temp = Z(j4);
-        Z(j4) = Z(ipn4 - j4 - 4);
-        Z(ipn4 - j4 - 4) = temp;
-      }
+      dqds_reverse_block(z0, i0, n0);
       if (n0 - i0 <= 4) {
         Z(4 * n0 + pp - 1) = Z(4 * i0 + pp - 1);
         Z(4 * n0 - pp) = Z(4 * i0 - pp);

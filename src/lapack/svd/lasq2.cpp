@@ -319,22 +319,8 @@ void lasq2(const int64_t* np, T* z0, int64_t* info) {
         }
       }
       if ((kmin - i0) * 2 < n0 - kmin && deemin <= half * Z(4 * n0 - 3)) {
-        const int64_t ipn4 = 4 * (i0 + n0);
         pp = 2;
-        for (int64_t j4 = 4 * i0; j4 <= 2 * (i0 + n0 - 1); j4 += 4) {
-          T temp = Z(j4 - 3);
-          Z(j4 - 3) = Z(ipn4 - j4 - 3);
-          Z(ipn4 - j4 - 3) = temp;
-          temp = Z(j4 - 2);
-          Z(j4 - 2) = Z(ipn4 - j4 - 2);
-          Z(ipn4 - j4 - 2) = temp;
-          temp = Z(j4 - 1);
-          Z(j4 - 1) = Z(ipn4 - j4 - 5);
-          Z(ipn4 - j4 - 5) = temp;
-          temp = Z(j4);
-          Z(j4) = Z(ipn4 - j4 - 4);
-          Z(ipn4 - j4 - 4) = temp;
-        }
+        dqds_reverse_block(z0, i0, n0);
       }
     }
 

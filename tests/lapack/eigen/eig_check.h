@@ -3,8 +3,6 @@
 // the same names (opened next to the ones of lapack_reference.h).
 #pragma once
 
-#include <dlfcn.h>
-
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -79,23 +77,14 @@ struct ref_eig {
 inline const ref_eig& ref_eig_get() {
   static const ref_eig lib = [] {
     ref_eig r;
-    const qvn_test::ref_lapack& base = qvn_test::ref_lapack_get();
-    if (!base.ok) {
-      r.why = base.why;
-      return r;
-    }
-    void* h = dlopen(qvn_test::k_ref_lapack_path, RTLD_NOW | RTLD_NOLOAD);
-    if (!h) {
-      r.why = "reference LAPACK not open";
-      return r;
-    }
-    r.ssyev = reinterpret_cast<ref_eig::syev_fn>(dlsym(h, "ssyev_"));
-    r.ssterf = reinterpret_cast<ref_eig::sterf_fn>(dlsym(h, "ssterf_"));
-    r.ssteqr = reinterpret_cast<ref_eig::steqr_fn>(dlsym(h, "ssteqr_"));
-    r.slae2 = reinterpret_cast<ref_eig::lae2_fn>(dlsym(h, "slae2_"));
-    r.slaev2 = reinterpret_cast<ref_eig::laev2_fn>(dlsym(h, "slaev2_"));
-    r.ok = r.ssyev && r.ssterf && r.ssteqr && r.slae2 && r.slaev2;
-    if (!r.ok) r.why = "reference LAPACK lacks a symmetric eigenvalue routine";
+    qvn_test::ref_lookup look;
+    r.ssyev = look.fn<ref_eig::syev_fn>("ssyev_");
+    r.ssterf = look.fn<ref_eig::sterf_fn>("ssterf_");
+    r.ssteqr = look.fn<ref_eig::steqr_fn>("ssteqr_");
+    r.slae2 = look.fn<ref_eig::lae2_fn>("slae2_");
+    r.slaev2 = look.fn<ref_eig::laev2_fn>("slaev2_");
+    r.ok = look.ok();
+    r.why = look.why();
     return r;
   }();
   return lib;

@@ -3,8 +3,6 @@
 // the same names (opened next to the ones of lapack_reference.h).
 #pragma once
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -98,21 +96,12 @@ struct ref_hess {
 inline const ref_hess& ref_hess_get() {
   static const ref_hess lib = [] {
     ref_hess r;
-    const qvn_test::ref_lapack& base = qvn_test::ref_lapack_get();
-    if (!base.ok) {
-      r.why = base.why;
-      return r;
-    }
-    void* h = dlopen(qvn_test::k_ref_lapack_path, RTLD_NOW | RTLD_NOLOAD);
-    if (!h) {
-      r.why = "reference LAPACK not open";
-      return r;
-    }
-    r.cgebal = reinterpret_cast<ref_hess::gebal_fn>(dlsym(h, "cgebal_"));
-    r.cgebak = reinterpret_cast<ref_hess::gebak_fn>(dlsym(h, "cgebak_"));
-    r.cgehrd = reinterpret_cast<ref_hess::gehrd_fn>(dlsym(h, "cgehrd_"));
-    r.ok = r.cgebal && r.cgebak && r.cgehrd;
-    if (!r.ok) r.why = "reference LAPACK lacks cgebal_, cgebak_ or cgehrd_";
+    qvn_test::ref_lookup look;
+    r.cgebal = look.fn<ref_hess::gebal_fn>("cgebal_");
+    r.cgebak = look.fn<ref_hess::gebak_fn>("cgebak_");
+    r.cgehrd = look.fn<ref_hess::gehrd_fn>("cgehrd_");
+    r.ok = look.ok();
+    r.why = look.why();
     return r;
   }();
   return lib;

@@ -3,8 +3,6 @@
 // and the reference LAPACK's chseqr_, clahqr_ and ctrexc_.
 #pragma once
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -121,21 +119,12 @@ struct ref_hqr {
 inline const ref_hqr& ref_hqr_get() {
   static const ref_hqr lib = [] {
     ref_hqr r;
-    const qvn_test::ref_lapack& base = qvn_test::ref_lapack_get();
-    if (!base.ok) {
-      r.why = base.why;
-      return r;
-    }
-    void* h = dlopen(qvn_test::k_ref_lapack_path, RTLD_NOW | RTLD_NOLOAD);
-    if (!h) {
-      r.why = "reference LAPACK not open";
-      return r;
-    }
-    r.chseqr = reinterpret_cast<ref_hqr::hseqr_fn>(dlsym(h, "chseqr_"));
-    r.clahqr = reinterpret_cast<ref_hqr::lahqr_fn>(dlsym(h, "clahqr_"));
-    r.ctrexc = reinterpret_cast<ref_hqr::trexc_fn>(dlsym(h, "ctrexc_"));
-    r.ok = r.chseqr && r.clahqr && r.ctrexc;
-    if (!r.ok) r.why = "reference LAPACK lacks chseqr_, clahqr_ or ctrexc_";
+    qvn_test::ref_lookup look;
+    r.chseqr = look.fn<ref_hqr::hseqr_fn>("chseqr_");
+    r.clahqr = look.fn<ref_hqr::lahqr_fn>("clahqr_");
+    r.ctrexc = look.fn<ref_hqr::trexc_fn>("ctrexc_");
+    r.ok = look.ok();
+    r.why = look.why();
     return r;
   }();
   return lib;

@@ -3,8 +3,6 @@
 // same names (opened next to the ones of lapack_reference.h).
 #pragma once
 
-#include <dlfcn.h>
-
 #include <cmath>
 #include <complex>
 #include <cstddef>
@@ -95,21 +93,12 @@ struct ref_eigvec {
 inline const ref_eigvec& ref_eigvec_get() {
   static const ref_eigvec lib = [] {
     ref_eigvec r;
-    const qvn_test::ref_lapack& base = qvn_test::ref_lapack_get();
-    if (!base.ok) {
-      r.why = base.why;
-      return r;
-    }
-    void* h = dlopen(qvn_test::k_ref_lapack_path, RTLD_NOW | RTLD_NOLOAD);
-    if (!h) {
-      r.why = "reference LAPACK not open";
-      return r;
-    }
-    r.clatrs = reinterpret_cast<ref_eigvec::latrs_fn>(dlsym(h, "clatrs_"));
-    r.ctrevc3 = reinterpret_cast<ref_eigvec::trevc3_fn>(dlsym(h, "ctrevc3_"));
-    r.cgeev = reinterpret_cast<ref_eigvec::geev_fn>(dlsym(h, "cgeev_"));
-    r.ok = r.clatrs && r.ctrevc3 && r.cgeev;
-    if (!r.ok) r.why = "reference LAPACK lacks clatrs_, ctrevc3_ or cgeev_";
+    qvn_test::ref_lookup look;
+    r.clatrs = look.fn<ref_eigvec::latrs_fn>("clatrs_");
+    r.ctrevc3 = look.fn<ref_eigvec::trevc3_fn>("ctrevc3_");
+    r.cgeev = look.fn<ref_eigvec::geev_fn>("cgeev_");
+    r.ok = look.ok();
+    r.why = look.why();
     return r;
   }();
   return lib;

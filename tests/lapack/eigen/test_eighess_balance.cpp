@@ -16,19 +16,14 @@
 #include "entry/diag.h"
 #include "lapack/eigen/nonsymmetric/nonsym.h"
 #include "support/child.h"
+#include "support/xerbla_text.h"
 
 using namespace qvn;
 using eighess_test::cld;
 
 namespace {
 
-// The error report of the default handler.
-std::string report(const char* name, int64_t pos) {
-  char want[160];
-  std::snprintf(want, sizeof want, "\nOrvex QVN ERROR: Parameter %lld was incorrect on entry to %s.\n",
-                static_cast<long long>(pos), name);
-  return want;
-}
+using qvn_test::xerbla_text;
 
 // Which entries each TYPE scales, on a 4 by 4 array (band types read it as
 // band storage), all ones scaled by 2.
@@ -105,7 +100,7 @@ TEST(Clascl, ArgumentErrors) {
   });
   std::string want;
   for (const bad& b : cases)
-    want += report("CLASCL", b.pos) + "info=" + std::to_string(-b.pos) + " same=1";
+    want += qvn_test::xerbla_rejected("CLASCL", b.pos);
   EXPECT_EQ(run.out, want);
 }
 
@@ -179,7 +174,7 @@ TEST(Cgebal, NanAndArgumentErrors) {
     std::printf("info=%lld ilo=%lld ihi=%lld", static_cast<long long>(info),
                 static_cast<long long>(ilo), static_cast<long long>(ihi));
   });
-  EXPECT_EQ(run.out, report("CGEBAL", 3) + "info=-3 ilo=-7 ihi=-7");
+  EXPECT_EQ(run.out, xerbla_text("CGEBAL", 3) + "info=-3 ilo=-7 ihi=-7");
   // NaN next to infinities: the scaling bounds end both loops before their
   // NaN test with no change made, so without the up-front stop the sweep
   // repeated forever.
@@ -198,7 +193,7 @@ TEST(Cgebal, NanAndArgumentErrors) {
     CGEBAL("B", &n, a, &lda, &ilo, &ihi, scale, &info);
     std::printf("info=%lld", static_cast<long long>(info));
   });
-  EXPECT_EQ(hang.out, report("CGEBAL", 3) + "info=-3");
+  EXPECT_EQ(hang.out, xerbla_text("CGEBAL", 3) + "info=-3");
   struct bad {
     const char* job;
     int64_t n, lda, pos;
@@ -215,7 +210,7 @@ TEST(Cgebal, NanAndArgumentErrors) {
   });
   std::string want;
   for (const bad& b : cases)
-    want += report("CGEBAL", b.pos) + "info=" + std::to_string(-b.pos) + " 5";
+    want += xerbla_text("CGEBAL", b.pos) + "info=" + std::to_string(-b.pos) + " 5";
   EXPECT_EQ(r.out, want);
 }
 
@@ -361,7 +356,7 @@ TEST(Cgebak, QuickReturnsAndArgumentErrors) {
   });
   std::string want;
   for (const bad& b : cases)
-    want += report("CGEBAK", b.pos) + "info=" + std::to_string(-b.pos) + " 1";
+    want += xerbla_text("CGEBAK", b.pos) + "info=" + std::to_string(-b.pos) + " 1";
   EXPECT_EQ(r.out, want);
 }
 

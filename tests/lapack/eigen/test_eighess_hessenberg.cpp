@@ -17,6 +17,7 @@
 #include "lapack/eigen/nonsymmetric/nonsym.h"
 #include "runtime/mem.h"
 #include "support/child.h"
+#include "support/xerbla_text.h"
 
 using namespace qvn;
 using eighess_test::cld;
@@ -308,14 +309,7 @@ TEST(HessenbergFamily, ArgumentErrors) {
     }
   });
   std::string want;
-  for (const bad& b : cases) {
-    char line[200];
-    std::snprintf(line, sizeof line,
-                  "\nOrvex QVN ERROR: Parameter %lld was incorrect on entry to %s.\n"
-                  "info=%lld same=1 w=",
-                  static_cast<long long>(b.pos), b.name, static_cast<long long>(-b.pos));
-    want += std::string(line) + "2";
-  }
+  for (const bad& b : cases) want += qvn_test::xerbla_rejected(b.name, b.pos) + " w=2";
   EXPECT_EQ(run.out, want);
 }
 

@@ -20,6 +20,7 @@
 #include "lapack/eigen/eigqr_check.h"
 #include "lapack/eigen/nonsymmetric/nonsym.h"
 #include "support/child.h"
+#include "support/xerbla_text.h"
 
 using eigqr_test::random_upper;
 using eigqr_test::schur_residual;
@@ -320,13 +321,9 @@ TEST(EigqrSchur, ChseqrChecksAndQueries) {
   });
   std::string want;
   for (const bad& b : cases) {
-    char line[200];
-    std::snprintf(line, sizeof line,
-                  "\nOrvex QVN ERROR: Parameter %lld was incorrect on entry to CHSEQR.\n"
-                  "info=%lld same=1 work=%g",
-                  static_cast<long long>(b.pos), static_cast<long long>(-b.pos),
-                  static_cast<double>(std::max<int64_t>(1, b.n)));
-    want += line;
+    char work[40];
+    std::snprintf(work, sizeof work, " work=%g", static_cast<double>(std::max<int64_t>(1, b.n)));
+    want += qvn_test::xerbla_rejected("CHSEQR", b.pos) + work;
   }
   EXPECT_EQ(run.out, want);
 

@@ -16,6 +16,7 @@
 #include "lapack/eigen/eigqr_check.h"
 #include "lapack/eigen/nonsymmetric/nonsym.h"
 #include "support/child.h"
+#include "support/xerbla_text.h"
 
 namespace {
 constexpr float k_ulp = std::numeric_limits<float>::epsilon();
@@ -112,14 +113,8 @@ TEST(EigqrTrexc, ArgumentChecks) {
   });
   std::string want;
   for (const tc& c : cases) {
-    char line[160];
-    if (c.info < 0)
-      std::snprintf(line, sizeof line,
-                    "\nOrvex QVN ERROR: Parameter %lld was incorrect on entry to CTREXC.\n[%lld]",
-                    static_cast<long long>(-c.info), static_cast<long long>(c.info));
-    else
-      std::snprintf(line, sizeof line, "[%lld]", static_cast<long long>(c.info));
-    want += line;
+    if (c.info < 0) want += qvn_test::xerbla_text("CTREXC", -c.info);
+    want += "[" + std::to_string(c.info) + "]";
   }
   EXPECT_EQ(run.out, want);
 }

@@ -4,7 +4,6 @@
 // that any two sweeps may differ by), the similarity H0 = Z*H*Z^H, with and
 // without accumulated updates (KACC22 = 0, 1, 2), and the cases that must
 // leave everything untouched.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -38,19 +37,10 @@ struct ref_fns {
 const ref_fns& ref() {
   static const ref_fns r = [] {
     ref_fns f;
-    const auto& lib = qvn_test::ref_lapack_get();
-    if (!lib.ok) {
-      f.why = lib.why;
-      return f;
-    }
-    void* h = dlopen(qvn_test::k_ref_lapack_path, RTLD_NOW | RTLD_NOLOAD);
-    if (!h) {
-      f.why = "reference LAPACK not open";
-      return f;
-    }
-    f.laqr5 = reinterpret_cast<ref_fns::laqr5_fn>(dlsym(h, "claqr5_"));
-    f.laqr1 = reinterpret_cast<ref_fns::laqr1_fn>(dlsym(h, "claqr1_"));
-    if (!f.laqr5 || !f.laqr1) f.why = "reference LAPACK lacks claqr5_ or claqr1_";
+    qvn_test::ref_lookup look;
+    f.laqr5 = look.fn<ref_fns::laqr5_fn>("claqr5_");
+    f.laqr1 = look.fn<ref_fns::laqr1_fn>("claqr1_");
+    f.why = look.why();
     return f;
   }();
   return r;

@@ -13,6 +13,7 @@
 #include "entry/diag.h"
 #include "lapack/eigen/nonsymmetric/nonsym.h"
 #include "support/child.h"
+#include "support/xerbla_text.h"
 
 namespace {
 
@@ -186,14 +187,7 @@ TEST(Clatrs, ArgumentErrors) {
     }
   });
   std::string want;
-  for (const bad& b : cases) {
-    char line[160];
-    std::snprintf(line, sizeof line,
-                  "\nOrvex QVN ERROR: Parameter %lld was incorrect on entry to CLATRS.\n"
-                  "info=%lld same=1",
-                  static_cast<long long>(b.pos), static_cast<long long>(-b.pos));
-    want += line;
-  }
+  for (const bad& b : cases) want += qvn_test::xerbla_rejected("CLATRS", b.pos);
   EXPECT_EQ(run.out, want);
 }
 

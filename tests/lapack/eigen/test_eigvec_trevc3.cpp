@@ -13,6 +13,7 @@
 #include "lapack/eigen/nonsymmetric/nonsym.h"
 #include "lapack/lapack.h"
 #include "support/child.h"
+#include "support/xerbla_text.h"
 
 namespace {
 
@@ -218,14 +219,7 @@ TEST(Ctrevc3, QueryAndArgumentErrors) {
     }
   });
   std::string want_out;
-  for (const bad& b : cases) {
-    char line[160];
-    std::snprintf(line, sizeof line,
-                  "\nOrvex QVN ERROR: Parameter %lld was incorrect on entry to CTREVC3.\n"
-                  "info=%lld same=1",
-                  static_cast<long long>(b.pos), static_cast<long long>(-b.pos));
-    want_out += line;
-  }
+  for (const bad& b : cases) want_out += qvn_test::xerbla_rejected("CTREVC3", b.pos);
   EXPECT_EQ(res.out, want_out);
 }
 

@@ -20,6 +20,7 @@
 #include "runtime/cpu.h"
 #include "support/child.h"
 #include "support/targets.h"
+#include "support/xerbla_text.h"
 
 namespace {
 
@@ -211,12 +212,7 @@ TEST(Ssyev, ArgumentErrors) {
       for (float x : work) same = same && x == 2;
       std::printf("info=%lld same=%d", static_cast<long long>(info), same ? 1 : 0);
     });
-    char want[160];
-    std::snprintf(want, sizeof want,
-                  "\nOrvex QVN ERROR: Parameter %lld was incorrect on entry to SSYEV.\n"
-                  "info=%lld same=1",
-                  static_cast<long long>(b.pos), static_cast<long long>(-b.pos));
-    EXPECT_EQ(run.out, want) << b.jobz << b.uplo << " n " << b.n << " lwork " << b.lwork;
+    EXPECT_EQ(run.out, qvn_test::xerbla_rejected("SSYEV", b.pos)) << b.jobz << b.uplo << " n " << b.n << " lwork " << b.lwork;
   }
 }
 

@@ -14,6 +14,7 @@
 #include "lapack/eigen/symmetric/eigsym.h"
 #include "support/child.h"
 #include "support/sanitized.h"
+#include "support/xerbla_text.h"
 
 namespace {
 
@@ -196,12 +197,7 @@ TEST(Ssytrd, ArgumentErrors) {
       for (float x : work) same = same && x == 2;
       std::printf("info=%lld same=%d", static_cast<long long>(info), same ? 1 : 0);
     });
-    char want[160];
-    std::snprintf(want, sizeof want,
-                  "\nOrvex QVN ERROR: Parameter %lld was incorrect on entry to %s.\n"
-                  "info=%lld same=1",
-                  static_cast<long long>(b.pos), b.name, static_cast<long long>(-b.pos));
-    EXPECT_EQ(run.out, want) << b.name << " " << b.uplo << " n " << b.n;
+    EXPECT_EQ(run.out, qvn_test::xerbla_rejected(b.name, b.pos)) << b.name << " " << b.uplo << " n " << b.n;
   }
 }
 

@@ -17,6 +17,7 @@
 #include "lapack/eigen/symmetric/eigsym.h"
 #include "runtime/mem.h"
 #include "support/child.h"
+#include "support/xerbla_text.h"
 
 namespace {
 
@@ -229,12 +230,7 @@ TEST(TridiagEig, ArgumentErrors) {
       for (float x : v) same = same && x == 2;
       std::printf("info=%lld same=%d", static_cast<long long>(info), same ? 1 : 0);
     });
-    char want[160];
-    std::snprintf(want, sizeof want,
-                  "\nOrvex QVN ERROR: Parameter %lld was incorrect on entry to %s.\n"
-                  "info=%lld same=1",
-                  static_cast<long long>(b.pos), b.name, static_cast<long long>(-b.pos));
-    EXPECT_EQ(run.out, want) << b.name << " " << b.compz;
+    EXPECT_EQ(run.out, qvn_test::xerbla_rejected(b.name, b.pos)) << b.name << " " << b.compz;
   }
   // LDZ = 1 is enough without vectors, whatever N.
   int64_t n = 4, ldz = 1, info = -1;

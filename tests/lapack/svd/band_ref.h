@@ -3,8 +3,6 @@
 // checks of an orthogonal reduction to bidiagonal form.
 #pragma once
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -18,19 +16,9 @@ namespace band_test {
 
 // A routine of the reference LAPACK, or null (why says what is missing).
 inline void* ref_symbol(const char* name, std::string* why) {
-  const qvn_test::ref_lapack& r = qvn_test::ref_lapack_get();
-  if (!r.ok) {
-    *why = r.why;
-    return nullptr;
-  }
-#if defined(__SANITIZE_ADDRESS__)
-  const int mode = RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD;
-#else
-  const int mode = RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD | RTLD_DEEPBIND;
-#endif
-  void* lib = dlopen(qvn_test::k_ref_lapack_path, mode);
-  void* f = lib ? dlsym(lib, name) : nullptr;
-  if (!f) *why = std::string("reference LAPACK lacks ") + name;
+  qvn_test::ref_lookup look;
+  void* f = look.fn<void*>(name);
+  if (!f) *why = look.why();
   return f;
 }
 

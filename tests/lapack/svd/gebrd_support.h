@@ -4,8 +4,6 @@
 // bidiagonal form.
 #pragma once
 
-#include <dlfcn.h>
-
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -33,27 +31,14 @@ struct ref_bidiag {
 inline const ref_bidiag& ref_bidiag_get() {
   static const ref_bidiag lib = [] {
     ref_bidiag r{};
-    const ref_lapack& base = ref_lapack_get();
-    if (!base.ok) {
-      r.why = base.why;
-      return r;
-    }
-#if defined(__SANITIZE_ADDRESS__)
-    void* h = dlopen(k_ref_lapack_path, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-#else
-    void* h = dlopen(k_ref_lapack_path, RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND | RTLD_NOLOAD);
-#endif
-    if (!h) {
-      r.why = "reference LAPACK handle not found";
-      return r;
-    }
-    r.dgebrd = reinterpret_cast<ref_bidiag::gebrd_fn>(dlsym(h, "dgebrd_"));
-    r.sgebrd = reinterpret_cast<ref_bidiag::gebrd_fn>(dlsym(h, "sgebrd_"));
-    r.dlabrd = reinterpret_cast<ref_bidiag::labrd_fn>(dlsym(h, "dlabrd_"));
-    r.slabrd = reinterpret_cast<ref_bidiag::labrd_fn>(dlsym(h, "slabrd_"));
-    r.clartg = reinterpret_cast<ref_bidiag::clartg_fn>(dlsym(h, "clartg_"));
-    r.ok = r.dgebrd && r.sgebrd && r.dlabrd && r.slabrd && r.clartg;
-    if (!r.ok) r.why = "reference LAPACK lacks a bidiagonal routine";
+    ref_lookup look;
+    r.dgebrd = look.fn<ref_bidiag::gebrd_fn>("dgebrd_");
+    r.sgebrd = look.fn<ref_bidiag::gebrd_fn>("sgebrd_");
+    r.dlabrd = look.fn<ref_bidiag::labrd_fn>("dlabrd_");
+    r.slabrd = look.fn<ref_bidiag::labrd_fn>("slabrd_");
+    r.clartg = look.fn<ref_bidiag::clartg_fn>("clartg_");
+    r.ok = look.ok();
+    r.why = look.why();
     return r;
   }();
   return lib;

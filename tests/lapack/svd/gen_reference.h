@@ -4,8 +4,6 @@
 // Integers are the reference build's 32-bit ones; LOGICAL is a 32-bit int.
 #pragma once
 
-#include <dlfcn.h>
-
 #include <cstddef>
 #include <string>
 
@@ -50,45 +48,22 @@ template <class T>
 const gen_ref<T>& gen_ref_get() {
   static const gen_ref<T> lib = [] {
     gen_ref<T> r{};
-    const ref_lapack& base = ref_lapack_get();
-    if (!base.ok) {
-      r.why = base.why;
-      return r;
-    }
-    // Already loaded by ref_lapack_get (with its binding rules): this only
-    // takes another reference to the same object.
-    void* h = dlopen(k_ref_lapack_path, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-    if (!h) {
-      r.why = std::string("reference LAPACK not open: ") + dlerror();
-      return r;
-    }
-    const char p = sizeof(T) == 8 ? 'd' : 's';
-    bool all = true;
-    auto get = [&](const char* stem) {
-      const std::string name = std::string(1, p) + stem;
-      void* f = dlsym(h, name.c_str());
-      if (!f) {
-        all = false;
-        r.why += " " + name;
-      }
-      return f;
-    };
-    r.lartg = reinterpret_cast<typename gen_ref<T>::lartg_fn>(get("lartg_"));
-    r.lasv2 = reinterpret_cast<typename gen_ref<T>::lasv2_fn>(get("lasv2_"));
-    r.las2 = reinterpret_cast<typename gen_ref<T>::las2_fn>(get("las2_"));
-    r.lascl = reinterpret_cast<typename gen_ref<T>::lascl_fn>(get("lascl_"));
-    r.lasq1 = reinterpret_cast<typename gen_ref<T>::lasq1_fn>(get("lasq1_"));
-    r.lasq2 = reinterpret_cast<typename gen_ref<T>::lasq2_fn>(get("lasq2_"));
-    r.lasrt = reinterpret_cast<typename gen_ref<T>::lasrt_fn>(get("lasrt_"));
-    r.lasq3 = reinterpret_cast<typename gen_ref<T>::lasq3_fn>(get("lasq3_"));
-    r.lasq4 = reinterpret_cast<typename gen_ref<T>::lasq4_fn>(get("lasq4_"));
-    r.lasq5 = reinterpret_cast<typename gen_ref<T>::lasq5_fn>(get("lasq5_"));
-    r.lasq6 = reinterpret_cast<typename gen_ref<T>::lasq6_fn>(get("lasq6_"));
-    if (!all) {
-      r.why = "reference LAPACK lacks:" + r.why;
-      return r;
-    }
-    r.ok = true;
+    using R = gen_ref<T>;
+    ref_lookup look;
+    const std::string p = sizeof(T) == 8 ? "d" : "s";
+    r.lartg = look.fn<typename R::lartg_fn>(p + "lartg_");
+    r.lasv2 = look.fn<typename R::lasv2_fn>(p + "lasv2_");
+    r.las2 = look.fn<typename R::las2_fn>(p + "las2_");
+    r.lascl = look.fn<typename R::lascl_fn>(p + "lascl_");
+    r.lasq1 = look.fn<typename R::lasq1_fn>(p + "lasq1_");
+    r.lasq2 = look.fn<typename R::lasq2_fn>(p + "lasq2_");
+    r.lasrt = look.fn<typename R::lasrt_fn>(p + "lasrt_");
+    r.lasq3 = look.fn<typename R::lasq3_fn>(p + "lasq3_");
+    r.lasq4 = look.fn<typename R::lasq4_fn>(p + "lasq4_");
+    r.lasq5 = look.fn<typename R::lasq5_fn>(p + "lasq5_");
+    r.lasq6 = look.fn<typename R::lasq6_fn>(p + "lasq6_");
+    r.ok = look.ok();
+    r.why = look.why();
     return r;
   }();
   return lib;

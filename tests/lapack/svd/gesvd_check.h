@@ -11,8 +11,6 @@
 // Everything in long double; failures come back as text, empty when none.
 #pragma once
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -42,10 +40,7 @@ gesvd_fn<T> ours() {
 // The reference's routine of that name (null when the reference is absent).
 template <class T>
 gesvd_fn<T> reference() {
-  if (!qvn_test::ref_lapack_get().ok) return nullptr;
-  void* h = dlopen(qvn_test::k_ref_lapack_path, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-  if (!h) return nullptr;
-  return reinterpret_cast<gesvd_fn<T>>(dlsym(h, sizeof(T) == 8 ? "dgesvd_" : "sgesvd_"));
+  return qvn_test::ref_lookup().fn<gesvd_fn<T>>(sizeof(T) == 8 ? "dgesvd_" : "sgesvd_");
 }
 
 template <class T>

@@ -5,7 +5,6 @@
 // both sides of the rotation-buffer block size and of the blocked
 // rotations' vector-length crossover; the unblocked road without a buffer;
 // the argument checks; the quick N = 1, diagonal and failure returns.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +23,7 @@
 #include "support/child.h"
 #include "support/guard_pages.h"
 #include "../lapack_reference.h"
+#include "support/xerbla_text.h"
 
 namespace {
 
@@ -38,18 +38,10 @@ struct ref_fns {
 const ref_fns& reference() {
   static const ref_fns r = [] {
     ref_fns f;
-    const auto& lib = qvn_test::ref_lapack_get();
-    if (!lib.ok) {
-      f.why = lib.why;
-      return f;
-    }
-    // Already loaded by ref_lapack_get; this only takes its handle.
-    void* h = dlopen(qvn_test::k_ref_lapack_path, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-    if (h) {
-      f.d = reinterpret_cast<ref_bdsqr_fn>(dlsym(h, "dbdsqr_"));
-      f.s = reinterpret_cast<ref_bdsqr_fn>(dlsym(h, "sbdsqr_"));
-    }
-    if (!f.d || !f.s) f.why = "reference LAPACK lacks dbdsqr_/sbdsqr_";
+    qvn_test::ref_lookup look;
+    f.d = look.fn<ref_bdsqr_fn>("dbdsqr_");
+    f.s = look.fn<ref_bdsqr_fn>("sbdsqr_");
+    f.why = look.why();
     return f;
   }();
   return r;
@@ -371,12 +363,7 @@ TEST(Bdsqr, ArgumentErrors) {
     });
     std::string want;
     if (b.pos > 0) {
-      char line[160];
-      std::snprintf(line, sizeof line,
-                    "\nOrvex QVN ERROR: Parameter %lld was incorrect on entry to DBDSQR.\n"
-                    "info=%lld same=1",
-                    (long long)b.pos, (long long)-b.pos);
-      want = line;
+      want = qvn_test::xerbla_rejected("DBDSQR", b.pos);
     } else {
       want = "info=0 same=0";
     }

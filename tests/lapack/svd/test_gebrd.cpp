@@ -14,6 +14,7 @@
 #include "lapack/svd/gebrd_support.h"
 #include "lapack/svd/svd.h"
 #include "support/child.h"
+#include "support/xerbla_text.h"
 
 namespace {
 
@@ -183,12 +184,7 @@ TEST(Gebrd, UnblockedArgumentChecks) {
       for (double x : f) same = same && x == 2.0;
       std::printf("info=%lld same=%d", static_cast<long long>(info), same ? 1 : 0);
     });
-    char want[160];
-    std::snprintf(want, sizeof want,
-                  "\nOrvex QVN ERROR: Parameter %lld was incorrect on entry to DGEBD2.\n"
-                  "info=%lld same=1",
-                  static_cast<long long>(-b.info), static_cast<long long>(b.info));
-    EXPECT_EQ(run.out, want);
+    EXPECT_EQ(run.out, qvn_test::xerbla_rejected("DGEBD2", -b.info));
   }
 }
 

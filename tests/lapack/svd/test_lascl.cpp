@@ -20,25 +20,11 @@
 #include "entry/diag.h"
 #include "lapack/svd/gen_reference.h"
 #include "lapack/svd/svd.h"
+#include "lapack/svd/xerbla_record.h"
 
 namespace {
 
-struct report {
-  std::string name;
-  int32_t pos = 0;
-  int count = 0;
-};
-report g_report;
-
-void record(const char* name, const void* status, int64_t len) {
-  g_report.name.assign(name, static_cast<size_t>(len));
-  std::memcpy(&g_report.pos, status, 4);
-  ++g_report.count;
-}
-void install_recorder() {
-  qvn::xerbla_install_default(record);
-  g_report = report{};
-}
+using qvn_test::g_report;
 
 void lascl(const char* t, int64_t kl, int64_t ku, double cf, double ct, int64_t m, int64_t n,
            double* a, int64_t lda, int64_t* info) {
@@ -58,7 +44,7 @@ TYPED_TEST_SUITE(Lascl, precisions);
 
 TYPED_TEST(Lascl, ArgumentChecks) {
   using T = TypeParam;
-  install_recorder();
+  qvn_test::xerbla_record_reset();
   const T nan = std::numeric_limits<T>::quiet_NaN();
   struct row {
     const char* type;
@@ -79,7 +65,7 @@ TYPED_TEST(Lascl, ArgumentChecks) {
   };
   for (const row& r : rows) {
     std::vector<T> a(64, T(3));
-    g_report = report{};
+    g_report = qvn_test::xerbla_report{};
     int64_t info = 7;
     lascl(r.type, r.kl, r.ku, r.cfrom, r.cto, r.m, r.n, a.data(), r.lda, &info);
     EXPECT_EQ(info, r.info) << r.type << " m=" << r.m << " n=" << r.n;

@@ -25,24 +25,11 @@
 #include "lapack/dqds/dqds.h"
 #include "lapack/svd/gen_reference.h"
 #include "lapack/svd/svd.h"
+#include "lapack/svd/xerbla_record.h"
 
 namespace {
 
-struct report {
-  std::string name;
-  int32_t pos = 0;
-  int count = 0;
-};
-report g_report;
-void record(const char* name, const void* status, int64_t len) {
-  g_report.name.assign(name, static_cast<size_t>(len));
-  std::memcpy(&g_report.pos, status, 4);
-  ++g_report.count;
-}
-void reset_report() {
-  qvn::xerbla_install_default(record);
-  g_report = report{};
-}
+using qvn_test::g_report;
 
 enum class kind { random, graded, clustered, zeros, split, wide };
 
@@ -220,7 +207,7 @@ TYPED_TEST(Lasq1Witness, FixedCases) {
   // N = 0 does nothing; N < 0 is reported as argument 1.
   lasq1<T>(0, d1, e1, w, &info);
   EXPECT_EQ(info, 0);
-  reset_report();
+  qvn_test::xerbla_record_reset();
   lasq1<T>(-1, d1, e1, w, &info);
   EXPECT_EQ(info, -1);
   EXPECT_EQ(g_report.count, 1);
@@ -261,7 +248,7 @@ TYPED_TEST(Lasq1Witness, Lasq2Checks) {
   };
   for (const row& r : rows) {
     std::vector<T> z = r.z;
-    reset_report();
+    qvn_test::xerbla_record_reset();
     int64_t info = 9;
     lasq2<T>(r.n, z.data(), &info);
     EXPECT_EQ(info, r.info) << "n " << r.n;
@@ -341,7 +328,7 @@ TEST(Lasrt, AgainstReferenceAndChecks) {
   double v[3] = {3, 1, 2};
   const int64_t three = 3, minus = -1;
   int64_t info;
-  reset_report();
+  qvn_test::xerbla_record_reset();
   qvn::DLASRT("X", &three, v, &info);
   EXPECT_EQ(info, -1);
   EXPECT_EQ(g_report.pos, 1);

@@ -14,6 +14,7 @@
 #include "entry/diag.h"
 #include "lapack/svd/svd.h"
 #include "support/child.h"
+#include "support/xerbla_text.h"
 
 using namespace qvn;
 
@@ -156,13 +157,8 @@ TEST(Lasr, ArgumentChecks) {
       lasr<float>("l", "t", "b", 0, 0, nullptr, nullptr, nullptr, 1);
     });
     std::string want;
-    for (const bad& b : cases) {
-      char line[160];
-      std::snprintf(line, sizeof line,
-                    "\nOrvex QVN ERROR: Parameter %lld was incorrect on entry to %s.\nsame=1\n",
-                    static_cast<long long>(b.info), prec == 0 ? "DLASR " : "SLASR ");
-      want += line;
-    }
+    for (const bad& b : cases)
+      want += qvn_test::xerbla_text(prec == 0 ? "DLASR " : "SLASR ", b.info) + "same=1\n";
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.out, want);
   }

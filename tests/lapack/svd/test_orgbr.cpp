@@ -15,6 +15,7 @@
 #include "lapack/svd/gebrd_support.h"
 #include "lapack/svd/svd.h"
 #include "support/child.h"
+#include "support/xerbla_text.h"
 
 namespace {
 
@@ -208,11 +209,9 @@ TEST(Orgbr, ArgumentChecks) {
   // Each report is its own line; the status printed after it follows.
   std::string want;
   for (int p : {1, 2, 3, 3, 3, 4, 6, 9})
-    want += "\nOrvex QVN ERROR: Parameter " + std::to_string(p) +
-            " was incorrect on entry to DORGBR.\n-" + std::to_string(p) + " ";
+    want += qvn_test::xerbla_text("DORGBR", p) + "-" + std::to_string(p) + " ";
   for (int p : {1, 2, 3, 4, 5, 6, 8, 8, 11, 13})
-    want += "\nOrvex QVN ERROR: Parameter " + std::to_string(p) +
-            " was incorrect on entry to DORMBR.\n-" + std::to_string(p) + " ";
+    want += qvn_test::xerbla_text("DORMBR", p) + "-" + std::to_string(p) + " ";
   EXPECT_EQ(run.out, want + "same=1");
 }
 

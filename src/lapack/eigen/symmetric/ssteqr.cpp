@@ -23,6 +23,7 @@
 #include "blas1/level1_entry.h"
 #include "entry/diag.h"
 #include "lapack/eigen/symmetric/eigsym.h"
+#include "lapack/eigen/symmetric/tridiag_common.h"
 #include "lapack/lapack.h"
 #include "lapack/qr/qr.h"
 #include "lapack/rotations/multi_sweep.h"
@@ -80,44 +81,11 @@ inline float shifted(float g, float r) { return g < 0.0f ? g - r : g + r; }
 
 void SLAEV2(const float* a_, const float* b_, const float* c_, float* rt1, float* rt2, float* cs1,
             float* sn1) {
-  const float a = *a_, b = *b_, c = *c_;
-  const float sm = a + c;
-  const float df = a - c;
-  const float adf = std::fabs(df);
-  const float tb = b + b;
-  const float ab = std::fabs(tb);
-  float acmx, acmn;
-  if (std::fabs(a) > std::fabs(c)) {
-    acmx = a;
-    acmn = c;
-  } else {
-    acmx = c;
-    acmn = a;
-  }
-  float rt;
-  if (adf > ab) {
-    const float q = ab / adf;
-    rt = adf * std::sqrt(1.0f + q * q);
-  } else if (adf < ab) {
-    const float q = adf / ab;
-    rt = ab * std::sqrt(1.0f + q * q);
-  } else {
-    rt = ab * 1.41421354f;
-  }
-  int sgn1;
-  if (sm < 0.0f) {
-    *rt1 = 0.5f * (sm - rt);
-    sgn1 = -1;
-    *rt2 = (acmx / *rt1) * acmn - (b / *rt1) * b;
-  } else if (sm > 0.0f) {
-    *rt1 = 0.5f * (sm + rt);
-    sgn1 = 1;
-    *rt2 = (acmx / *rt1) * acmn - (b / *rt1) * b;
-  } else {
-    *rt1 = 0.5f * rt;
-    *rt2 = -0.5f * rt;
-    sgn1 = 1;
-  }
+  const sym2x2 v = sym2x2_values(*a_, *b_, *c_);
+  *rt1 = v.rt1;
+  *rt2 = v.rt2;
+  const float df = v.df, tb = v.tb, ab = v.ab, rt = v.rt;
+  const int sgn1 = v.sgn1;
   int sgn2;
   float cs;
   if (df >= 0.0f) {
@@ -352,19 +320,10 @@ void SSTEQR(const char* compz, const int64_t* n_, float* d, float* e, float* z,
     l1 = m + 1;
     if (lend == l) continue;
 
-    const int64_t len = lend - l + 1, lenm1 = lend - l;
+    const int64_t len = lend - l + 1;
     const float anorm = SLANST("M", &len, &D[l], &E[l]);
-    int iscale = 0;
     if (anorm == 0.0f) continue;
-    if (anorm > ssfmax) {
-      iscale = 1;
-      SLASCL("G", &izero, &izero, &anorm, &ssfmax, &len, &ione, &D[l], n_, &iinfo);
-      SLASCL("G", &izero, &izero, &anorm, &ssfmax, &lenm1, &ione, &E[l], n_, &iinfo);
-    } else if (anorm < ssfmin) {
-      iscale = 2;
-      SLASCL("G", &izero, &izero, &anorm, &ssfmin, &len, &ione, &D[l], n_, &iinfo);
-      SLASCL("G", &izero, &izero, &anorm, &ssfmin, &lenm1, &ione, &E[l], n_, &iinfo);
-    }
+    const int iscale = scale_block(anorm, ssfmax, ssfmin, len, &D[l], &E[l], n_);
 
     if (std::fabs(D[lend]) < std::fabs(D[l])) {
       lend = lsv;

@@ -18,47 +18,17 @@
 
 #include "entry/diag.h"
 #include "lapack/eigen/symmetric/eigsym.h"
+#include "lapack/eigen/symmetric/tridiag_common.h"
 #include "lapack/lapack.h"
 #include "lapack/svd/svd.h"
 #include "runtime/core.h"
 
 namespace qvn {
 
-void SLAE2(const float* a_, const float* b_, const float* c_, float* rt1, float* rt2) {
-  const float a = *a_, b = *b_, c = *c_;
-  const float sm = a + c;
-  const float df = a - c;
-  const float adf = std::fabs(df);
-  const float tb = b + b;
-  const float ab = std::fabs(tb);
-  float acmx, acmn;
-  if (std::fabs(a) > std::fabs(c)) {
-    acmx = a;
-    acmn = c;
-  } else {
-    acmx = c;
-    acmn = a;
-  }
-  float rt;
-  if (adf > ab) {
-    const float q = ab / adf;
-    rt = adf * std::sqrt(1.0f + q * q);
-  } else if (adf < ab) {
-    const float q = adf / ab;
-    rt = ab * std::sqrt(1.0f + q * q);
-  } else {
-    rt = ab * 1.41421354f;
-  }
-  if (sm < 0.0f) {
-    *rt1 = 0.5f * (sm - rt);
-    *rt2 = (acmx / *rt1) * acmn - (b / *rt1) * b;
-  } else if (sm > 0.0f) {
-    *rt1 = 0.5f * (sm + rt);
-    *rt2 = (acmx / *rt1) * acmn - (b / *rt1) * b;
-  } else {
-    *rt1 = 0.5f * rt;
-    *rt2 = -0.5f * rt;
-  }
+void SLAE2(const float* a, const float* b, const float* c, float* rt1, float* rt2) {
+  const sym2x2 v = sym2x2_values(*a, *b, *c);
+  *rt1 = v.rt1;
+  *rt2 = v.rt2;
 }
 
 float SLANST(const char* norm, const int64_t* n_, const float* d, const float* e, int64_t) {
@@ -135,19 +105,10 @@ void SSTERF(const int64_t* n_, float* d, float* e, int64_t* info) {
     l1 = m + 1;
     if (lend == l) continue;
 
-    const int64_t len = lend - l + 1, lenm1 = lend - l;
+    const int64_t len = lend - l + 1;
     const float anorm = SLANST("M", &len, &D[l], &E[l]);
-    int iscale = 0;
     if (anorm == 0.0f) continue;
-    if (anorm > ssfmax) {
-      iscale = 1;
-      SLASCL("G", &zero, &zero, &anorm, &ssfmax, &len, &one, &D[l], n_, &iinfo);
-      SLASCL("G", &zero, &zero, &anorm, &ssfmax, &lenm1, &one, &E[l], n_, &iinfo);
-    } else if (anorm < ssfmin) {
-      iscale = 2;
-      SLASCL("G", &zero, &zero, &anorm, &ssfmin, &len, &one, &D[l], n_, &iinfo);
-      SLASCL("G", &zero, &zero, &anorm, &ssfmin, &lenm1, &one, &E[l], n_, &iinfo);
-    }
+    const int iscale = scale_block(anorm, ssfmax, ssfmin, len, &D[l], &E[l], n_);
     for (int64_t i = l; i <= lend - 1; ++i) E[i] = E[i] * E[i];
 
     if (std::fabs(D[lend]) < std::fabs(D[l])) {
