@@ -42,6 +42,32 @@ inline cpx cdiv(cpx x, cpx y) {
   return q;
 }
 
+// Largest |re| + |im| over len >= 1 entries: the value at the index ICAMAX
+// picks (the maximum is exact whatever the order, so four running maxima
+// give it bit for bit on finite data). The careful column loop needs only
+// this value after every update, and the complex ICAMAX members assemble
+// their magnitudes one entry at a time, which made the search the slowest
+// part of the loop.
+inline float max_cabs1(const cpx* x, int64_t len) {
+  float m0 = 0.0f, m1 = 0.0f, m2 = 0.0f, m3 = 0.0f;
+  int64_t i = 0;
+  for (; i + 4 <= len; i += 4) {
+    const float a0 = cabs1(x[i]), a1 = cabs1(x[i + 1]), a2 = cabs1(x[i + 2]),
+                a3 = cabs1(x[i + 3]);
+    m0 = a0 > m0 ? a0 : m0;
+    m1 = a1 > m1 ? a1 : m1;
+    m2 = a2 > m2 ? a2 : m2;
+    m3 = a3 > m3 ? a3 : m3;
+  }
+  for (; i < len; ++i) {
+    const float a = cabs1(x[i]);
+    m0 = a > m0 ? a : m0;
+  }
+  m0 = m1 > m0 ? m1 : m0;
+  m2 = m3 > m2 ? m3 : m2;
+  return m2 > m0 ? m2 : m0;
+}
+
 }  // namespace
 
 void CLATRS(const char* uplo, const char* trans, const char* diag, const char* normin,
@@ -259,15 +285,13 @@ void CLATRS(const char* uplo, const char* trans, const char* diag, const char* n
         if (upper) {
           if (j > 0) {
             caxpy_dispatch(&j, &alpha.re, &a_[2 * j * lda], &one, x_, &one);
-            const int64_t i = icamax_entry(&j, x_, &one);
-            xmax = cabs1(x[i - 1]);
+            xmax = max_cabs1(x, j);
           }
         } else if (j < n - 1) {
           const int64_t len = n - j - 1;
           caxpy_dispatch(&len, &alpha.re, &a_[2 * (j + 1 + j * lda)], &one, &x_[2 * (j + 1)],
                          &one);
-          const int64_t i = icamax_entry(&len, &x_[2 * (j + 1)], &one);
-          xmax = cabs1(x[j + i]);
+          xmax = max_cabs1(x + j + 1, len);
         }
       }
     } else {
