@@ -17,6 +17,8 @@
 // update could overflow. A zero diagonal entry makes x the null vector of
 // the leading part (x(j) = 1) with s = 0.
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "blas1/level1_entry.h"
 #include "blas2/level2_complex.h"
@@ -43,29 +45,23 @@ inline cpx cdiv(cpx x, cpx y) {
 }
 
 // Largest |re| + |im| over len >= 1 entries: the value at the index ICAMAX
-// picks (the maximum is exact whatever the order, so four running maxima
-// give it bit for bit on finite data). The careful column loop needs only
-// this value after every update, and the complex ICAMAX members assemble
-// their magnitudes one entry at a time, which made the search the slowest
-// part of the loop.
+// picks. The careful column loop needs only this value after every update,
+// and the complex ICAMAX members assemble their magnitudes one entry at a
+// time, which made the search the slowest part of the loop. The sums are
+// never negative, so their bit patterns order like the values and the
+// integer maximum vectorises; the result is exact on finite data (with a
+// NaN in x the two searches may disagree, but x is lost then anyway).
 inline float max_cabs1(const cpx* x, int64_t len) {
-  float m0 = 0.0f, m1 = 0.0f, m2 = 0.0f, m3 = 0.0f;
-  int64_t i = 0;
-  for (; i + 4 <= len; i += 4) {
-    const float a0 = cabs1(x[i]), a1 = cabs1(x[i + 1]), a2 = cabs1(x[i + 2]),
-                a3 = cabs1(x[i + 3]);
-    m0 = a0 > m0 ? a0 : m0;
-    m1 = a1 > m1 ? a1 : m1;
-    m2 = a2 > m2 ? a2 : m2;
-    m3 = a3 > m3 ? a3 : m3;
-  }
-  for (; i < len; ++i) {
+  int32_t m = 0;
+  for (int64_t i = 0; i < len; ++i) {
     const float a = cabs1(x[i]);
-    m0 = a > m0 ? a : m0;
+    int32_t bits;
+    std::memcpy(&bits, &a, sizeof bits);
+    m = bits > m ? bits : m;
   }
-  m0 = m1 > m0 ? m1 : m0;
-  m2 = m3 > m2 ? m3 : m2;
-  return m2 > m0 ? m2 : m0;
+  float r;
+  std::memcpy(&r, &m, sizeof r);
+  return r;
 }
 
 }  // namespace
