@@ -17,6 +17,8 @@
 // update could overflow. A zero diagonal entry makes x the null vector of
 // the leading part (x(j) = 1) with s = 0.
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "blas1/level1_entry.h"
 #include "blas2/level2_complex.h"
@@ -40,6 +42,26 @@ inline cpx cdiv(cpx x, cpx y) {
   cpx q;
   CLADIV(&q.re, &x.re, &y.re);
   return q;
+}
+
+// Largest |re| + |im| over len >= 1 entries: the value at the index ICAMAX
+// picks. The careful column loop needs only this value after every update,
+// and the complex ICAMAX members assemble their magnitudes one entry at a
+// time, which made the search the slowest part of the loop. The sums are
+// never negative, so their bit patterns order like the values and the
+// integer maximum vectorises; the result is exact on finite data (with a
+// NaN in x the two searches may disagree, but x is lost then anyway).
+inline float max_cabs1(const cpx* x, int64_t len) {
+  int32_t m = 0;
+  for (int64_t i = 0; i < len; ++i) {
+    const float a = cabs1(x[i]);
+    int32_t bits;
+    std::memcpy(&bits, &a, sizeof bits);
+    m = bits > m ? bits : m;
+  }
+  float r;
+  std::memcpy(&r, &m, sizeof r);
+  return r;
 }
 
 }  // namespace
@@ -259,15 +281,13 @@ void CLATRS(const char* uplo, const char* trans, const char* diag, const char* n
         if (upper) {
           if (j > 0) {
             caxpy_dispatch(&j, &alpha.re, &a_[2 * j * lda], &one, x_, &one);
-            const int64_t i = icamax_entry(&j, x_, &one);
-            xmax = cabs1(x[i - 1]);
+            xmax = max_cabs1(x, j);
           }
         } else if (j < n - 1) {
           const int64_t len = n - j - 1;
           caxpy_dispatch(&len, &alpha.re, &a_[2 * (j + 1 + j * lda)], &one, &x_[2 * (j + 1)],
                          &one);
-          const int64_t i = icamax_entry(&len, &x_[2 * (j + 1)], &one);
-          xmax = cabs1(x[j + i]);
+          xmax = max_cabs1(x + j + 1, len);
         }
       }
     } else {
