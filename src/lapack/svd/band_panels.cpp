@@ -189,9 +189,13 @@ void larfg_panel_uplo(const char* uplo, int64_t nr, int64_t k, T* a, int64_t lda
       }
     }
     if (j < k) {
-      // Column j + 1 := H^T * column j + 1 for the reflectors 1..j.
-      P::gemv("Transpose", &nr, &j, &one, y, &ldy, A(1, j + 1), &inc, &zero, Y(1, j + 1), &inc);
-      P::gemv("No transpose", &nr, &j, &mone, v, &ldv, Y(1, j + 1), &inc, &one, A(1, j + 1), &inc);
+      // Column j + 1 := H^T * column j + 1 for the reflectors 1..j. Those from
+      // NR on are identities with zero columns in V and Y, so at most NR
+      // columns take part and the product fits the NR rows of Y's column.
+      const int64_t jr = std::min(j, nr);
+      P::gemv("Transpose", &nr, &jr, &one, y, &ldy, A(1, j + 1), &inc, &zero, Y(1, j + 1), &inc);
+      P::gemv("No transpose", &nr, &jr, &mone, v, &ldv, Y(1, j + 1), &inc, &one, A(1, j + 1),
+              &inc);
     }
   }
 }
