@@ -570,27 +570,9 @@ void check_solve(const solve_case& c) {
 }
 
 // ---- every CPU type and the reproducible mode ----------------------------------------------
-struct variant {
-  const char* name;
-  const char* code;  // QVN_DEBUG_CPU_TYPE, or null
-  const char* cbwr;  // QVN_CBWR, or null
-  qvn_test::target needs;
-};
+using variant = qvn_test::process_variant;
+constexpr const auto& k_variants = qvn_test::k_process_variants;
 
-const variant k_variants[] = {
-    {"def", "0", nullptr, qvn_test::target::def},
-    {"mc", "2", nullptr, qvn_test::target::mc},
-    {"mc3", "3", nullptr, qvn_test::target::mc3},
-    {"avx", "4", nullptr, qvn_test::target::avx},
-    {"avx2", "5", nullptr, qvn_test::target::avx2},
-    {"avx512", "7", nullptr, qvn_test::target::avx512},
-    {"avx512_tkr", "8", nullptr, qvn_test::target::avx512_tkr},
-    {"reproducible_compatible", "0", "COMPATIBLE", qvn_test::target::cbwr},
-    {"reproducible_avx2", nullptr, "AVX2", qvn_test::target::avx2},
-};
-
-// How a variant shows in test names and messages.
-void PrintTo(const variant& v, std::ostream* os) { *os << v.name; }
 
 class LapackReference : public ::testing::TestWithParam<variant> {};
 

@@ -259,23 +259,8 @@ TEST(Gesvd, ThreadsKeepTheirOwnFactorData) {
 
 // One case per path family and precision under every CPU type and the
 // reproducible mode, each in a child of its own.
-struct variant {
-  const char* name;
-  const char* code;
-  const char* cbwr;
-  qvn_test::target needs;
-};
-const variant k_variants[] = {
-    {"def", "0", nullptr, qvn_test::target::def},
-    {"mc", "2", nullptr, qvn_test::target::mc},
-    {"mc3", "3", nullptr, qvn_test::target::mc3},
-    {"avx", "4", nullptr, qvn_test::target::avx},
-    {"avx2", "5", nullptr, qvn_test::target::avx2},
-    {"avx512", "7", nullptr, qvn_test::target::avx512},
-    {"avx512_tkr", "8", nullptr, qvn_test::target::avx512_tkr},
-    {"reproducible_compatible", "0", "COMPATIBLE", qvn_test::target::cbwr},
-    {"reproducible_avx2", nullptr, "AVX2", qvn_test::target::avx2},
-};
+using variant = qvn_test::process_variant;
+constexpr const auto& k_variants = qvn_test::k_process_variants;
 
 TEST(Gesvd, EveryCpuTypeAndReproducibleMode) {
   for (const variant& v : k_variants) {
