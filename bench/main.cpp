@@ -180,7 +180,7 @@ void usage(FILE* f) {
                "                    beside a compiled loop); all (default dgemm,sgemm)\n"
                "  --budget SECONDS  timing budget per shape and code (default 1, quick 0.2)\n"
                "  --max-reps N      at most N timed calls per library (default 200; the\n"
-               "                    vsmul rows' samples of 10^6 elements: only when given)\n"
+               "                    vsmul rows' short samples: only when given)\n"
                "  --trans XY        op(A) and op(B): N, T or C each (default NN)\n"
                "  --beta B          general (default), 0 or 1\n"
                "  --lib PATH        our library (default: the one this build made)\n"
@@ -540,6 +540,13 @@ int parent_main(const options& opt) {
       std::printf("%s: no CPU-type code to run\n", r->name);
       continue;
     }
+    const bool lapack_row = is_lapack_routine(r);
+    const std::vector<shape>& row_shapes = vml_row ? vml_shapes : lapack_row ? lapack_shapes : shapes;
+    if (row_shapes.empty()) {
+      std::printf("\n%s: no %s within --max-n %lld\n", r->name, vml_row ? "length" : "shape",
+                  opt.max_n);
+      continue;
+    }
     if (header != (vml_row ? 1 : 0)) {
       header = vml_row ? 1 : 0;
       if (vml_row)
@@ -559,8 +566,7 @@ int parent_main(const options& opt) {
     // --max-reps says otherwise.
     std::snprintf(reps_text, sizeof reps_text, "%d",
                   vml_row && !opt.max_reps_given ? 1000000000 : opt.max_reps);
-    const bool lapack_row = is_lapack_routine(r);
-    for (const shape& s : vml_row ? vml_shapes : lapack_row ? lapack_shapes : shapes) {
+    for (const shape& s : row_shapes) {
       const std::string shape_word = vml_row ? vml_shape_text(s) : shape_text(s);
       for (int c : run_codes) {
         // The peer of the same class as the code (a value the user set stays).
