@@ -1,5 +1,6 @@
 // qvn_bench: GFLOP/s of the library's exports per CPU-type code, side by side
-// with a peer BLAS library called the same way in the same process.
+// with a peer BLAS library called the same way in the same process (vsMul,
+// which no peer library has, beside a loop compiled here: vml_rows.h).
 //
 // The parent process finds both libraries, decides which CPU-type codes this
 // processor can run, and starts one child per routine, shape and code with
@@ -518,7 +519,8 @@ int parent_main(const options& opt) {
   // The rows force the vsMul column per code; the user's value comes back
   // afterwards.
   const char* const user_column_env = env_value("QVN_VML_CPU_COLUMN");
-  const std::string user_column = user_column_env ? user_column_env : "";
+  const bool user_column_set = user_column_env != nullptr;
+  const std::string user_column = user_column_set ? user_column_env : "";
 
   bool failed = false;
   int header = -1;  // the table heading printed last: 0 GFLOP/s, 1 vsmul
@@ -614,7 +616,7 @@ int parent_main(const options& opt) {
       }
     }
     if (vml_row) {
-      if (user_column_env)
+      if (user_column_set)
         setenv("QVN_VML_CPU_COLUMN", user_column.c_str(), 1);
       else
         unsetenv("QVN_VML_CPU_COLUMN");
