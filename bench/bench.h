@@ -51,6 +51,7 @@ cpu_isa cpu_detect();
 // ---- routines -------------------------------------------------------------------
 struct shape {
   int64_t m, n, k;
+  bool in_place = false;  // the vsmul rows: r is a
 };
 
 enum beta_kind { beta_general, beta_zero, beta_one };

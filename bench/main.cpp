@@ -1,5 +1,6 @@
 // qvn_bench: GFLOP/s of the library's exports per CPU-type code, side by side
-// with a peer BLAS library called the same way in the same process.
+// with a peer BLAS library called the same way in the same process (vsMul,
+// which no peer library has, beside a loop compiled here: vml_rows.h).
 //
 // The parent process finds both libraries, decides which CPU-type codes this
 // processor can run, and starts one child per routine, shape and code with
@@ -17,6 +18,7 @@
 
 #include "bench.h"
 #include "lapack_rows.h"
+#include "vml_rows.h"
 
 #ifndef QVN_BENCH_DEFAULT_LIB
 #define QVN_BENCH_DEFAULT_LIB "libqvn_custom_lumora.so"
@@ -134,9 +136,11 @@ const char* const k_peer_candidates[] = {
 struct options {
   bool quick = false;
   long long max_n = 4096;
+  bool max_n_given = false;  // the vsmul lengths are limited only when asked
   std::string codes, shapes, routine_list = "dgemm,sgemm";
   double budget = -1;
   int max_reps = 200;
+  bool max_reps_given = false;  // the vsmul rows' samples are short: only when asked
   std::string lib = QVN_BENCH_DEFAULT_LIB;
   std::string peer;
   bool no_peer = false;
@@ -162,18 +166,22 @@ void usage(FILE* f) {
   std::fprintf(f,
                "usage: qvn_bench [options]\n"
                "  --quick           a short run: a few small shapes, a short budget\n"
-               "  --max-n N         leave out shapes with a dimension above N (default 4096)\n"
+               "  --max-n N         leave out shapes with a dimension above N (default 4096;\n"
+               "                    vsmul lengths only when given)\n"
                "  --codes LIST      CPU-type codes to run, e.g. 0,5 (default: 0,2,3,4,5,7,8,\n"
                "                    those this processor can run)\n"
-               "  --shapes LIST     e.g. 512,4096x64x4096 (N means NxNxN; MxNxK otherwise)\n"
+               "  --shapes LIST     e.g. 512,4096x64x4096 (N means NxNxN; MxNxK otherwise);\n"
+               "                    for vsmul a length N, or N:inplace for r = a\n"
                "  --routines LIST   dgemm, sgemm, zgemm, cgemm, the LAPACK rows dgetrf,\n"
                "                    sgetrf, cgetrf, sgesv, cgesv, sposv, cposv, ssyev_n,\n"
                "                    ssyev_v, dgesvd_n, sgesvd_n, dgesvd_v, sgesvd_v,\n"
                "                    cgeev_n, cgeev_v (orders 100, 500, 2000 unless\n"
-               "                    --shapes); lapack for those fifteen, or all\n"
-               "                    (default dgemm,sgemm)\n"
+               "                    --shapes); lapack for those fifteen; vsmul (lengths\n"
+               "                    1000 to 10^6 and 10^6 in place unless --shapes,\n"
+               "                    beside a compiled loop); all (default dgemm,sgemm)\n"
                "  --budget SECONDS  timing budget per shape and code (default 1, quick 0.2)\n"
-               "  --max-reps N      at most N timed calls per library (default 200)\n"
+               "  --max-reps N      at most N timed calls per library (default 200; the\n"
+               "                    vsmul rows' short samples: only when given)\n"
                "  --trans XY        op(A) and op(B): N, T or C each (default NN)\n"
                "  --beta B          general (default), 0 or 1\n"
                "  --lib PATH        our library (default: the one this build made)\n"
@@ -201,6 +209,7 @@ bool parse_args(int argc, char** argv, options* o) {
       std::exit(0);
     } else if (a == "--max-n" && value(&v)) {
       o->max_n = std::atoll(v.c_str());
+      o->max_n_given = true;
       if (o->max_n < 1) return false;
     } else if (a == "--codes" && value(&v)) {
       o->codes = v;
@@ -213,6 +222,7 @@ bool parse_args(int argc, char** argv, options* o) {
       if (!(o->budget >= 0)) return false;
     } else if (a == "--max-reps" && value(&v)) {
       o->max_reps = std::atoi(v.c_str());
+      o->max_reps_given = true;
       if (o->max_reps < 1) return false;
     } else if (a == "--trans" && value(&v)) {
       if (v.size() != 2 || !trans_code(v[0]) || !trans_code(v[1])) return false;
@@ -235,15 +245,25 @@ bool parse_args(int argc, char** argv, options* o) {
   return true;
 }
 
+// Any row's routine: GEMM, LAPACK or vector math.
+const routine* find_bench_routine(const std::string& name) {
+  if (const routine* r = find_any_routine(name)) return r;
+  for (const routine& r : vml_routines())
+    if (name == r.name) return &r;
+  return nullptr;
+}
+
 // ---- child -------------------------------------------------------------------------
 // qvn_bench --child FD ROUTINE SHAPE OURS PEER BUDGET MAX_REPS TRANS BETA
-// ("-" for an absent library)
+// ("-" for an absent library; for vsmul, PEER names the compiled loop's class)
 int child_main(int argc, char** argv) {
   if (argc != 11) return 2;
   const int fd = std::atoi(argv[2]);
-  const routine* r = find_any_routine(argv[3]);
+  const routine* r = find_bench_routine(argv[3]);
+  if (!r) return 2;
+  const bool vml_row = is_vml_routine(r);
   shape s;
-  if (!r || !parse_shape(argv[4], &s)) return 2;
+  if (!(vml_row ? parse_vml_shape(argv[4], &s) : parse_shape(argv[4], &s))) return 2;
   void* ours = nullptr;
   void* peer = nullptr;
   library ours_lib, peer_lib;
@@ -252,7 +272,9 @@ int child_main(int argc, char** argv) {
     ours = lib_sym(ours_lib, r->symbol);
     if (!ours) return 3;
   }
-  if (std::strcmp(argv[6], "-") != 0) {
+  if (vml_row) {
+    if (std::strcmp(argv[6], "-") != 0 && !(peer = vml_loop_of_class(argv[6]))) return 3;
+  } else if (std::strcmp(argv[6], "-") != 0) {
     peer_lib = lib_load(argv[6]);
     peer = lib_sym(peer_lib, r->symbol);
     if (!peer) return 3;
@@ -300,17 +322,25 @@ int parent_main(const options& opt) {
   if (opt.routine_list == "all") {
     for (const routine& r : routines()) chosen.push_back(&r);
     for (const routine& r : lapack_routines()) chosen.push_back(&r);
+    for (const routine& r : vml_routines()) chosen.push_back(&r);
   } else if (opt.routine_list == "lapack") {
     for (const routine& r : lapack_routines()) chosen.push_back(&r);
   } else {
     for (const std::string& name : split(opt.routine_list)) {
-      const routine* r = find_any_routine(name);
+      const routine* r = find_bench_routine(name);
       if (!r) {
         std::fprintf(stderr, "qvn_bench: unknown routine '%s'\n", name.c_str());
         return 2;
       }
       chosen.push_back(r);
     }
+  }
+
+  bool any_gemm = false, any_lapack = false, any_vml = false;
+  for (const routine* r : chosen) {
+    any_lapack |= is_lapack_routine(r);
+    any_vml |= is_vml_routine(r);
+    any_gemm |= !is_lapack_routine(r) && !is_vml_routine(r);
   }
 
   // Shapes.
@@ -328,10 +358,13 @@ int parent_main(const options& opt) {
   std::vector<shape> lapack_shapes;
   const std::vector<std::string> lapack_words =
       !opt.shapes.empty() ? shape_words : opt.quick ? k_lapack_quick_shapes : k_lapack_shapes;
-  for (int pass = 0; pass < 2; ++pass)
+  for (int pass = 0; pass < 2; ++pass) {
+    if (!(pass == 0 ? any_gemm : any_lapack)) continue;
     for (const std::string& w : pass == 0 ? shape_words : lapack_words) {
       shape s;
       if (!parse_shape(w, &s)) {
+        // A word only the vsmul rows take (a long vector, in place) is theirs.
+        if (any_vml && parse_vml_shape(w, &s)) continue;
         std::fprintf(stderr, "qvn_bench: bad shape '%s' (N or MxNxK)\n", w.c_str());
         return 2;
       }
@@ -339,7 +372,23 @@ int parent_main(const options& opt) {
       if (s.m <= opt.max_n && s.n <= opt.max_n && s.k <= opt.max_n)
         (pass == 0 ? shapes : lapack_shapes).push_back(s);
     }
-  if (shapes.empty() && lapack_shapes.empty()) {
+  }
+  // The vsmul rows take vector lengths of their own unless --shapes names
+  // some; --max-n limits them only when given (its default is a matrix
+  // order, far below a vector that leaves the caches).
+  std::vector<shape> vml_shapes;
+  if (any_vml)
+    for (const std::string& w : !opt.shapes.empty() ? shape_words
+                                : opt.quick         ? k_vml_quick_shapes
+                                                    : k_vml_shapes) {
+      shape s;
+      if (!parse_vml_shape(w, &s)) {
+        std::fprintf(stderr, "qvn_bench: bad vsmul length '%s' (N or N:inplace)\n", w.c_str());
+        return 2;
+      }
+      if (!opt.max_n_given || s.m <= opt.max_n) vml_shapes.push_back(s);
+    }
+  if (shapes.empty() && lapack_shapes.empty() && vml_shapes.empty()) {
     std::fprintf(stderr, "qvn_bench: no shape within --max-n %lld\n", opt.max_n);
     return 2;
   }
@@ -401,10 +450,14 @@ int parent_main(const options& opt) {
           "skipped: no peer BLAS found (install libopenblas0-pthread, or name one with --peer)";
   }
 
-  std::printf("qvn_bench: column-major, op(A) op(B) = %c %c, alpha neither 0 nor 1, beta %s;\n"
-              "           best of up to %d calls per library within %.2f s per shape and code,\n"
-              "           the two libraries called alternately\n",
-              opt.trans[0], opt.trans[1], opt.beta.c_str(), opt.max_reps, budget);
+  if (any_gemm || any_lapack)
+    std::printf("qvn_bench: column-major, op(A) op(B) = %c %c, alpha neither 0 nor 1, beta %s;\n"
+                "           best of up to %d calls per library within %.2f s per shape and code,\n"
+                "           the two libraries called alternately\n",
+                opt.trans[0], opt.trans[1], opt.beta.c_str(), opt.max_reps, budget);
+  else
+    std::printf("qvn_bench: %.2f s per length and code, ours and the peer called alternately\n",
+                budget);
   if (ours.handle)
     std::printf("  ours:  %s\n", opt.lib.c_str());
   else
@@ -431,8 +484,6 @@ int parent_main(const options& opt) {
   for (int c : codes) std::printf(" %d %s%s", c, code_name(c), c == codes.back() ? "" : ",");
   if (codes.empty()) std::printf(" none");
   std::printf("%s\n", skipped.c_str());
-  bool any_lapack = false;
-  for (const routine* r : chosen) any_lapack |= is_lapack_routine(r);
   if (any_lapack && peer.handle) {
     std::printf("  LAPACK rows: the peer's OPENBLAS_CORETYPE");
     if (!opt.peer_class.empty()) {
@@ -445,39 +496,80 @@ int parent_main(const options& opt) {
       std::printf("\n");
     }
   }
-  std::printf("  check: sampled entries of each result against a long-double reference;\n"
-              "         every entry of ours against the peer's\n");
+  if (any_gemm || any_lapack)
+    std::printf("  check: sampled entries of each result against a long-double reference;\n"
+                "         every entry of ours against the peer's\n");
+  if (any_vml) {
+    std::printf("  vsmul: r[i] = a[i] * b[i], in 10^9 elements per second (12 bytes move per\n"
+                "         element), best of samples of min(1000, 10^6/n) calls within the budget%s;\n"
+                "         the peer is no library but a plain loop compiled in this program for\n"
+                "         each code's instruction sets%s; vsMul picks its kernel apart from\n"
+                "         the CPU-type code (the generic one on a processor of another vendor),\n"
+                "         so QVN_VML_CPU_COLUMN forces the code's kernel:",
+                opt.max_reps_given ? " or --max-reps" : "", opt.no_peer ? " (skipped: --no-peer)" : "");
+    for (int c : codes)
+      std::printf(" %d->%d%s", c, vml_column_of_code(c), c == codes.back() ? "" : ",");
+    std::printf("\n         check: every element of ours against the loop and the exact product,\n"
+                "         bitwise (any NaN for a NaN), on operands with denormals, infinities\n"
+                "         and NaNs, and on the timed results\n");
+    if (const char* mode = env_value("QVN_VML_DEFAULT_MODE"))
+      std::printf("         QVN_VML_DEFAULT_MODE=%s from the environment\n", mode);
+  }
+
+  // The rows force the vsMul column per code; the user's value comes back
+  // afterwards.
+  const char* const user_column_env = env_value("QVN_VML_CPU_COLUMN");
+  const bool user_column_set = user_column_env != nullptr;
+  const std::string user_column = user_column_set ? user_column_env : "";
 
   bool failed = false;
-  bool header = false;
+  int header = -1;  // the table heading printed last: 0 GFLOP/s, 1 vsmul
   for (const routine* r : chosen) {
+    const bool vml_row = is_vml_routine(r);
     const bool ours_has = lib_sym(ours, r->symbol) != nullptr;
-    const bool peer_has = lib_sym(peer, r->symbol) != nullptr;
+    // The vsmul rows' peer is the loop compiled here.
+    const bool peer_has = vml_row ? !opt.no_peer : lib_sym(peer, r->symbol) != nullptr;
     if (ours.handle && !ours_has)
       std::printf("\n%s: our library does not export %s yet%s\n", r->name, r->symbol,
                   peer_has ? ": the peer alone is timed" : "");
-    if (peer.handle && !peer_has)
+    if (peer.handle && !peer_has && !vml_row)
       std::printf("\n%s: the peer does not export %s\n", r->name, r->symbol);
     if (!ours_has && !peer_has) {
       std::printf("%s: nothing to time\n", r->name);
       continue;
     }
-    if (ours_has && codes.empty()) {
+    if ((ours_has || vml_row) && codes.empty()) {
       std::printf("%s: no CPU-type code to run\n", r->name);
       continue;
     }
-    if (!header) {
-      std::printf("\n%-7s %-15s %-16s %10s %10s %9s %5s  %s\n", "routine", "shape MxNxK",
-                  "CPU code", "ours GF/s", "peer GF/s", "ours/peer", "reps", "check");
-      header = true;
+    const bool lapack_row = is_lapack_routine(r);
+    const std::vector<shape>& row_shapes = vml_row ? vml_shapes : lapack_row ? lapack_shapes : shapes;
+    if (row_shapes.empty()) {
+      std::printf("\n%s: no %s within --max-n %lld\n", r->name, vml_row ? "length" : "shape",
+                  opt.max_n);
+      continue;
     }
-    // Without our entry the code does not matter: one run per shape.
-    std::vector<int> run_codes = ours_has ? codes : std::vector<int>{-1};
+    if (header != (vml_row ? 1 : 0)) {
+      header = vml_row ? 1 : 0;
+      if (vml_row)
+        std::printf("\n%-7s %-15s %-16s %10s %10s %9s %5s  %s\n", "routine", "length", "CPU code",
+                    "ours Gel/s", "loop Gel/s", "ours/loop", "reps", "check");
+      else
+        std::printf("\n%-7s %-15s %-16s %10s %10s %9s %5s  %s\n", "routine", "shape MxNxK",
+                    "CPU code", "ours GF/s", "peer GF/s", "ours/peer", "reps", "check");
+    }
+    // Without our entry the code does not matter: one run per shape (the
+    // vsmul loop still follows the code).
+    std::vector<int> run_codes = ours_has || vml_row ? codes : std::vector<int>{-1};
     char budget_text[32], reps_text[16];
     std::snprintf(budget_text, sizeof budget_text, "%.17g", budget);
-    std::snprintf(reps_text, sizeof reps_text, "%d", opt.max_reps);
-    const bool lapack_row = is_lapack_routine(r);
-    for (const shape& s : lapack_row ? lapack_shapes : shapes) {
+    // A vsmul sample lasts a fraction of a millisecond: a few hundred would
+    // end a row long before its budget, so the budget alone ends it unless
+    // --max-reps says otherwise.
+    std::snprintf(reps_text, sizeof reps_text, "%d",
+                  vml_row && !opt.max_reps_given ? 1000000000 : opt.max_reps);
+    for (const shape& s : row_shapes) {
+      const std::string shape_word = vml_row ? vml_shape_text(s) : shape_text(s);
       for (int c : run_codes) {
         // The peer of the same class as the code (a value the user set stays).
         const char* cls = !lapack_row                ? (env_class ? gemm_class.c_str() : nullptr)
@@ -488,11 +580,14 @@ int parent_main(const options& opt) {
           setenv("OPENBLAS_CORETYPE", cls, 1);
         else
           unsetenv("OPENBLAS_CORETYPE");
+        if (vml_row) setenv("QVN_VML_CPU_COLUMN", std::to_string(vml_column_of_code(c)).c_str(), 1);
+        const std::string peer_arg = !peer_has ? std::string("-")
+                                     : vml_row ? std::string(vml_loop_class_of_code(c))
+                                               : peer.path;
         const std::vector<std::string> args = {
-            "qvn_bench",       "--child",       "{fd}",
-            r->name,           shape_text(s),   ours_has ? opt.lib : std::string("-"),
-            peer_has ? peer.path : std::string("-"), budget_text, reps_text,
-            opt.trans,         opt.beta};
+            "qvn_bench", "--child",  "{fd}",      r->name,   shape_word,
+            ours_has ? opt.lib : std::string("-"), peer_arg, budget_text, reps_text,
+            opt.trans,   opt.beta};
         int status = 0;
         const std::string line =
             run_child(args, c >= 0 ? "QVN_DEBUG_CPU_TYPE" : nullptr, std::to_string(c), &status);
@@ -503,7 +598,7 @@ int parent_main(const options& opt) {
           std::snprintf(code_text, sizeof code_text, "-");
         outcome o;
         if (status != 0 || !parse_outcome(line, &o)) {
-          std::printf("%-7s %-15s %-16s child %s %d\n", r->name, shape_text(s).c_str(), code_text,
+          std::printf("%-7s %-15s %-16s child %s %d\n", r->name, shape_word.c_str(), code_text,
                       status < 0 ? "killed by signal" : "exited with", status < 0 ? -status : status);
           failed = true;
           continue;
@@ -512,13 +607,19 @@ int parent_main(const options& opt) {
         if (o.ours_gflops > 0 && o.peer_gflops > 0)
           std::snprintf(ratio, sizeof ratio, "%.2f", o.ours_gflops / o.peer_gflops);
         bool bad = false;
-        const std::string check = check_text(o, &bad);
+        const std::string check = vml_row ? vml_check_text(o, &bad) : check_text(o, &bad);
         failed |= bad;
-        std::printf("%-7s %-15s %-16s %10s %10s %9s %5d  %s\n", r->name, shape_text(s).c_str(),
+        std::printf("%-7s %-15s %-16s %10s %10s %9s %5d  %s\n", r->name, shape_word.c_str(),
                     code_text, fmt_gflops(o.ours_gflops).c_str(), fmt_gflops(o.peer_gflops).c_str(),
                     ratio, o.reps, check.c_str());
         std::fflush(stdout);
       }
+    }
+    if (vml_row) {
+      if (user_column_set)
+        setenv("QVN_VML_CPU_COLUMN", user_column.c_str(), 1);
+      else
+        unsetenv("QVN_VML_CPU_COLUMN");
     }
   }
   return failed ? 1 : 0;
