@@ -240,7 +240,7 @@ TEST(StrxmRoad, WhereAlphaGoes) {
     EXPECT_EQ(got, r.calls) << r.name << " " << r.side << " alpha " << r.alpha;
     if (g_calls.empty() || got != r.calls) continue;
     EXPECT_EQ(g_calls.back().alpha, r.seen_alpha) << r.name;
-    if (g_calls.back().what != "beta") EXPECT_EQ(g_calls.back().b00, r.seen_b) << r.name;
+    if (g_calls.back().what != "beta") { EXPECT_EQ(g_calls.back().b00, r.seen_b) << r.name; }
   }
   // M or N not positive: nothing at all.
   problem e(0, 5, 0.0f);
