@@ -51,7 +51,10 @@ struct stand_ins {
   static void beta(QVN_GEMM_BETA_PARAMS(float)) {
     for (int64_t j = 0; j < *n; ++j)
       for (int64_t i = 0; i < *m; ++i) c[i + j * *ldc] = *beta == 0 ? 0.0f : *beta * c[i + j * *ldc];
-    g_calls.push_back({"beta", *beta});
+    record r;
+    r.what = "beta";
+    r.alpha = *beta;
+    g_calls.push_back(r);
   }
   static void unblocked(const char*, const char*, const char*, const char*, const int64_t*,
                         const int64_t*, const float* alpha, const float*, const int64_t*, float* b,
