@@ -72,11 +72,11 @@ int main(int argc, char** argv) {
                     __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
   const variant variants[] = {
       {"avx512", a512, &qvn::avx512::ssymv_avx512},
-      {"avx512_tkr", __builtin_cpu_supports("avx512f"), &qvn::avx512_tkr::ssymv_avx512_tkr},
+      {"avx512_tkr", __builtin_cpu_supports("avx512f") != 0, &qvn::avx512_tkr::ssymv_avx512_tkr},
       {"avx2", __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"),
        &qvn::avx2::ssymv_avx2},
-      {"avx", __builtin_cpu_supports("avx"), &qvn::avx::ssymv_avx},
-      {"mc3", __builtin_cpu_supports("sse4.2"), &qvn::mc3::ssymv_mc3},
+      {"avx", __builtin_cpu_supports("avx") != 0, &qvn::avx::ssymv_avx},
+      {"mc3", __builtin_cpu_supports("sse4.2") != 0, &qvn::mc3::ssymv_mc3},
       {"def", true, &qvn::def::ssymv_def},
       {"cbwr", true, &qvn::cbwr::ssymv_cbwr},
   };

@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -122,6 +121,21 @@ int count_of(const std::string& out, const std::string& what) {
   int n = 0;
   for (size_t p = out.find(what); p != std::string::npos; p = out.find(what, p + 1)) ++n;
   return n;
+}
+
+// The length of the line at the start of out made of head, a decimal with
+// any integer part and six places, and tail; 0 when out starts otherwise.
+size_t timed_line(const std::string& out, const std::string& head, const std::string& tail) {
+  if (out.compare(0, head.size(), head) != 0) return 0;
+  auto digits = [&](size_t i) {
+    while (i < out.size() && out[i] >= '0' && out[i] <= '9') ++i;
+    return i;
+  };
+  const size_t point = digits(head.size());
+  if (point == head.size() || point == out.size() || out[point] != '.') return 0;
+  const size_t end = digits(point + 1);
+  if (end - point != 7 || out.compare(end, tail.size(), tail) != 0) return 0;
+  return end + tail.size();
 }
 
 // ---- without the offload library --------------------------------------------------------
@@ -419,16 +433,15 @@ TEST(OffloadReport, LinesByLevel) {
   worker_dir w;
   const std::string func = "[QVN] [TKR --]   [AO Function] DGETRF\n";
   const std::string wd = "[QVN] [TKR --]   [AO DGETRF Workdivision] -1.00 -1.00 -1.00\n";
-  const std::regex cpu0(R"(\[QVN\] \[TKR 00\] \[AO DGETRF CPU Time\] \d+\.\d{6} seconds\n)");
   child_result c = probe({"report"}, sim_env(w, {{"OFFLOAD_REPORT", "1"}}));
   std::string out = c.out;
   ASSERT_EQ(out.rfind("call=0\nfinish=0\n", 0), 0u) << out;
   out = out.substr(std::strlen("call=0\nfinish=0\n"));
   ASSERT_EQ(out.rfind(func + wd, 0), 0u) << out;
   std::string rest = out.substr(func.size() + wd.size());
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(rest, m, cpu0) && m.position(0) == 0) << rest;
-  rest = rest.substr(m.length(0));
+  const size_t cpu0 = timed_line(rest, "[QVN] [TKR 00] [AO DGETRF CPU Time] ", " seconds\n");
+  ASSERT_NE(cpu0, 0u) << rest;
+  rest = rest.substr(cpu0);
   EXPECT_EQ(rest.substr(0, rest.find("[QVN] [TKR 01]")),
             "[QVN] [TKR 00] [AO DGETRF TKR Time] 0.500000 seconds\n");
   EXPECT_NE(rest.find("[QVN] [TKR 01] [AO DGETRF TKR Time] 0.000000 seconds\nend=0\n"), std::string::npos) << rest;

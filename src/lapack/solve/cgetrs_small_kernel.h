@@ -181,15 +181,22 @@ __attribute__((always_inline)) inline cf row_fixed(cf v, int m, const cf* a, con
 }
 
 // A row of the looped road: v minus its m terms term(j), j ascending.
-template <const policy& P, bool Conj, class Term>
+// Longest bounds m for the caller: the order-8 instance's rows have at most
+// seven terms, and its terms read B's column from eight locals. The roads
+// for rows of eight or sixteen terms and more are compiled only where such
+// rows can occur; kept in the order-8 instance, they index past those locals
+// on branches the compiler cannot always prove dead (GCC warns there once
+// the sanitizers are on).
+template <const policy& P, bool Conj, int64_t Longest, class Term>
 __attribute__((always_inline)) inline cf row_looped(cf v, int64_t m, const Term& term) {
   constexpr grouping g = P.group;
+  constexpr bool rows8 = Longest >= 8, rows16 = Longest >= 16;
   if constexpr (g == grouping::pairs) {
     // Interleaved even and odd partial sums: first over whole groups of
     // eight terms, then over the pairs left, then the last odd term.
     cf acc = v;
     int64_t j = 0;
-    if (m >= 8) {
+    if (rows8 && m >= 8) {
       const int64_t q = m / 8 * 8;
       cf e = acc, o = zero;
 #pragma GCC unroll 8
@@ -214,7 +221,7 @@ __attribute__((always_inline)) inline cf row_looped(cf v, int64_t m, const Term&
   } else if constexpr (g == grouping::avx || g == grouping::avx2) {
     // Short rows one term at a time; from eight terms on, four lanes take
     // whole groups of eight, then the rest goes one at a time.
-    if (m < 8) {
+    if (!rows8 || m < 8) {
       cf acc = v;
 #pragma GCC unroll 8
       for (int64_t j = 0; j < m; ++j) acc = sub(acc, term(j));
@@ -252,7 +259,7 @@ __attribute__((always_inline)) inline cf row_looped(cf v, int64_t m, const Term&
     // leftover terms.
     cf l[8] = {zero, zero, zero, zero, zero, zero, zero, zero};
     int64_t j = 0;
-    const bool two = m >= 16 && (Conj || g == grouping::avx512_tkr);
+    const bool two = rows16 && m >= 16 && (Conj || g == grouping::avx512_tkr);
     if (two) {
       cf h[8] = {zero, zero, zero, zero, zero, zero, zero, zero};
 #pragma GCC unroll 8
@@ -446,6 +453,7 @@ template <const policy& P, bool Conj, int64_t NC>
 void solve_t_looped(int64_t n_, int64_t nrhs, const float* a, int64_t lda, float* b,
                     int64_t ldb) {
   constexpr form F = looped_form<P>();
+  constexpr int64_t longest = NC > 0 ? NC - 1 : INT64_MAX;
   const int64_t n = NC > 0 ? NC : n_;
   for (int64_t j = 0; j < nrhs; ++j)
     on_column<NC>(b + 2 * j * ldb, [&](auto get, auto put) {
@@ -454,7 +462,7 @@ void solve_t_looped(int64_t n_, int64_t nrhs, const float* a, int64_t lda, float
         auto term = [&](int64_t t) {
           return prod<F>(op<Conj>(load(at(a, lda, t + 1, i))), get(t + 1));
         };
-        const cf v = row_looped<P, Conj>(get(i), i - 1, term);
+        const cf v = row_looped<P, Conj, longest>(get(i), i - 1, term);
         put(i, divide(v, pivot_of(op<Conj>(load(at(a, lda, i, i))))));
       }
     });
@@ -465,7 +473,7 @@ void solve_t_looped(int64_t n_, int64_t nrhs, const float* a, int64_t lda, float
         auto term = [&](int64_t t) {
           return prod<F>(op<Conj>(load(at(a, lda, i + 1 + t, i))), get(i + 1 + t));
         };
-        put(i, row_looped<P, Conj>(get(i), n - i, term));
+        put(i, row_looped<P, Conj, longest>(get(i), n - i, term));
       }
     });
 }

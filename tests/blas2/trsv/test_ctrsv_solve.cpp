@@ -37,7 +37,7 @@ TEST(CtrsvSolve, EveryVariantSolves) {
                   << " incx " << inc;
               const int64_t st = inc < 0 ? -inc : inc;
               for (int64_t k = 0; k < p.span() / 2; ++k)
-                if (k % st != 0) ASSERT_EQ(p.x.p[2 * k], kGap);
+                if (k % st != 0) { ASSERT_EQ(p.x.p[2 * k], kGap); }
             }
   }
 }

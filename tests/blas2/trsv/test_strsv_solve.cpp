@@ -44,7 +44,7 @@ TEST(StrsvSolve, EveryVariantSolves) {
               // Nothing between or around the entries of x was written.
               const int64_t span = (n - 1) * (inc < 0 ? -inc : inc) + 1;
               for (int64_t k = 0; k < span; ++k)
-                if (k % (inc < 0 ? -inc : inc) != 0) ASSERT_EQ(p.x.p[k], kGap);
+                if (k % (inc < 0 ? -inc : inc) != 0) { ASSERT_EQ(p.x.p[k], kGap); }
             }
   }
 }

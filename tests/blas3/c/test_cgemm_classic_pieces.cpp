@@ -156,7 +156,7 @@ TEST_P(Pieces, ScalingAndZeroing) {
             if (e == 0) {
               EXPECT_TRUE(std::isnan(c.p[0]));
               EXPECT_EQ(z.p[0], 0.0f);
-              if (bz) EXPECT_EQ(am.p[0], 0.0f);
+              if (bz) { EXPECT_EQ(am.p[0], 0.0f); }
               continue;
             }
             const qvn::cref::cx w = qvn::cref::beta_scale::mul({beta[0], beta[1]}, {o[0], o[1]});

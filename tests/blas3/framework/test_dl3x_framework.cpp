@@ -222,8 +222,8 @@ struct fx_rec : fx_rec_consts {
   }();
 };
 
-int g_direct_index = -1;
 void fx_gemm_nopack(QVN_DGEMM_ARGS) {
+  (void)lda, (void)ldb, (void)ldc;  // the log places each operand by its address alone
   logf("nopack %s%s %lldx%lldx%lld alpha=%g beta=%g a=%s b=%s c=%s", transa, transb,
        (long long)*m, (long long)*n, (long long)*k, *alpha, *beta, where(a).c_str(),
        where(b).c_str(), where(c).c_str());

@@ -51,7 +51,10 @@ struct stand_ins {
   static void beta(QVN_GEMM_BETA_PARAMS(float)) {
     for (int64_t j = 0; j < *n; ++j)
       for (int64_t i = 0; i < *m; ++i) c[i + j * *ldc] = *beta == 0 ? 0.0f : *beta * c[i + j * *ldc];
-    g_calls.push_back({"beta", *beta});
+    record r;
+    r.what = "beta";
+    r.alpha = *beta;
+    g_calls.push_back(r);
   }
   static void unblocked(const char*, const char*, const char*, const char*, const int64_t*,
                         const int64_t*, const float* alpha, const float*, const int64_t*, float* b,
@@ -240,7 +243,7 @@ TEST(StrxmRoad, WhereAlphaGoes) {
     EXPECT_EQ(got, r.calls) << r.name << " " << r.side << " alpha " << r.alpha;
     if (g_calls.empty() || got != r.calls) continue;
     EXPECT_EQ(g_calls.back().alpha, r.seen_alpha) << r.name;
-    if (g_calls.back().what != "beta") EXPECT_EQ(g_calls.back().b00, r.seen_b) << r.name;
+    if (g_calls.back().what != "beta") { EXPECT_EQ(g_calls.back().b00, r.seen_b) << r.name; }
   }
   // M or N not positive: nothing at all.
   problem e(0, 5, 0.0f);

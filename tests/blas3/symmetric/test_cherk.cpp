@@ -219,10 +219,11 @@ TEST(Cherk, MembersAndDirectKernelsMatchTheirOrder) {
             EXPECT_TRUE(outside_kept(up, n, ldc, 2, c0, c));
             for (int64_t j = 0; j < n; ++j)
               for (int64_t i = 0; i < n; ++i)
-                if (in_tri(up, i, j))
+                if (in_tri(up, i, j)) {
                   for (int p = 0; p < 2; ++p)
                     ASSERT_TRUE(same_bits(c[2 * (i + j * ldc) + p], cref[2 * (i + j * ldc) + p]))
                         << "at (" << i << ", " << j << ")";
+                }
             EXPECT_TRUE(accurate(up, nt, n, k, s.alpha, a, lda, s.beta, c0, c, ldc));
           }
   }
@@ -250,7 +251,7 @@ TEST(Cherk, DirectKernelPlacement) {
       EXPECT_TRUE(same_bits(c, cref)) << m.name << " shift " << shift;
       results[shift] = c;
     }
-    if (!m.aligned) EXPECT_TRUE(same_bits(results[0], results[1])) << m.name;
+    if (!m.aligned) { EXPECT_TRUE(same_bits(results[0], results[1])) << m.name; }
   }
 }
 

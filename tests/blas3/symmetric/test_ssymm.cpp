@@ -278,7 +278,7 @@ TEST(Ssymm, FiveRowsFourProductRowByTarget) {
       EXPECT_EQ(c[row], m.pairwise5 ? 1.0f + 2 * tiny : 1.0f) << m.name << " upper " << up;
       if (first.empty()) first = c;
       for (int64_t i = 0; i < 5; ++i)
-        if (i != row) EXPECT_TRUE(same_bits(c[i], first[i])) << m.name << " row " << i;
+        if (i != row) { EXPECT_TRUE(same_bits(c[i], first[i])) << m.name << " row " << i; }
     }
   }
 }

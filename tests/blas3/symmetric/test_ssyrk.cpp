@@ -87,7 +87,7 @@ TEST(Ssyrk, MembersMatchTheirOrderAndAreAccurate) {
           } else {
             for (int64_t j = 0; j < n; ++j)
               for (int64_t i = 0; i < n; ++i)
-                if (in_tri(up, i, j)) ASSERT_TRUE(same_bits(c[i + j * ldc], cref[i + j * ldc]));
+                if (in_tri(up, i, j)) { ASSERT_TRUE(same_bits(c[i + j * ldc], cref[i + j * ldc])); }
           }
           EXPECT_TRUE(real_accurate(up, nt, n, k, s.alpha, a, lda, nullptr, 0, s.beta, c0, c, ldc));
         }

@@ -240,9 +240,10 @@ TEST(ZgemmAvxDriver, BlockedDriverMatchesTheReference) {
           // which their own tests compare with their reference.
           const bool small_k_road =
               s.m >= 3 && s.m <= 10 && s.n >= 3 && s.n <= 10 && s.k <= 10 && bt[0] == 1.0 && bt[1] == 0.0;
-          if (!small_k_road)
+          if (!small_k_road) {
             ASSERT_EQ(first_diff_nan(c2, w2), -1) << "variant " << ta << tb << " m=" << s.m << " n=" << s.n << " k=" << s.k
                                                 << " beta=" << bt[0];
+          }
           ASSERT_EQ(first_diff_nan(c, w), -1) << "driver " << ta << tb << " m=" << s.m << " n=" << s.n << " k=" << s.k
                                                 << " beta=" << bt[0];
         }

@@ -179,9 +179,10 @@ TEST(ZgemmMc3Driver, VariantAndDriverMatchTheReference) {
           // which their own tests compare with their reference.
           const bool small_k_road =
               s.m >= 3 && s.m <= 10 && s.n >= 3 && s.n <= 10 && s.k <= 10 && bt[0] == 1.0 && bt[1] == 0.0;
-          if (!small_k_road)
+          if (!small_k_road) {
             ASSERT_EQ(first_diff_nan(got, want), -1) << "variant " << ta << tb << " m=" << s.m << " n=" << s.n
                                                    << " k=" << s.k << " beta=" << bt[0];
+          }
           // The driver entered directly with the caller's beta (0 included),
           // small blocks.
           if (s.m < 2 || s.n < 4 || s.k < 4) continue;

@@ -215,6 +215,7 @@ TEST(CgemmRoad, CallsReadAsATable) {
     rc.road("N", "N", &rc.m, &rc.n, &rc.k, rc.alpha, nullptr, &ld, nullptr, &ld, rc.beta, c, &ld);
     EXPECT_EQ(g_log, rc.calls) << rc.what;
   }
+  g_c = nullptr;  // c ends with this test
 }
 
 TEST(CgemmSmallKSelect, EachDepthReachesItsKernelAndNoOther) {
@@ -231,6 +232,7 @@ TEST(CgemmSmallKSelect, EachDepthReachesItsKernelAndNoOther) {
       want.push_back("small_k" + std::to_string(k) + " k=" + std::to_string(k) + " beta=1+0i");
     EXPECT_EQ(g_log, want) << "k " << k;
   }
+  g_c = nullptr;
 }
 
 // ---- the blocked driver over a stand-in object -------------------------------------------------

@@ -164,6 +164,11 @@ enum class cfill { random, dirty, nan };
                                              int64_t n, int64_t incx, int64_t ldc_extra,
                                              int shift, cfill fill = cfill::random,
                                              const float* xin = nullptr) {
+  // Every size below is a count of elements; a shape that makes one
+  // negative would wrap to a huge allocation and copy.
+  if (m < 1 || n < 1 || incx < 1 || ldc_extra < 0)
+    return ::testing::AssertionFailure()
+           << "no such shape: m=" << m << " n=" << n << " incx=" << incx << " ldc+" << ldc_extra;
   const int64_t ldc = m + ldc_extra, incy = 2;
   std::vector<float> x = spread(size_t(2 * ((m - 1) * incx + 1)), 7 + m);
   if (xin) x.assign(xin, xin + x.size());

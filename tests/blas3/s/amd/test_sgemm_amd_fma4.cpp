@@ -54,7 +54,7 @@ TEST(SgemmAmdFma4, WorkBufferLayoutAndSize) {
     f4::sgemm_amd_fma4_work_alloc_def(&r.mb, &r.nb, &r.kb, &raw, &pa, &pb);
     ASSERT_NE(raw, nullptr);
     const int64_t size = (4 * r.mb + 8 * r.nb) * r.kb + 16896;
-    if (r.size) EXPECT_EQ(size, r.size);
+    if (r.size) { EXPECT_EQ(size, r.size); }
     const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
     EXPECT_EQ(start % 128, 0u);
     EXPECT_EQ(requested_size(raw), size);

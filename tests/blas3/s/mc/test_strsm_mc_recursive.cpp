@@ -87,10 +87,11 @@ void run(const solver& s, char diag, int64_t m, int64_t n, int64_t ldb, size_t s
   ASSERT_EQ(first_diff(pb.p, pr.p, len), -1)
       << s.name << " diag=" << diag << " m=" << m << " n=" << n << " ldb=" << ldb
       << " shift=" << shift;
-  if (residual)
+  if (residual) {
     ASSERT_TRUE(residual_ok('L', s.uplo, s.trans, diag, m, n, 1.0f, a.data(), lda, b0.data(),
                             pb.p, ldb))
         << s.name << " diag=" << diag << " m=" << m << " n=" << n;
+  }
 }
 
 TEST_P(StrsmRecursiveMc, SplitsAroundLeafHalvingAndBlockEdgesMatchTheRule) {

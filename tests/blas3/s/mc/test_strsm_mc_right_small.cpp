@@ -58,10 +58,11 @@ void run(const kernel& kn, char diag, int64_t m, int64_t n, float alpha, int64_t
   ASSERT_EQ(first_diff(got.data(), r.data(), len), -1)
       << kn.name << " diag=" << diag << " m=" << m << " n=" << n << " alpha=" << alpha
       << " ldb=" << ldb << " shift=" << shift;
-  if (m > 0 && alpha == alpha)
+  if (m > 0 && alpha == alpha) {
     ASSERT_TRUE(residual_ok('R', kn.uplo, kn.trans, diag, m, n, alpha, a.data(), lda, b0.data(),
                             got.data(), ldb))
         << kn.name << " diag=" << diag << " m=" << m << " n=" << n;
+  }
 }
 
 TEST_P(StrsmRightSmallMc, EveryFormRowCountAndPlacementMatchesTheReference) {

@@ -48,10 +48,11 @@ void run(const shape_case& sc, char diag, int64_t m, int64_t n, float alpha, int
       << sc.side << sc.uplo << sc.trans << diag << " m=" << m << " n=" << n << " alpha=" << alpha
       << " ldb=" << ldb << " shift=" << shift;
   const char tr = sc.trans == 'C' ? 'T' : sc.trans;
-  if (alpha != 0.0f)
+  if (alpha != 0.0f) {
     ASSERT_TRUE(residual_ok(sc.side, sc.uplo, tr, diag, m, n, alpha, a.data(), lda, b0.data(),
                             pb.p, ldb))
         << sc.side << sc.uplo << sc.trans << diag << " m=" << m << " n=" << n;
+  }
 }
 
 TEST_P(StrsmUnblockedMc, ShapesDiagonalsAndPlacementMatchTheReference) {
