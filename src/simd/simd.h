@@ -474,11 +474,57 @@ QVN_SIMD_INLINE V load_strided(const typename V::elem* p, int64_t step, int64_t 
   return load<V>(t);
 }
 
+// The halving fold in registers: each step adds the upper half of the live
+// lanes onto the lower half, lane i + w onto lane i (lower lane first, as in
+// hs_halves), so the sums and their order are those of the memory form.
+// The compiler does not find this form itself: through a stack copy the fold
+// costs a store, a reload and a chain of scalar adds per call, which is most
+// of a short dot product on the 16-lane targets.
+QVN_SIMD_INLINE float fold_halves(f32x4 a) {
+  const __m128 h = _mm_add_ps(a.v, _mm_movehl_ps(a.v, a.v));
+  return _mm_cvtss_f32(_mm_add_ss(h, _mm_shuffle_ps(h, h, 0x55)));
+}
+QVN_SIMD_INLINE double fold_halves(f64x2 a) {
+  return _mm_cvtsd_f64(_mm_add_sd(a.v, _mm_unpackhi_pd(a.v, a.v)));
+}
+#ifdef __AVX__
+QVN_SIMD_INLINE float fold_halves(f32x8 a) {
+  return fold_halves(f32x4{_mm_add_ps(_mm256_castps256_ps128(a.v), _mm256_extractf128_ps(a.v, 1))});
+}
+QVN_SIMD_INLINE double fold_halves(f64x4 a) {
+  return fold_halves(f64x2{_mm_add_pd(_mm256_castpd256_pd128(a.v), _mm256_extractf128_pd(a.v, 1))});
+}
+#endif
+#ifdef __AVX512F__
+QVN_SIMD_INLINE float fold_halves(f32x16 a) {
+  const __m256 hi = _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(a.v), 1));
+  return fold_halves(f32x8{_mm256_add_ps(_mm512_castps512_ps256(a.v), hi)});
+}
+QVN_SIMD_INLINE double fold_halves(f64x8 a) {
+  return fold_halves(f64x4{_mm256_add_pd(_mm512_castpd512_pd256(a.v), _mm512_extractf64x4_pd(a.v, 1))});
+}
+#endif
+
+template <class Order>
+struct hsum_of {
+  template <class V>
+  static QVN_SIMD_INLINE typename V::elem run(V a) {
+    typename V::elem l[V::lanes];
+    storeu(l, a);
+    return Order::template reduce<typename V::elem, V::lanes>(l);
+  }
+};
+template <>
+struct hsum_of<hs_halves> {
+  template <class V>
+  static QVN_SIMD_INLINE typename V::elem run(V a) {
+    return fold_halves(a);
+  }
+};
+
 template <class Order, class V>
 QVN_SIMD_INLINE typename V::elem hsum(V a) {
-  typename V::elem l[V::lanes];
-  storeu(l, a);
-  return Order::template reduce<typename V::elem, V::lanes>(l);
+  return hsum_of<Order>::run(a);
 }
 
 // ---- scheduling barriers -------------------------------------------------

@@ -243,39 +243,6 @@ void block_values(bool upper, bool notrans, bool nonunit, bool unit_stride, cons
 
 // ---- dot products ---------------------------------------------------------
 
-// The halving order (l(i) + l(i + N/2) until one lane is left) on the
-// register itself: the same additions lane by lane as simd::hs_halves, in
-// log2(N) dependent steps instead of a scalar chain through memory.
-QVN_SIMD_INLINE float fold_halves(simd::f32x4 v) {
-  const __m128 h = _mm_add_ps(v.v, _mm_movehl_ps(v.v, v.v));
-  return _mm_cvtss_f32(_mm_add_ss(h, _mm_shuffle_ps(h, h, 1)));
-}
-QVN_SIMD_INLINE double fold_halves(simd::f64x2 v) {
-  return _mm_cvtsd_f64(_mm_add_sd(v.v, _mm_unpackhi_pd(v.v, v.v)));
-}
-#ifdef __AVX__
-QVN_SIMD_INLINE float fold_halves(simd::f32x8 v) {
-  return fold_halves(simd::f32x4{_mm_add_ps(_mm256_castps256_ps128(v.v), _mm256_extractf128_ps(v.v, 1))});
-}
-QVN_SIMD_INLINE double fold_halves(simd::f64x4 v) {
-  return fold_halves(simd::f64x2{_mm_add_pd(_mm256_castpd256_pd128(v.v), _mm256_extractf128_pd(v.v, 1))});
-}
-#endif
-#ifdef __AVX512F__
-QVN_SIMD_INLINE float fold_halves(simd::f32x16 v) {
-  const __m256 hi = _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(v.v), 1));
-  return fold_halves(simd::f32x8{_mm256_add_ps(_mm512_castps512_ps256(v.v), hi)});
-}
-QVN_SIMD_INLINE double fold_halves(simd::f64x8 v) {
-  return fold_halves(simd::f64x4{_mm256_add_pd(_mm512_castpd512_pd256(v.v), _mm512_extractf64x4_pd(v.v, 1))});
-}
-#endif
-
-template <class Order, class V>
-QVN_SIMD_INLINE typename V::elem combine(V v) {
-  if constexpr (std::is_same_v<Order, simd::hs_halves>) return fold_halves(v);
-  else return simd::hsum<Order>(v);
-}
 
 // The lanes of V with lane 0 = s and every other lane +0.
 template <class V>
@@ -309,7 +276,7 @@ QVN_SIMD_INLINE void dot_lanes(typename V::elem* s, int64_t L, int64_t h, const 
         else acc[k] = simd::add(acc[k], simd::mul(xv, av));
       }
     }
-    for (int k = 0; k < 4; ++k) s[k] = combine<Order>(acc[k]);
+    for (int k = 0; k < 4; ++k) s[k] = simd::hsum<Order>(acc[k]);
   }
   for (; i < L; ++i)
     for (int k = 0; k < 4; ++k) s[k] = step<FS>(s[k], ld(x + i), ld(a[k] + i));
@@ -331,13 +298,13 @@ QVN_SIMD_INLINE void dot_two_pass(typename V::elem* s, int64_t L, const typename
       const V xv = simd::loadu<V>(x + i);
       for (int k = 0; k < 4; ++k) acc[k] = simd::fma(xv, simd::loadu<V>(a[k] + i), acc[k]);
     }
-    for (int k = 0; k < 4; ++k) s[k] = combine<Order>(acc[k]);
+    for (int k = 0; k < 4; ++k) s[k] = simd::hsum<Order>(acc[k]);
   }
   if (i < L) {
     const int64_t r = L - i;
     const V xv = simd::load_partial<V>(x + i, r);
     for (int k = 0; k < 4; ++k)
-      s[k] = combine<Order>(simd::fma(xv, simd::load_partial<V>(a[k] + i, r), seed<V>(s[k])));
+      s[k] = simd::hsum<Order>(simd::fma(xv, simd::load_partial<V>(a[k] + i, r), seed<V>(s[k])));
   }
 }
 
@@ -356,7 +323,7 @@ QVN_SIMD_INLINE void dot_masked_tail(typename V::elem* s, int64_t L, const typen
       const V xv = simd::loadu<V>(x + i);
       for (int k = 0; k < 4; ++k) acc[k] = simd::fma(xv, simd::loadu<V>(a[k] + i), acc[k]);
     }
-    for (int k = 0; k < 4; ++k) s[k] = combine<Order>(acc[k]);
+    for (int k = 0; k < 4; ++k) s[k] = simd::hsum<Order>(acc[k]);
   }
   if (i < L) {
     const int64_t r = L - i;

@@ -85,17 +85,6 @@ void split(QVN_SYRK_PIECE_ARGS) {
 
 constexpr int64_t kBlock = 32, kChunk = 72;
 
-// The lanes of v folded l with l + W/2 down to one lane, in registers: the
-// bracketing of hs_halves.
-QVN_SIMD_INLINE float fold_halves(simd::f32x4 v) {
-  const simd::f32x4 p = simd::fold_pairs(v);  // (v0 + v2, v1 + v3, 0, 0)
-  return _mm_cvtss_f32(simd::add(p, simd::swap_pairs(p)).v);
-}
-#ifdef __AVX__
-QVN_SIMD_INLINE float fold_halves(simd::f32x8 v) {
-  return fold_halves(simd::add(simd::low_half(v), simd::high_half(v)));
-}
-#endif
 
 // n floats from src to dst, four at a time (a library copy of a few hundred
 // bytes costs more than the copying).
@@ -132,7 +121,7 @@ QVN_SIMD_INLINE void tile_dots(const float *x, const float *ya, const float *yb,
   const V acc[8] = {a0, a1, a2, a3, b0, b1, b2, b3};
   for (int e = 0; e < 8; ++e) {
     const float *xr = x + (e % 4) * kChunk, *y = e < 4 ? ya : yb;
-    float s = fold_halves(acc[e]);
+    float s = simd::hsum<simd::hs_halves>(acc[e]);
     for (int64_t t = v; t < kc; ++t) s = s + xr[t] * y[t];
     out[e] = s;
   }
@@ -156,7 +145,7 @@ QVN_SIMD_INLINE float pair_dot(const float *x, const float *y, int64_t kc) {
       const f32x4 q = simd::mul(simd::load<f32x4>(x + t + 4), simd::load<f32x4>(y + t + 4));
       acc = simd::add(acc, simd::add(simd::even_lanes(p, q), simd::odd_lanes(p, q)));
     }
-    s = fold_halves(acc);
+    s = simd::hsum<simd::hs_halves>(acc);
     have = true;
   }
   for (; t + 2 <= kc; t += 2) {
@@ -410,7 +399,7 @@ QVN_SIMD_INLINE void small_sums_lanes(bool notrans, const float *a, int64_t lda,
   idx = 0;
   for (int j = 0; j < 4; ++j)
     for (int i = 0; i <= j; ++i, ++idx) {
-      float t = fold_halves(acc[idx]);
+      float t = simd::hsum<simd::hs_halves>(acc[idx]);
       for (int64_t r = l; r < k; ++r) t = t + x(i, r) * x(j, r);
       s[i][j] = t;
     }
