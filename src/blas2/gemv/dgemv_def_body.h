@@ -28,19 +28,42 @@ QVN_SIMD_INLINE double dgemv_def_colsum(int64_t m, const void* ref, P p, Form fo
   return s;
 }
 
-// Row pairs from i0 into a two-lane sum starting at (s, 0); lanes added; an
-// unpaired last row added to the sum.
-inline double dgemv_def_pairs(double s, int64_t i0, int64_t m, const double* c, const double* x0,
-                              int64_t incx) {
-  dgemv_v2 L = {_mm_set_sd(s)};
+// A group of four columns of the transposed product. The four sums are
+// independent, each with exactly the additions of dgemv_def_colsum: p(0),
+// the peeled row if any, then row pairs into a two-lane sum starting at
+// (s, 0), the lanes added, an unpaired last row added last. They share the reference element (so the peel and the
+// row split) and run side by side, which keeps four addition chains in
+// flight instead of one and loads each pair of x once for the group.
+template <bool Peel>
+QVN_SIMD_INLINE void dgemv_def_t_group4(double s[4], int64_t m, const void* ref,
+                                        const double* const c[4], const double* x0,
+                                        int64_t incx) {
+  for (int k = 0; k < 4; ++k) s[k] = c[k][0] * x0[0];
+  const int ph = Peel ? dgemv_phase16(ref) : 0;
+  int64_t i0;
+  if (ph == 0 && m - 1 >= 2) {
+    i0 = 1;
+  } else if (ph == 1 && m - 2 >= 2) {
+    for (int k = 0; k < 4; ++k) s[k] = s[k] + c[k][1] * x0[incx];
+    i0 = 2;
+  } else {
+    for (int k = 0; k < 4; ++k)
+      for (int64_t i = 1; i < m; ++i) s[k] = s[k] + c[k][i] * x0[i * incx];
+    return;
+  }
+  dgemv_v2 L[4];
+  for (int k = 0; k < 4; ++k) L[k] = {_mm_set_sd(s[k])};
   int64_t i = i0;
-  for (; i + 1 < m; i += 2)
-    L = simd::add(L, simd::mul(simd::loadu<dgemv_v2>(c + i), dgemv_xpair(x0, incx, i)));
-  double l[2];
-  simd::to_lanes(l, L);
-  s = l[0] + l[1];
-  if (i < m) s = s + c[i] * x0[i * incx];
-  return s;
+  for (; i + 1 < m; i += 2) {
+    const dgemv_v2 xv = dgemv_xpair(x0, incx, i);
+    for (int k = 0; k < 4; ++k) L[k] = simd::add(L[k], simd::mul(simd::loadu<dgemv_v2>(c[k] + i), xv));
+  }
+  for (int k = 0; k < 4; ++k) {
+    double l[2];
+    simd::to_lanes(l, L[k]);
+    s[k] = l[0] + l[1];
+    if (i < m) s[k] = s[k] + c[k][i] * x0[i * incx];
+  }
 }
 
 // A block of W columns of the plain unit-stride product.
@@ -124,31 +147,34 @@ struct dgemv_def_product {
     int64_t j = 0;
     while (j < n) {
       const int64_t w = n - j >= 4 ? 4 : (unit && n - j >= 2) ? 2 : 1;
+      if (w == 4) {
+        // The group's loop is aligned on the second element of its last column.
+        const void* ref = m > 1 ? a + 1 + (j + 3) * lda : a;
+        const double* c[4];
+        for (int k = 0; k < 4; ++k) c[k] = a + (j + k) * lda;
+        double s[4];
+        dgemv_def_t_group4<Peel>(s, m, ref, c, x0, incx);
+        for (int k = 0; k < 4; ++k) y0[(j + k) * incy] = s[k] * alpha + y0[(j + k) * incy];
+        j += 4;
+        continue;
+      }
       for (int64_t k = 0; k < w; ++k) {
         const double* c = a + (j + k) * lda;
         auto p = [&](int64_t i) { return c[i] * x0[i * incx]; };
         double s;
-        if (w == 4) {
-          // The group's loop is aligned on the second element of its last column.
-          const void* ref = m > 1 ? a + 1 + (j + 3) * lda : a;
-          s = dgemv_def_colsum<Peel, 2>(m, ref, p, [&](double s0, int64_t i0) {
-            return dgemv_def_pairs(s0, i0, m, c, x0, incx);
+        const void* ref = m > 1 ? (unit ? x + 1 : c + 1) : c;
+        if (w == 2 && k == 0)
+          s = dgemv_def_colsum<Peel, 8>(m, ref, p, [&](double s0, int64_t i0) {
+            return dgemv_sum_blocks8<2>(s0, i0, m, c, x0, incx);
           });
-        } else {
-          const void* ref = m > 1 ? (unit ? x + 1 : c + 1) : c;
-          if (w == 2 && k == 0)
-            s = dgemv_def_colsum<Peel, 8>(m, ref, p, [&](double s0, int64_t i0) {
-              return dgemv_sum_blocks8<2>(s0, i0, m, c, x0, incx);
-            });
-          else if (w == 2)
-            s = dgemv_def_colsum<Peel, 8>(m, ref, p, [&](double s0, int64_t i0) {
-              return dgemv_sum_blocks8<1>(s0, i0, m, c, x0, incx);
-            });
-          else
-            s = dgemv_def_colsum<Peel, 8>(m, ref, p, [&](double s0, int64_t i0) {
-              return dgemv_sum_blocks8<4>(s0, i0, m, c, x0, incx);
-            });
-        }
+        else if (w == 2)
+          s = dgemv_def_colsum<Peel, 8>(m, ref, p, [&](double s0, int64_t i0) {
+            return dgemv_sum_blocks8<1>(s0, i0, m, c, x0, incx);
+          });
+        else
+          s = dgemv_def_colsum<Peel, 8>(m, ref, p, [&](double s0, int64_t i0) {
+            return dgemv_sum_blocks8<4>(s0, i0, m, c, x0, incx);
+          });
         y0[(j + k) * incy] = s * alpha + y0[(j + k) * incy];
       }
       j += w;
