@@ -505,13 +505,18 @@ QVN_SIMD_INLINE double fold_halves(f64x8 a) {
 }
 #endif
 
+template <class Order, class V>
+QVN_SIMD_INLINE typename V::elem hsum_in_memory(V a) {
+  typename V::elem l[V::lanes];
+  storeu(l, a);
+  return Order::template reduce<typename V::elem, V::lanes>(l);
+}
+
 template <class Order>
 struct hsum_of {
   template <class V>
   static QVN_SIMD_INLINE typename V::elem run(V a) {
-    typename V::elem l[V::lanes];
-    storeu(l, a);
-    return Order::template reduce<typename V::elem, V::lanes>(l);
+    return hsum_in_memory<Order>(a);
   }
 };
 template <>
@@ -520,6 +525,26 @@ struct hsum_of<hs_halves> {
   static QVN_SIMD_INLINE typename V::elem run(V a) {
     return fold_halves(a);
   }
+};
+// Sixteen lanes halved onto eight, then ((l0 + l6) + (l2 + l4)) +
+// ((l1 + l7) + (l3 + l5)): the upper four of the eight, their 64-bit halves
+// swapped, land on the lower four as (l0 + l6, l1 + l7, l2 + l4, l3 + l5).
+template <>
+struct hsum_of<hs_halves_to<8, hs_mirror8>> {
+  template <class V>
+  static QVN_SIMD_INLINE typename V::elem run(V a) {
+    return hsum_in_memory<hs_halves_to<8, hs_mirror8>>(a);
+  }
+#ifdef __AVX512F__
+  static QVN_SIMD_INLINE float run(f32x16 a) {
+    const __m256 hi = _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(a.v), 1));
+    const __m256 e = _mm256_add_ps(_mm512_castps512_ps256(a.v), hi);
+    const __m128 up = _mm256_extractf128_ps(e, 1);
+    const __m128 w = _mm_add_ps(_mm256_castps256_ps128(e), _mm_shuffle_ps(up, up, 0x4E));
+    const __m128 t = _mm_add_ps(w, _mm_movehl_ps(w, w));
+    return _mm_cvtss_f32(_mm_add_ss(t, _mm_shuffle_ps(t, t, 0x55)));
+  }
+#endif
 };
 
 template <class Order, class V>
