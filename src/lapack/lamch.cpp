@@ -10,6 +10,7 @@
 // The machine parameters are constants of the build, never probed at run
 // time: callers' thresholds then agree on every processor.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "lapack/lapack.h"
@@ -18,7 +19,7 @@ namespace qvn {
 
 namespace {
 
-// Indexed by the letter with bit 5 cleared, minus 'A'.
+// The values by letter (looked up through k_lamch_index below).
 struct lamch_row {
   char letter;
   float s;
@@ -44,11 +45,27 @@ constexpr lamch_row k_lamch[] = {
     {'T', 8.0f, 98.70149282610821},
 };
 
+// Row of each letter in k_lamch, by (letter & 0x1F) (upper and lower case
+// alike), -1 for letters that name nothing. The callers ask inside their
+// sweeps (rotation generators, complex divisions), so this is a look-up
+// rather than a search.
+struct lamch_index {
+  int8_t row[32];
+  constexpr lamch_index() : row{} {
+    for (int i = 0; i < 32; ++i) row[i] = -1;
+    for (int r = 0; r < static_cast<int>(sizeof k_lamch / sizeof k_lamch[0]); ++r)
+      row[k_lamch[r].letter & 0x1F] = static_cast<int8_t>(r);
+  }
+};
+constexpr lamch_index k_lamch_index{};
+
 const lamch_row* lamch_find(const char* cmach) {
-  const char c = static_cast<char>(static_cast<unsigned char>(cmach[0]) & 0xDF);
-  for (const lamch_row& r : k_lamch)
-    if (r.letter == c) return &r;
-  return nullptr;
+  const unsigned char b = static_cast<unsigned char>(cmach[0]);
+  // Only letters: 0x40-0x5F and 0x60-0x7F with bit 5 cleared give 'A'..'Z'
+  // (and a few symbols, which name nothing).
+  if ((b & 0xC0) != 0x40) return nullptr;
+  const int r = k_lamch_index.row[b & 0x1F];
+  return r < 0 ? nullptr : &k_lamch[r];
 }
 
 float fabs_bits(float x) {

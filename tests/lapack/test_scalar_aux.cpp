@@ -51,6 +51,10 @@ TEST(MachineParameters, EveryLetterExactInBothPrecisions) {
       {"o", std::numeric_limits<float>::max(), std::numeric_limits<double>::max()},
       {"Z", 0, 0},
       {"1", 0, 0},
+      // Bytes that share a letter's low five bits but are no letter.
+      {"%", 0, 0},
+      {"\xc5", 0, 0},
+      {"\x85", 0, 0},
   };
   for (const row& r : rows) {
     EXPECT_EQ(bits(SLAMCH(r.cmach)), bits(r.s)) << r.cmach;
