@@ -26,6 +26,10 @@ QVN_SIMD_INLINE f32x16 mul_lead(f32x16 a, f32x16 b, int64_t k) {
   return {_mm512_mask_mul_ps(a.v, lead_mask16(k), a.v, b.v)};
 }
 
+// s in lane 0 and +0 in the others, in registers: a one-float store read
+// back as a masked vector load cannot be forwarded and stalls.
+QVN_SIMD_INLINE f32x16 lead16(float s) { return {_mm512_zextps128_ps512(_mm_set_ss(s))}; }
+
 // The lane offsets l*inc (l = 0..15, in elements) of a strided vector, for
 // gathers and scatters. 32-bit while fifteen strides in bytes fit a signed
 // 32-bit integer; else 64-bit, lanes 0..7 in lo and 8..15 in hi, formed from

@@ -154,7 +154,7 @@ void t_four(const sgv::call& c, int64_t j) {
   for (int k = 0; k < 4; ++k) {
     col[k] = c.a + (j + k) * c.lda;
     s[k] = c.xs[0] * col[k][0];
-    acc[k] = simd::load_partial<V>(&s[k], 1);
+    acc[k] = simd::lead16(s[k]);
   }
   int64_t i = 1;
   for (; i + 16 <= m; i += 16) {
@@ -168,7 +168,7 @@ void t_four(const sgv::call& c, int64_t j) {
     const V xv = x_block(c, i, r);
     for (int k = 0; k < 4; ++k) {
       const V v = simd::fma_lead(xv, simd::load_partial<V>(col[k] + i, r),
-                                 simd::load_partial<V>(&s[k], 1), r);
+                                 simd::lead16(s[k]), r);
       s[k] = simd::hsum<fold>(v);
     }
   }
