@@ -394,13 +394,16 @@ TEST_P(SgemvMember, StridedPlainProductInsideTheOperands) {
         }
 }
 
-#ifndef _WIN32
 // Strides whose fifteen steps in bytes (or, past the second, in elements)
 // overflow a signed 32-bit integer, on both sides of those limits: y spans
 // gigabytes of address space but only its m elements are touched, so it
 // lives in a mapping that reserves no memory.
 TEST_P(SgemvMember, StridesBeyondThirtyTwoBitOffsets) {
   const member& v = GetParam();
+#ifdef _WIN32
+  (void)v;
+  GTEST_SKIP() << "no mapping that reserves no memory in this build";
+#else
   for (const int64_t incy : {int64_t{35791394}, int64_t{35791395}, int64_t{-35791395},
                              int64_t{143165577}, int64_t{-143165577}})
     for (const int64_t m : {17, 33})
@@ -430,8 +433,8 @@ TEST_P(SgemvMember, StridesBeyondThirtyTwoBitOffsets) {
                              std::to_string(incy));
         munmap(map, bytes);
       }
-}
 #endif
+}
 
 // ---- accuracy against long double ----
 
