@@ -1,6 +1,6 @@
 // SGEMV of the avx512 target: sixteen lanes with fused multiply-add, masks
-// for every partial block, gathers for strided x; nothing staged, nothing
-// allocated, nothing called; strided y in place, gathered and scattered.
+// for every partial block, gathers for strided x and strided y, scatters for
+// strided y; nothing staged, nothing allocated, nothing called.
 #include "blas2/gemv/sgemv_fused.h"
 #include "blas2/sgemv.h"
 
