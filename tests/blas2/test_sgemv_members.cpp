@@ -12,6 +12,10 @@
 
 #include "blas2/sgemv_cases.h"
 
+#ifndef _WIN32
+#include <sys/mman.h>
+#endif
+
 namespace {
 
 using namespace sgemv_test;
@@ -354,6 +358,82 @@ TEST_P(SgemvMember, RemaindersStayInsideTheOperands) {
                   &p.incy);
             EXPECT_SAME_BITS(got, std::vector<float>(gy.data, gy.data + p.y.size()), describe(p));
           }
+}
+
+// The plain product with a strided y (or a strided x and unit y): the rows
+// go through the lanes of a vector in blocks of up to four vectors, the last
+// one masked, so every row count around 16 and 64 is taken with every kind
+// of increment; A, x and y lie flush against a guard page, in turn after
+// their last element and before their first, and the reference runs on the
+// same addresses.
+TEST_P(SgemvMember, StridedPlainProductInsideTheOperands) {
+  const member& v = GetParam();
+  uint32_t seed = 900;
+  for (const int64_t m : {1, 15, 16, 17, 33, 64, 100})
+    for (const int64_t n : {1, 3, 4, 7, 9})
+      for (const int64_t incx : {1, 2, -1, 0})
+        for (const int64_t incy : {1, 2, -3, 131}) {
+          if (incx == 1 && incy == 1) continue;
+          problem p;
+          p.m = m, p.n = n, p.lda = m + seed % 3, p.incx = incx, p.incy = incy;
+          p.alpha = seed % 5 ? 1.25f : -0.7f;
+          p.beta = seed % 7 == 0 ? 0.0f : seed % 7 == 1 ? 1.0f : 0.75f;
+          p.fill(seed);
+          const bool before = seed++ % 2;
+          guarded ga(p.a.size(), before), gx(p.x.size(), !before), gy(p.y.size(), before);
+          std::memcpy(ga.data, p.a.data(), p.a.size() * sizeof(float));
+          std::memcpy(gx.data, p.x.data(), p.x.size() * sizeof(float));
+          auto call = [&](const ref_fn& f) {
+            std::memcpy(gy.data, p.y.data(), p.y.size() * sizeof(float));
+            f("N", &p.m, &p.n, &p.alpha, ga.data, &p.lda, gx.data, &p.incx, &p.beta, gy.data,
+              &p.incy);
+            return std::vector<float>(gy.data, gy.data + p.y.size());
+          };
+          const std::vector<float> got = call(v.fn);
+          EXPECT_SAME_BITS(got, call(v.ref), describe(p) + (before ? " before" : " after"));
+        }
+}
+
+// Strides whose fifteen steps in bytes (or, past the second, in elements)
+// overflow a signed 32-bit integer, on both sides of those limits: y spans
+// gigabytes of address space but only its m elements are touched, so it
+// lives in a mapping that reserves no memory.
+TEST_P(SgemvMember, StridesBeyondThirtyTwoBitOffsets) {
+  const member& v = GetParam();
+#ifdef _WIN32
+  (void)v;
+  GTEST_SKIP() << "no mapping that reserves no memory in this build";
+#else
+  for (const int64_t incy : {int64_t{35791394}, int64_t{35791395}, int64_t{-35791395},
+                             int64_t{143165577}, int64_t{-143165577}})
+    for (const int64_t m : {17, 33})
+      for (const char t : {'N', 'T'}) {
+        const int64_t n = t == 'N' ? 9 : m, rows = t == 'N' ? m : 9;  // y has m elements
+        const int64_t ay = incy < 0 ? -incy : incy, lda = rows + 1, incx = 2;
+        const size_t bytes = static_cast<size_t>((m - 1) * ay + 1) * sizeof(float);
+        void* map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (map == MAP_FAILED) GTEST_SKIP() << "no sparse mapping of " << bytes << " bytes here";
+        float* y = static_cast<float*>(map);
+        const std::vector<float> a = values(static_cast<size_t>(lda * n), 31);
+        const std::vector<float> x = values(span(t == 'N' ? n : rows, incx), 32);
+        const std::vector<float> y0 = values(static_cast<size_t>(m), 33);
+        const float alpha = 1.25f, beta = 0.75f;
+        auto call = [&](const ref_fn& f) {
+          for (int64_t k = 0; k < m; ++k) y[k * ay] = y0[k];
+          const char tr[2] = {t, 0};
+          f(tr, &rows, &n, &alpha, a.data(), &lda, x.data(), &incx, &beta, y, &incy);
+          std::vector<float> r(m);
+          for (int64_t k = 0; k < m; ++k) r[k] = y[k * ay];
+          return r;
+        };
+        const std::vector<float> got = call(v.fn);
+        EXPECT_SAME_BITS(got, call(v.ref),
+                         std::string(1, t) + " m " + std::to_string(m) + " incy " +
+                             std::to_string(incy));
+        munmap(map, bytes);
+      }
+#endif
 }
 
 // ---- accuracy against long double ----

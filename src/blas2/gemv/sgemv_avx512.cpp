@@ -1,6 +1,6 @@
 // SGEMV of the avx512 target: sixteen lanes with fused multiply-add, masks
-// for every partial block, gathers for strided x; nothing staged, nothing
-// allocated, nothing called.
+// for every partial block, gathers for strided x and strided y, scatters for
+// strided y; nothing staged, nothing allocated, nothing called.
 #include "blas2/gemv/sgemv_fused.h"
 #include "blas2/sgemv.h"
 
@@ -44,8 +44,9 @@ void n_contiguous(const sgv::call& c) {
   if (n - j >= 1) sgv::n_pass<V, 1>(c.m, j, c.alpha, c.a, c.lda, c.xs, 1, c.y);
 }
 
-// Strided: scalar rows in place, groups of four as two fused pairs added.
-void n_strided(const sgv::call& c) {
+// Strided, incy = 0: every row updates the one element, so the rows stay
+// scalar and in order, groups of four as two fused pairs added.
+void n_strided_rows_in_place(const sgv::call& c) {
   const int64_t m = c.m, lda = c.lda, iy = c.incy;
   float* ys = c.ys;
   int64_t j = 0;
@@ -66,6 +67,77 @@ void n_strided(const sgv::call& c) {
   }
 }
 
+// Strided, incy != 0: each row's chain of updates depends on no other row,
+// so sixteen rows go in the lanes of one vector. U vectors of y (rows i..)
+// are loaded, or gathered, once, take every column group in increasing order
+// and are stored, or scattered, back: y is touched once per call rather than
+// once per group. With Tail the last vector holds only `last` rows, under a
+// lane mask, so nothing outside A's columns or y's elements is touched. The
+// t_k are formed again for every block: alpha*x(j+k) rounds the same each
+// time, and no staging area is needed.
+template <int U, bool Tail>
+void n_strided_block(const sgv::call& c, int64_t i, int64_t last, const simd::stride16& sy) {
+  const int64_t lda = c.lda, ix = c.incx;
+  const bool unit_y = c.incy == 1;
+  float* yp = c.ys + i * c.incy;
+  auto rows = [&](int u) { return Tail && u == U - 1 ? last : int64_t{16}; };
+  auto col = [&](const float* p, int u) {
+    return Tail && u == U - 1 ? simd::load_partial<V>(p + 16 * u, last)
+                              : simd::loadu<V>(p + 16 * u);
+  };
+  V yv[U];
+  for (int u = 0; u < U; ++u) {
+    if (unit_y)
+      yv[u] = rows(u) == 16 ? simd::loadu<V>(yp + 16 * u)
+                            : simd::load_partial<V>(yp + 16 * u, rows(u));
+    else
+      yv[u] = simd::gather16(yp + 16 * u * c.incy, sy, rows(u));
+  }
+  const float* a = c.a + i;
+  int64_t j = 0;
+  for (; j + 4 <= c.n; j += 4, a += 4 * lda) {
+    V t[4];
+    for (int k = 0; k < 4; ++k) t[k] = simd::broadcast<V>(c.alpha * c.xs[(j + k) * ix]);
+    for (int u = 0; u < U; ++u) {
+      const V a0 = col(a, u), a1 = col(a + lda, u), a2 = col(a + 2 * lda, u),
+              a3 = col(a + 3 * lda, u);
+      yv[u] = simd::add(simd::fma(t[0], a0, simd::fma(t[2], a2, yv[u])),
+                        simd::fma(t[1], a1, simd::mul(t[3], a3)));
+    }
+  }
+  for (; j < c.n; ++j, a += lda) {
+    const V t = simd::broadcast<V>(c.alpha * c.xs[j * ix]);
+    for (int u = 0; u < U; ++u) yv[u] = simd::fma(t, col(a, u), yv[u]);
+  }
+  for (int u = 0; u < U; ++u) {
+    if (!unit_y)
+      simd::scatter16(yp + 16 * u * c.incy, sy, yv[u], rows(u));
+    else if (rows(u) == 16)
+      simd::storeu(yp + 16 * u, yv[u]);
+    else
+      simd::store_partial(yp + 16 * u, yv[u], rows(u));
+  }
+}
+
+// Blocks of 64 rows, then the last 1..63 rows as one block of one to four
+// vectors, the last of them masked when m is no multiple of 16.
+void n_strided(const sgv::call& c) {
+  if (c.incy == 0) return n_strided_rows_in_place(c);
+  const int64_t m = c.m;
+  const simd::stride16 sy = simd::make_stride16(c.incy);
+  int64_t i = 0;
+  for (; i + 64 <= m; i += 64) n_strided_block<4, false>(c, i, 16, sy);
+  const int64_t rest = m - i;
+  if (rest == 0) return;
+  const int64_t last = rest % 16 == 0 ? 16 : rest % 16;
+  switch ((rest + 15) / 16) {
+    case 1: return n_strided_block<1, true>(c, i, last, sy);
+    case 2: return n_strided_block<2, true>(c, i, last, sy);
+    case 3: return n_strided_block<3, true>(c, i, last, sy);
+    default: return n_strided_block<4, true>(c, i, last, sy);
+  }
+}
+
 V x_block(const sgv::call& c, int64_t i, int64_t k) {
   if (c.incx == 1) return k == 16 ? simd::loadu<V>(c.xs + i) : simd::load_partial<V>(c.xs + i, k);
   return simd::gather16(c.xs + i * c.incx, c.incx, k);
@@ -82,7 +154,7 @@ void t_four(const sgv::call& c, int64_t j) {
   for (int k = 0; k < 4; ++k) {
     col[k] = c.a + (j + k) * c.lda;
     s[k] = c.xs[0] * col[k][0];
-    acc[k] = simd::load_partial<V>(&s[k], 1);
+    acc[k] = simd::lead16(s[k]);
   }
   int64_t i = 1;
   for (; i + 16 <= m; i += 16) {
@@ -96,7 +168,7 @@ void t_four(const sgv::call& c, int64_t j) {
     const V xv = x_block(c, i, r);
     for (int k = 0; k < 4; ++k) {
       const V v = simd::fma_lead(xv, simd::load_partial<V>(col[k] + i, r),
-                                 simd::load_partial<V>(&s[k], 1), r);
+                                 simd::lead16(s[k]), r);
       s[k] = simd::hsum<fold>(v);
     }
   }
