@@ -511,20 +511,6 @@ QVN_SIMD_INLINE typename V::elem hsum_in_memory(V a) {
   storeu(l, a);
   return Order::template reduce<typename V::elem, V::lanes>(l);
 }
-#ifdef __AVX512F__
-// The halving fold of sixteen lanes kept in registers: the generic form goes
-// through memory and its loop, which made it the larger part of a strided
-// transposed GEMV. Same sums in the same order, each l(i) + l(i+w) with the
-// lower lane first (which NaN survives depends on the operand order).
-template <>
-QVN_SIMD_INLINE float hsum<hs_halves, f32x16>(f32x16 a) {
-  const __m256 upper = _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(a.v), 1));
-  const __m256 h8 = _mm256_add_ps(_mm512_castps512_ps256(a.v), upper);
-  const __m128 h4 = _mm_add_ps(_mm256_castps256_ps128(h8), _mm256_extractf128_ps(h8, 1));
-  const __m128 h2 = _mm_add_ps(h4, _mm_movehl_ps(h4, h4));
-  return _mm_cvtss_f32(_mm_add_ss(h2, _mm_movehdup_ps(h2)));
-}
-#endif
 
 template <class Order>
 struct hsum_of {
