@@ -125,7 +125,7 @@ struct dgemv_def_product {
       return;
     }
     if (notrans) {
-      // Scalar, groups of 4 columns then single ones; the same column order.
+      // Groups of 4 columns then single ones; the same column order.
       const double* x0 = x + gemv_origin(n, incx);
       double* y0 = y + gemv_origin(m, incy);
       int64_t j = 0;
@@ -133,7 +133,22 @@ struct dgemv_def_product {
         const int64_t w = n - j >= 4 ? 4 : 1;
         double t[4];
         for (int64_t k = 0; k < w; ++k) t[k] = x0[(j + k) * incx] * alpha;
-        for (int64_t i = 0; i < m; ++i) {
+        int64_t i = 0;
+        // Two rows in the lanes of one register, each with its own additions
+        // in column order; y's two elements are moved one by one (any
+        // stride). An increment of 0 stays row by row: every row then
+        // updates the same element, one after the other.
+        if (incy != 0)
+          for (; i + 2 <= m; i += 2) {
+            double* y_lo = y0 + i * incy;
+            double* y_hi = y0 + (i + 1) * incy;
+            __m128d v = _mm_loadh_pd(_mm_load_sd(y_lo), y_hi);
+            for (int64_t k = 0; k < w; ++k)
+              v = _mm_add_pd(v, _mm_mul_pd(_mm_set1_pd(t[k]), _mm_loadu_pd(a + i + (j + k) * lda)));
+            _mm_storel_pd(y_lo, v);
+            _mm_storeh_pd(y_hi, v);
+          }
+        for (; i < m; ++i) {
           double v = y0[i * incy];
           for (int64_t k = 0; k < w; ++k) v = v + t[k] * a[i + (j + k) * lda];
           y0[i * incy] = v;
