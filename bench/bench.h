@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,23 @@ std::string lib_file_of(void* symbol);
 double now_seconds();
 void* aligned_bytes(size_t bytes);
 void aligned_free(void* p);
+
+// An aligned array of count elements for the timed operands; running out of
+// memory ends the program.
+template <class T>
+struct buffer {
+  T* p = nullptr;
+  size_t n = 0;
+  explicit buffer(size_t count) : p(static_cast<T*>(aligned_bytes(count * sizeof(T)))), n(count) {
+    if (!p) {
+      std::fprintf(stderr, "qvn_bench: out of memory (%zu bytes)\n", count * sizeof(T));
+      std::exit(2);
+    }
+  }
+  ~buffer() { aligned_free(p); }
+  buffer(const buffer&) = delete;
+  buffer& operator=(const buffer&) = delete;
+};
 // Sets an environment variable unless it is already set.
 void env_default(const char* name, const char* value);
 const char* env_value(const char* name);

@@ -106,20 +106,6 @@ T scalar(double re, double im) {
     return T(re);
 }
 
-template <class T>
-struct buffer {
-  T* p = nullptr;
-  size_t n = 0;
-  explicit buffer(size_t count) : p(static_cast<T*>(aligned_bytes(count * sizeof(T)))), n(count) {
-    if (!p) {
-      std::fprintf(stderr, "qvn_bench: out of memory (%zu bytes)\n", count * sizeof(T));
-      std::exit(2);
-    }
-  }
-  ~buffer() { aligned_free(p); }
-  buffer(const buffer&) = delete;
-  buffer& operator=(const buffer&) = delete;
-};
 
 template <class T>
 double max_abs(const T* x, size_t n) {

@@ -68,19 +68,6 @@ T random_value(rng& r) {
   }
 }
 
-template <class T>
-struct buffer {
-  T* p = nullptr;
-  explicit buffer(size_t count) : p(static_cast<T*>(aligned_bytes(count * sizeof(T)))) {
-    if (!p) {
-      std::fprintf(stderr, "qvn_bench: out of memory (%zu bytes)\n", count * sizeof(T));
-      std::exit(2);
-    }
-  }
-  ~buffer() { aligned_free(p); }
-  buffer(const buffer&) = delete;
-  buffer& operator=(const buffer&) = delete;
-};
 
 // One call of a library, A (and B) first restored from the pristine copies;
 // returns the seconds of the call alone and leaves its INFO.

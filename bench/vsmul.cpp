@@ -144,18 +144,6 @@ void timing_operands(size_t n, uint64_t seed, float* a, float* b) {
   }
 }
 
-struct floats {
-  float* p;
-  explicit floats(size_t count) : p(static_cast<float*>(aligned_bytes(count * sizeof(float)))) {
-    if (!p) {
-      std::fprintf(stderr, "qvn_bench: out of memory (%zu bytes)\n", count * sizeof(float));
-      std::exit(2);
-    }
-  }
-  ~floats() { aligned_free(p); }
-  floats(const floats&) = delete;
-  floats& operator=(const floats&) = delete;
-};
 
 // Differences between two results, and between each and the expected one.
 struct tally {
@@ -186,7 +174,7 @@ outcome run_vsmul(const shape& s, void* ours_p, void* peer_p, const timing_plan&
   const int n = int(s.m);
   const size_t len = size_t(n);
   const bool in_place = s.in_place;
-  floats a(len), b(len), r_ours(len), r_loop(len), expected(len);
+  buffer<float> a(len), b(len), r_ours(len), r_loop(len), expected(len);
 
   // The check call of each side, which is also its warm-up (the first vsMul
   // of a process picks its column; the first stores fault the pages in).
