@@ -42,27 +42,46 @@ inline void vsmul_scalar(int64_t from, int64_t to, const float* a, const float* 
   for (int64_t i = from; i < to; ++i) y[i] = a[i] * b[i];
 }
 
-// 32 elements per iteration, every load of an iteration before its stores, so
-// y may be a or b.
-template <class P, bool BAligned>
-int64_t vsmul_main_loop(int64_t i, int64_t n, const float* a, const float* b, float* y) {
+// 32 elements per iteration, in one of two schedules with the same single
+// rounded product per element; y may be a or b in both, since every element
+// is read before the store to its own index.
+//  - Short vectors (operands within the first-level cache): all products of
+//    the iteration, then all its stores.
+//  - Longer ones: stores follow their products two vectors at a time. With
+//    the whole iteration's stores batched, the cores measured here ran at
+//    two thirds of a plain loop's speed once the operands came from the
+//    second-level cache (store misses queue behind each other); the
+//    out-of-order core keeps the products in flight either way.
+constexpr int64_t k_vsmul_interleave_from = 2048;
+
+template <class P, bool BAligned, int64_t Batch>
+QVN_SIMD_INLINE void vsmul_block32(int64_t i, const float* a, const float* b, float* y) {
   using V = typename P::vec;
   constexpr int64_t groups = 32 / V::lanes;
-  for (; n - i >= 32; i += 32) {
-    V r[groups];
-    for (int64_t g = 0; g < groups; ++g) {
-      const int64_t k = i + g * V::lanes;
+  constexpr int64_t batch = Batch < groups ? Batch : groups;
+  for (int64_t g0 = 0; g0 < groups; g0 += batch) {
+    V r[batch];
+    for (int64_t g = 0; g < batch; ++g) {
+      const int64_t k = i + (g0 + g) * V::lanes;
       r[g] = simd::mul(simd::loadu<V>(a + k),
                        BAligned ? simd::load<V>(b + k) : simd::loadu<V>(b + k));
     }
-    for (int64_t g = 0; g < groups; ++g) {
-      const int64_t k = i + g * V::lanes;
+    for (int64_t g = 0; g < batch; ++g) {
+      const int64_t k = i + (g0 + g) * V::lanes;
       if constexpr (P::aligned_stores)
         simd::store(y + k, r[g]);
       else
         simd::storeu(y + k, r[g]);
     }
   }
+}
+
+template <class P, bool BAligned>
+int64_t vsmul_main_loop(int64_t i, int64_t n, const float* a, const float* b, float* y) {
+  if (n - i >= k_vsmul_interleave_from)
+    for (; n - i >= 32; i += 32) vsmul_block32<P, BAligned, 2>(i, a, b, y);
+  else
+    for (; n - i >= 32; i += 32) vsmul_block32<P, BAligned, 32>(i, a, b, y);
   return i;
 }
 

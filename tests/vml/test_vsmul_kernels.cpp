@@ -80,7 +80,7 @@ constexpr uint32_t canary = 0x7F8ABCDEu;
 
 void check_product(const kernel_case& k, int n, int oa, int ob, int oy, uint32_t seed) {
   const int pad = 32;
-  alignas(64) static float abuf[1100], bbuf[1100], ybuf[1200];
+  alignas(64) static float abuf[2120], bbuf[2120], ybuf[2200];
   std::vector<float> a = operands(n, seed, true), b = operands(n, seed + 1, false);
   std::copy(a.begin(), a.end(), abuf + oa);
   std::copy(b.begin(), b.end(), bbuf + ob);
@@ -100,9 +100,11 @@ class VsmulKernel : public ::testing::TestWithParam<kernel_case> {
 };
 
 // Lengths on both sides of 4, 8, 16 and 32 (every vector width and the
-// main-loop step), a long run, and zero.
-const int lengths[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 35, 36, 40,
-                       47, 48, 49, 63, 64, 65, 67, 95, 96, 97, 100, 1000};
+// main-loop step), long runs on both sides of the length where the main loop
+// changes its schedule (2048 after the alignment peel), and zero.
+const int lengths[] = {0,  1,  2,  3,  4,  5,  7,  8,  9,   15,   16,   17,   31,   32,   33,  35,
+                       36, 40, 47, 48, 49, 63, 64, 65, 67,  95,   96,   97,   100,  1000, 2047, 2048,
+                       2049, 2054, 2083};
 
 TEST_P(VsmulKernel, EqualsThePlainProductAtEveryLengthAndAlignment) {
   const kernel_case& k = GetParam();
@@ -111,6 +113,9 @@ TEST_P(VsmulKernel, EqualsThePlainProductAtEveryLengthAndAlignment) {
     for (int oa = 0; oa < 16; ++oa)
       for (int ob : {0, 1, 2, 3, 5, 8, 13})
         for (int oy = 0; oy < 16; ++oy) {
+          // The long runs take a sample of the placements: the peel and
+          // tail are the short runs' own.
+          if (n > 1000 && (oa % 5 != 0 || ob > 2 || oy % 7 != 1)) continue;
           check_product(k, n, oa, ob, oy, seed++);
           if (HasFatalFailure()) return;
         }
@@ -120,7 +125,7 @@ TEST_P(VsmulKernel, WorksInPlace) {
   const kernel_case& k = GetParam();
   for (int n : lengths)
     for (int off = 0; off < 16; ++off) {
-      alignas(64) float buf[1100], other[1100];
+      alignas(64) float buf[2100], other[2100];
       std::vector<float> x = operands(n, n * 31 + off, false);
       std::vector<float> z = operands(n, n * 37 + off, false);
       float* p = buf + off;
