@@ -186,6 +186,31 @@ double backward_error(op kind, int n, const T* a0, const T* b0, const T* f, cons
   return worst;
 }
 
+// After the check calls (their times the first bests), ours and the peer
+// are called alternately until the budget or the repetition cap is spent;
+// calls whose first run already fills the budget are not repeated.
+// call(do_ours) makes one call of that library and returns its time.
+// Returns the number of rounds.
+template <class Call>
+int alternate(const timing_plan& plan, void* ours, void* peer, double& best_ours,
+              double& best_peer, Call call) {
+  const bool long_calls = (ours ? best_ours : 0) + (peer ? best_peer : 0) >= plan.budget;
+  int reps = 1;
+  const double start = now_seconds();
+  while (!long_calls) {
+    for (int side = 0; side < 2; ++side) {
+      const bool do_ours = ((reps + side) % 2) == 0;
+      if (!(do_ours ? ours : peer)) continue;
+      const double dt = call(do_ours);
+      double& best = do_ours ? best_ours : best_peer;
+      if (dt < best) best = dt;
+    }
+    ++reps;
+    if (reps >= plan.max_reps || now_seconds() - start >= plan.budget) break;
+  }
+  return reps;
+}
+
 template <class T, op kind>
 outcome run_lapack(const shape& s, void* ours, void* peer, const timing_plan& plan) {
   outcome o;
@@ -219,7 +244,6 @@ outcome run_lapack(const shape& s, void* ours, void* peer, const timing_plan& pl
   int info_ours = 0, info_peer = 0;
   if (ours) best_ours = timed_call<T>(kind, ours, n, a0.p, b0.p, a_ours.p, bo, piv_ours.data(), &info_ours);
   if (peer) best_peer = timed_call<T>(kind, peer, n, a0.p, b0.p, a_peer.p, bp, piv_peer.data(), &info_peer);
-  const bool long_calls = (ours ? best_ours : 0) + (peer ? best_peer : 0) >= plan.budget;
 
   // A non-zero INFO on these inputs is a failure: it shows as a check far
   // beyond its tolerance.
@@ -233,25 +257,13 @@ outcome run_lapack(const shape& s, void* ours, void* peer, const timing_plan& pl
                                 : backward_error<T>(kind, n, a0.p, b0.p, a_peer.p, bp,
                                                     piv_peer.data());
 
-  int reps = 1;
-  const double start = now_seconds();
-  while (!long_calls) {
-    for (int side = 0; side < 2; ++side) {
-      const bool do_ours = ((reps + side) % 2) == 0;
-      void* fn = do_ours ? ours : peer;
-      if (!fn) continue;
-      T* a = do_ours ? a_ours.p : a_peer.p;
-      T* b = rhs ? (do_ours ? b_ours.p : b_peer.p) : nullptr;
-      int* piv = do_ours ? piv_ours.data() : piv_peer.data();
-      int info = 0;
-      const double dt = timed_call<T>(kind, fn, n, a0.p, b0.p, a, b, piv, &info);
-      double& best = do_ours ? best_ours : best_peer;
-      if (dt < best) best = dt;
-    }
-    ++reps;
-    if (reps >= plan.max_reps || now_seconds() - start >= plan.budget) break;
-  }
-  o.reps = reps;
+  o.reps = alternate(plan, ours, peer, best_ours, best_peer, [&](bool do_ours) {
+    T* a = do_ours ? a_ours.p : a_peer.p;
+    T* b = rhs ? (do_ours ? b_ours.p : b_peer.p) : nullptr;
+    int* piv = do_ours ? piv_ours.data() : piv_peer.data();
+    int info = 0;
+    return timed_call<T>(kind, do_ours ? ours : peer, n, a0.p, b0.p, a, b, piv, &info);
+  });
   const double fl = flops_of(kind, is_complex<T>::value, n);
   if (ours) o.ours_gflops = fl / best_ours * 1e-9;
   if (peer) o.peer_gflops = fl / best_peer * 1e-9;
@@ -337,26 +349,13 @@ outcome run_svd(const shape& s, void* ours, void* peer, const timing_plan& plan)
   int info_ours = 0, info_peer = 0;
   if (ours) best_ours = svd_call<T>(ours, vec, n, a0.p, bo, &info_ours);
   if (peer) best_peer = svd_call<T>(peer, vec, n, a0.p, bp, &info_peer);
-  const bool long_calls = (ours ? best_ours : 0) + (peer ? best_peer : 0) >= plan.budget;
   o.tol_ref = 8;
   if (ours) o.ours_ref = info_ours != 0 ? 1e9 : svd_error<T>(vec, n, a0.p, bo);
   if (peer) o.peer_ref = info_peer != 0 ? 1e9 : svd_error<T>(vec, n, a0.p, bp);
-  int reps = 1;
-  const double start = now_seconds();
-  while (!long_calls) {
-    for (int side = 0; side < 2; ++side) {
-      const bool do_ours = ((reps + side) % 2) == 0;
-      void* fn = do_ours ? ours : peer;
-      if (!fn) continue;
-      int info = 0;
-      const double dt = svd_call<T>(fn, vec, n, a0.p, do_ours ? bo : bp, &info);
-      double& best = do_ours ? best_ours : best_peer;
-      if (dt < best) best = dt;
-    }
-    ++reps;
-    if (reps >= plan.max_reps || now_seconds() - start >= plan.budget) break;
-  }
-  o.reps = reps;
+  o.reps = alternate(plan, ours, peer, best_ours, best_peer, [&](bool do_ours) {
+    int info = 0;
+    return svd_call<T>(do_ours ? ours : peer, vec, n, a0.p, do_ours ? bo : bp, &info);
+  });
   const double fl = vec ? 22.0 * double(n) * n * n : 8.0 / 3.0 * double(n) * n * n;
   if (ours) o.ours_gflops = fl / best_ours * 1e-9;
   if (peer) o.peer_gflops = fl / best_peer * 1e-9;
@@ -443,26 +442,13 @@ outcome run_geev(const shape& s, void* ours, void* peer, const timing_plan& plan
   int info_ours = 0, info_peer = 0;
   if (ours) best_ours = geev_call(ours, vec, n, a0.p, bo, &info_ours);
   if (peer) best_peer = geev_call(peer, vec, n, a0.p, bp, &info_peer);
-  const bool long_calls = (ours ? best_ours : 0) + (peer ? best_peer : 0) >= plan.budget;
   o.tol_ref = 8;
   if (ours) o.ours_ref = info_ours != 0 ? 1e9 : geev_error(vec, n, a0.p, bo);
   if (peer) o.peer_ref = info_peer != 0 ? 1e9 : geev_error(vec, n, a0.p, bp);
-  int reps = 1;
-  const double start = now_seconds();
-  while (!long_calls) {
-    for (int side = 0; side < 2; ++side) {
-      const bool do_ours = ((reps + side) % 2) == 0;
-      void* fn = do_ours ? ours : peer;
-      if (!fn) continue;
-      int info = 0;
-      const double dt = geev_call(fn, vec, n, a0.p, do_ours ? bo : bp, &info);
-      double& best = do_ours ? best_ours : best_peer;
-      if (dt < best) best = dt;
-    }
-    ++reps;
-    if (reps >= plan.max_reps || now_seconds() - start >= plan.budget) break;
-  }
-  o.reps = reps;
+  o.reps = alternate(plan, ours, peer, best_ours, best_peer, [&](bool do_ours) {
+    int info = 0;
+    return geev_call(do_ours ? ours : peer, vec, n, a0.p, do_ours ? bo : bp, &info);
+  });
   const double fl = vec ? 4.0 * 25.0 * double(n) * n * n : 4.0 * 10.0 * double(n) * n * n;
   if (ours) o.ours_gflops = fl / best_ours * 1e-9;
   if (peer) o.peer_gflops = fl / best_peer * 1e-9;
