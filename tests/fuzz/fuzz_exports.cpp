@@ -41,13 +41,6 @@
 #include "qvn_custom_lumora.h"
 #include "support/guard_pages.h"
 
-// Declared by the header but not in every build of the library yet: a row
-// whose export is missing is left out with a printed reason.
-#pragma weak sgesvd_
-#pragma weak dgesvd_
-#pragma weak ssyev_
-#pragma weak cgeev_
-
 namespace {
 
 using cf = std::complex<float>;
@@ -201,8 +194,8 @@ void describe(const char* format, ...) {
   g_call = buf;
 }
 
-// Rows of exports this harness has not yet seen reject a call accept the
-// routine name with or without the trailing blank of a six-character name.
+// Rows marked so accept the routine name with or without the trailing blank
+// of a six-character name.
 bool g_either_name = false;
 
 // The report a rejected call prints, or nothing (position 0). A name that
@@ -863,12 +856,11 @@ void cgeev_row(input& in) {
 struct row {
   const char* name;
   void (*run)(input&);
-  bool present;  // false when the library lacks the export
 };
 
-#define QVN_ROW(name, ...) {#name, [](input& in) { __VA_ARGS__; }, true}
-#define QVN_LATE_ROW(name, ...) {#name, [](input& in) { g_either_name = true; __VA_ARGS__; }, defined(name)}
-template <class F> bool defined(F* f) { return f != nullptr; }
+#define QVN_ROW(name, ...) {#name, [](input& in) { __VA_ARGS__; }}
+// Rows whose reports may name the routine with or without a trailing blank.
+#define QVN_EITHER_NAME_ROW(name, ...) {#name, [](input& in) { g_either_name = true; __VA_ARGS__; }}
 
 const row k_rows[] = {
     QVN_ROW(cblas_scopy, copy_row<float>(in, cblas_scopy)),
@@ -905,10 +897,10 @@ const row k_rows[] = {
     QVN_ROW(sposv_, posv_row<float>(in, "SPOSV ", sposv_)),
     QVN_ROW(cposv_, posv_row<cf>(in, "CPOSV ", cposv_)),
     QVN_ROW(vsMul, vsmul_row(in)),
-    QVN_LATE_ROW(sgesvd_, gesvd_row<float>(in, "SGESVD", sgesvd_)),
-    QVN_LATE_ROW(dgesvd_, gesvd_row<double>(in, "DGESVD", dgesvd_)),
-    QVN_LATE_ROW(ssyev_, ssyev_row(in)),
-    QVN_LATE_ROW(cgeev_, cgeev_row(in)),
+    QVN_EITHER_NAME_ROW(sgesvd_, gesvd_row<float>(in, "SGESVD", sgesvd_)),
+    QVN_EITHER_NAME_ROW(dgesvd_, gesvd_row<double>(in, "DGESVD", dgesvd_)),
+    QVN_EITHER_NAME_ROW(ssyev_, ssyev_row(in)),
+    QVN_EITHER_NAME_ROW(cgeev_, cgeev_row(in)),
 };
 constexpr int k_row_count = sizeof k_rows / sizeof k_rows[0];
 
@@ -930,23 +922,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
       std::fprintf(stderr, "QVN_FUZZ_EXPORT: no export named %s in the harness\n", want);
       std::exit(2);
     }
-    if (!g_pinned->present) {
-      std::printf("%s left out: this build of the library does not define it\n", want);
-      std::exit(99);
-    }
   }
-  for (const row& r : k_rows)
-    if (!r.present && !g_pinned) std::printf("%s left out: this build of the library does not define it\n", r.name);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   input in{data, size};
   const row* r = g_pinned;
-  if (!r) {
-    r = &k_rows[in.byte() % k_row_count];
-    if (!r->present) return -1;
-  }
+  if (!r) r = &k_rows[in.byte() % k_row_count];
   g_export = r->name;
   g_at_end = (in.byte() & 1) == 0;
   g_out.clear();

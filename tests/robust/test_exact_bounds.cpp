@@ -32,13 +32,6 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
-// Declared by the header but not built into every library yet: rows of an
-// export the library lacks are left out with a printed reason.
-#pragma weak sgesvd_
-#pragma weak dgesvd_
-#pragma weak ssyev_
-#pragma weak cgeev_
-
 namespace {
 
 using cf = std::complex<float>;
@@ -601,7 +594,8 @@ void gesvd_row(const char* name, gesvd_t<T> fn, char ju, char jv, int m, int n, 
   const int lda = std::max(1, m);
   const int ucols = ju == 'A' ? m : ju == 'S' ? mn : 0;
   const int vrows = jv == 'A' ? n : jv == 'S' ? mn : 0;
-  const int ldu = ucols > 0 ? std::max(1, m) : 1, ldvt = vrows > 0 ? std::max(1, vrows) : 1;
+  // LDU covers the M rows of U whenever U is wanted, also with no columns.
+  const int ldu = ju == 'A' || ju == 'S' ? std::max(1, m) : 1, ldvt = vrows > 0 ? std::max(1, vrows) : 1;
   operand<T> a(static_cast<size_t>(m) * n), s(static_cast<size_t>(mn));
   operand<T> u(ucols > 0 ? static_cast<size_t>(m) * ucols : 1);
   operand<T> vt(vrows > 0 ? static_cast<size_t>(vrows) * n : 1);
@@ -673,35 +667,36 @@ void lapack_table() {
       }
 }
 
-// Exports that check their arguments and compute nothing yet: called with
-// valid arguments on exact operands, they must accept them and stay inside.
-void checking_only_table() {
+// The SVD and eigenvalue drivers with every vector wanted at orders 0, 1
+// and 6 against their minimum workspace: they must accept the arguments and
+// stay inside the operands.
+void all_vectors_table() {
   for (int m : {0, 1, 6}) {
     const int n = 4, mn = std::min(m, n), lda = std::max(1, m), ldu = std::max(1, m), ldvt = n;
     const int lwork = std::max(1, std::max(3 * mn + std::max(m, n), 5 * mn));
     int info = -99;
-    if (sgesvd_) {
+    {
       operand<float> a(static_cast<size_t>(m) * n), s(static_cast<size_t>(mn)), u(static_cast<size_t>(m) * m),
           vt(static_cast<size_t>(n) * n), work(static_cast<size_t>(lwork));
       a.fill(17);
       sgesvd_("A", "A", &m, &n, a.p, &lda, s.p, u.p, &ldu, vt.p, &ldvt, work.p, &lwork, &info);
       if (info < 0) report("sgesvd_(A, A, m " + std::to_string(m) + ")", "INFO " + std::to_string(info));
     }
-    if (dgesvd_) {
+    {
       operand<double> a(static_cast<size_t>(m) * n), s(static_cast<size_t>(mn)), u(static_cast<size_t>(m) * m),
           vt(static_cast<size_t>(n) * n), work(static_cast<size_t>(lwork));
       a.fill(17);
       dgesvd_("A", "A", &m, &n, a.p, &lda, s.p, u.p, &ldu, vt.p, &ldvt, work.p, &lwork, &info);
       if (info < 0) report("dgesvd_(A, A, m " + std::to_string(m) + ")", "INFO " + std::to_string(info));
     }
-    if (ssyev_) {
+    {
       const int lw = std::max(1, 3 * m - 1);
       operand<float> a(static_cast<size_t>(m) * m), w(static_cast<size_t>(m)), work(static_cast<size_t>(lw));
       a.fill(18);
       ssyev_("V", "U", &m, a.p, &lda, w.p, work.p, &lw, &info);
       if (info < 0) report("ssyev_(V, U, n " + std::to_string(m) + ")", "INFO " + std::to_string(info));
     }
-    if (cgeev_) {
+    {
       const int lw = std::max(1, 2 * m);
       operand<cf> a(static_cast<size_t>(m) * m), w(static_cast<size_t>(m)), vl(static_cast<size_t>(m) * m),
           vr(static_cast<size_t>(m) * m), work(static_cast<size_t>(lw));
@@ -720,7 +715,7 @@ void whole_table() {
     vsmul_table();
     level3_table();
     lapack_table();
-    checking_only_table();
+    all_vectors_table();
   }
   for (const auto& e : g_reported_by_export)
     if (e.second > 3) std::printf("%s: %d faults in all\n", e.first.c_str(), e.second);
@@ -737,10 +732,6 @@ TEST_P(ExactBounds, EveryExport) {
   const variant& v = GetParam();
   if (!qvn_test::can_run_case(v.needs, "exact-bounds table on", v.name))
     GTEST_SKIP() << "this processor cannot run the " << qvn_test::target_name(v.needs) << " target";
-  const struct { const char* name; bool built; } optional[] = {
-      {"sgesvd_", sgesvd_ != nullptr}, {"dgesvd_", dgesvd_ != nullptr}, {"ssyev_", ssyev_ != nullptr}, {"cgeev_", cgeev_ != nullptr}};
-  for (const auto& o : optional)
-    if (!o.built) std::printf("%s rows left out: this library does not export it yet\n", o.name);
   qvn_test::env_list env;
   if (v.code) env.push_back({"QVN_DEBUG_CPU_TYPE", v.code});
   if (v.cbwr) env.push_back({"QVN_CBWR", v.cbwr});

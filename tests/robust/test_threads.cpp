@@ -26,11 +26,6 @@
 #include "qvn_custom_lumora.h"
 #include "support/child.h"
 
-#pragma weak sgesvd_
-#pragma weak dgesvd_
-#pragma weak ssyev_
-#pragma weak cgeev_
-
 namespace {
 
 using cf = std::complex<float>;
@@ -230,19 +225,19 @@ record workload(int t) {
     r.add_value(info);
   }
 
-  // The exports that only check their arguments so far (when built).
+  // The SVD and eigenvalue drivers, every vector wanted.
   {
     const int ms = 6, ns = 4, lwork = 64;
     int info = 0;
     std::vector<float> a = random_vec<float>(ms * ns, g), s(ns), u(ms * ms), vt(ns * ns), work(lwork), w(ms);
     std::vector<double> da(a.begin(), a.end()), ds(ns), du(ms * ms), dvt(ns * ns), dwork(lwork);
-    if (sgesvd_) sgesvd_("A", "A", &ms, &ns, a.data(), &ms, s.data(), u.data(), &ms, vt.data(), &ns, work.data(), &lwork, &info);
-    if (dgesvd_) dgesvd_("A", "A", &ms, &ns, da.data(), &ms, ds.data(), du.data(), &ms, dvt.data(), &ns, dwork.data(), &lwork, &info);
+    sgesvd_("A", "A", &ms, &ns, a.data(), &ms, s.data(), u.data(), &ms, vt.data(), &ns, work.data(), &lwork, &info);
+    dgesvd_("A", "A", &ms, &ns, da.data(), &ms, ds.data(), du.data(), &ms, dvt.data(), &ns, dwork.data(), &lwork, &info);
     std::vector<float> sa = random_vec<float>(ms * ms, g);
-    if (ssyev_) ssyev_("V", "U", &ms, sa.data(), &ms, w.data(), work.data(), &lwork, &info);
+    ssyev_("V", "U", &ms, sa.data(), &ms, w.data(), work.data(), &lwork, &info);
     std::vector<cf> ca = random_vec<cf>(ms * ms, g), cw(ms), vl(ms * ms), vr(ms * ms), cwork(lwork);
     std::vector<float> rwork(2 * ms);
-    if (cgeev_) cgeev_("V", "V", &ms, ca.data(), &ms, cw.data(), vl.data(), &ms, vr.data(), &ms, cwork.data(), &lwork, rwork.data(), &info);
+    cgeev_("V", "V", &ms, ca.data(), &ms, cw.data(), vl.data(), &ms, vr.data(), &ms, cwork.data(), &lwork, rwork.data(), &info);
     r.add(s);
     r.add(ds);
     r.add(w);
