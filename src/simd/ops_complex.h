@@ -155,17 +155,6 @@ QVN_SIMD_INLINE void store_cn(float* p, f32x8 v, int64_t c) {
 }
 #endif
 #ifdef __AVX512F__
-// The halves of a 512-bit vector without the plain casts, whose GCC forms
-// carry an undefined operand too.
-QVN_SIMD_INLINE __m256 low_half(__m512 v) {
-  return __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7);
-}
-QVN_SIMD_INLINE __m256 high_half(__m512 v) {
-  return __builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15);
-}
-QVN_SIMD_INLINE __m512 join_halves(__m256 lo, __m256 hi) {
-  return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-}
 template <>
 QVN_SIMD_INLINE f32x16 load_cn<f32x16>(const float* p, int64_t c) {
   if (c < 4) return {join_halves(load_cn<f32x8>(p, c).v, _mm256_setzero_ps())};

@@ -79,10 +79,8 @@ QVN_SIMD_INLINE void scatter16(float* p, const stride16& s, f32x16 v, int64_t k)
     _mm512_mask_i32scatter_ps(p, mk, s.lo, v.v, 4);
     return;
   }
-  const __m256 lo = _mm512_castps512_ps256(v.v);
-  const __m256 hi = _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(v.v), 1));
-  _mm512_mask_i64scatter_ps(p, static_cast<__mmask8>(mk), s.lo, lo, 4);
-  _mm512_mask_i64scatter_ps(p, static_cast<__mmask8>(mk >> 8), s.hi, hi, 4);
+  _mm512_mask_i64scatter_ps(p, static_cast<__mmask8>(mk), s.lo, low_half(v.v), 4);
+  _mm512_mask_i64scatter_ps(p, static_cast<__mmask8>(mk >> 8), s.hi, high_half(v.v), 4);
 }
 #endif
 

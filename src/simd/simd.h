@@ -496,12 +496,25 @@ QVN_SIMD_INLINE double fold_halves(f64x4 a) {
 }
 #endif
 #ifdef __AVX512F__
+// The halves of a 512-bit vector without the plain casts and extracts, whose
+// GCC forms carry an undefined operand (a false "used uninitialized" once
+// the sanitizers are on).
+QVN_SIMD_INLINE __m256 low_half(__m512 v) {
+  return __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+QVN_SIMD_INLINE __m256 high_half(__m512 v) {
+  return __builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15);
+}
+QVN_SIMD_INLINE __m256d low_half(__m512d v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3); }
+QVN_SIMD_INLINE __m256d high_half(__m512d v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
+QVN_SIMD_INLINE __m512 join_halves(__m256 lo, __m256 hi) {
+  return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+}
 QVN_SIMD_INLINE float fold_halves(f32x16 a) {
-  const __m256 hi = _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(a.v), 1));
-  return fold_halves(f32x8{_mm256_add_ps(_mm512_castps512_ps256(a.v), hi)});
+  return fold_halves(f32x8{_mm256_add_ps(low_half(a.v), high_half(a.v))});
 }
 QVN_SIMD_INLINE double fold_halves(f64x8 a) {
-  return fold_halves(f64x4{_mm256_add_pd(_mm512_castpd512_pd256(a.v), _mm512_extractf64x4_pd(a.v, 1))});
+  return fold_halves(f64x4{_mm256_add_pd(low_half(a.v), high_half(a.v))});
 }
 #endif
 
@@ -537,8 +550,7 @@ struct hsum_of<hs_halves_to<8, hs_mirror8>> {
   }
 #ifdef __AVX512F__
   static QVN_SIMD_INLINE float run(f32x16 a) {
-    const __m256 hi = _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(a.v), 1));
-    const __m256 e = _mm256_add_ps(_mm512_castps512_ps256(a.v), hi);
+    const __m256 e = _mm256_add_ps(low_half(a.v), high_half(a.v));
     const __m128 up = _mm256_extractf128_ps(e, 1);
     const __m128 w = _mm_add_ps(_mm256_castps256_ps128(e), _mm_shuffle_ps(up, up, 0x4E));
     const __m128 t = _mm_add_ps(w, _mm_movehl_ps(w, w));
