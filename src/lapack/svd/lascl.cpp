@@ -1,6 +1,8 @@
-// DLASCL, SLASCL: multiply the M-by-N matrix A by CTO/CFROM without
-// overflow or underflow of the ratio, stepping by the safe minimum or its
-// reciprocal until the remaining factor is representable.
+// DLASCL, SLASCL, CLASCL: multiply the M-by-N matrix A (real, or single
+// complex for CLASCL, whose real factor scales both parts of every entry)
+// by CTO/CFROM without overflow or underflow of the ratio, stepping by the
+// safe minimum or its reciprocal until the remaining factor is
+// representable.
 // DISNAN, DLAISNAN: the NaN test of the double routine (SLASCL takes SISNAN).
 //
 // Arguments (by address): TYPE, a letter giving the storage of A: "G" full,
@@ -25,6 +27,7 @@
 #include <cstdint>
 
 #include "entry/diag.h"
+#include "lapack/eigen/nonsymmetric/nonsym.h"
 #include "lapack/svd/gen_prec.h"
 #include "lapack/svd/svd.h"
 #include "runtime/core.h"
@@ -59,7 +62,9 @@ void scale_run(T* x, int64_t count, T mul) {
   for (int64_t i = 0; i < count; ++i) x[i] *= mul;
 }
 
-template <class T>
+// W reals to an entry: 1 for real matrices, 2 for complex ones (LDA counts
+// entries).
+template <class T, int W>
 void scale_selected(int code, int64_t kl, int64_t ku, int64_t m, int64_t n, T* a, int64_t lda,
                     T mul) {
   for (int64_t j = 1; j <= n; ++j) {
@@ -76,11 +81,11 @@ void scale_selected(int code, int64_t kl, int64_t ku, int64_t m, int64_t n, T* a
         last = std::min(2 * kl + ku + 1, kl + ku + 1 + m - j);
         break;
     }
-    if (last >= first) scale_run(a + (j - 1) * lda + (first - 1), last - first + 1, mul);
+    if (last >= first) scale_run(a + W * ((j - 1) * lda + (first - 1)), W * (last - first + 1), mul);
   }
 }
 
-template <class T>
+template <class T, int W>
 void lascl(const char* name, const char* type, const int64_t* klp, const int64_t* kup,
            const T* cfrom, const T* cto, const int64_t* mp, const int64_t* np, T* a,
            const int64_t* ldap, int64_t* info) {
@@ -150,7 +155,7 @@ void lascl(const char* name, const char* type, const int64_t* klp, const int64_t
         done = true;
       }
     }
-    scale_selected(code, kl, ku, m, n, a, lda, mul);
+    scale_selected<T, W>(code, kl, ku, m, n, a, lda, mul);
   }
 }
 
@@ -162,12 +167,17 @@ int64_t DISNAN(const double* x) { return DLAISNAN(x, x); }
 void DLASCL(const char* type, const int64_t* kl, const int64_t* ku, const double* cfrom,
             const double* cto, const int64_t* m, const int64_t* n, double* a,
             const int64_t* lda, int64_t* info, int64_t) {
-  lascl("DLASCL", type, kl, ku, cfrom, cto, m, n, a, lda, info);
+  lascl<double, 1>("DLASCL", type, kl, ku, cfrom, cto, m, n, a, lda, info);
 }
 void SLASCL(const char* type, const int64_t* kl, const int64_t* ku, const float* cfrom,
             const float* cto, const int64_t* m, const int64_t* n, float* a, const int64_t* lda,
             int64_t* info, int64_t) {
-  lascl("SLASCL", type, kl, ku, cfrom, cto, m, n, a, lda, info);
+  lascl<float, 1>("SLASCL", type, kl, ku, cfrom, cto, m, n, a, lda, info);
+}
+void CLASCL(const char* type, const int64_t* kl, const int64_t* ku, const float* cfrom,
+            const float* cto, const int64_t* m, const int64_t* n, float* a, const int64_t* lda,
+            int64_t* info, int64_t) {
+  lascl<float, 2>("CLASCL", type, kl, ku, cfrom, cto, m, n, a, lda, info);
 }
 
 }  // namespace qvn
