@@ -27,6 +27,7 @@ set(QVN_FLAGS_avx512_tkr -mavx512f -mavx512cd -mavx2 -mfma -mbmi -mbmi2 -Wno-may
 #   fam10h: SSE3 (load-and-duplicate), prefetch for writing
 set(QVN_FLAGS_fma4   -msse2 -mavx -mfma -mprfchw)
 set(QVN_FLAGS_fam10h -msse2 -msse3 -mprfchw)
+set(QVN_PATH_TARGETS fma4 fam10h)
 
 # Returns in OUT the CPU target of a source path, or "" for baseline code.
 function(qvn_source_cpu_target path out)
@@ -48,16 +49,54 @@ function(qvn_source_cpu_target path out)
   set(${out} "${result}" PARENT_SCOPE)
 endfunction()
 
-# Gives every listed source file its target's flags and a QVN_CPU_TARGET_<t>
-# definition, which selects the per-target namespace of its code.
-function(qvn_assign_target_flags sources)
+# Settings every object library of the library shares; TARGET is its CPU
+# target ("" for the target-independent code). A target's files get its
+# flags and QVN_CPU_TARGET (which selects the per-target namespace of their
+# code). Each library precompiles the system headers that nearly every file
+# includes (the intrinsics header alone was a third of a small kernel
+# file's compile time): one header per set of flags.
+function(qvn_object_library_settings lib target)
+  target_include_directories(${lib} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/include)
+  target_compile_definitions(${lib} PRIVATE QVN_BUILDING_LIBRARY=1)
+  target_compile_options(${lib} PRIVATE ${QVN_UBSAN_OPTIONS})
+  if(target)
+    target_compile_options(${lib} PRIVATE ${QVN_FLAGS_${target}})
+    target_compile_definitions(${lib} PRIVATE QVN_CPU_TARGET=${target} QVN_CPU_TARGET_${target}=1)
+  endif()
+  target_precompile_headers(${lib} PRIVATE <immintrin.h> <cstddef> <cstdint> <cstring> <cmath>
+                            <climits> <cfloat> <type_traits> <atomic>)
+  if(NOT WIN32)
+    target_link_libraries(${lib} PUBLIC ${CMAKE_DL_LIBS} Threads::Threads)
+  endif()
+endfunction()
+
+# Makes an object library qvn_objects_<t> of the per-target files of each
+# CPU target t among SOURCES; returns the target-independent files in
+# BASE_OUT and, in OBJECTS_OUT, the objects of every library (the
+# target-independent one, qvn_objects, included). qvn_kernels builds them
+# all.
+function(qvn_add_object_libraries sources base_out objects_out)
+  set(base)
+  set(objects $<TARGET_OBJECTS:qvn_objects>)
   foreach(src IN LISTS sources)
     qvn_source_cpu_target("${src}" t)
     if(t)
-      set_property(SOURCE "${src}" APPEND PROPERTY COMPILE_OPTIONS ${QVN_FLAGS_${t}})
-      set_property(SOURCE "${src}" APPEND PROPERTY COMPILE_DEFINITIONS QVN_CPU_TARGET=${t} QVN_CPU_TARGET_${t}=1)
+      list(APPEND files_${t} ${src})
+    else()
+      list(APPEND base ${src})
     endif()
   endforeach()
+  add_custom_target(qvn_kernels)
+  foreach(t IN LISTS QVN_CPU_TARGETS QVN_PATH_TARGETS)
+    if(files_${t})
+      add_library(qvn_objects_${t} OBJECT ${files_${t}})
+      qvn_object_library_settings(qvn_objects_${t} ${t})
+      list(APPEND objects $<TARGET_OBJECTS:qvn_objects_${t}>)
+      add_dependencies(qvn_kernels qvn_objects_${t})
+    endif()
+  endforeach()
+  set(${base_out} ${base} PARENT_SCOPE)
+  set(${objects_out} ${objects} PARENT_SCOPE)
 endfunction()
 
 # The platform layer has one implementation per operating system: keep only
@@ -70,4 +109,28 @@ function(qvn_exclude_platform_sources var)
     list(FILTER list EXCLUDE REGEX "/platform/win32_[^/]*\\.cpp$")
   endif()
   set(${var} ${list} PARENT_SCOPE)
+endfunction()
+
+# Splits the library's SOURCES into the target-independent files (BASE_OUT)
+# and, for the per-target files, the objects that the release build folder
+# FROM compiled of them (KERNELS_OUT, marked as prebuilt objects). The
+# instrumented presets compile only the former and link the latter as they
+# are: the kernels work on the caller's arrays alone, their guard-page tests
+# cover their bounds in every build, and instrumenting them costs five to
+# ten times their plain compile.
+function(qvn_split_kernel_sources sources from base_out kernels_out)
+  set(base)
+  set(kernels)
+  foreach(src IN LISTS sources)
+    qvn_source_cpu_target("${src}" t)
+    if(t)
+      file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${src})
+      list(APPEND kernels ${from}/CMakeFiles/qvn_objects_${t}.dir/${rel}.o)
+    else()
+      list(APPEND base ${src})
+    endif()
+  endforeach()
+  set_source_files_properties(${kernels} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
+  set(${base_out} ${base} PARENT_SCOPE)
+  set(${kernels_out} ${kernels} PARENT_SCOPE)
 endfunction()

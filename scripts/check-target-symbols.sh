@@ -9,7 +9,11 @@ NM=${NM:-nm}
 target_of="$(dirname "${BASH_SOURCE[0]}")/target_of.awk"
 
 objs=()
-for a in "$@"; do IFS=';' read -r -a parts <<<"$a"; objs+=("${parts[@]}"); done
+for a in "$@"; do
+  IFS=';' read -r -a parts <<<"$a"
+  # Object files only: a target's list also names its precompiled header.
+  for o in "${parts[@]}"; do [[ $o == *.o || $o == *.obj ]] && objs+=("$o"); done
+done
 ((${#objs[@]})) || { echo "no object files given"; exit 2; }
 
 # One nm run over every object; -A prefixes each line with its file. A file

@@ -70,12 +70,12 @@ run_ctest() {
 }
 
 configure() { cmake --preset "$1" >/dev/null; }
-# The fuzz and tsan presets link the release build's per-target kernel
+# The fuzz, tsan and asan presets link the release build's per-target kernel
 # objects: they are built first when the release preset has not run.
 build() {
-  if [[ $1 == fuzz || $1 == tsan ]]; then
+  if [[ $1 == fuzz || $1 == tsan || $1 == asan ]]; then
     cmake --preset release >/dev/null
-    cmake --build --preset release -j "$jobs" --target qvn_objects
+    cmake --build --preset release -j "$jobs" --target qvn_kernels
   fi
   cmake --build --preset "$1" -j "$jobs"
 }
@@ -104,6 +104,8 @@ for p in "${presets[@]}"; do
   if command -v ccache >/dev/null; then
     echo "--- compiler cache so far: $(ccache -s | grep -E '^ *Hits:' | head -1 | sed 's/^ *//')"
   fi
+  echo "--- where $p's build time went (ninja's log; cache hits cost next to nothing):"
+  scripts/build-cost "build/$p" --top 5 | sed 's/^/    /' || true
   run_phase "$p test" run_ctest "$p"
 done
 

@@ -13,21 +13,25 @@ set_target_properties(qvn_attach_testlib PROPERTIES
 add_executable(attach_linked_exit ${QVN_ATTACH_DIR}/linked_exit.cpp)
 target_link_libraries(attach_linked_exit PRIVATE qvn_attach_testlib)
 
-# Tells test program `test` where helper targets are, as pairs of a macro
-# name and a target: the macro holds the target's file path.
-function(qvn_attach_helper_paths test)
-  if(NOT TARGET ${test})
+# Tells test file `file` (below tests/) where helper targets are, as pairs
+# of a macro name and a target: the macro holds the target's file path. Only
+# that file gets the definitions, so the rest of its program keeps hitting
+# the compiler cache from another checkout.
+function(qvn_attach_helper_paths file)
+  qvn_test_program_of(${file} test)
+  if(NOT test OR NOT TARGET ${test})
     return()
   endif()
   set(args ${ARGN})
   while(args)
     list(POP_FRONT args macro helper)
-    target_compile_definitions(${test} PRIVATE ${macro}="$<TARGET_FILE:${helper}>")
+    set_property(SOURCE ${CMAKE_SOURCE_DIR}/tests/${file} APPEND PROPERTY
+                 COMPILE_DEFINITIONS ${macro}="$<TARGET_FILE:${helper}>")
     add_dependencies(${test} ${helper})
   endwhile()
 endfunction()
 
-qvn_attach_helper_paths(test_attach_attach_unload
+qvn_attach_helper_paths(attach/test_attach_unload.cpp
   QVN_ATTACH_TESTLIB_PATH qvn_attach_testlib QVN_ATTACH_LINKED_EXIT_PATH attach_linked_exit)
 
 # A stand-in tracing tool for the spin-lock tests, under the name the library
@@ -38,5 +42,5 @@ set_target_properties(qvn_fake_tpxnotify PROPERTIES
   OUTPUT_NAME tpxnotify LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/tpx_tool)
 add_executable(tpx_probe ${QVN_ATTACH_DIR}/tpx_probe.cpp)
 target_link_libraries(tpx_probe PRIVATE qvn_internal)
-qvn_attach_helper_paths(test_runtime_core_spinlock
+qvn_attach_helper_paths(runtime/test_core_spinlock.cpp
   QVN_FAKE_TPX_PATH qvn_fake_tpxnotify QVN_TPX_PROBE_PATH tpx_probe)

@@ -1,4 +1,4 @@
 # Build hygiene checks that run as tests.
 add_test(NAME hygiene.target_symbols
-         COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-target-symbols.sh $<TARGET_OBJECTS:qvn_objects>)
+         COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-target-symbols.sh ${QVN_OBJECTS})
 set_tests_properties(hygiene.target_symbols PROPERTIES LABELS hygiene)

@@ -46,7 +46,7 @@ else()
 
   add_test(NAME isa_floor.object_scan
            COMMAND ${CMAKE_COMMAND} -E env OBJDUMP=${CMAKE_OBJDUMP}
-                   ${QVN_FLOOR_DIR}/scan_objects.sh $<TARGET_OBJECTS:qvn_objects>)
+                   ${QVN_FLOOR_DIR}/scan_objects.sh ${QVN_OBJECTS})
   set_tests_properties(isa_floor.object_scan PROPERTIES LABELS isa-floor TIMEOUT 120)
 
   # model | instruction-set level | CPU-type code | reproducibility branches it

@@ -15,7 +15,11 @@ OBJDUMP=${OBJDUMP:-objdump}
 target_of="$(dirname "${BASH_SOURCE[0]}")/../../scripts/target_of.awk"
 
 objs=()
-for a in "$@"; do IFS=';' read -r -a parts <<<"$a"; objs+=("${parts[@]}"); done
+for a in "$@"; do
+  IFS=';' read -r -a parts <<<"$a"
+  # Object files only: a target's list also names its precompiled header.
+  for o in "${parts[@]}"; do [[ $o == *.o || $o == *.obj ]] && objs+=("$o"); done
+done
 ((${#objs[@]})) || { echo "no object files given"; exit 2; }
 
 "$OBJDUMP" -d --no-show-raw-insn "${objs[@]}" | awk -v nobj="${#objs[@]}" -f "$target_of" -f <(printf '%s' '

@@ -19,6 +19,7 @@
 #include "lapack/lu/lu.h"
 #include "offload/offload.h"
 #include "support/child.h"
+#include "support/progress_route.h"
 
 using namespace qvn;
 using chol_cplx_test::hpd;
@@ -48,8 +49,7 @@ struct hooked {
     g_steps.clear();
     g_stop_at = stop_at;
     g_active = true;
-    static const bool installed = (qvn::progress_callback_set(record), true);
-    (void)installed;
+    qvn_test::progress_route(record);
   }
   ~hooked() { g_active = false; }
 };

@@ -17,6 +17,7 @@
 #include "offload/offload.h"
 #include "support/child.h"
 #include "support/sanitized.h"
+#include "support/progress_route.h"
 
 using namespace qvn;
 
@@ -60,8 +61,7 @@ struct hooked {
     g_steps.clear();
     g_stop_at = stop_at;
     g_active = true;
-    static const bool installed = (qvn::progress_callback_set(record), true);
-    (void)installed;
+    qvn_test::progress_route(record);
   }
   ~hooked() { g_active = false; }
 };

@@ -19,6 +19,7 @@
 #include "support/child.h"
 #include "support/sanitized.h"
 #include "support/targets.h"
+#include "support/progress_route.h"
 
 namespace {
 
@@ -233,7 +234,7 @@ TEST(Solvers, StoppedFactorisationSkipsTheSolve) {
   // and B is not solved against half-made factors (real and complex).
   for (const bool cplx : {false, true}) {
     const auto run = qvn_test::run_in_child([cplx] {
-      qvn::progress_callback_set([](const int32_t*, const int32_t*, const char*, int64_t) {
+      qvn_test::progress_route([](const int32_t*, const int32_t*, const char*, int64_t) {
         return int32_t{1};
       });
       const int n = 40, nrhs = 3;

@@ -22,6 +22,7 @@
 #include "support/child.h"
 #include "support/sanitized.h"
 #include "support/targets.h"
+#include "support/progress_route.h"
 
 namespace {
 
@@ -29,8 +30,9 @@ using qvn_test::run_in_child;
 using cld = std::complex<long double>;
 
 // ---- progress reports, recorded for the whole test program ----------------------------
-// The first callback installed stays for the process, so this one is put in
-// before any export runs (they would install the library's default).
+// The library keeps the first callback a process installs: the program's
+// forwarder (support/progress_route.h) sends reports here from the first
+// reset_reports() on.
 std::vector<int32_t> g_steps;
 std::string g_stage;
 int32_t g_stop_after = -1;  // answer non-zero at this report (0-based); -1 never
@@ -43,11 +45,8 @@ int32_t record(const int32_t* thread, const int32_t* step, const char* name, int
   return static_cast<int32_t>(g_steps.size()) - 1 == g_stop_after ? 1 : 0;
 }
 
-struct install_recorder {
-  install_recorder() { qvn::progress_callback_set(record); }
-} g_install;
-
 void reset_reports(int32_t stop_after = -1) {
+  qvn_test::progress_route(record);
   g_steps.clear();
   g_stage.clear();
   g_stop_after = stop_after;

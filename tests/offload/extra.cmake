@@ -21,6 +21,7 @@ set_target_properties(qvn_offload_tvmb PROPERTIES OUTPUT_NAME tqoff SUFFIX ".so.
 
 add_executable(ao_probe ${QVN_OFFLOAD_TEST_DIR}/ao_probe.cpp)
 target_link_libraries(ao_probe PRIVATE qvn_internal ${CMAKE_DL_LIBS})
-if(TARGET test_offload_ao)
-  add_dependencies(test_offload_ao ao_probe qvn_offload_sim qvn_offload_sim_partial qvn_offload_tvmb)
+qvn_test_program_of(offload/test_ao.cpp ao_program)
+if(TARGET "${ao_program}")
+  add_dependencies(${ao_program} ao_probe qvn_offload_sim qvn_offload_sim_partial qvn_offload_tvmb)
 endif()

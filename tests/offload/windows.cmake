@@ -14,7 +14,7 @@ file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/offload_workers)
 file(TOUCH ${CMAKE_BINARY_DIR}/offload_workers/libqvn_ao_worker.so
            ${CMAKE_BINARY_DIR}/offload_workers/libzorth5.so)
 
-add_executable(win_offload $<TARGET_OBJECTS:qvn_objects> ${QVN_OFFLOAD_TEST_DIR}/win_offload.cpp)
+add_executable(win_offload ${QVN_OBJECTS} ${QVN_OFFLOAD_TEST_DIR}/win_offload.cpp)
 target_include_directories(win_offload PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/include)
 target_compile_definitions(win_offload PRIVATE QVN_BUILDING_LIBRARY=1)
 add_dependencies(win_offload qvn_win_offload_sim)

@@ -20,6 +20,7 @@
 #include "runtime/mem.h"
 #include "support/child.h"
 #include "support/guard_pages.h"
+#include "support/progress_route.h"
 
 namespace {
 
@@ -50,10 +51,8 @@ int32_t record(const int32_t* thread, const int32_t* step, const char* name, int
   g_reports.push_back({std::string(name, 6), *step});
   return static_cast<int32_t>(g_reports.size()) - 1 == g_stop_at ? 1 : 0;
 }
-struct install_recorder {
-  install_recorder() { qvn::progress_callback_set(record); }
-} g_install;
 void reset(int32_t stop_at = -1) {
+  qvn_test::progress_route(record);
   g_reports.clear();
   g_stop_at = stop_at;
 }

@@ -19,6 +19,7 @@
 #include "runtime/cpu.h"
 #include "runtime/mem.h"
 #include "support/guard_pages.h"
+#include "support/progress_route.h"
 
 namespace {
 
@@ -247,7 +248,7 @@ TEST(Tsqr, ProgressStopInASubBlock) {
   std::vector<double> a = random_matrix<double>(s.m, s.n, s.m, 5);
   std::vector<double> t(static_cast<size_t>(z.tsz)), w(static_cast<size_t>(z.lw));
   int64_t info = 0;
-  qvn::progress_callback_set(stop_at_first);
+  qvn_test::progress_route(stop_at_first);
   getsqr<double>(s.m, s.n, a.data(), s.m, t.data(), z.tsz, w.data(), z.lw, &info, s.mb, s.nb,
                  s.threads);
   EXPECT_EQ(info, -1002);
