@@ -118,6 +118,10 @@ TEST(MemThreadChurn, BothCallsUseTheBufferCache) {
 // registry slot and cache record each thread used to keep (about 0.3 KiB
 // each, 3 MiB in all).
 TEST(MemThreadChurn, ResidentMemoryStaysFlat) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's allocator holds freed memory back, so resident memory "
+                  "tells nothing about the library here";
+#endif
   constexpr int k_warm = 100, k_total = 10000;
   constexpr long k_allowed_kib = 1024;
   for (const qvn_test::process_variant& v : k_codes) {

@@ -235,19 +235,6 @@ static int child_thread_churn(void) {
   return 0;
 }
 
-/* The default CPU type and the baseline one, each in a process of its own. */
-static int scenario_thread_churn(void) {
-  static const char* const codes[] = {NULL, "0"};
-  size_t i;
-  for (i = 0; i < sizeof codes / sizeof codes[0]; ++i) {
-    struct child_result r;
-    run_child("thread_churn", codes[i] ? "QVN_DEBUG_CPU_TYPE" : NULL, codes[i], &r);
-    check(r.code == 0 && strcmp(r.out, "bad 0\nflat\n") == 0,
-          "CPU type %s: 1000 threads leave no more behind than 100", codes[i] ? codes[i] : "detected");
-  }
-  return g_failures ? 1 : 0;
-}
-
 /* ---- child scenarios --------------------------------------------------------- */
 typedef void (*vsmul_fn)(int, const float*, const float*, float*);
 typedef float (*sdot_fn)(int, const float*, int, const float*, int);
@@ -418,6 +405,15 @@ static void run_child_in(const char* folder, const char* cwd, const char* scenar
 static void run_child(const char* scenario, const char* env_name, const char* env_value,
                       struct child_result* r) {
   run_child_in(NULL, NULL, scenario, env_name, env_value, r);
+}
+
+/* In a process of its own: the working set tells only about this churn. */
+static int scenario_thread_churn(void) {
+  struct child_result r;
+  run_child("thread_churn", NULL, NULL, &r);
+  check(r.code == 0 && strcmp(r.out, "bad 0\nflat\n") == 0,
+        "1000 threads leave no more behind than 100");
+  return g_failures ? 1 : 0;
 }
 
 static int count_lines_with(const char* text, const char* prefix, const char* part) {
