@@ -500,8 +500,10 @@ TEST(MemCacheThreadEnd, ABufferInUseKeepsTheRecordUntilItComesBack) {
   for (const bool beyond_flat : {false, true}) {
     SCOPED_TRACE(beyond_flat ? "number above 1024" : "number with a word of its own");
     in_child([beyond_flat] {
+      // Without the end step (which a program linked with the library's
+      // objects may have installed), these threads keep numbers 2 to 1024.
+      qvn::plat_thread_detach_hook_set(nullptr);
       qvn::mem_buffer_free(qvn::mem_buffer_alloc(100, 64));  // the main thread's number
-      // Without the end step, these threads keep numbers 2 to 1024.
       if (beyond_flat)
         for (int n = 2; n <= 1024; ++n) ended_thread_number(64);
       end_step_install();
