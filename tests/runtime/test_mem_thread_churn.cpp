@@ -114,9 +114,8 @@ TEST(MemThreadChurn, BothCallsUseTheBufferCache) {
   }
 }
 
-// 10,000 threads may leave no more behind than 100: far less than the
-// registry slot and cache record each thread used to keep (about 0.3 KiB
-// each, 3 MiB in all).
+// 10,000 threads may leave no more behind than 100: far less than keeping
+// each ended thread's registry slot and cache record costs (over 4 MiB).
 TEST(MemThreadChurn, ResidentMemoryStaysFlat) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizer's allocator holds freed memory back, so resident memory "

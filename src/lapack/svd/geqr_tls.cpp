@@ -297,8 +297,8 @@ void slots_store(int64_t length, T* block) {
   // A block whose address cannot be kept would never be freed.
   void* size_value = reinterpret_cast<void*>(static_cast<intptr_t>(length));
   // A block left in the slots when the thread ends is freed by the thread's
-  // detach step; a block from outside the buffer cache would not have
-  // announced the thread.
+  // detach step, which runs only for threads that announced themselves; a
+  // block from outside the buffer cache (the cache turned off) did not.
   if (block) plat_thread_attach_note();
   if (block && !lazy_tls_slot_store(P::tsize_slot(), size_value)) {
     mem_buffer_free(block);
