@@ -1,9 +1,12 @@
 // Library attach and detach. Loading does almost nothing: only the memory
 // manager's choice of allocator is made at once, everything else is created on
-// first use. A thread that ends gives back its vector-math block and its free
-// cached buffers; unloading the library while the process goes on tears the
+// first use. A thread that ends gives back everything the library keeps for
+// it: its vector-math block, factor data an unpaired QR call left behind, its
+// cached buffers and, once none of them is in use, its cache record and
+// thread number; unloading the library while the process goes on tears the
 // global state down once. At process exit nothing is done: the system
 // reclaims everything, and the host's other modules may still be running.
+#include "lapack/svd/gesvd.h"
 #include "offload/offload.h"
 #include "runtime/core.h"
 #include "runtime/mem.h"
@@ -40,8 +43,13 @@ int32_t dll_main_body(uint32_t reason, void* reserved) {
   return 1;
 }
 
-void on_thread_detach() { on_thread_detach_mem(); }
-void on_thread_detach_mem() { mem_buffer_release_thread(); }
+// The factor data are a cached buffer of the thread: they go back to its
+// cache before the cache itself is given back.
+void on_thread_detach() {
+  gesvd_tls_thread_end();
+  on_thread_detach_mem();
+}
+void on_thread_detach_mem() { mem_buffer_thread_end(); }
 void on_process_detach() { on_process_detach_services(); }
 void on_process_detach_services() { library_shutdown(); }
 

@@ -71,6 +71,12 @@ void* mem_buffer_alloc(uint64_t size, int32_t alignment);
 void mem_buffer_free(void* p);
 void mem_buffer_free_call(void* p);
 void mem_buffer_release_thread();
+// The thread-detach step of the cache: the calling thread, which is ending,
+// gives back its free buffers and, when none of its buffers is in use, its
+// record and its thread number, which the next new thread takes. A record
+// with a buffer still in use (one handed to another thread) goes when that
+// buffer comes back.
+void mem_buffer_thread_end();
 void mem_buffer_release_all();
 // At-exit callback: frees the memory manager's thread-local slot. arg is the
 // address of the slot index.

@@ -3,6 +3,14 @@
 // is called again and again with the same sizes reuses them instead of
 // allocating. Every thread numbered 1 to 1024 has its own lock word, so the
 // fast path never contends with other threads.
+//
+// A thread that ends gives its number, its record and its registry slot
+// back: the library lives inside long-running processes that may start a
+// thread per request, and whatever a thread kept after its end would add up
+// without bound. Given-back numbers are handed out again before the counter
+// grows, so the tables only ever cover the threads alive at one time. A
+// record that still has a buffer in use (one handed to another thread) waits
+// for that buffer to come back before it goes.
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -35,10 +43,19 @@ struct mem_thread_cache {
 };
 static_assert(sizeof(mem_thread_cache) == 224, "cache record is 224 bytes");
 
+// What became of a slot's number.
+enum : int32_t {
+  number_live = 0,    // its thread is running (or the number was never given)
+  number_orphan = 1,  // its thread ended while a buffer of its record was in use
+  number_free = 2,    // on a free list, waiting for the next new thread
+};
+
 struct mem_thread_slot {
   std::atomic<int32_t> lock_index;  // the lock word its current holder took
   std::atomic<mem_thread_cache*> record;
-  char pad[48];
+  std::atomic<int32_t> state;       // number_live, number_orphan or number_free
+  std::atomic<int32_t> next_free;   // the next number on its free list (0: none)
+  char pad[40];
 };
 static_assert(sizeof(mem_thread_slot) == 64, "registry slot is 64 bytes");
 
@@ -49,6 +66,10 @@ struct alignas(64) lock_line {
 struct mem_thread_registry {
   std::atomic<int32_t> generation{0};
   std::atomic<int32_t> counter{0};
+  // Numbers given back by ended threads: [0] those with a lock word of their
+  // own, taken first so the fast path stays uncontended; [1] the others.
+  // Guarded by g_free_lock.
+  std::atomic<int32_t> free_head[2] = {};
   std::atomic<mem_thread_slot*> flat{nullptr};
   std::atomic<mem_thread_slot*> buckets[k_buckets] = {};
   // Word 0 is shared: readers add 2, a writer sets bit 0. Word n is the lock
@@ -58,6 +79,7 @@ struct mem_thread_registry {
 
 mem_thread_registry g_registry;
 lock_word g_table_lock{0};
+lock_word g_free_lock{0};
 
 // ---- the thread-local slot ------------------------------------------------------
 // A thread's value is its number and generation, packed into the slot's
@@ -131,6 +153,13 @@ void reader_enter() {
 
 void reader_leave() { g_registry.words[0].word.fetch_sub(2, std::memory_order_release); }
 
+// The writer's hold of word 0: taken only when no reader is inside, so no
+// search of the records and no thread numbered above 1024 is at work.
+void writer_enter() { word_take(&g_registry.words[0].word); }
+
+// Readers that arrived meanwhile added 2 and wait for bit 0 to clear.
+void writer_leave() { g_registry.words[0].word.fetch_sub(1, std::memory_order_release); }
+
 void registry_lock(int32_t number) {
   if (owns_word(number))
     word_take(&g_registry.words[number].word);
@@ -193,6 +222,40 @@ mem_thread_slot* slot_find(int64_t index, bool create) {
   return t ? &t[position] : nullptr;
 }
 
+// A number for a thread that has none: one that an ended thread gave back
+// when there is one, else the next new one. The caller holds a lock that
+// keeps mem_buffer_release_all out (a word or a reader's share of word 0),
+// so the tables that the free lists run through stay.
+int32_t number_take() {
+  for (int32_t list = 0; list < 2; ++list) {
+    if (g_registry.free_head[list].load(std::memory_order_acquire) == 0) continue;
+    spin_lock(&g_free_lock);
+    int32_t n = g_registry.free_head[list].load(std::memory_order_relaxed);
+    mem_thread_slot* slot = n > 0 ? slot_find(n - 1, false) : nullptr;
+    if (slot) {
+      g_registry.free_head[list].store(slot->next_free.load(std::memory_order_relaxed),
+                                       std::memory_order_relaxed);
+      slot->next_free.store(0, std::memory_order_relaxed);
+      slot->state.store(number_live, std::memory_order_release);
+    } else {
+      g_registry.free_head[list].store(0, std::memory_order_relaxed);
+    }
+    spin_unlock(&g_free_lock);
+    if (slot) return n;
+  }
+  return g_registry.counter.fetch_add(1, std::memory_order_acq_rel) + 1;
+}
+
+// Puts number n, whose slot has no record, on its free list.
+void number_put(int32_t n, mem_thread_slot* slot) {
+  std::atomic<int32_t>* head = &g_registry.free_head[owns_word(n) ? 0 : 1];
+  spin_lock(&g_free_lock);
+  slot->next_free.store(head->load(std::memory_order_relaxed), std::memory_order_relaxed);
+  slot->state.store(number_free, std::memory_order_release);
+  head->store(n, std::memory_order_relaxed);
+  spin_unlock(&g_free_lock);
+}
+
 enum : int32_t {
   slot_assign = 1,     // give a number when there is none or a stale one; create the record
   slot_no_tables = 4,  // never create a table
@@ -212,7 +275,7 @@ mem_thread_slot* mem_thread_slot_acquire_ex(int32_t number, int32_t generation, 
       registry_unlock(*lock);
       return nullptr;
     }
-    number = g_registry.counter.fetch_add(1, std::memory_order_acq_rel) + 1;
+    number = number_take();
     generation = g_registry.generation.load(std::memory_order_acquire);
     tag_set(mem_thread_tag{number, generation});
     registry_unlock(*lock);
@@ -271,6 +334,57 @@ bool record_release_free(mem_thread_cache* rec) {
   return !busy;
 }
 
+// True when an entry of the record holds a buffer that is in use. Sequentially
+// consistent with the store of record_give_back: two threads giving back the
+// last two buffers of an ended thread at once cannot both miss the other's
+// store, so one of them sees the record free and gives it back.
+bool record_busy(const mem_thread_cache* rec) {
+  int32_t count = rec->count.load(std::memory_order_acquire);
+  for (int32_t i = 0; i < count; ++i)
+    if (rec->raw[i].load(std::memory_order_relaxed) && rec->in_use[i].load(std::memory_order_seq_cst))
+      return true;
+  return false;
+}
+
+// Gives back number n of generation `generation`, whose thread has ended:
+// the record's free buffers, the record itself when none of its buffers is in
+// use, then the number. The slot must be in state `from`: number_live for the
+// thread's own end, number_orphan when the last buffer in use of an ended
+// thread has come back. A record that still has a buffer in use stays and
+// its number becomes an orphan. Word 0 is held as the writer, so no search
+// of the records reads the record while it goes, and with it the number's
+// own word, under which its owner works.
+void number_give_back(int32_t n, int32_t generation, int32_t from) {
+  writer_enter();
+  if (owns_word(n)) word_take(&g_registry.words[n].word);
+  mem_thread_slot* slot = nullptr;
+  if (n >= 1 && generation == g_registry.generation.load(std::memory_order_acquire) &&
+      n <= g_registry.counter.load(std::memory_order_acquire))
+    slot = slot_find(n - 1, false);
+  if (slot && slot->state.load(std::memory_order_acquire) == from) {
+    mem_thread_cache* rec = slot->record.load(std::memory_order_acquire);
+    if (rec && !record_release_free(rec)) {
+      slot->state.store(number_orphan, std::memory_order_release);
+    } else {
+      if (rec) {
+        slot->record.store(nullptr, std::memory_order_release);
+        mem_raw_pair_free(rec);
+      }
+      number_put(n, slot);
+    }
+  }
+  if (owns_word(n)) g_registry.words[n].word.store(0, std::memory_order_release);
+  writer_leave();
+}
+
+// True when slot belongs to an ended thread whose record has nothing in use
+// any more. The caller holds a lock that keeps the record from going.
+bool orphan_done(const mem_thread_slot* slot) {
+  if (slot->state.load(std::memory_order_acquire) != number_orphan) return false;
+  const mem_thread_cache* rec = slot->record.load(std::memory_order_acquire);
+  return !rec || !record_busy(rec);
+}
+
 // The entry of a record that handed out p, or -1.
 int32_t record_entry_of(const mem_thread_cache* rec, uint64_t p) {
   if (!rec) return -1;
@@ -285,7 +399,7 @@ int32_t record_entry_of(const mem_thread_cache* rec, uint64_t p) {
 bool record_give_back(mem_thread_cache* rec, uint64_t p) {
   int32_t i = record_entry_of(rec, p);
   if (i < 0) return false;
-  rec->in_use[i].store(0, std::memory_order_release);
+  rec->in_use[i].store(0, std::memory_order_seq_cst);
   return true;
 }
 
@@ -293,10 +407,13 @@ bool record_give_back(mem_thread_cache* rec, uint64_t p) {
 // share of word 0 keeps the tables from being freed meanwhile; each owner's
 // own lock word is taken for the look at its record, one at a time, never
 // together with the searcher's own word, so two threads freeing each other's
-// buffers cannot deadlock.
+// buffers cannot deadlock. When p was the last buffer in use of a thread that
+// has ended, that thread's record and number are given back afterwards.
 bool foreign_give_back(uint64_t p, int32_t own) {
   bool found = false;
+  int32_t orphan = 0;
   reader_enter();
+  const int32_t generation = g_registry.generation.load(std::memory_order_acquire);
   const int64_t counter = g_registry.counter.load(std::memory_order_acquire);
   const int64_t flat = counter < k_flat_slots ? counter : k_flat_slots;
   if (mem_thread_slot* t = g_registry.flat.load(std::memory_order_acquire)) {
@@ -307,6 +424,7 @@ bool foreign_give_back(uint64_t p, int32_t own) {
         continue;
       word_take(&g_registry.words[n].word);
       found = record_give_back(t[n - 1].record.load(std::memory_order_acquire), p);
+      if (found && orphan_done(&t[n - 1])) orphan = n;
       g_registry.words[n].word.store(0, std::memory_order_release);
     }
   }
@@ -316,8 +434,13 @@ bool foreign_give_back(uint64_t p, int32_t own) {
     if (index + 1 == own) continue;
     mem_thread_slot* slot = slot_find(index, false);
     if (slot) found = record_give_back(slot->record.load(std::memory_order_acquire), p);
+    if (found && orphan_done(slot)) orphan = static_cast<int32_t>(index + 1);
   }
   reader_leave();
+  // The writer's lock that giving a record back takes cannot be had with a
+  // reader's share held; the orphan state, checked again under it, tells
+  // whether another thread did the work in between.
+  if (orphan) number_give_back(orphan, generation, number_orphan);
   return found;
 }
 
@@ -443,6 +566,18 @@ void mem_buffer_release_thread() {
   registry_unlock(lock);
 }
 
+void mem_buffer_thread_end() {
+  if (!(g_tls_flag.load(std::memory_order_acquire) & 1)) return;
+  mem_thread_tag tag = tag_get();
+  if (tag.number == 0) return;
+  // The thread forgets its number before the number is given away. Should
+  // it call the library again on its way out (from another module's
+  // clean-up), it takes a number of its own and announces itself again, so
+  // that this step runs once more for that number.
+  plat_tls_set(g_tls_index, nullptr);
+  number_give_back(tag.number, tag.generation, number_live);
+}
+
 namespace {
 
 // Frees a slot's record when none of its buffers is in use; clears *all_free
@@ -468,8 +603,15 @@ void mem_buffer_release_all() {
 
   int32_t all_free = 1;
   const int64_t counter = g_registry.counter.load(std::memory_order_acquire);
-  for (int64_t index = 0; index < counter; ++index)
-    if (mem_thread_slot* slot = slot_find(index, false)) mem_buffer_record_free(slot, &all_free);
+  for (int64_t index = 0; index < counter; ++index) {
+    mem_thread_slot* slot = slot_find(index, false);
+    if (!slot) continue;
+    mem_buffer_record_free(slot, &all_free);
+    // An ended thread whose record could go now: its number is free again.
+    if (slot->state.load(std::memory_order_acquire) == number_orphan &&
+        !slot->record.load(std::memory_order_acquire))
+      number_put(static_cast<int32_t>(index + 1), slot);
+  }
 
   if (all_free) {
     for (int32_t b = -1; b < k_buckets; ++b) {
@@ -479,6 +621,8 @@ void mem_buffer_release_all() {
     // Every thread's number is now stale and is replaced on its next request.
     g_registry.generation.fetch_add(1, std::memory_order_acq_rel);
     g_registry.counter.store(0, std::memory_order_release);
+    // The free lists ran through the tables just given back.
+    for (std::atomic<int32_t>& head : g_registry.free_head) head.store(0, std::memory_order_release);
   }
 
   for (int32_t n = 1; n <= k_flat_slots; ++n)

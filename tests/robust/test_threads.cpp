@@ -7,6 +7,9 @@
 // every result must match its concurrent twin bit for bit, and every printed
 // line must come out whole and as often as in the sequential run.
 //
+// A second run has threads come and go while others work, so that the
+// library's thread-exit step runs concurrently with calls.
+//
 // Built in the tsan preset too, where ThreadSanitizer watches the same run.
 #include <gtest/gtest.h>
 
@@ -24,6 +27,8 @@
 #include <vector>
 
 #include "qvn_custom_lumora.h"
+#include "runtime/core.h"
+#include "runtime/platform/platform.h"
 #include "support/child.h"
 
 namespace {
@@ -328,7 +333,43 @@ void check_run(bool verbose) {
   }
 }
 
+// Threads that come and go: a new thread starts whenever one of the six at
+// work ends, so ending threads give their numbers and cache records back
+// while others take them, free buffers and compute. Every result must match
+// its workload's sequential twin.
+void thread_exit_step() { qvn::dll_main_body(qvn::dll_thread_detach, nullptr); }
+
+void come_and_go() {
+  // A program linked with the library's archive has no load step that would
+  // install the thread-exit hook.
+  qvn::plat_thread_detach_hook_set(thread_exit_step);
+  constexpr int k_total = 16, k_alive = 6, k_kinds = 4;
+  std::vector<record> results(k_total);
+  std::vector<std::thread> alive;
+  for (int t = 0; t < k_total; ++t) {
+    if (alive.size() == k_alive) {
+      alive.front().join();
+      alive.erase(alive.begin());
+    }
+    alive.emplace_back([&results, t] { results[static_cast<size_t>(t)] = workload(t % k_kinds); });
+  }
+  for (auto& th : alive) th.join();
+  for (int kind = 0; kind < k_kinds; ++kind) {
+    const record seq = workload(kind);
+    for (int t = kind; t < k_total; t += k_kinds)
+      if (results[static_cast<size_t>(t)].bytes != seq.bytes) std::printf("=== thread %d differs\n", t);
+  }
+  std::fflush(stdout);
+}
+
 TEST(Threads, FirstCallsRaceAndMatchSequentialResults) { check_run(false); }
+
+TEST(Threads, ThreadsComeAndGoWhileOthersWork) {
+  const auto r = qvn_test::run_in_child(come_and_go);
+  ASSERT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out.find("==="), std::string::npos) << r.out;
+}
 
 TEST(Threads, FirstCallsRaceInVerboseMode) { check_run(true); }
 

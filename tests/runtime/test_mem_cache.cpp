@@ -3,6 +3,7 @@
 // a fresh registry (thread numbers, generation) run in a child process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -423,6 +424,164 @@ TEST(MemCache, FailuresFallBackOrReturnNull) {
       qvn::mem_buffer_release_thread();
     });
     qvn::mem_buffer_release_all();
+  });
+}
+
+// ---- threads that end --------------------------------------------------------------
+// With the library's thread-detach step installed, as the shared library's
+// thread-exit hook runs it.
+void end_step_install() { qvn::plat_thread_detach_hook_set(&qvn::on_thread_detach_mem); }
+
+// Starts a thread that takes a buffer of `size` and gives it back, and
+// returns its thread number once it has ended.
+int32_t ended_thread_number(uint64_t size = MiB) {
+  int32_t number = 0;
+  in_thread([&] {
+    qvn::mem_buffer_free(qvn::mem_buffer_alloc(size, 64));
+    int32_t generation = 0;
+    qvn::mem_thread_tag_get(&number, &generation);
+  });
+  return number;
+}
+
+bool has_record(int32_t number) {
+  qvn::mem_cache_view v;
+  return qvn::mem_cache_view_get(number, &v);
+}
+
+TEST(MemCacheThreadEnd, AnEndedThreadsNumberGoesToTheNextNewThread) {
+  in_child([] {
+    end_step_install();
+    qvn::mem_buffer_free(qvn::mem_buffer_alloc(100, 64));  // the main thread is number 1
+    const int32_t first = ended_thread_number();
+    EXPECT_EQ(first, 2);
+    EXPECT_FALSE(has_record(first));  // record and buffers went with the thread
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(ended_thread_number(), first);
+    EXPECT_EQ(view().counter, 2);  // the registry did not grow
+    // Threads alive at the same time still have numbers of their own.
+    std::mutex m;
+    std::condition_variable cv;
+    int started = 0;
+    std::vector<int32_t> numbers(3);
+    std::vector<std::thread> ts;
+    for (int i = 0; i < 3; ++i)
+      ts.emplace_back([&, i] {
+        void* p = qvn::mem_buffer_alloc(1000, 64);
+        int32_t generation = 0;
+        qvn::mem_thread_tag_get(&numbers[i], &generation);
+        std::unique_lock<std::mutex> lk(m);
+        ++started;
+        cv.notify_all();
+        cv.wait(lk, [&] { return started == 3; });
+        lk.unlock();
+        qvn::mem_buffer_free(p);
+      });
+    for (auto& t : ts) t.join();
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(numbers, (std::vector<int32_t>{2, 3, 4}));
+    EXPECT_EQ(view().counter, 4);
+    for (int32_t n : numbers) EXPECT_FALSE(has_record(n)) << n;
+    // Shutdown still sees everything free and starts a new generation.
+    qvn::mem_buffer_release_all();
+    EXPECT_EQ(ended_thread_number(), 1);
+    int32_t n = 0, g = 0;
+    qvn::mem_buffer_free(qvn::mem_buffer_alloc(10, 64));
+    qvn::mem_thread_tag_get(&n, &g);
+    EXPECT_EQ(g, 1);
+    EXPECT_EQ(n, 1);  // the main thread took the number the ended thread gave back
+  });
+}
+
+// A thread that ends while another thread holds one of its buffers keeps its
+// record (the free buffer goes) and its number until that buffer comes
+// back; then both are given back. Numbers with a lock word of their own and
+// numbers above 1024, which share word 0, take different paths.
+TEST(MemCacheThreadEnd, ABufferInUseKeepsTheRecordUntilItComesBack) {
+  for (const bool beyond_flat : {false, true}) {
+    SCOPED_TRACE(beyond_flat ? "number above 1024" : "number with a word of its own");
+    in_child([beyond_flat] {
+      // Without the end step (which a program linked with the library's
+      // objects may have installed), these threads keep numbers 2 to 1024.
+      qvn::plat_thread_detach_hook_set(nullptr);
+      qvn::mem_buffer_free(qvn::mem_buffer_alloc(100, 64));  // the main thread's number
+      if (beyond_flat)
+        for (int n = 2; n <= 1024; ++n) ended_thread_number(64);
+      end_step_install();
+      void* handed = nullptr;
+      int32_t owner = 0;
+      in_thread([&] {
+        handed = qvn::mem_buffer_alloc(MiB, 64);
+        qvn::mem_buffer_free(qvn::mem_buffer_alloc(2 * MiB, 64));
+        int32_t generation = 0;
+        qvn::mem_thread_tag_get(&owner, &generation);
+      });
+      EXPECT_EQ(owner, beyond_flat ? 1025 : 2);
+      qvn::mem_cache_view v = view(owner);
+      EXPECT_EQ(entry_of(v, handed), 0);
+      EXPECT_EQ(v.in_use[0], 1u);
+      EXPECT_EQ(v.raw[1], 0u);  // the free buffer went at once
+      const int32_t other = ended_thread_number();
+      EXPECT_NE(other, owner);  // the owner's number is not free yet
+      std::memset(handed, 1, MiB);
+      qvn::mem_buffer_free(handed);
+      EXPECT_FALSE(has_record(owner));
+      EXPECT_EQ(ended_thread_number(), owner);  // free again, taken first
+      EXPECT_EQ(ended_thread_number(), owner);
+    });
+  }
+}
+
+// Threads start, take buffers, free each other's and end while others are
+// still at work, some of them while another thread holds their buffers.
+// Afterwards the registry has grown only to the threads alive at one time,
+// no record is left, and shutdown finds everything free.
+TEST(MemCacheThreadEnd, ThreadsEndingUnderLoadLeaveNothing) {
+  in_child([] {
+    end_step_install();
+    constexpr int k_threads = 64, k_alive = 4, k_rounds = 200;
+    std::mutex m;
+    std::vector<void*> pool;
+    auto worker = [&](int id) {
+      for (int i = 0; i < k_rounds; ++i) {
+        void* p = qvn::mem_buffer_alloc(256 + 64 * ((i + id) % 5), 64);
+        EXPECT_NE(p, nullptr);
+        if (p) std::memset(p, id, 256);
+        void* other = nullptr;
+        {
+          std::lock_guard<std::mutex> g(m);
+          pool.push_back(p);
+          if (pool.size() > 3) {
+            other = pool.front();
+            pool.erase(pool.begin());
+          }
+        }
+        qvn::mem_buffer_free(other);
+      }
+    };
+    std::vector<std::thread> ts;
+    for (int started = 0; started < k_threads; ++started) {
+      if (ts.size() == k_alive) {
+        ts.front().join();
+        ts.erase(ts.begin());
+      }
+      ts.emplace_back(worker, started);
+    }
+    for (auto& t : ts) t.join();
+    for (void* p : pool) qvn::mem_buffer_free(p);
+    qvn::mem_cache_view v = view();  // the main thread's
+    // Besides the main thread, at most k_alive threads ran at once, and at
+    // most four more had ended with a buffer still in the pool.
+    EXPECT_LE(v.counter, 1 + k_alive + 4);
+    for (int32_t n = 1; n <= v.counter; ++n) {
+      if (n != v.number) {
+        EXPECT_FALSE(has_record(n)) << n;
+      }
+    }
+    qvn::mem_buffer_release_all();
+    int32_t n = 0, g = 0;
+    qvn::mem_buffer_free(qvn::mem_buffer_alloc(10, 64));
+    qvn::mem_thread_tag_get(&n, &g);
+    EXPECT_EQ(g, 1);
   });
 }
 

@@ -11,6 +11,9 @@
 #include <stdlib.h>
 #include <string.h>
 #include <windows.h>
+/* GetProcessMemoryInfo from kernel32, with no import library of its own. */
+#define PSAPI_VERSION 2
+#include <psapi.h>
 
 #define LIBRARY "qvn_custom_lumora.dll"
 #define PROBE "qvn_probe.dll"
@@ -123,7 +126,8 @@ static int scenario_thread_exit(void) {
   check(t.number > 0, "the thread took a work buffer (thread number %d)", t.number);
   check(p.live_blocks() == 0, "its vector-math block is freed when it ends (live %lld)",
         (long long)p.live_blocks());
-  check(p.cache_entries(t.number) == 0, "its cached buffers are released when it ends (%d entries)",
+  check(p.cache_entries(t.number) == -1,
+        "its cached buffers and the cache itself are given back when it ends (%d entries)",
         p.cache_entries(t.number));
 
   struct thread_use again = {&p, -1, -1, -1, NULL};
@@ -164,6 +168,71 @@ static int scenario_unload(void) {
   check(strcmp(g_ran, "CBAD") == 0, "the second unload runs only its own callbacks (ran \"%s\")", g_ran);
   CloseHandle(alive.release);
   return g_failures ? 1 : 0;
+}
+
+/* ---- threads that come and go ------------------------------------------------ */
+/* A long-running host that runs each piece of work on a new thread: threads
+ * started and joined one after another, each calling a level-3 routine and
+ * a LAPACK driver. Whatever the library kept of a thread after its end would
+ * add up with the number of threads; the working set must level off. The
+ * shapes are the smallest that take work buffers from the library's cache on
+ * every CPU type. */
+typedef void (*dgemm_fn)(int, int, int, int, int, int, double, const double*, int, const double*,
+                         int, double, double*, int);
+typedef void (*sgetrf_fn)(const int*, const int*, float*, const int*, int*, int*);
+
+#define CHURN_M 200
+#define CHURN_K 2
+#define CHURN_LU 32
+struct churn {
+  dgemm_fn dgemm;
+  sgetrf_fn sgetrf;
+  double a[CHURN_M * CHURN_K], b[CHURN_K * CHURN_M], c[CHURN_M * CHURN_M];
+  float lu[CHURN_LU * CHURN_LU];
+  int ipiv[CHURN_LU];
+  int bad;
+};
+static struct churn g_churn;
+
+static DWORD WINAPI churn_thread(void* arg) {
+  struct churn* w = (struct churn*)arg;
+  int n = CHURN_LU, info = -1, i;
+  /* 102: column-major; 111: no transposition */
+  w->dgemm(102, 111, 111, CHURN_M, CHURN_M, CHURN_K, 1.0, w->a, CHURN_M, w->b, CHURN_K, 0.0, w->c,
+           CHURN_M);
+  if (w->c[CHURN_M * CHURN_M - 1] != 0.5 * 0.25 * CHURN_K) ++w->bad;
+  for (i = 0; i < CHURN_LU * CHURN_LU; ++i) w->lu[i] = (float)((i * 37) % 11) / 11.0f;
+  for (i = 0; i < CHURN_LU; ++i) w->lu[i * CHURN_LU + i] += 2.0f * CHURN_LU;
+  w->sgetrf(&n, &n, w->lu, &n, w->ipiv, &info);
+  if (info != 0) ++w->bad;
+  return 0;
+}
+
+static long working_set_kib(void) {
+  PROCESS_MEMORY_COUNTERS pmc;
+  memset(&pmc, 0, sizeof pmc);
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc)) return -1;
+  return (long)(pmc.WorkingSetSize / 1024);
+}
+
+static int child_thread_churn(void) {
+  const int warm = 100, total = 1000;
+  const long allowed_kib = 128;
+  HMODULE lib = load(LIBRARY);
+  int i;
+  long before, grown;
+  g_churn.dgemm = (dgemm_fn)sym(lib, "cblas_dgemm");
+  g_churn.sgetrf = (sgetrf_fn)sym(lib, "sgetrf_");
+  for (i = 0; i < CHURN_M * CHURN_K; ++i) g_churn.a[i] = 0.5;
+  for (i = 0; i < CHURN_K * CHURN_M; ++i) g_churn.b[i] = 0.25;
+  for (i = 0; i < warm; ++i) join(start(churn_thread, &g_churn));
+  before = working_set_kib();
+  for (; i < total; ++i) join(start(churn_thread, &g_churn));
+  grown = working_set_kib() - before;
+  fprintf(stderr, "working set after %d threads %ld KiB, after %d %+ld KiB\n", warm, before, total,
+          grown);
+  printf("bad %d\n%s\n", g_churn.bad, before > 0 && grown <= allowed_kib ? "flat" : "grew");
+  return 0;
 }
 
 /* ---- child scenarios --------------------------------------------------------- */
@@ -338,6 +407,15 @@ static void run_child(const char* scenario, const char* env_name, const char* en
   run_child_in(NULL, NULL, scenario, env_name, env_value, r);
 }
 
+/* In a process of its own: the working set tells only about this churn. */
+static int scenario_thread_churn(void) {
+  struct child_result r;
+  run_child("thread_churn", NULL, NULL, &r);
+  check(r.code == 0 && strcmp(r.out, "bad 0\nflat\n") == 0,
+        "1000 threads leave no more behind than 100");
+  return g_failures ? 1 : 0;
+}
+
 static int count_lines_with(const char* text, const char* prefix, const char* part) {
   int n = 0;
   for (const char* l = text; *l;) {
@@ -448,6 +526,7 @@ static const struct scenario k_scenarios[] = {
      "an unsupported CPU type ends the process with exit code 1 after its message"},
     {"process_exit", NULL, child_process_exit, NULL, NULL, NULL, 0, "exiting\n",
      "process exit runs none of the library's shutdown"},
+    {"thread_churn", scenario_thread_churn, child_thread_churn, NULL, NULL, NULL, 0, NULL, NULL},
 };
 
 int main(int argc, char** argv) {

@@ -296,6 +296,10 @@ void slots_store(int64_t length, T* block) {
   }
   // A block whose address cannot be kept would never be freed.
   void* size_value = reinterpret_cast<void*>(static_cast<intptr_t>(length));
+  // A block left in the slots when the thread ends is freed by the thread's
+  // detach step, which runs only for threads that announced themselves; a
+  // block from outside the buffer cache (the cache turned off) did not.
+  if (block) plat_thread_attach_note();
   if (block && !lazy_tls_slot_store(P::tsize_slot(), size_value)) {
     mem_buffer_free(block);
     return;
@@ -463,7 +467,18 @@ void orgqr_tls(const int64_t* m, const int64_t* n, const int64_t* k, T* a, const
   mem_buffer_free(t);
 }
 
+template <class T>
+void slots_free() {
+  int64_t length = 0;
+  if (T* block = slots_take<T>(&length)) mem_buffer_free(block);
+}
+
 }  // namespace
+
+void gesvd_tls_thread_end() {
+  slots_free<double>();
+  slots_free<float>();
+}
 
 // ---- the named routines ----------------------------------------------------------------------
 void DGEQR(const int64_t* m, const int64_t* n, double* a, const int64_t* lda, double* t,

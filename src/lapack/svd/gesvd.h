@@ -111,6 +111,11 @@ extern lazy_tls_slot dtsqr_t_slot;
 extern lazy_tls_slot stsqr_tsize_slot;
 extern lazy_tls_slot stsqr_t_slot;
 
+// Thread-detach step: frees the factor data that an unpaired factor call of
+// the ending thread left in its slots. The slots die with the thread; the
+// block they point to would not.
+void gesvd_tls_thread_end();
+
 // Test hook: makes the next `count` slot creations fail (as TlsAlloc
 // running out of indexes would).
 void lazy_tls_test_fail_creations(int32_t count);

@@ -5,7 +5,8 @@
 // - Q of either method, applied and formed, against the original matrix;
 // - the wrapper pairs (factor, then apply or form), queries included: the
 //   consumer frees T and clears the slots, RELEASE and TSQR = 0 leave
-//   nothing behind, an unpaired factor call loses no block;
+//   nothing behind, an unpaired factor call loses no block, not even when
+//   its thread ends;
 // - a slot whose creation keeps failing neither ends the process nor stores
 //   anything, and is created by a later store.
 #include <gtest/gtest.h>
@@ -14,11 +15,14 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lapack/lapack.h"
 #include "lapack/svd/gesvd.h"
+#include "runtime/core.h"
 #include "runtime/mem.h"
+#include "runtime/platform/platform.h"
 #include "support/child.h"
 
 namespace {
@@ -330,6 +334,33 @@ TEST(GeqrTls, FailedSlotCreationIsRetried) {
   });
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "absent 1\ncreated 1 value 1\n");
+}
+
+// Factor data that an unpaired factor call left in the slots of a thread
+// that then ends are freed by its detach step; otherwise they would hold the
+// thread's cache record (and thread number) for good.
+TEST(GeqrTls, EndingThreadFreesItsFactorData) {
+  auto r = run_in_child([] {
+    qvn::plat_thread_detach_hook_set([] { qvn::dll_main_body(qvn::dll_thread_detach, nullptr); });
+    int32_t number = 0, generation = 0;
+    int held = 0;
+    std::thread([&] {
+      int64_t m = 60, n = 7, lw = 4096, info = 0;
+      const int64_t keep = 0, on = 1;
+      std::vector<double> a = random_matrix<double>(m, n, 5), tau(7), work(4096);
+      qvn::dgesvd_geqr_tls(&m, &n, a.data(), &m, tau.data(), work.data(), &lw, &info, &keep, &on);
+      std::vector<float> sa = random_matrix<float>(m, n, 6), stau(7), swork(4096);
+      qvn::sgesvd_geqr_tls(&m, &n, sa.data(), &m, stau.data(), swork.data(), &lw, &info, &keep, &on);
+      held = (qvn::lazy_tls_slot_load(&qvn::dtsqr_t_slot) != nullptr) +
+             (qvn::lazy_tls_slot_load(&qvn::stsqr_t_slot) != nullptr);
+      qvn::mem_thread_tag_get(&number, &generation);
+    }).join();
+    qvn::mem_cache_view v;
+    std::printf("held %d, record after the end %s\n", held,
+                qvn::mem_cache_view_get(number, &v) ? "kept" : "gone");
+  });
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "held 2, record after the end gone\n");
 }
 
 }  // namespace
