@@ -196,19 +196,11 @@ QVN_SIMD_INLINE void columns(int64_t m, int64_t j, cval<T> alpha, const T* a, in
                              const T* b, int64_t ldb, op ob, T* c, int64_t ldc) {
   // Distances in reals between the values of one column (l to l + 1) and
   // between the columns (j to j + 1) of op(B).
-  const int64_t step_l = ob == op::n ? 2 : 2 * ldb;
+  int64_t step_l = ob == op::n ? 2 : 2 * ldb;
   const int64_t step_j = ob == op::n ? 2 * ldb : 2;
   const bool conj_b = ob == op::c;
-  cval<T> y[W][K];
-#pragma GCC unroll 2
-  for (int w = 0; w < W; ++w)
-#pragma GCC unroll 16
-    for (int l = 0; l < K; ++l) {
-      const T* p = b + (j + w) * step_j + l * step_l;
-      cval<T> v{p[0], conj_b ? -p[1] : p[1]};
-      if (Form::scale_b && !One) v = cmul(v, alpha);
-      y[w][l] = v;
-    }
+  const T* bj = b + j * step_j;
+  simd::opaque(bj, step_l);
   // Depth 1 on the general form has alpha inside y: its rows add a*y to C.
   constexpr bool add_first = One || Form::scale_b;
   // The broadcasts are made once, in the widest vector, for every step.
@@ -219,13 +211,30 @@ QVN_SIMD_INLINE void columns(int64_t m, int64_t j, cval<T> alpha, const T* a, in
   using VW = typename vec<T>::narrow;
 #endif
   VW yre[W][K], yim[W][K];
+  if constexpr (Form::scale_b && !One) {
+    // alpha*op(B)(l, j) rounded once per column.
 #pragma GCC unroll 2
-  for (int w = 0; w < W; ++w)
+    for (int w = 0; w < W; ++w)
 #pragma GCC unroll 16
-    for (int l = 0; l < K; ++l) {
-      yre[w][l] = simd::broadcast<VW>(y[w][l].re);
-      yim[w][l] = simd::broadcast<VW>(y[w][l].im);
-    }
+      for (int l = 0; l < K; ++l) {
+        const T* p = bj + w * step_j + l * step_l;
+        const cval<T> v = cmul(cval<T>{p[0], conj_b ? -p[1] : p[1]}, alpha);
+        yre[w][l] = simd::broadcast<VW>(v.re);
+        yim[w][l] = simd::broadcast<VW>(v.im);
+      }
+  } else {
+    // The conjugation as a sign flip of the broadcast imaginary part (by
+    // -0 or +0), so that both parts broadcast straight from B.
+    const VW flip = simd::broadcast<VW>(conj_b ? T(-0.0) : T(0));
+#pragma GCC unroll 2
+    for (int w = 0; w < W; ++w)
+#pragma GCC unroll 16
+      for (int l = 0; l < K; ++l) {
+        const T* p = bj + w * step_j + l * step_l;
+        yre[w][l] = simd::broadcast<VW>(p[0]);
+        yim[w][l] = simd::flip_signs(simd::broadcast<VW>(p[1]), flip);
+      }
+  }
   const VW are = simd::broadcast<VW>(add_first ? T(0) : alpha.re);
   const VW aim = simd::broadcast<VW>(add_first ? T(0) : alpha.im);
   T* cj = c + 2 * j * ldc;
