@@ -17,6 +17,7 @@
 
 #include "blas3/d/avx/dgemm_small_avx.h"
 #include "runtime/core.h"
+#include "simd/ops_wide.h"
 #include "simd/simd.h"
 
 QVN_TARGET_NS_BEGIN
@@ -88,11 +89,15 @@ template <int K, int C, bool TA, bool One>
 QVN_SIMD_INLINE void columns(int64_t m, const double* a, int64_t lda, const double* b,
                              int64_t step_p, int64_t step_j, int64_t j, double alpha, double* c,
                              int64_t ldc) {
+  // Opaque: the compiler would otherwise carry each of the K*C addresses
+  // across the column loop as its own variable and spill them.
+  const double* bj = b + j * step_j;
+  simd::opaque(bj, step_p);
   double ys[K][C];
   __m256d yv[K][C];
   for (int p = 0; p < K; ++p)
     for (int q = 0; q < C; ++q) {
-      ys[p][q] = b[p * step_p + (j + q) * step_j];
+      ys[p][q] = bj[p * step_p + q * step_j];
       yv[p][q] = _mm256_set1_pd(ys[p][q]);
     }
   double* cj = c + j * ldc;

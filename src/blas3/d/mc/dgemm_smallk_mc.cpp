@@ -13,6 +13,7 @@
 
 #include "runtime/core.h"
 #include "runtime/target_ns.h"
+#include "simd/ops_wide.h"
 #include "simd/simd.h"
 
 QVN_TARGET_NS_BEGIN
@@ -67,10 +68,14 @@ struct a_rows {
 template <int K, bool AN, bool One, int W>
 void columns(int64_t m, int64_t j, double alpha, const a_rows<AN>& A, const double* b,
              int64_t step_l, int64_t step_j, double* c, int64_t ldc) {
+  // Opaque: the compiler would otherwise carry each of the W*K addresses
+  // across the column loop as its own variable and spill them.
+  const double* bj = b + j * step_j;
+  simd::opaque(bj, step_l);
   double bv[W][K];
   for (int w = 0; w < W; ++w)
     for (int l = 0; l < K; ++l) {
-      const double x = b[l * step_l + (j + w) * step_j];
+      const double x = bj[l * step_l + w * step_j];
       bv[w][l] = (!One && K == 1) ? alpha * x : x;
     }
   double* cj = c + j * ldc;

@@ -11,6 +11,7 @@
 #include "blas3/d/mc3/dgemm_smallk_mc3.h"
 
 #include "runtime/core.h"
+#include "simd/ops_wide.h"
 #include "simd/simd.h"
 
 QVN_TARGET_NS_BEGIN
@@ -137,8 +138,9 @@ struct nest {
     return pairs_single;
   }
 
-  QVN_SIMD_INLINE double held(const double* b, int64_t j, int k) const {
-    const double v = b[k * step_k + j * step_j];
+  // q: the column in hand (0 or 1) from the column at bj.
+  QVN_SIMD_INLINE double held(const double* bj, int64_t sk, int q, int k) const {
+    const double v = bj[k * sk + q * step_j];
     return F == general_k1 ? v * salpha : v;
   }
 
@@ -148,16 +150,21 @@ struct nest {
     double hs[2 * K];
     int64_t j = 0;
     for (; j + 2 <= N; j += 2) {
+      // Opaque: the compiler would otherwise carry each of the 2K addresses
+      // across the column loop as its own variable and spill them.
+      const double* bj = b + j * step_j;
+      int64_t sk = step_k;
+      simd::opaque(bj, sk);
       for (int q = 0; q < 2; ++q)
         for (int k = 0; k < K; ++k) {
-          hs[q * K + k] = held(b, j + q, k);
+          hs[q * K + k] = held(bj, sk, q, k);
           h[q * K + k] = simd::broadcast<f64x2>(hs[q * K + k]);
         }
       rows<pair_sched()>(M, c + j * ldc, 2, h, hs);
     }
     if (j < N) {
       for (int k = 0; k < K; ++k) {
-        hs[k] = held(b, j, k);
+        hs[k] = held(b + j * step_j, step_k, 0, k);
         h[k] = simd::broadcast<f64x2>(hs[k]);
       }
       rows<odd_sched()>(M, c + j * ldc, 1, h, hs);

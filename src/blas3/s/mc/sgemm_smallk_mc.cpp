@@ -18,6 +18,7 @@
 
 #include "runtime/core.h"
 #include "runtime/target_ns.h"
+#include "simd/ops_wide.h"
 #include "simd/simd.h"
 
 QVN_TARGET_NS_BEGIN
@@ -97,13 +98,17 @@ template <int K, bool AN, bool One, int W>
 QVN_SIMD_INLINE void columns(int64_t m, int64_t j, float alpha, const a_rows<K, AN>& A,
                              const float* b, int64_t step_l, int64_t step_j, float* c,
                              int64_t ldc) {
+  // Opaque: the compiler would otherwise carry each of the W*K addresses
+  // across the column loop as its own variable and spill them.
+  const float* bj = b + j * step_j;
+  simd::opaque(bj, step_l);
   float bs[W][K];
   v4 bv[W][K];
 #pragma GCC unroll 2
   for (int w = 0; w < W; ++w)
 #pragma GCC unroll 16
     for (int l = 0; l < K; ++l) {
-      const float x = b[l * step_l + (j + w) * step_j];
+      const float x = bj[l * step_l + w * step_j];
       bs[w][l] = (!One && K == 1) ? alpha * x : x;
       bv[w][l] = simd::broadcast<v4>(bs[w][l]);
     }

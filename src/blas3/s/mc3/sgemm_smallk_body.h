@@ -37,14 +37,12 @@ struct op_a {
   int64_t lda;
   float operator()(int64_t i, int64_t k) const { return TA ? a[k + i * lda] : a[i + k * lda]; }
 };
-
-// The K values of op(B) of the columns in hand (at most two), read once per
-// column before its rows; for K = 1 on the general form already times
-// alpha (the scaled value is the same for every row). Whether op(B) is
-// transposed only changes where they are read, so it is a run-time value.
-template <int K>
-struct held_b {
-  float v[2][K];
+// op(B)(k, j) is b[k * sk + j * sj]: whether op(B) is transposed only
+// places these reads, so it is a run-time value.
+struct op_b {
+  const float* b;
+  int64_t sk, sj;
+  float operator()(int64_t k, int64_t j) const { return b[k * sk + j * sj]; }
 };
 
 // The K vectors of op(A) for W rows from row i: contiguous when A is as
@@ -63,24 +61,24 @@ QVN_SIMD_INLINE void load_rows(const op_a<TA>& A, int64_t i, V* av) {
   }
 }
 
-// One vector step: W rows from i, `cols` columns from cj.
+// One vector step: W rows from i, `cols` columns from j.
 template <class V, int K, bool TA, bool Unit>
-QVN_SIMD_INLINE void vec_step(const op_a<TA>& A, const held_b<K>& B, int64_t i, int cols,
-                              float alpha, float* cj, int64_t ldc) {
+QVN_SIMD_INLINE void vec_step(const op_a<TA>& A, const op_b& B, int64_t i, int64_t j,
+                              int cols, float alpha, float* c, int64_t ldc) {
   V av[K];
   load_rows<V, K, TA>(A, i, av);
   const V va = simd::broadcast<V>(alpha);
   for (int q = 0; q < cols; ++q) {
-    float* cp = cj + i + q * ldc;
-    const float* bq = B.v[q];
+    float* cp = c + i + (j + q) * ldc;
     V cv = simd::loadu<V>(cp);
     if (Unit) {
-      for (int k = 0; k < K; ++k) cv = simd::add(cv, simd::mul(simd::broadcast<V>(bq[k]), av[k]));
+      for (int k = 0; k < K; ++k) cv = simd::add(cv, simd::mul(simd::broadcast<V>(B(k, j + q)), av[k]));
     } else if (K == 1) {
-      cv = simd::add(cv, simd::mul(simd::broadcast<V>(bq[0]), av[0]));
+      const V t = simd::broadcast<V>(alpha * B(0, j + q));
+      cv = simd::add(cv, simd::mul(t, av[0]));
     } else {
-      V s = simd::mul(simd::broadcast<V>(bq[0]), av[0]);
-      for (int k = 1; k < K; ++k) s = simd::add(s, simd::mul(simd::broadcast<V>(bq[k]), av[k]));
+      V s = simd::mul(simd::broadcast<V>(B(0, j + q)), av[0]);
+      for (int k = 1; k < K; ++k) s = simd::add(s, simd::mul(simd::broadcast<V>(B(k, j + q)), av[k]));
       cv = simd::add(cv, simd::mul(va, s));
     }
     simd::storeu(cp, cv);
@@ -90,53 +88,43 @@ QVN_SIMD_INLINE void vec_step(const op_a<TA>& A, const held_b<K>& B, int64_t i, 
 // One row done alone; dot4: the general form starts with the four-term
 // dot product (every case but NT, K >= 4).
 template <int K, bool TA, bool Unit>
-QVN_SIMD_INLINE void row_step(const op_a<TA>& A, const float* bq, int64_t i, bool dot4,
-                              float alpha, float* x) {
+QVN_SIMD_INLINE void row_step(const op_a<TA>& A, const op_b& B, int64_t i, int64_t j, bool dot4,
+                              float alpha, float* c, int64_t ldc) {
+  float& x = c[i + j * ldc];
   if (Unit) {
-    float acc = *x;
-    for (int k = 0; k < K; ++k) acc = acc + bq[k] * A(i, k);
-    *x = acc;
+    float acc = x;
+    for (int k = 0; k < K; ++k) acc = acc + B(k, j) * A(i, k);
+    x = acc;
   } else if (K == 1) {
-    *x = *x + bq[0] * A(i, 0);
+    x = x + (alpha * B(0, j)) * A(i, 0);
   } else {
     float s;
     int k;
     if (K >= 4 && dot4) {
-      s = (bq[0] * A(i, 0) + bq[1] * A(i, 1)) + (bq[2] * A(i, 2) + bq[3] * A(i, 3));
+      s = (B(0, j) * A(i, 0) + B(1, j) * A(i, 1)) + (B(2, j) * A(i, 2) + B(3, j) * A(i, 3));
       k = 4;
     } else {
-      s = bq[0] * A(i, 0);
+      s = B(0, j) * A(i, 0);
       k = 1;
     }
-    for (; k < K; ++k) s = s + bq[k] * A(i, k);
-    *x = *x + alpha * s;
+    for (; k < K; ++k) s = s + B(k, j) * A(i, k);
+    x = x + alpha * s;
   }
 }
 
 // Fours: the plan may give these columns 4-lane steps after the 8-lane
 // ones (known per depth and case, so a plan that never does costs no code).
 template <class V8, class V4, int K, bool TA, bool Unit, bool Fours>
-QVN_SIMD_INLINE void columns(const op_a<TA>& A, const held_b<K>& B, int64_t m, int cols,
-                             int64_t r8, int64_t r4, bool dot4, float alpha, float* cj,
+QVN_SIMD_INLINE void columns(const op_a<TA>& A, const op_b& B, int64_t m, int64_t j, int cols,
+                             int64_t r8, int64_t r4, bool dot4, float alpha, float* c,
                              int64_t ldc) {
   int64_t i = 0;
   for (; i + V8::lanes <= r8; i += V8::lanes)
-    vec_step<V8, K, TA, Unit>(A, B, i, cols, alpha, cj, ldc);
+    vec_step<V8, K, TA, Unit>(A, B, i, j, cols, alpha, c, ldc);
   if (Fours)
-    for (; i + 4 <= r8 + r4; i += 4) vec_step<V4, K, TA, Unit>(A, B, i, cols, alpha, cj, ldc);
+    for (; i + 4 <= r8 + r4; i += 4) vec_step<V4, K, TA, Unit>(A, B, i, j, cols, alpha, c, ldc);
   for (; i < m; ++i)
-    for (int q = 0; q < cols; ++q)
-      row_step<K, TA, Unit>(A, B.v[q], i, dot4, alpha, cj + i + q * ldc);
-}
-
-template <int K, bool Unit>
-QVN_SIMD_INLINE void hold_b(const float* b, int64_t step_k, int64_t step_j, int64_t j, int cols,
-                            float alpha, held_b<K>& B) {
-  for (int q = 0; q < cols; ++q)
-    for (int k = 0; k < K; ++k) {
-      const float x = b[k * step_k + (j + q) * step_j];
-      B.v[q][k] = (!Unit && K == 1) ? alpha * x : x;
-    }
+    for (int q = 0; q < cols; ++q) row_step<K, TA, Unit>(A, B, i, j + q, dot4, alpha, c, ldc);
 }
 
 template <class V8, class V4, int K, class Plan, bool TA, bool Unit>
@@ -144,21 +132,15 @@ QVN_OUT_OF_LINE void product(int64_t m, int64_t n, float alpha, const float* a, 
                              const float* b, int64_t ldb, bool tb, float* c, int64_t ldc,
                              row_plan rp) {
   const op_a<TA> A{a, lda};
-  // op(B)(k, j) is b[k * step_k + j * step_j].
-  const int64_t step_k = tb ? ldb : 1, step_j = tb ? 1 : ldb;
+  const op_b B{b, tb ? ldb : 1, tb ? 1 : ldb};
   const bool dot4 = !(!TA && tb);
-  held_b<K> B;
   int64_t j = 0;
-  for (; j + 1 < n; j += 2) {
-    hold_b<K, Unit>(b, step_k, step_j, j, 2, alpha, B);
-    columns<V8, V4, K, TA, Unit, Plan::pair_fours(TA)>(A, B, m, 2, rp.pair8, rp.pair4, dot4,
-                                                       alpha, c + j * ldc, ldc);
-  }
-  if (j < n) {
-    hold_b<K, Unit>(b, step_k, step_j, j, 1, alpha, B);
-    columns<V8, V4, K, TA, Unit, Plan::last_fours(TA)>(A, B, m, 1, rp.last8, rp.last4, dot4,
-                                                       alpha, c + j * ldc, ldc);
-  }
+  for (; j + 1 < n; j += 2)
+    columns<V8, V4, K, TA, Unit, Plan::pair_fours(TA)>(A, B, m, j, 2, rp.pair8, rp.pair4, dot4,
+                                                       alpha, c, ldc);
+  if (j < n)
+    columns<V8, V4, K, TA, Unit, Plan::last_fours(TA)>(A, B, m, j, 1, rp.last8, rp.last4, dot4,
+                                                       alpha, c, ldc);
 }
 
 // C := beta*C on the m by n block: +0.0 stored for beta zero (C not read),
@@ -193,7 +175,7 @@ QVN_OUT_OF_LINE void kernel(QVN_GEMM_PARAMS(float)) {
   const bool unit = al == 1.0f;
 #define QVN_SMALLK_CASE(TA)                                                                      \
   if (unit)                                                                                      \
-    product<V8, V4, K, Plan, TA, true>(mm, nn, al, a, la, b, lb, tb, c, lc, rp);                       \
+    product<V8, V4, K, Plan, TA, true>(mm, nn, al, a, la, b, lb, tb, c, lc, rp);                 \
   else                                                                                           \
     product<V8, V4, K, Plan, TA, false>(mm, nn, al, a, la, b, lb, tb, c, lc, rp);
   if (!ta) {
