@@ -188,17 +188,28 @@ QVN_SIMD_INLINE void stage(int64_t i0, int64_t i1, const VW (&byre)[W][K], const
   }
 }
 
+// Where the op(B) values of a column are read: step_l reals between the
+// values of one column (l to l + 1), step_j between the columns (j to
+// j + 1); conj, and flip the sign that conjugation flips (-0 or +0).
+template <class T>
+struct b_form {
+  int64_t step_l, step_j;
+  bool conj;
+  T flip;
+};
+
 // W (1 or 2) columns of C from column j on. The form of op(B) is a value:
 // it only decides where the K values of a column are read and whether
 // their imaginary parts are negated, once per column, outside the rows.
 template <class T, int K, op OA, bool One, class Form, bool Wide, int W>
 QVN_SIMD_INLINE void columns(int64_t m, int64_t j, cval<T> alpha, const T* a, int64_t lda,
-                             const T* b, int64_t ldb, op ob, T* c, int64_t ldc) {
-  // Distances in reals between the values of one column (l to l + 1) and
-  // between the columns (j to j + 1) of op(B).
-  int64_t step_l = ob == op::n ? 2 : 2 * ldb;
-  const int64_t step_j = ob == op::n ? 2 * ldb : 2;
-  const bool conj_b = ob == op::c;
+                             const T* b, const b_form<T>& bf, T* c, int64_t ldc) {
+  // The column's base and stride opaque: the compiler would otherwise carry
+  // each of the W*K read addresses across the column loop as its own
+  // variable and spill them.
+  int64_t step_l = bf.step_l;
+  const int64_t step_j = bf.step_j;
+  const bool conj_b = bf.conj;
   const T* bj = b + j * step_j;
   simd::opaque(bj, step_l);
   // Depth 1 on the general form has alpha inside y: its rows add a*y to C.
@@ -225,7 +236,7 @@ QVN_SIMD_INLINE void columns(int64_t m, int64_t j, cval<T> alpha, const T* a, in
   } else {
     // The conjugation as a sign flip of the broadcast imaginary part (by
     // -0 or +0), so that both parts broadcast straight from B.
-    const VW flip = simd::broadcast<VW>(conj_b ? T(-0.0) : T(0));
+    const VW flip = simd::broadcast<VW>(bf.flip);
 #pragma GCC unroll 2
     for (int w = 0; w < W; ++w)
 #pragma GCC unroll 16
@@ -260,11 +271,13 @@ QVN_SIMD_INLINE void columns(int64_t m, int64_t j, cval<T> alpha, const T* a, in
 template <class T, int K, op OA, bool One, class Form, bool Wide>
 QVN_OUT_OF_LINE void body(int64_t m, int64_t n, cval<T> alpha, const T* a, int64_t lda,
                           const T* b, int64_t ldb, op ob, T* c, int64_t ldc) {
+  const b_form<T> bf{ob == op::n ? 2 : 2 * ldb, ob == op::n ? 2 * ldb : 2, ob == op::c,
+                     ob == op::c ? T(-0.0) : T(0)};
   if (m <= 0) return;
   int64_t j = 0;
   for (; j + 1 < n; j += 2)
-    columns<T, K, OA, One, Form, Wide, 2>(m, j, alpha, a, lda, b, ldb, ob, c, ldc);
-  if (j < n) columns<T, K, OA, One, Form, Wide, 1>(m, j, alpha, a, lda, b, ldb, ob, c, ldc);
+    columns<T, K, OA, One, Form, Wide, 2>(m, j, alpha, a, lda, b, bf, c, ldc);
+  if (j < n) columns<T, K, OA, One, Form, Wide, 1>(m, j, alpha, a, lda, b, bf, c, ldc);
 }
 
 template <class T>
