@@ -4,6 +4,8 @@
 //   dup_re(v)   each element's real part in both of its lanes
 //   dup_im(v)   each element's imaginary part in both of its lanes
 //   flip_im(v)  the sign bit of every odd lane flipped (conjugation; exact)
+//   flip_signs(v, m)  v with its sign bits flipped where m has them set (m
+//               +0 or -0 in each lane: a negation chosen at run time; exact)
 //   cmul_sep(u, v)    (ur*vr - ui*vi, ur*vi + ui*vr), every product and sum
 //                     rounded on its own
 //   load_c1(p), load_c2(p, q)   one complex single (8 bytes, any address) into
@@ -31,6 +33,13 @@
 
 QVN_TARGET_NS_BEGIN
 namespace simd {
+
+QVN_SIMD_INLINE f32x4 flip_signs(f32x4 a, f32x4 m) { return {_mm_xor_ps(a.v, m.v)}; }
+QVN_SIMD_INLINE f64x2 flip_signs(f64x2 a, f64x2 m) { return {_mm_xor_pd(a.v, m.v)}; }
+#ifdef __AVX__
+QVN_SIMD_INLINE f32x8 flip_signs(f32x8 a, f32x8 m) { return {_mm256_xor_ps(a.v, m.v)}; }
+QVN_SIMD_INLINE f64x4 flip_signs(f64x4 a, f64x4 m) { return {_mm256_xor_pd(a.v, m.v)}; }
+#endif
 
 #ifdef __SSE3__
 QVN_SIMD_INLINE f32x4 dup_re(f32x4 a) { return {_mm_moveldup_ps(a.v)}; }

@@ -9,11 +9,18 @@
 //   keep_fenced(a), keep_fenced(a, b)   as keep_fenced(a, b, c, d): the
 //         vectors in registers, no load or store moved across; computes
 //         nothing and changes no bits
+//   opaque(p, s)   a pointer and an integer passed through an empty
+//         statement: code after it cannot see how they were formed. For a
+//         few reads made once per trip of a loop at addresses p + l*s: the
+//         compiler then forms them from p and s there, instead of carrying
+//         every address as its own induction variable across the loop (and
+//         spilling them).
 //
 // Same rules as simd.h: per-target copies inside QVN_TARGET_NS, guarded by
 // the compiler's ISA macro.
 #pragma once
 
+#include <cstdint>
 #include <immintrin.h>
 
 #include "runtime/target_ns.h"
@@ -29,6 +36,11 @@ QVN_SIMD_INLINE void keep_fenced(V& a) {
 template <class V>
 QVN_SIMD_INLINE void keep_fenced(V& a, V& b) {
   __asm__ volatile("" : "+x"(a.v), "+x"(b.v) : : "memory");
+}
+
+template <class P>
+QVN_SIMD_INLINE void opaque(P*& p, int64_t& s) {
+  __asm__("" : "+r"(p), "+r"(s));
 }
 
 #ifdef __AVX__

@@ -1,8 +1,9 @@
 // The small-K kernels of the complex GEMMs (single and double complex, the
 // mc, mc3 and avx targets) as one template over the real type T, the depth
-// K, the two operand forms (as stored, transposed, conjugate-transposed),
-// the alpha form, the arithmetic form and the vector width. Included only
-// by files compiled for a CPU target: every instance lives in that target's
+// K, the form of op(A) (as stored, transposed, conjugate-transposed), the
+// alpha form, the arithmetic form and the vector width; the form of op(B)
+// is a run-time value, used once per column. Included only by files
+// compiled for a CPU target: every instance lives in that target's
 // namespace. What a member computes is told in the precision's header
 // (blas3/c/smallk/cgemm_smallk.h, blas3/z/smallk/zgemm_smallk.h).
 //
@@ -187,20 +188,30 @@ QVN_SIMD_INLINE void stage(int64_t i0, int64_t i1, const VW (&byre)[W][K], const
   }
 }
 
-// W (1 or 2) columns of C from column j on.
-template <class T, int K, op OA, op OB, bool One, class Form, bool Wide, int W>
+// Where the op(B) values of a column are read: step_l reals between the
+// values of one column (l to l + 1), step_j between the columns (j to
+// j + 1); conj, and flip the sign that conjugation flips (-0 or +0).
+template <class T>
+struct b_form {
+  int64_t step_l, step_j;
+  bool conj;
+  T flip;
+};
+
+// W (1 or 2) columns of C from column j on. The form of op(B) is a value:
+// it only decides where the K values of a column are read and whether
+// their imaginary parts are negated, once per column, outside the rows.
+template <class T, int K, op OA, bool One, class Form, bool Wide, int W>
 QVN_SIMD_INLINE void columns(int64_t m, int64_t j, cval<T> alpha, const T* a, int64_t lda,
-                             const T* b, int64_t ldb, T* c, int64_t ldc) {
-  cval<T> y[W][K];
-#pragma GCC unroll 2
-  for (int w = 0; w < W; ++w)
-#pragma GCC unroll 16
-    for (int l = 0; l < K; ++l) {
-      const T* p = OB == op::n ? b + 2 * (l + (j + w) * ldb) : b + 2 * ((j + w) + l * ldb);
-      cval<T> v{p[0], OB == op::c ? -p[1] : p[1]};
-      if (Form::scale_b && !One) v = cmul(v, alpha);
-      y[w][l] = v;
-    }
+                             const T* b, const b_form<T>& bf, T* c, int64_t ldc) {
+  // The column's base and stride opaque: the compiler would otherwise carry
+  // each of the W*K read addresses across the column loop as its own
+  // variable and spill them.
+  int64_t step_l = bf.step_l;
+  const int64_t step_j = bf.step_j;
+  const bool conj_b = bf.conj;
+  const T* bj = b + j * step_j;
+  simd::opaque(bj, step_l);
   // Depth 1 on the general form has alpha inside y: its rows add a*y to C.
   constexpr bool add_first = One || Form::scale_b;
   // The broadcasts are made once, in the widest vector, for every step.
@@ -211,13 +222,30 @@ QVN_SIMD_INLINE void columns(int64_t m, int64_t j, cval<T> alpha, const T* a, in
   using VW = typename vec<T>::narrow;
 #endif
   VW yre[W][K], yim[W][K];
+  if constexpr (Form::scale_b && !One) {
+    // alpha*op(B)(l, j) rounded once per column.
 #pragma GCC unroll 2
-  for (int w = 0; w < W; ++w)
+    for (int w = 0; w < W; ++w)
 #pragma GCC unroll 16
-    for (int l = 0; l < K; ++l) {
-      yre[w][l] = simd::broadcast<VW>(y[w][l].re);
-      yim[w][l] = simd::broadcast<VW>(y[w][l].im);
-    }
+      for (int l = 0; l < K; ++l) {
+        const T* p = bj + w * step_j + l * step_l;
+        const cval<T> v = cmul(cval<T>{p[0], conj_b ? -p[1] : p[1]}, alpha);
+        yre[w][l] = simd::broadcast<VW>(v.re);
+        yim[w][l] = simd::broadcast<VW>(v.im);
+      }
+  } else {
+    // The conjugation as a sign flip of the broadcast imaginary part (by
+    // -0 or +0), so that both parts broadcast straight from B.
+    const VW flip = simd::broadcast<VW>(bf.flip);
+#pragma GCC unroll 2
+    for (int w = 0; w < W; ++w)
+#pragma GCC unroll 16
+      for (int l = 0; l < K; ++l) {
+        const T* p = bj + w * step_j + l * step_l;
+        yre[w][l] = simd::broadcast<VW>(p[0]);
+        yim[w][l] = simd::flip_signs(simd::broadcast<VW>(p[1]), flip);
+      }
+  }
   const VW are = simd::broadcast<VW>(add_first ? T(0) : alpha.re);
   const VW aim = simd::broadcast<VW>(add_first ? T(0) : alpha.im);
   T* cj = c + 2 * j * ldc;
@@ -238,20 +266,23 @@ QVN_SIMD_INLINE void columns(int64_t m, int64_t j, cval<T> alpha, const T* a, in
   stage<T, 1, K, OA, add_first, W>(i, m, yre, yim, are, aim, a, lda, cj, ldc2);
 }
 
-// One case and alpha form on the whole block; kept out of line so that no
-// caller becomes one function holding all eighteen unrolled bodies.
-template <class T, int K, op OA, op OB, bool One, class Form, bool Wide>
+// One form of op(A) and alpha form on the whole block; kept out of line so
+// that no caller becomes one function holding all six unrolled bodies.
+template <class T, int K, op OA, bool One, class Form, bool Wide>
 QVN_OUT_OF_LINE void body(int64_t m, int64_t n, cval<T> alpha, const T* a, int64_t lda,
-                          const T* b, int64_t ldb, T* c, int64_t ldc) {
+                          const T* b, int64_t ldb, op ob, T* c, int64_t ldc) {
+  const b_form<T> bf{ob == op::n ? 2 : 2 * ldb, ob == op::n ? 2 * ldb : 2, ob == op::c,
+                     ob == op::c ? T(-0.0) : T(0)};
   if (m <= 0) return;
   int64_t j = 0;
   for (; j + 1 < n; j += 2)
-    columns<T, K, OA, OB, One, Form, Wide, 2>(m, j, alpha, a, lda, b, ldb, c, ldc);
-  if (j < n) columns<T, K, OA, OB, One, Form, Wide, 1>(m, j, alpha, a, lda, b, ldb, c, ldc);
+    columns<T, K, OA, One, Form, Wide, 2>(m, j, alpha, a, lda, b, bf, c, ldc);
+  if (j < n) columns<T, K, OA, One, Form, Wide, 1>(m, j, alpha, a, lda, b, bf, c, ldc);
 }
 
 template <class T>
-using body_fn = void(int64_t, int64_t, cval<T>, const T*, int64_t, const T*, int64_t, T*, int64_t);
+using body_fn = void(int64_t, int64_t, cval<T>, const T*, int64_t, const T*, int64_t, op, T*,
+                     int64_t);
 
 // C := beta*C on the block: a zero beta (either sign) stores +0 without
 // reading C; any other (NaN included) is one complex product per element,
@@ -286,7 +317,7 @@ QVN_OUT_OF_LINE void scale(int64_t m, int64_t n, cval<T> beta, T* c, int64_t ldc
 }
 
 // The whole member of depth K: letters, quick returns, beta, then one of
-// the eighteen bodies.
+// the six bodies with the form of op(B).
 template <class T, int K, class Form, bool Wide>
 void member(QVN_GEMM_PARAMS(T)) {
   const bool an = LSAME(transa, "N") != 0, bn = LSAME(transb, "N") != 0;
@@ -302,17 +333,15 @@ void member(QVN_GEMM_PARAMS(T)) {
   // gets the GEMM result rather than a C left as it was.
   if (!(be.re == T(1) && be.im == T(0))) scale<T>(mm, nn, be, c, *ldc);
   if (azero || *k == 0) return;
-  const int oa = an ? 0 : ac ? 2 : 1, ob = bn ? 0 : bc ? 2 : 1;
+  const int oa = an ? 0 : ac ? 2 : 1;
+  const op ob = bn ? op::n : bc ? op::c : op::t;
   const int one = al.re == T(1) && al.im == T(0);
-#define QVN_SKC_B(A, B) \
-  { body<T, K, A, B, false, Form, Wide>, body<T, K, A, B, true, Form, Wide> }
 #define QVN_SKC_A(A) \
-  { QVN_SKC_B(A, op::n), QVN_SKC_B(A, op::t), QVN_SKC_B(A, op::c) }
-  static constexpr body_fn<T>* table[3][3][2] = {QVN_SKC_A(op::n), QVN_SKC_A(op::t),
-                                                 QVN_SKC_A(op::c)};
+  { body<T, K, A, false, Form, Wide>, body<T, K, A, true, Form, Wide> }
+  static constexpr body_fn<T>* table[3][2] = {QVN_SKC_A(op::n), QVN_SKC_A(op::t),
+                                              QVN_SKC_A(op::c)};
 #undef QVN_SKC_A
-#undef QVN_SKC_B
-  table[oa][ob][one](mm, nn, al, a, *lda, b, *ldb, c, *ldc);
+  table[oa][one](mm, nn, al, a, *lda, b, *ldb, ob, c, *ldc);
 }
 
 }  // namespace smallk_cplx

@@ -17,6 +17,7 @@
 
 #include "blas3/d/avx/dgemm_small_avx.h"
 #include "runtime/core.h"
+#include "simd/ops_wide.h"
 #include "simd/simd.h"
 
 QVN_TARGET_NS_BEGIN
@@ -32,10 +33,6 @@ template <int K>
 struct small_k_group {
   static constexpr small_k_consts c = {1.0, {"N", "N", "C", "C"}};
 };
-
-QVN_SIMD_INLINE double op_at(const double* x, int64_t ldx, bool t, int64_t r, int64_t c) {
-  return t ? x[c + r * ldx] : x[r + c * ldx];
-}
 
 // C := beta*C column by column, rows ascending; a zero beta stores +0.
 QVN_SIMD_INLINE void scale_c(int64_t m, int64_t n, double beta, double* c, int64_t ldc) {
@@ -85,14 +82,22 @@ QVN_SIMD_INLINE void row1(const double* a, int64_t lda, const double (&y)[K][C],
   }
 }
 
-template <int K, int C, bool TA, bool TB, bool One>
-QVN_SIMD_INLINE void columns(int64_t m, const double* a, int64_t lda, const double* b, int64_t ldb,
-                             int64_t j, double alpha, double* c, int64_t ldc) {
+// C columns from column j; op(B)(p, j) is b[p * step_p + j * step_j] (the
+// letter of B only places these reads, once per column, so it is a
+// run-time value).
+template <int K, int C, bool TA, bool One>
+QVN_SIMD_INLINE void columns(int64_t m, const double* a, int64_t lda, const double* b,
+                             int64_t step_p, int64_t step_j, int64_t j, double alpha, double* c,
+                             int64_t ldc) {
+  // Opaque: the compiler would otherwise carry each of the K*C addresses
+  // across the column loop as its own variable and spill them.
+  const double* bj = b + j * step_j;
+  simd::opaque(bj, step_p);
   double ys[K][C];
   __m256d yv[K][C];
   for (int p = 0; p < K; ++p)
     for (int q = 0; q < C; ++q) {
-      ys[p][q] = op_at(b, ldb, TB, p, j + q);
+      ys[p][q] = bj[p * step_p + q * step_j];
       yv[p][q] = _mm256_set1_pd(ys[p][q]);
     }
   double* cj = c + j * ldc;
@@ -102,12 +107,14 @@ QVN_SIMD_INLINE void columns(int64_t m, const double* a, int64_t lda, const doub
   for (; i < m; ++i) row1<K, C, TA, One>(TA ? a + i * lda : a + i, lda, ys, alpha, cj + i, ldc);
 }
 
-template <int K, bool TA, bool TB, bool One>
+template <int K, bool TA, bool One>
 QVN_OUT_OF_LINE void compute(int64_t m, int64_t n, const double* a, int64_t lda, const double* b,
-                             int64_t ldb, double alpha, double* c, int64_t ldc) {
+                             int64_t ldb, bool tb, double alpha, double* c, int64_t ldc) {
+  const int64_t step_p = tb ? ldb : 1, step_j = tb ? 1 : ldb;
   int64_t j = 0;
-  for (; j + 1 < n; j += 2) columns<K, 2, TA, TB, One>(m, a, lda, b, ldb, j, alpha, c, ldc);
-  if (j < n) columns<K, 1, TA, TB, One>(m, a, lda, b, ldb, j, alpha, c, ldc);
+  for (; j + 1 < n; j += 2)
+    columns<K, 2, TA, One>(m, a, lda, b, step_p, step_j, j, alpha, c, ldc);
+  if (j < n) columns<K, 1, TA, One>(m, a, lda, b, step_p, step_j, j, alpha, c, ldc);
 }
 
 template <int K>
@@ -131,18 +138,12 @@ void small_k(const char* transa, const char* transb, const int64_t* m_, const in
   }
   if (!(beta == kc.one)) scale_c(m, n, beta, c, ldc);
   const bool one = alpha == 1.0;
-  if (na && nb) {
-    one ? compute<K, false, false, true>(m, n, a, lda, b, ldb, alpha, c, ldc)
-        : compute<K, false, false, false>(m, n, a, lda, b, ldb, alpha, c, ldc);
-  } else if (na) {
-    one ? compute<K, false, true, true>(m, n, a, lda, b, ldb, alpha, c, ldc)
-        : compute<K, false, true, false>(m, n, a, lda, b, ldb, alpha, c, ldc);
-  } else if (nb) {
-    one ? compute<K, true, false, true>(m, n, a, lda, b, ldb, alpha, c, ldc)
-        : compute<K, true, false, false>(m, n, a, lda, b, ldb, alpha, c, ldc);
+  if (na) {
+    one ? compute<K, false, true>(m, n, a, lda, b, ldb, !nb, alpha, c, ldc)
+        : compute<K, false, false>(m, n, a, lda, b, ldb, !nb, alpha, c, ldc);
   } else {
-    one ? compute<K, true, true, true>(m, n, a, lda, b, ldb, alpha, c, ldc)
-        : compute<K, true, true, false>(m, n, a, lda, b, ldb, alpha, c, ldc);
+    one ? compute<K, true, true>(m, n, a, lda, b, ldb, !nb, alpha, c, ldc)
+        : compute<K, true, false>(m, n, a, lda, b, ldb, !nb, alpha, c, ldc);
   }
 }
 

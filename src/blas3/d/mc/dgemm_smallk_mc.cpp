@@ -1,6 +1,7 @@
 // The small-K DGEMM kernels of the mc target (see dgemm_smallk_mc.h): one
-// template over the depth K, the letters and the alpha form, instantiated
-// under the ten members' names.
+// template over the depth K, the letter of A and the alpha form (the
+// letter of B is a run-time value), instantiated under the ten members'
+// names.
 //
 // Columns go in pairs (then a last odd column): the K values of op(B) of
 // each column are loaded once (for K = 1 on the general form already times
@@ -12,6 +13,7 @@
 
 #include "runtime/core.h"
 #include "runtime/target_ns.h"
+#include "simd/ops_wide.h"
 #include "simd/simd.h"
 
 QVN_TARGET_NS_BEGIN
@@ -60,14 +62,20 @@ struct a_rows {
   }
 };
 
-// W (1 or 2) columns of C from column j on.
-template <int K, bool AN, bool BN, bool One, int W>
+// W (1 or 2) columns of C from column j on; op(B)(l, j) is
+// b[l * step_l + j * step_j] (the letter of B only places these reads, so
+// it is a run-time value).
+template <int K, bool AN, bool One, int W>
 void columns(int64_t m, int64_t j, double alpha, const a_rows<AN>& A, const double* b,
-             int64_t ldb, double* c, int64_t ldc) {
+             int64_t step_l, int64_t step_j, double* c, int64_t ldc) {
+  // Opaque: the compiler would otherwise carry each of the W*K addresses
+  // across the column loop as its own variable and spill them.
+  const double* bj = b + j * step_j;
+  simd::opaque(bj, step_l);
   double bv[W][K];
   for (int w = 0; w < W; ++w)
     for (int l = 0; l < K; ++l) {
-      const double x = BN ? b[l + (j + w) * ldb] : b[(j + w) + l * ldb];
+      const double x = bj[l * step_l + w * step_j];
       bv[w][l] = (!One && K == 1) ? alpha * x : x;
     }
   double* cj = c + j * ldc;
@@ -92,13 +100,14 @@ void columns(int64_t m, int64_t j, double alpha, const a_rows<AN>& A, const doub
   if (i < m) one_row(i);
 }
 
-template <int K, bool AN, bool BN, bool One>
+template <int K, bool AN, bool One>
 void body(int64_t m, int64_t n, double alpha, const double* a, int64_t lda, const double* b,
-          int64_t ldb, double* c, int64_t ldc) {
+          int64_t ldb, bool bn, double* c, int64_t ldc) {
   const a_rows<AN> A{a, lda};
+  const int64_t step_l = bn ? 1 : ldb, step_j = bn ? ldb : 1;
   int64_t j = 0;
-  for (; j + 1 < n; j += 2) columns<K, AN, BN, One, 2>(m, j, alpha, A, b, ldb, c, ldc);
-  if (j < n) columns<K, AN, BN, One, 1>(m, j, alpha, A, b, ldb, c, ldc);
+  for (; j + 1 < n; j += 2) columns<K, AN, One, 2>(m, j, alpha, A, b, step_l, step_j, c, ldc);
+  if (j < n) columns<K, AN, One, 1>(m, j, alpha, A, b, step_l, step_j, c, ldc);
 }
 
 template <int K>
@@ -110,14 +119,11 @@ void small_k(const char* transa, const char* transb, const int64_t* m, const int
   if (al == 0.0 || *k == 0) return;
   const bool an = LSAME(transa, "N") != 0, bn = LSAME(transb, "N") != 0;
   const int64_t mm = *m, nn = *n, la = *lda, lb = *ldb, lc = *ldc;
-  using fn = void(int64_t, int64_t, double, const double*, int64_t, const double*, int64_t,
+  using fn = void(int64_t, int64_t, double, const double*, int64_t, const double*, int64_t, bool,
                   double*, int64_t);
-  static constexpr fn* table[2][2][2] = {
-      {{body<K, false, false, false>, body<K, false, false, true>},
-       {body<K, false, true, false>, body<K, false, true, true>}},
-      {{body<K, true, false, false>, body<K, true, false, true>},
-       {body<K, true, true, false>, body<K, true, true, true>}}};
-  table[an][bn][al == 1.0](mm, nn, al, a, la, b, lb, c, lc);
+  static constexpr fn* table[2][2] = {{body<K, false, false>, body<K, false, true>},
+                                      {body<K, true, false>, body<K, true, true>}};
+  table[an][al == 1.0](mm, nn, al, a, la, b, lb, bn, c, lc);
 }
 
 }  // namespace

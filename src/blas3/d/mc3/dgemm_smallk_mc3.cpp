@@ -1,6 +1,7 @@
 // Small-K DGEMM kernels of the mc3 target: one fully unrolled kernel per
-// depth K = 1 .. 10, generated from one template over the depth, the
-// operand case (op(A), op(B) plain or transposed) and the alpha form.
+// depth K = 1 .. 10, generated from one template over the depth, op(A)
+// plain or transposed and the alpha form (whether op(B) is transposed is
+// a run-time value).
 //
 // Columns of C go in pairs (the streamed rows of op(A) serve both columns of
 // a pair) and a last odd column alone; the op(B) values of the columns in
@@ -10,6 +11,7 @@
 #include "blas3/d/mc3/dgemm_smallk_mc3.h"
 
 #include "runtime/core.h"
+#include "simd/ops_wide.h"
 #include "simd/simd.h"
 
 QVN_TARGET_NS_BEGIN
@@ -29,7 +31,7 @@ enum sched : int {
 // any other alpha with K = 1 (alpha folded into the held op(B) value).
 enum form : int { unit_alpha, general_alpha, general_k1 };
 
-template <int K, bool TA, bool TB, int F>
+template <int K, bool TA, int F>
 struct nest {
   const double* a;
   int64_t lda;
@@ -37,6 +39,12 @@ struct nest {
   int64_t ldc;
   f64x2 valpha;
   double salpha;
+  // The letter of B only places the reads of the held values, once per
+  // column (op(B)(k, j) is b[k * step_k + j * step_j]), and picks how the
+  // single rows of the TN case add their first two products: a run-time
+  // value.
+  int64_t step_k, step_j;
+  bool tb;
 
   // Rows i, i+1 of column k of op(A).
   QVN_SIMD_INLINE f64x2 a2(int64_t i, int k) const {
@@ -71,7 +79,7 @@ struct nest {
       *cp = cv + av[0] * h[0];
     } else {
       double s;
-      if (TA && !TB) {
+      if (TA && !tb) {
         // Both products rounded, then added once: the value of p0 + p1.
         const __m128d x = _mm_set_pd(av[1], av[0]);
         const __m128d y = _mm_set_pd(h[1], h[0]);
@@ -130,27 +138,33 @@ struct nest {
     return pairs_single;
   }
 
-  QVN_SIMD_INLINE double held(const double* b, int64_t ldb, int64_t j, int k) const {
-    const double v = TB ? b[j + k * ldb] : b[k + j * ldb];
+  // q: the column in hand (0 or 1) from the column at bj.
+  QVN_SIMD_INLINE double held(const double* bj, int64_t sk, int q, int k) const {
+    const double v = bj[k * sk + q * step_j];
     return F == general_k1 ? v * salpha : v;
   }
 
-  void run(int64_t M, int64_t N, const double* b, int64_t ldb) const {
+  void run(int64_t M, int64_t N, const double* b) const {
     if (N <= 0 || M <= 0) return;
     f64x2 h[2 * K];
     double hs[2 * K];
     int64_t j = 0;
     for (; j + 2 <= N; j += 2) {
+      // Opaque: the compiler would otherwise carry each of the 2K addresses
+      // across the column loop as its own variable and spill them.
+      const double* bj = b + j * step_j;
+      int64_t sk = step_k;
+      simd::opaque(bj, sk);
       for (int q = 0; q < 2; ++q)
         for (int k = 0; k < K; ++k) {
-          hs[q * K + k] = held(b, ldb, j + q, k);
+          hs[q * K + k] = held(bj, sk, q, k);
           h[q * K + k] = simd::broadcast<f64x2>(hs[q * K + k]);
         }
       rows<pair_sched()>(M, c + j * ldc, 2, h, hs);
     }
     if (j < N) {
       for (int k = 0; k < K; ++k) {
-        hs[k] = held(b, ldb, j, k);
+        hs[k] = held(b + j * step_j, step_k, 0, k);
         h[k] = simd::broadcast<f64x2>(hs[k]);
       }
       rows<odd_sched()>(M, c + j * ldc, 1, h, hs);
@@ -162,10 +176,9 @@ template <int K, int F>
 void product(bool ta, bool tb, int64_t M, int64_t N, double alpha, const double* a, int64_t lda,
              const double* b, int64_t ldb, double* c, int64_t ldc) {
   const f64x2 va = simd::broadcast<f64x2>(alpha);
-  if (!ta && !tb) nest<K, false, false, F>{a, lda, c, ldc, va, alpha}.run(M, N, b, ldb);
-  else if (!ta) nest<K, false, true, F>{a, lda, c, ldc, va, alpha}.run(M, N, b, ldb);
-  else if (!tb) nest<K, true, false, F>{a, lda, c, ldc, va, alpha}.run(M, N, b, ldb);
-  else nest<K, true, true, F>{a, lda, c, ldc, va, alpha}.run(M, N, b, ldb);
+  const int64_t sk = tb ? ldb : 1, sj = tb ? 1 : ldb;
+  if (!ta) nest<K, false, F>{a, lda, c, ldc, va, alpha, sk, sj, tb}.run(M, N, b);
+  else nest<K, true, F>{a, lda, c, ldc, va, alpha, sk, sj, tb}.run(M, N, b);
 }
 
 // C := beta*C on the M x N block: a zero beta stores +0.0 without reading.

@@ -11,10 +11,11 @@ namespace {
 
 template <int K>
 struct plan_avx {
+  static constexpr bool pair_fours(bool) { return K == 1; }
+  static constexpr bool last_fours(bool ta) { return (K >= 2 && K <= 4) || (K == 1 && ta); }
   static smallk::row_plan plan(int64_t m, bool ta) {
     const int64_t r8 = m / 8 * 8, r4 = m / 4 * 4;
-    const bool last_by_four = (K >= 2 && K <= 4) || (K == 1 && ta);
-    return {r8, K == 1 ? r4 - r8 : 0, r8, last_by_four ? r4 - r8 : 0};
+    return {r8, pair_fours(ta) ? r4 - r8 : 0, r8, last_fours(ta) ? r4 - r8 : 0};
   }
 };
 

@@ -1,6 +1,7 @@
 // The small-K SGEMM kernels of the mc target (see sgemm_smallk_mc.h): one
-// template over the depth K, the two letters and the alpha form,
-// instantiated under the ten members' names.
+// template over the depth K, the letter of A and the alpha form (the
+// letter of B is a run-time value), instantiated under the ten members'
+// names.
 //
 // Columns go in pairs (then a last odd column): the K values of op(B) of
 // each column are read once (for K = 1 on the general form already times
@@ -17,6 +18,7 @@
 
 #include "runtime/core.h"
 #include "runtime/target_ns.h"
+#include "simd/ops_wide.h"
 #include "simd/simd.h"
 
 QVN_TARGET_NS_BEGIN
@@ -89,17 +91,24 @@ struct a_rows {
   }
 };
 
-// W (1 or 2) columns of C from column j on.
-template <int K, bool AN, bool BN, bool One, int W>
+// W (1 or 2) columns of C from column j on; op(B)(l, j) is
+// b[l * step_l + j * step_j] (the letter of B only places these reads, so
+// it is a run-time value).
+template <int K, bool AN, bool One, int W>
 QVN_SIMD_INLINE void columns(int64_t m, int64_t j, float alpha, const a_rows<K, AN>& A,
-                             const float* b, int64_t ldb, float* c, int64_t ldc) {
+                             const float* b, int64_t step_l, int64_t step_j, float* c,
+                             int64_t ldc) {
+  // Opaque: the compiler would otherwise carry each of the W*K addresses
+  // across the column loop as its own variable and spill them.
+  const float* bj = b + j * step_j;
+  simd::opaque(bj, step_l);
   float bs[W][K];
   v4 bv[W][K];
 #pragma GCC unroll 2
   for (int w = 0; w < W; ++w)
 #pragma GCC unroll 16
     for (int l = 0; l < K; ++l) {
-      const float x = BN ? b[l + (j + w) * ldb] : b[(j + w) + l * ldb];
+      const float x = bj[l * step_l + w * step_j];
       bs[w][l] = (!One && K == 1) ? alpha * x : x;
       bv[w][l] = simd::broadcast<v4>(bs[w][l]);
     }
@@ -142,13 +151,14 @@ QVN_SIMD_INLINE void columns(int64_t m, int64_t j, float alpha, const a_rows<K, 
   }
 }
 
-template <int K, bool AN, bool BN, bool One>
+template <int K, bool AN, bool One>
 void body(int64_t m, int64_t n, float alpha, const float* a, int64_t lda, const float* b,
-          int64_t ldb, float* c, int64_t ldc) {
+          int64_t ldb, bool bn, float* c, int64_t ldc) {
   const a_rows<K, AN> A{a, lda};
+  const int64_t step_l = bn ? 1 : ldb, step_j = bn ? ldb : 1;
   int64_t j = 0;
-  for (; j + 1 < n; j += 2) columns<K, AN, BN, One, 2>(m, j, alpha, A, b, ldb, c, ldc);
-  if (j < n) columns<K, AN, BN, One, 1>(m, j, alpha, A, b, ldb, c, ldc);
+  for (; j + 1 < n; j += 2) columns<K, AN, One, 2>(m, j, alpha, A, b, step_l, step_j, c, ldc);
+  if (j < n) columns<K, AN, One, 1>(m, j, alpha, A, b, step_l, step_j, c, ldc);
 }
 
 // C := beta*C on the block: beta 1 leaves it, a zero beta (either sign)
@@ -180,14 +190,11 @@ void small_k(const char* transa, const char* transb, const int64_t* m, const int
   scale(mm, nn, *beta, c, *ldc);
   // Ordered compares: -0.0 is zero, a NaN alpha is neither zero nor one.
   if (al == 0.0f || *k == 0) return;
-  using fn = void(int64_t, int64_t, float, const float*, int64_t, const float*, int64_t, float*,
-                  int64_t);
-  static constexpr fn* table[2][2][2] = {
-      {{body<K, false, false, false>, body<K, false, false, true>},
-       {body<K, false, true, false>, body<K, false, true, true>}},
-      {{body<K, true, false, false>, body<K, true, false, true>},
-       {body<K, true, true, false>, body<K, true, true, true>}}};
-  table[an][bn][al == 1.0f](mm, nn, al, a, *lda, b, *ldb, c, *ldc);
+  using fn = void(int64_t, int64_t, float, const float*, int64_t, const float*, int64_t, bool,
+                  float*, int64_t);
+  static constexpr fn* table[2][2] = {{body<K, false, false>, body<K, false, true>},
+                                      {body<K, true, false>, body<K, true, true>}};
+  table[an][al == 1.0f](mm, nn, al, a, *lda, b, *ldb, bn, c, *ldc);
 }
 
 }  // namespace

@@ -37,11 +37,12 @@ struct op_a {
   int64_t lda;
   float operator()(int64_t i, int64_t k) const { return TA ? a[k + i * lda] : a[i + k * lda]; }
 };
-template <bool TB>
+// op(B)(k, j) is b[k * sk + j * sj]: whether op(B) is transposed only
+// places these reads, so it is a run-time value.
 struct op_b {
   const float* b;
-  int64_t ldb;
-  float operator()(int64_t k, int64_t j) const { return TB ? b[j + k * ldb] : b[k + j * ldb]; }
+  int64_t sk, sj;
+  float operator()(int64_t k, int64_t j) const { return b[k * sk + j * sj]; }
 };
 
 // The K vectors of op(A) for W rows from row i: contiguous when A is as
@@ -61,8 +62,8 @@ QVN_SIMD_INLINE void load_rows(const op_a<TA>& A, int64_t i, V* av) {
 }
 
 // One vector step: W rows from i, `cols` columns from j.
-template <class V, int K, bool TA, bool TB, bool Unit>
-QVN_SIMD_INLINE void vec_step(const op_a<TA>& A, const op_b<TB>& B, int64_t i, int64_t j,
+template <class V, int K, bool TA, bool Unit>
+QVN_SIMD_INLINE void vec_step(const op_a<TA>& A, const op_b& B, int64_t i, int64_t j,
                               int cols, float alpha, float* c, int64_t ldc) {
   V av[K];
   load_rows<V, K, TA>(A, i, av);
@@ -84,9 +85,10 @@ QVN_SIMD_INLINE void vec_step(const op_a<TA>& A, const op_b<TB>& B, int64_t i, i
   }
 }
 
-// One row done alone.
-template <int K, bool TA, bool TB, bool Unit>
-QVN_SIMD_INLINE void row_step(const op_a<TA>& A, const op_b<TB>& B, int64_t i, int64_t j,
+// One row done alone; dot4: the general form starts with the four-term
+// dot product (every case but NT, K >= 4).
+template <int K, bool TA, bool Unit>
+QVN_SIMD_INLINE void row_step(const op_a<TA>& A, const op_b& B, int64_t i, int64_t j, bool dot4,
                               float alpha, float* c, int64_t ldc) {
   float& x = c[i + j * ldc];
   if (Unit) {
@@ -98,8 +100,7 @@ QVN_SIMD_INLINE void row_step(const op_a<TA>& A, const op_b<TB>& B, int64_t i, i
   } else {
     float s;
     int k;
-    // The four-term dot product of the single rows (every case but NT).
-    if (K >= 4 && !(!TA && TB)) {
+    if (K >= 4 && dot4) {
       s = (B(0, j) * A(i, 0) + B(1, j) * A(i, 1)) + (B(2, j) * A(i, 2) + B(3, j) * A(i, 3));
       k = 4;
     } else {
@@ -111,26 +112,35 @@ QVN_SIMD_INLINE void row_step(const op_a<TA>& A, const op_b<TB>& B, int64_t i, i
   }
 }
 
-template <class V8, class V4, int K, bool TA, bool TB, bool Unit>
-QVN_SIMD_INLINE void columns(const op_a<TA>& A, const op_b<TB>& B, int64_t m, int64_t j, int cols,
-                             int64_t r8, int64_t r4, float alpha, float* c, int64_t ldc) {
+// Fours: the plan may give these columns 4-lane steps after the 8-lane
+// ones (known per depth and case, so a plan that never does costs no code).
+template <class V8, class V4, int K, bool TA, bool Unit, bool Fours>
+QVN_SIMD_INLINE void columns(const op_a<TA>& A, const op_b& B, int64_t m, int64_t j, int cols,
+                             int64_t r8, int64_t r4, bool dot4, float alpha, float* c,
+                             int64_t ldc) {
   int64_t i = 0;
   for (; i + V8::lanes <= r8; i += V8::lanes)
-    vec_step<V8, K, TA, TB, Unit>(A, B, i, j, cols, alpha, c, ldc);
-  for (; i + 4 <= r8 + r4; i += 4) vec_step<V4, K, TA, TB, Unit>(A, B, i, j, cols, alpha, c, ldc);
+    vec_step<V8, K, TA, Unit>(A, B, i, j, cols, alpha, c, ldc);
+  if (Fours)
+    for (; i + 4 <= r8 + r4; i += 4) vec_step<V4, K, TA, Unit>(A, B, i, j, cols, alpha, c, ldc);
   for (; i < m; ++i)
-    for (int q = 0; q < cols; ++q) row_step<K, TA, TB, Unit>(A, B, i, j + q, alpha, c, ldc);
+    for (int q = 0; q < cols; ++q) row_step<K, TA, Unit>(A, B, i, j + q, dot4, alpha, c, ldc);
 }
 
-template <class V8, class V4, int K, bool TA, bool TB, bool Unit>
+template <class V8, class V4, int K, class Plan, bool TA, bool Unit>
 QVN_OUT_OF_LINE void product(int64_t m, int64_t n, float alpha, const float* a, int64_t lda,
-                             const float* b, int64_t ldb, float* c, int64_t ldc, row_plan rp) {
+                             const float* b, int64_t ldb, bool tb, float* c, int64_t ldc,
+                             row_plan rp) {
   const op_a<TA> A{a, lda};
-  const op_b<TB> B{b, ldb};
+  const op_b B{b, tb ? ldb : 1, tb ? 1 : ldb};
+  const bool dot4 = !(!TA && tb);
   int64_t j = 0;
   for (; j + 1 < n; j += 2)
-    columns<V8, V4, K, TA, TB, Unit>(A, B, m, j, 2, rp.pair8, rp.pair4, alpha, c, ldc);
-  if (j < n) columns<V8, V4, K, TA, TB, Unit>(A, B, m, j, 1, rp.last8, rp.last4, alpha, c, ldc);
+    columns<V8, V4, K, TA, Unit, Plan::pair_fours(TA)>(A, B, m, j, 2, rp.pair8, rp.pair4, dot4,
+                                                       alpha, c, ldc);
+  if (j < n)
+    columns<V8, V4, K, TA, Unit, Plan::last_fours(TA)>(A, B, m, j, 1, rp.last8, rp.last4, dot4,
+                                                       alpha, c, ldc);
 }
 
 // C := beta*C on the m by n block: +0.0 stored for beta zero (C not read),
@@ -144,7 +154,9 @@ QVN_SIMD_INLINE void scale(int64_t m, int64_t n, float beta, float* c, int64_t l
     }
 }
 
-// The whole member. Plan(m, ta) gives the row plan of the member.
+// The whole member. Plan::plan(m, ta) gives the row plan of the member;
+// Plan::pair_fours(ta) and Plan::last_fours(ta) whether it can ever give
+// the column pairs or the lone column 4-lane steps.
 template <class V8, class V4, int K, class Plan>
 QVN_OUT_OF_LINE void kernel(QVN_GEMM_PARAMS(float)) {
   const int64_t mm = *m, nn = *n;
@@ -161,19 +173,15 @@ QVN_OUT_OF_LINE void kernel(QVN_GEMM_PARAMS(float)) {
   const row_plan rp = Plan::plan(mm, ta);
   const int64_t la = *lda, lb = *ldb, lc = *ldc;
   const bool unit = al == 1.0f;
-#define QVN_SMALLK_CASE(TA, TB)                                                                  \
+#define QVN_SMALLK_CASE(TA)                                                                      \
   if (unit)                                                                                      \
-    product<V8, V4, K, TA, TB, true>(mm, nn, al, a, la, b, lb, c, lc, rp);                       \
+    product<V8, V4, K, Plan, TA, true>(mm, nn, al, a, la, b, lb, tb, c, lc, rp);                 \
   else                                                                                           \
-    product<V8, V4, K, TA, TB, false>(mm, nn, al, a, la, b, lb, c, lc, rp);
-  if (!ta && !tb) {
-    QVN_SMALLK_CASE(false, false)
-  } else if (!ta) {
-    QVN_SMALLK_CASE(false, true)
-  } else if (!tb) {
-    QVN_SMALLK_CASE(true, false)
+    product<V8, V4, K, Plan, TA, false>(mm, nn, al, a, la, b, lb, tb, c, lc, rp);
+  if (!ta) {
+    QVN_SMALLK_CASE(false)
   } else {
-    QVN_SMALLK_CASE(true, true)
+    QVN_SMALLK_CASE(true)
   }
 #undef QVN_SMALLK_CASE
 }

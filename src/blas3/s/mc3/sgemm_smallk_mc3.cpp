@@ -12,6 +12,8 @@ struct plan_mc3 {
     const int64_t r4 = m / 4 * 4;
     return {r4, 0, r4, 0};
   }
+  static constexpr bool pair_fours(bool) { return false; }
+  static constexpr bool last_fours(bool) { return false; }
 };
 
 template <int K>
