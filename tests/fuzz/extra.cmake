@@ -36,7 +36,7 @@ if(QVN_FUZZ)
   target_compile_definitions(qvn_fuzz_objects PRIVATE QVN_BUILDING_LIBRARY=1)
   # clang flags a few things gcc (the warning gate of every other build)
   # does not; the library is kept clean for gcc.
-  target_compile_options(qvn_fuzz_objects PRIVATE ${QVN_UBSAN_OPTIONS} -Wno-unused-const-variable)
+  target_compile_options(qvn_fuzz_objects PRIVATE ${QVN_ASAN_OPTIONS} ${QVN_UBSAN_OPTIONS} -Wno-unused-const-variable)
   target_link_libraries(qvn_fuzz_objects PUBLIC ${CMAKE_DL_LIBS} Threads::Threads)
 
   add_executable(qvn_fuzz ${CMAKE_CURRENT_LIST_DIR}/fuzz_exports.cpp ${qvn_fuzz_kernels})
@@ -44,7 +44,7 @@ if(QVN_FUZZ)
   # Every object, not an archive: an export the harness only refers to
   # weakly (not in every build yet) must still be linked in when it exists.
   target_link_libraries(qvn_fuzz PRIVATE qvn_fuzz_objects)
-  target_compile_options(qvn_fuzz PRIVATE -fsanitize=fuzzer)
+  target_compile_options(qvn_fuzz PRIVATE ${QVN_ASAN_OPTIONS} -fsanitize=fuzzer)
   target_link_options(qvn_fuzz PRIVATE -fsanitize=fuzzer)
 
   # Executions per export in the short run: a fixed seed and count, so a
