@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the library (release preset) and runs the demo.
+# Installs the build tools when missing, builds the library and the demo (demo
+# preset: no tests, no benchmark, so neither a test framework nor a peer
+# library is needed) on every core, and runs the demo through the shared
+# library with its one-line report of every call.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-cmake --preset release >/dev/null
-cmake --build --preset release --target qvn_demo qvn_custom_lumora
-QVN_VERBOSE=1 ./build/release/qvn_demo ./build/release/libqvn_custom_lumora.so
+scripts/install-deps.sh --build-only
+cmake --preset demo >/dev/null
+cmake --build --preset demo -j "$(nproc)"
+QVN_VERBOSE=1 ./build/demo/qvn_demo ./build/demo/libqvn_custom_lumora.so

@@ -91,6 +91,8 @@ TEST(VerboseLine, ModeFieldsFollowTheSettings) {
     const char* fields;
   } cases[] = {
       {"QVN_DISABLE_FAST_MM", "1", " CNR:OFF Dyn:1 FastMM:0 TID:0  NThr:1\n"},
+      {"QVN_DISABLE_FAST_MM", "0", " CNR:OFF Dyn:1 FastMM:0 TID:0  NThr:1\n"},  // any value
+      {"QVN_DISABLE_FAST_MM", "", " CNR:OFF Dyn:1 FastMM:1 TID:0  NThr:1\n"},   // set but empty
       {"QVN_CBWR", "COMPATIBLE", " CNR:COMPATIBLE Dyn:1 FastMM:1 TID:0  NThr:1\n"},
       {"QVN_CBWR", "no such branch", " CNR:AUTO Dyn:1 FastMM:1 TID:0  NThr:1\n"},
   };

@@ -14,7 +14,12 @@
 #     vendor honours); isa_floor.cbwr.<branch> then requires equal digests.
 #   isa_floor.object_scan: no object of the library holds an instruction of
 #     a higher set than its target's (this also reaches members that no
-#     export dispatches to yet).
+#     export dispatches to yet);
+#   isa_floor.vendor.*: the models with their own vendor string, as every
+#     processor but an Orvex one: Haswell runs the def code whatever it has;
+#     on Nehalem, QVN_DEBUG_CPU_TYPE=5 (avx2) or QVN_VML_CPU_COLUMN=7 (the
+#     AVX2 column of vsMul) end in an illegal instruction: neither setting is
+#     checked against the processor.
 # AVX-512 is beyond QEMU: the avx512 and avx512_tkr targets are tested
 # natively by the module suites.
 set(QVN_FLOOR_DIR ${CMAKE_CURRENT_LIST_DIR})
@@ -76,6 +81,24 @@ else()
     endif()
     qvn_floor_test(model.${model} -DMODE=model -DMODEL=${model} -DLEVEL=${level} -DCODE=${code}
                    -DFEATURE_BOUND=${feature_bound})
+  endforeach()
+
+  # name | model | settings | expected outcome | branch in force
+  set(QVN_FLOOR_VENDOR_RUNS
+    "Haswell.detected|Haswell||def|OFF"
+    "Haswell.cbwr_avx2|Haswell|QVN_CBWR=AVX2|def|AUTO"
+    "Haswell.cbwr_compatible|Haswell|QVN_CBWR=COMPATIBLE|def|COMPATIBLE"
+    "Nehalem.cpu_type_5|Nehalem|QVN_DEBUG_CPU_TYPE=5|sigill|"
+    "Nehalem.vml_column_7|Nehalem|QVN_VML_CPU_COLUMN=7|sigill|")
+  foreach(row IN LISTS QVN_FLOOR_VENDOR_RUNS)
+    string(REPLACE "|" ";" f "${row}")
+    list(GET f 0 name)
+    list(GET f 1 model)
+    list(GET f 2 settings)
+    list(GET f 3 expect)
+    list(GET f 4 cbwr)
+    qvn_floor_test(vendor.${name} -DMODE=vendor -DMODEL=${model} -DSET=${settings} -DEXPECT=${expect}
+                   -DCBWR=${cbwr})
   endforeach()
 
   foreach(brow IN LISTS QVN_FLOOR_BRANCHES)

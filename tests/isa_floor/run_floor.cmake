@@ -8,12 +8,17 @@
 #           is "native"): the branch must hold and give CODE; the digests are
 #           kept in WORK for the comparison;
 #   compare every run of BRANCH (MODELS, comma-separated) gave the same
-#           digests.
+#           digests;
+#   vendor  run PROG under qemu-x86_64 -cpu MODEL with the model's own
+#           vendor string and the settings SET (comma-separated NAME=VALUE):
+#           with EXPECT=def the library must run its def code (CPU type 0)
+#           without a fault, in the reproducibility branch CBWR; with
+#           EXPECT=sigill the run must end in an illegal instruction.
 # A routine whose digests differ is named; an illegal instruction is named
 # by routine and function.
 cmake_minimum_required(VERSION 3.20)
 
-set(vars_to_clear QVN_DEBUG_CPU_TYPE QVN_CBWR QVN_ENABLE_INSTRUCTIONS QVN_VERBOSE)
+set(vars_to_clear QVN_DEBUG_CPU_TYPE QVN_CBWR QVN_ENABLE_INSTRUCTIONS QVN_VERBOSE QVN_VML_CPU_COLUMN)
 
 # Runs the program (natively, or under the emulated MODEL); sets <out> to its
 # standard output. Fails on a non-zero exit, naming an illegal instruction.
@@ -149,6 +154,36 @@ if(MODE STREQUAL "model")
   string(REPLACE ";" " " absent "${absent}")
   message(STATUS "${MODEL}: detected CPU type ${code} (mask ${features}); bitwise equal to native "
                  "level ${LEVEL}: ${names}${uncompared}; not built yet: ${absent}")
+elseif(MODE STREQUAL "vendor")
+  # Another vendor's processor: detection trusts none of its features.
+  set(env)
+  foreach(v IN LISTS vars_to_clear)
+    list(APPEND env --unset=${v})
+  endforeach()
+  string(REPLACE "," ";" settings "${SET}")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env ${env} ${settings} "${QEMU}" -cpu ${MODEL} "${PROG}"
+                  OUTPUT_VARIABLE text ERROR_VARIABLE err RESULT_VARIABLE rc)
+  floor_field(code "${text}" cpu_type)
+  string(REGEX MATCH "@illegal-instruction in ([^ ]+)" ill "${text}")
+  set(routine "${CMAKE_MATCH_1}")
+  if(SET STREQUAL "")
+    set(SET "no setting")
+  endif()
+  if(EXPECT STREQUAL "def")
+    floor_field(branch "${text}" cbwr)
+    if(ill OR NOT rc EQUAL 0 OR NOT code STREQUAL "0" OR NOT branch STREQUAL CBWR)
+      message(FATAL_ERROR "${MODEL} (${SET}): CPU type '${code}', branch '${branch}', exit status ${rc}; "
+                          "expected the def code to run through in branch ${CBWR}\n${text}\n${err}")
+    endif()
+    floor_digests(d "${text}")
+    list(LENGTH d n)
+    message(STATUS "${MODEL}, its own vendor (${SET}): CPU type 0, branch ${branch}, ${n} routines run")
+  else()
+    if(NOT ill)
+      message(FATAL_ERROR "${MODEL} (${SET}): no illegal instruction (exit status ${rc})\n${text}\n${err}")
+    endif()
+    message(STATUS "${MODEL}, its own vendor, ${SET}: illegal instruction in ${routine}, as expected")
+  endif()
 elseif(MODE STREQUAL "branch")
   file(REMOVE "${WORK}/cbwr_${BRANCH}_${MODEL}.txt")
   floor_run(out ${MODEL} QVN_CBWR=${BRANCH})

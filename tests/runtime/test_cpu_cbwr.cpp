@@ -66,7 +66,14 @@ const parse_case k_parse[] = {
     {"e1_branch_on_e1", tkr_e1, {{"QVN_CBWR", "BRANCH=AVX512_TKR_E1"}}, 13},
     {"e1_branch_without_e1", tkr, {{"QVN_CBWR", "AVX512_TKR_E1"}}, 2},
     {"other_vendor_compatible", amd, {{"QVN_CBWR", "COMPATIBLE"}}, 3},
+    // Another vendor keeps COMPATIBLE only: every branch name is AUTO, as is
+    // a word that names no branch (silently: the output holds the codes alone).
+    {"other_vendor_prefixed_compatible", amd, {{"QVN_CBWR", "BRANCH=COMPATIBLE"}}, 3},
     {"other_vendor_sse2", amd, {{"QVN_CBWR", "SSE2"}}, 2},
+    {"other_vendor_avx2", amd, {{"QVN_CBWR", "AVX2"}}, 2},
+    {"other_vendor_avx512", amd, {{"QVN_CBWR", "BRANCH=AVX512"}}, 2},
+    {"other_vendor_auto", amd, {{"QVN_CBWR", "AUTO"}}, 2},
+    {"other_vendor_unknown_word", amd, {{"QVN_CBWR", "FASTEST"}}, 2},
     {"this_machine_compatible", nullptr, {{"QVN_CBWR", "COMPATIBLE"}}, 3},
     {"this_machine_avx2", nullptr, {{"QVN_CBWR", "AVX2"}}, 2},
     {"cap_lowers_level_first", avx2, {{"QVN_CBWR", "AVX2"}, {"QVN_ENABLE_INSTRUCTIONS", "AVX"}}, 2},

@@ -89,7 +89,11 @@ const type_case k_cases[] = {
     {"cap_above_processor_ignored", sse42, {{"QVN_ENABLE_INSTRUCTIONS", "AVX"}}, 0, code(3)},
     {"cap_ignored_on_other_vendor", amd, {{"QVN_ENABLE_INSTRUCTIONS", "AVX"}}, 0, code(0)},
     // The debugging override wins over detection, cap and branch.
+    {"override_level0", avx512, {{"QVN_DEBUG_CPU_TYPE", "0"}}, 0, code(0)},
+    {"override_level2", sse2, {{"QVN_DEBUG_CPU_TYPE", "2"}}, 0, code(2)},
+    {"override_level5", sse2, {{"QVN_DEBUG_CPU_TYPE", "5"}}, 0, code(5)},
     {"override_hex", sse2, {{"QVN_DEBUG_CPU_TYPE", "0x7"}}, 0, code(7)},
+    {"override_on_other_vendor", amd, {{"QVN_DEBUG_CPU_TYPE", "7"}}, 0, code(7)},
     {"override_level6", sse2, {{"QVN_DEBUG_CPU_TYPE", "6"}}, 0, code(5)},
     {"override_level8", sse2, {{"QVN_DEBUG_CPU_TYPE", "8"}}, 0, code(6)},
     {"override_octal", sse2, {{"QVN_DEBUG_CPU_TYPE", "010"}}, 0, code(6)},

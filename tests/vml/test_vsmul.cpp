@@ -200,6 +200,44 @@ TEST(VsMul, AModeWithoutARowStillComputes) {
   EXPECT_EQ(r.out, "ok");
 }
 
+// What a user can see of the mode setting and of QVN_VERBOSE: nothing. Every
+// mode gives the exact products, bad arguments are reported in every error
+// mode, and vsMul prints no verbose line while a BLAS call after it does.
+TEST(VsMul, SettingsLeaveResultsAndMessagesAsTheyAre) {
+  const char* const modes[] = {nullptr, "VML_LA", "VML_HA", "VML_EP", "VML_HA,VML_ERRMODE_IGNORE",
+                               "VML_ERRMODE_NOERR", "VML_LA,VML_TRAP_OVERFLOW", "not a mode"};
+  for (const char* mode : modes) {
+    env_list env = {{"QVN_VERBOSE", "1"}};
+    if (mode) env.emplace_back("QVN_VML_DEFAULT_MODE", mode);
+    auto r = run_in_child([] {
+      const float special[] = {1e-40f, -3e38f, 3e38f, __builtin_inff(), -0.0f, __builtin_nanf(""), 0.1f};
+      float a[23], b[23], y[23];
+      for (int i = 0; i < 23; ++i) {
+        a[i] = special[i % 7];
+        b[i] = special[(i * 3 + 1) % 7] * static_cast<float>(i + 1);
+      }
+      vsMul(23, a, b, y);
+      bool ok = true;
+      for (int i = 0; i < 23; ++i) {
+        const float p = a[i] * b[i];
+        ok = ok && (p != p ? y[i] != y[i] : std::memcmp(&p, &y[i], sizeof p) == 0);
+      }
+      std::printf("%s", ok ? "exact" : "wrong");
+      vsMul(-1, a, b, y);
+      float x = 1;
+      cblas_sscal(1, 2.0f, &x, 1);
+    }, env);
+    const std::string what = mode ? mode : "(unset)";
+    EXPECT_EQ(r.exit_code, 0) << what;
+    const std::string head = "exact" + param_message(1) + "QVN_VERBOSE Orvex(R) QVN ";
+    EXPECT_EQ(r.out.compare(0, head.size(), head), 0) << what << ":\n" << r.out;
+    const size_t line = r.out.find('\n', head.size());
+    ASSERT_NE(line, std::string::npos) << what;
+    EXPECT_EQ(r.out.compare(line + 1, 18, "QVN_VERBOSE SSCAL("), 0) << what << ":\n" << r.out;
+    EXPECT_EQ(r.out.find("vsMul", line), std::string::npos) << what << ":\n" << r.out;
+  }
+}
+
 // ---- CPU column ----------------------------------------------------------------------------
 
 // The target whose instructions each column's kernel uses.
@@ -285,6 +323,15 @@ TEST(VsMul, ColumnFollowsTheReproducibleBranchAndTheInstructionCap) {
   EXPECT_EQ(column_on(qvn_test::fake_amd(), {{"QVN_CBWR", "COMPATIBLE"}}), 1);
   EXPECT_EQ(column_on(avx512, {{"QVN_ENABLE_INSTRUCTIONS", "AVX2"}}), 7);
   EXPECT_EQ(column_on(avx512, {{"QVN_ENABLE_INSTRUCTIONS", "AVX"}}), 6);
+}
+
+// The CPU-type override steers the BLAS and LAPACK routines, not vsMul: on
+// another vendor's processor only QVN_VML_CPU_COLUMN leaves the SSE2 column.
+TEST(VsMul, ColumnIgnoresTheCpuTypeOverride) {
+  EXPECT_EQ(column_on(fake_orvex(orvex_level::avx2), {{"QVN_DEBUG_CPU_TYPE", "0"}}), 7);
+  EXPECT_EQ(column_on(fake_orvex(orvex_level::sse2), {{"QVN_DEBUG_CPU_TYPE", "7"}}), 0);
+  EXPECT_EQ(column_on(qvn_test::fake_amd(), {{"QVN_DEBUG_CPU_TYPE", "7"}}), 0);
+  EXPECT_EQ(column_on(qvn_test::fake_amd(), {{"QVN_DEBUG_CPU_TYPE", "7"}, {"QVN_VML_CPU_COLUMN", "9"}}), 9);
 }
 
 TEST(VsMul, ColumnOverrideAcceptsOnlyOneDigitOrTwoDigitsUpToNine) {
