@@ -27,6 +27,8 @@
 //   load_partial<V>(p, k)   lanes 0..k-1 from p[0..k-1], the rest 0; reads
 //                           nothing beyond p[k-1] (masked loads or copies)
 //   store(p, v), storeu(p, v), store_partial(p, v, k)  (writes p[0..k-1] only)
+//   load_first<V>(p), store_first(p, v)  lane 0 alone (the rest 0), with a
+//                           scalar move: a store forwards to a later load
 //   load_strided<V>(p, step, k)  lane j from p[j*step], j < k, the rest 0;
 //                                64-bit offsets, nothing else read
 //   add, sub, mul             one rounding each
@@ -118,6 +120,7 @@ template <class V> V broadcast_pair(typename V::elem even, typename V::elem odd)
 template <class V> V load(const typename V::elem* p);
 template <class V> V loadu(const typename V::elem* p);
 template <class V> V load_partial(const typename V::elem* p, int64_t k);
+template <class V> V load_first(const typename V::elem* p);
 
 // ---- 128-bit -------------------------------------------------------------
 
@@ -196,6 +199,16 @@ QVN_SIMD_INLINE void store_partial(double* p, f64x2 a, int64_t k) {
     const double d = _mm_cvtsd_f64(a.v);
     __builtin_memcpy(p, &d, sizeof d);
   }
+}
+template <>
+QVN_SIMD_INLINE f64x2 load_first<f64x2>(const double* p) {
+  double d;
+  __builtin_memcpy(&d, p, sizeof d);
+  return {_mm_set_sd(d)};
+}
+QVN_SIMD_INLINE void store_first(double* p, f64x2 a) {
+  const double d = _mm_cvtsd_f64(a.v);
+  __builtin_memcpy(p, &d, sizeof d);
 }
 
 QVN_SIMD_INLINE f32x4 add(f32x4 a, f32x4 b) { return {_mm_add_ps(a.v, b.v)}; }
@@ -326,6 +339,16 @@ QVN_SIMD_INLINE void store_partial(float* p, f32x8 a, int64_t k) {
 QVN_SIMD_INLINE void store_partial(double* p, f64x4 a, int64_t k) {
   _mm256_maskstore_pd(p, lead_mask64(k), a.v);
 }
+template <>
+QVN_SIMD_INLINE f64x4 load_first<f64x4>(const double* p) {
+  double d;
+  __builtin_memcpy(&d, p, sizeof d);
+  return {_mm256_zextpd128_pd256(_mm_set_sd(d))};
+}
+QVN_SIMD_INLINE void store_first(double* p, f64x4 a) {
+  const double d = _mm256_cvtsd_f64(a.v);
+  __builtin_memcpy(p, &d, sizeof d);
+}
 
 QVN_SIMD_INLINE f32x8 add(f32x8 a, f32x8 b) { return {_mm256_add_ps(a.v, b.v)}; }
 QVN_SIMD_INLINE f64x4 add(f64x4 a, f64x4 b) { return {_mm256_add_pd(a.v, b.v)}; }
@@ -415,6 +438,16 @@ QVN_SIMD_INLINE void store_partial(float* p, f32x16 a, int64_t k) {
 }
 QVN_SIMD_INLINE void store_partial(double* p, f64x8 a, int64_t k) {
   _mm512_mask_storeu_pd(p, lead_mask8(k), a.v);
+}
+template <>
+QVN_SIMD_INLINE f64x8 load_first<f64x8>(const double* p) {
+  double d;
+  __builtin_memcpy(&d, p, sizeof d);
+  return {_mm512_zextpd128_pd512(_mm_set_sd(d))};
+}
+QVN_SIMD_INLINE void store_first(double* p, f64x8 a) {
+  const double d = _mm512_cvtsd_f64(a.v);
+  __builtin_memcpy(p, &d, sizeof d);
 }
 
 QVN_SIMD_INLINE f32x16 add(f32x16 a, f32x16 b) { return {_mm512_add_ps(a.v, b.v)}; }

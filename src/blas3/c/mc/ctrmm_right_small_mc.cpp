@@ -1,6 +1,7 @@
 // The right-side small-order CTRMM kernels of the mc target: B := alpha*B*
 // op(A) in place for a triangle of order 1 to 8, one template over the
-// stored triangle and the op, one straight-line body per order.
+// shape of op(A) (upper or lower), one straight-line body per order; how A
+// is read (stored triangle, op) is a run-time value of the set-up.
 //
 // Output (i, j) is the sum, in ascending k, of coefficient(k, j)*b(i, k) over
 // the k that op(A) couples to column j (k <= j when op(A) is upper, k >= j
@@ -37,25 +38,34 @@ enum class anchor_rule { last, first, even_below_last };
 
 enum class road { nonunit, unit_one, unit_alpha };
 
-template <bool Upper, char Op, anchor_rule UnitOneAnchor>
-struct right_case {
-  static constexpr bool op_upper = Upper == (Op == 'N');
-  // op(A)(k, j) as stored in memory.
-  static const float* at(const float* a, int64_t lda, int64_t k, int64_t j) {
-    return Op == 'N' ? a + 2 * (k + j * lda) : a + 2 * (j + k * lda);
+// How a kernel reads A and where it anchors: the run-time part of a case.
+// The row steps depend only on the shape of op(A) (upper or lower), so the
+// six kernels share them two by two.
+struct reading {
+  // op(A)(k, j) at a[2*(k*rs + j*cs)]; cj flips the imaginary sign bits for
+  // op C (exactly the conjugate), zero otherwise.
+  int64_t rs, cs;
+  __m128 cj;
+  anchor_rule unit_one_anchor;
+  reading(bool notrans, bool conj_, int64_t lda, anchor_rule r)
+      : rs(notrans ? 1 : lda), cs(notrans ? lda : 1),
+        cj(conj_ ? conj(f32x4{_mm_setzero_ps()}).v : _mm_setzero_ps()), unit_one_anchor(r) {}
+  f32x4 elem(const float* a, int64_t k, int64_t j) const {
+    return {_mm_xor_ps(ld1(a + 2 * (k * rs + j * cs)).v, cj)};
   }
-  static f32x4 elem(const float* a, int64_t lda, int64_t k, int64_t j) {
-    const f32x4 v = ld1(at(a, lda, k, j));
-    return Op == 'C' ? conj(v) : v;
-  }
-  static int64_t anchor(road r, int64_t n) {
+  int64_t anchor(road r, int64_t n) const {
     if (r != road::unit_one) return n - 1;
-    switch (UnitOneAnchor) {
+    switch (unit_one_anchor) {
       case anchor_rule::first: return 0;
       case anchor_rule::even_below_last: return (n - 2) & ~int64_t{1};
       default: return n - 1;
     }
   }
+};
+
+template <bool OpUpper>
+struct right_case {
+  static constexpr bool op_upper = OpUpper;
 };
 
 // One step of rows: E = 1 or 2 elements per column. All n inputs are loaded
@@ -100,9 +110,10 @@ inline void row_step(const coef (&cf)[N][N], const coef& al, float* b, int64_t l
 }
 
 template <class C, int N, road R>
-void row_pass(const coef (&cf)[N][N], const coef& al, int64_t m, float* b, int64_t ldb) {
+void row_pass(const reading& rd, const coef (&cf)[N][N], const coef& al, int64_t m, float* b,
+              int64_t ldb) {
   constexpr int64_t step = N == 2 ? 4 : 2;
-  const int64_t anchor = C::anchor(R, N);
+  const int64_t anchor = rd.anchor(R, N);
   const int peel = peel_of(b + 2 * anchor * ldb);
   int64_t i = 0;
   if (peel >= 0 && m >= step + peel) {
@@ -118,27 +129,27 @@ void row_pass(const coef (&cf)[N][N], const coef& al, int64_t m, float* b, int64
 
 // Coefficients of op(A)'s triangle (off-diagonal only for a unit diagonal),
 // alpha folded in unless alpha is one.
-template <class C, int N>
-void form(coef (&cf)[N][N], bool unit, bool one, const f32x4 alv, const float* a, int64_t lda) {
+template <class C, int N, bool unit>
+void form(const reading& rd, coef (&cf)[N][N], bool one, const f32x4 alv, const float* a) {
   for (int j = 0; j < N; ++j)
     for (int k = 0; k < N; ++k) {
       if (C::op_upper ? k > j : k < j) continue;
       if (unit && k == j) continue;
-      f32x4 t = C::elem(a, lda, k, j);
+      f32x4 t = rd.elem(a, k, j);
       if (!one) t = cmul(alv, t);
       cf[k][j] = spread(t);
     }
 }
 
 template <class C, int N>
-void order_n(bool unit, const int64_t* m, const float* alpha, const float* a, int64_t lda, float* b,
-             const int64_t* ldb) {
+void order_n(const reading& rd, bool unit, const int64_t* m, const float* alpha, const float* a,
+             float* b, const int64_t* ldb) {
   const bool one = is_one(alpha);
   const f32x4 alv = ld1(alpha);
   if (N == 1) {
     if (!unit) {
       float t[2];
-      st1(t, one ? C::elem(a, lda, 0, 0) : cmul(alv, C::elem(a, lda, 0, 0)));
+      st1(t, one ? rd.elem(a, 0, 0) : cmul(alv, rd.elem(a, 0, 0)));
       cscal_mc(m, t, b, &inc_one);
     } else if (!one) {
       float al[2] = {alpha[0], alpha[1]};
@@ -150,25 +161,28 @@ void order_n(bool unit, const int64_t* m, const float* alpha, const float* a, in
     float s[2];
     const int64_t LDB = *ldb;
     if (C::op_upper) {
-      st1(s, C::elem(a, lda, 0, 1));
+      st1(s, rd.elem(a, 0, 1));
       caxpy_front(m, s, b, &inc_one, b + 2 * LDB, &inc_one);
     } else {
-      st1(s, C::elem(a, lda, 1, 0));
+      st1(s, rd.elem(a, 1, 0));
       caxpy_front(m, s, b + 2 * LDB, &inc_one, b, &inc_one);
     }
     return;
   }
   coef cf[N][N];
-  form<C, N>(cf, unit, one, alv, a, lda);
   const int64_t M = *m;
-  if (M <= 0) return;
   const coef al = spread(alv);
-  if (!unit)
-    row_pass<C, N, road::nonunit>(cf, al, M, b, *ldb);
-  else if (one)
-    row_pass<C, N, road::unit_one>(cf, al, M, b, *ldb);
+  if (!unit) {
+    form<C, N, false>(rd, cf, one, alv, a);
+    if (M > 0) row_pass<C, N, road::nonunit>(rd, cf, al, M, b, *ldb);
+    return;
+  }
+  form<C, N, true>(rd, cf, one, alv, a);
+  if (M <= 0) return;
+  if (one)
+    row_pass<C, N, road::unit_one>(rd, cf, al, M, b, *ldb);
   else
-    row_pass<C, N, road::unit_alpha>(cf, al, M, b, *ldb);
+    row_pass<C, N, road::unit_alpha>(rd, cf, al, M, b, *ldb);
 }
 
 // Orders above 8 reach no kernel from the library's callers; they are
@@ -176,12 +190,12 @@ void order_n(bool unit, const int64_t* m, const float* alpha, const float* a, in
 // they are needed (the same values), columns in the order that keeps the
 // inputs a column needs unread-over.
 template <class C>
-void order_any(bool unit, int64_t n, const float* alpha, const float* a, int64_t lda, int64_t m,
-               float* b, int64_t ldb) {
+void order_any(const reading& rd, bool unit, int64_t n, const float* alpha, const float* a,
+               int64_t m, float* b, int64_t ldb) {
   const bool one = is_one(alpha);
   const f32x4 alv = ld1(alpha);
   auto c = [&](int64_t k, int64_t j) {
-    const f32x4 t = C::elem(a, lda, k, j);
+    const f32x4 t = rd.elem(a, k, j);
     return one ? t : cmul(alv, t);
   };
   auto B = [&](int64_t i, int64_t k) { return b + 2 * (i + k * ldb); };
@@ -208,22 +222,22 @@ void order_any(bool unit, int64_t n, const float* alpha, const float* a, int64_t
     }
 }
 
+// lda is already in rd.
 template <class C>
-void kernel(const char* diag, const int64_t* m, const int64_t* n, const float* alpha,
-            const float* a, const int64_t* lda, float* b, const int64_t* ldb) {
+void kernel(const reading& rd, const char* diag, const int64_t* m, const int64_t* n,
+            const float* alpha, const float* a, const int64_t*, float* b, const int64_t* ldb) {
   const bool unit = !(*diag == 'N' || *diag == 'n');
-  const int64_t LDA = *lda;
   switch (*n) {
-    case 1: return order_n<C, 1>(unit, m, alpha, a, LDA, b, ldb);
-    case 2: return order_n<C, 2>(unit, m, alpha, a, LDA, b, ldb);
-    case 3: return order_n<C, 3>(unit, m, alpha, a, LDA, b, ldb);
-    case 4: return order_n<C, 4>(unit, m, alpha, a, LDA, b, ldb);
-    case 5: return order_n<C, 5>(unit, m, alpha, a, LDA, b, ldb);
-    case 6: return order_n<C, 6>(unit, m, alpha, a, LDA, b, ldb);
-    case 7: return order_n<C, 7>(unit, m, alpha, a, LDA, b, ldb);
-    case 8: return order_n<C, 8>(unit, m, alpha, a, LDA, b, ldb);
+    case 1: return order_n<C, 1>(rd, unit, m, alpha, a, b, ldb);
+    case 2: return order_n<C, 2>(rd, unit, m, alpha, a, b, ldb);
+    case 3: return order_n<C, 3>(rd, unit, m, alpha, a, b, ldb);
+    case 4: return order_n<C, 4>(rd, unit, m, alpha, a, b, ldb);
+    case 5: return order_n<C, 5>(rd, unit, m, alpha, a, b, ldb);
+    case 6: return order_n<C, 6>(rd, unit, m, alpha, a, b, ldb);
+    case 7: return order_n<C, 7>(rd, unit, m, alpha, a, b, ldb);
+    case 8: return order_n<C, 8>(rd, unit, m, alpha, a, b, ldb);
     default:
-      if (*n > 8) order_any<C>(unit, *n, alpha, a, LDA, *m, b, *ldb);
+      if (*n > 8) order_any<C>(rd, unit, *n, alpha, a, *m, b, *ldb);
       return;
   }
 }
@@ -231,22 +245,22 @@ void kernel(const char* diag, const int64_t* m, const int64_t* n, const float* a
 }  // namespace
 
 void ctrmm_case_right_upper_n_mc(QVN_CTRMM_SMALL_ARGS) {
-  kernel<right_case<true, 'N', anchor_rule::last>>(QVN_CTRMM_SMALL_FWD);
+  kernel<right_case<true>>(reading(true, false, *lda, anchor_rule::last), QVN_CTRMM_SMALL_FWD);
 }
 void ctrmm_case_right_lower_n_mc(QVN_CTRMM_SMALL_ARGS) {
-  kernel<right_case<false, 'N', anchor_rule::first>>(QVN_CTRMM_SMALL_FWD);
+  kernel<right_case<false>>(reading(true, false, *lda, anchor_rule::first), QVN_CTRMM_SMALL_FWD);
 }
 void ctrmm_case_right_upper_t_mc(QVN_CTRMM_SMALL_ARGS) {
-  kernel<right_case<true, 'T', anchor_rule::first>>(QVN_CTRMM_SMALL_FWD);
+  kernel<right_case<false>>(reading(false, false, *lda, anchor_rule::first), QVN_CTRMM_SMALL_FWD);
 }
 void ctrmm_case_right_lower_t_mc(QVN_CTRMM_SMALL_ARGS) {
-  kernel<right_case<false, 'T', anchor_rule::last>>(QVN_CTRMM_SMALL_FWD);
+  kernel<right_case<true>>(reading(false, false, *lda, anchor_rule::last), QVN_CTRMM_SMALL_FWD);
 }
 void ctrmm_case_right_upper_c_mc(QVN_CTRMM_SMALL_ARGS) {
-  kernel<right_case<true, 'C', anchor_rule::even_below_last>>(QVN_CTRMM_SMALL_FWD);
+  kernel<right_case<false>>(reading(false, true, *lda, anchor_rule::even_below_last), QVN_CTRMM_SMALL_FWD);
 }
 void ctrmm_case_right_lower_c_mc(QVN_CTRMM_SMALL_ARGS) {
-  kernel<right_case<false, 'C', anchor_rule::last>>(QVN_CTRMM_SMALL_FWD);
+  kernel<right_case<true>>(reading(false, true, *lda, anchor_rule::last), QVN_CTRMM_SMALL_FWD);
 }
 
 QVN_TARGET_NS_END

@@ -10,7 +10,8 @@
 // formed once, before the rows, so each row step only loads, multiplies,
 // adds and stores; a row's values are all loaded before any is written,
 // which makes the update in place. Orders 2 to 8 are compile-time
-// instances of one path; order 1 and the unit order-2 alpha-one case go to
+// instances of one path per shape of op(A) (the kernels that share it
+// differ only in how the coefficients are read); order 1 and the unit order-2 alpha-one case go to
 // the level-1 routines; a larger order (no caller passes one) runs column
 // by column with the same sums.
 #include "blas1/level1.h"
@@ -30,19 +31,33 @@ enum op_kind { op_N, op_T, op_C };
 // Diagonal term: coefficient, alpha, or the value itself.
 enum diag_kind { d_coef, d_alpha, d_same };
 
-template <bool Up, int Op>
+// The shape of op(A): which side of the diagonal holds its terms. The six
+// kernels share the row steps of their shape; how A is read (transposed,
+// conjugated) only matters while the coefficients are formed.
+template <bool OpUpper>
 struct tri {
-  static constexpr bool op_upper = Up == (Op == op_N);
-  // op(A)(k, j) as stored.
-  static cx at(const float* a, int64_t lda, int64_t k, int64_t j) {
-    if (Op == op_N) return ld(a + 2 * (k + j * lda));
-    const cx v = ld(a + 2 * (j + k * lda));
-    return Op == op_C ? conj(v) : v;
-  }
+  static constexpr bool op_upper = OpUpper;
   static bool in(int64_t k, int64_t j) { return op_upper ? k <= j : k >= j; }
   // The column whose only term is its own (kept as is for a unit diagonal
   // and alpha one).
   static int64_t lone(int64_t n) { return op_upper ? 0 : n - 1; }
+};
+
+// op(A)(k, j) as stored: a[2*(k*rs + j*cs)], its imaginary part's sign bit
+// flipped by cj for op C (the conjugate's bits).
+struct opa {
+  int64_t rs, cs;
+  uint32_t cj;
+  opa(bool notrans, bool conj_, int64_t lda)
+      : rs(notrans ? 1 : lda), cs(notrans ? lda : 1), cj(conj_ ? 0x80000000u : 0u) {}
+  cx at(const float* a, int64_t k, int64_t j) const {
+    cx v = ld(a + 2 * (k * rs + j * cs));
+    uint32_t u;
+    __builtin_memcpy(&u, &v.im, 4);
+    u ^= cj;
+    __builtin_memcpy(&v.im, &u, 4);
+    return v;
+  }
 };
 
 // One step of rows, `R` complex rows per vector (1 or 2).
@@ -75,14 +90,14 @@ inline void step(float* b, int64_t ldb, const bc (&c)[N][N], const bc& al) {
 }
 
 template <int N, class T, int D>
-void unrolled(const float* alpha, bool al_one, const float* a, int64_t lda, float* b,
-              int64_t m, int64_t ldb) {
+void unrolled(opa A, const float* alpha, bool al_one, const float* a, float* b, int64_t m,
+              int64_t ldb) {
   bc c[N][N] = {};  // entries outside the triangle stay unread
   const cx al = ld(alpha);
   for (int j = 0; j < N; ++j)
     for (int k = 0; k < N; ++k) {
       if (!T::in(k, j) || (k == j && D != d_coef)) continue;
-      const cx v = T::at(a, lda, k, j);
+      const cx v = A.at(a, k, j);
       c[k][j] = broadcast(al_one ? v : mul(al, v));
     }
   const bc alb = broadcast(al);
@@ -98,22 +113,22 @@ void unrolled(const float* alpha, bool al_one, const float* a, int64_t lda, floa
 }
 
 template <int N, class T>
-void by_diag(bool nonunit, const float* alpha, const float* a, int64_t lda, float* b, int64_t m,
+void by_diag(opa A, bool nonunit, const float* alpha, const float* a, float* b, int64_t m,
              int64_t ldb) {
   const bool al_one = is_one(alpha);
   if (nonunit)
-    unrolled<N, T, d_coef>(alpha, al_one, a, lda, b, m, ldb);
+    unrolled<N, T, d_coef>(A, alpha, al_one, a, b, m, ldb);
   else if (al_one)
-    unrolled<N, T, d_same>(alpha, al_one, a, lda, b, m, ldb);
+    unrolled<N, T, d_same>(A, alpha, al_one, a, b, m, ldb);
   else
-    unrolled<N, T, d_alpha>(alpha, al_one, a, lda, b, m, ldb);
+    unrolled<N, T, d_alpha>(A, alpha, al_one, a, b, m, ldb);
 }
 
 // Orders above 8: one column at a time, in the order that leaves the
 // inputs of the columns still to come unchanged; the same sums per element.
 template <class T>
-void any_order(bool nonunit, const float* alpha, const float* a, int64_t lda, float* b,
-               int64_t m, int64_t n, int64_t ldb) {
+void any_order(opa A, bool nonunit, const float* alpha, const float* a, float* b, int64_t m,
+               int64_t n, int64_t ldb) {
   const bool al_one = is_one(alpha);
   const cx al = ld(alpha);
   for (int64_t q = 0; q < n; ++q) {
@@ -127,7 +142,7 @@ void any_order(bool nonunit, const float* alpha, const float* a, int64_t lda, fl
         const f32x4 x = ld1(b + 2 * (i + k * ldb));
         f32x4 t;
         if (k != j || nonunit) {
-          const cx v = T::at(a, lda, k, j);
+          const cx v = A.at(a, k, j);
           t = cmul(x, broadcast(al_one ? v : mul(al, v)));
         } else {
           t = al_one ? x : cmul(x, broadcast(al));
@@ -140,19 +155,19 @@ void any_order(bool nonunit, const float* alpha, const float* a, int64_t lda, fl
   }
 }
 
-template <bool Up, int Op>
-void right_small(const char* diag, const int64_t* m, const int64_t* n, const float* alpha,
-                 const float* a, const int64_t* lda, float* b, const int64_t* ldb) {
-  using T = tri<Up, Op>;
+template <bool OpUpper>
+void right_small(opa A, const char* diag, const int64_t* m, const int64_t* n, const float* alpha,
+                 const float* a, float* b, const int64_t* ldb) {
+  using T = tri<OpUpper>;
   const int64_t N = *n;
   if (N <= 0) return;
   const bool nonunit = *diag == 'N' || *diag == 'n';
   const bool al_one = is_one(alpha);
-  const int64_t la = *lda, lb = *ldb;
+  const int64_t lb = *ldb;
   if (N == 1) {
     // Copies of the multiplier, never the caller's alpha.
     if (nonunit) {
-      const cx v = T::at(a, la, 0, 0);
+      const cx v = A.at(a, 0, 0);
       const cx s = al_one ? v : mul(ld(alpha), v);
       const float sv[2] = {s.re, s.im};
       cscal_mc3(m, sv, b, &inc_one);
@@ -165,22 +180,30 @@ void right_small(const char* diag, const int64_t* m, const int64_t* n, const flo
   if (N == 2 && !nonunit && al_one) {
     // The column that has a second term gains it; the other stays.
     const int64_t to = T::op_upper ? 1 : 0, from = 1 - to;
-    const cx v = T::at(a, la, from, to);
+    const cx v = A.at(a, from, to);
     const float cv[2] = {v.re, v.im};
     caxpy_front(m, cv, b + 2 * from * lb, &inc_one, b + 2 * to * lb, &inc_one);
     return;
   }
   const int64_t M = *m;
   switch (N) {
-    case 2: return by_diag<2, T>(nonunit, alpha, a, la, b, M, lb);
-    case 3: return by_diag<3, T>(nonunit, alpha, a, la, b, M, lb);
-    case 4: return by_diag<4, T>(nonunit, alpha, a, la, b, M, lb);
-    case 5: return by_diag<5, T>(nonunit, alpha, a, la, b, M, lb);
-    case 6: return by_diag<6, T>(nonunit, alpha, a, la, b, M, lb);
-    case 7: return by_diag<7, T>(nonunit, alpha, a, la, b, M, lb);
-    case 8: return by_diag<8, T>(nonunit, alpha, a, la, b, M, lb);
-    default: return any_order<T>(nonunit, alpha, a, la, b, M, N, lb);
+    case 2: return by_diag<2, T>(A, nonunit, alpha, a, b, M, lb);
+    case 3: return by_diag<3, T>(A, nonunit, alpha, a, b, M, lb);
+    case 4: return by_diag<4, T>(A, nonunit, alpha, a, b, M, lb);
+    case 5: return by_diag<5, T>(A, nonunit, alpha, a, b, M, lb);
+    case 6: return by_diag<6, T>(A, nonunit, alpha, a, b, M, lb);
+    case 7: return by_diag<7, T>(A, nonunit, alpha, a, b, M, lb);
+    case 8: return by_diag<8, T>(A, nonunit, alpha, a, b, M, lb);
+    default: return any_order<T>(A, nonunit, alpha, a, b, M, N, lb);
   }
+}
+
+// op(A) is upper for an upper triangle with op N and for a lower one
+// transposed.
+template <bool Up, int Op>
+void right_small(const char* diag, const int64_t* m, const int64_t* n, const float* alpha,
+                 const float* a, const int64_t* lda, float* b, const int64_t* ldb) {
+  right_small<Up == (Op == op_N)>(opa(Op == op_N, Op == op_C, *lda), diag, m, n, alpha, a, b, ldb);
 }
 
 }  // namespace

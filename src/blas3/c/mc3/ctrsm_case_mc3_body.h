@@ -1,5 +1,9 @@
 // The case kernels of the mc3 CTRSM road: one template per side over
-// (stored triangle, op), instantiated under the twelve kernel names.
+// (stored triangle, op), instantiated under the twelve kernel names. The
+// unrolled bodies are shared where only the set-up differs: the six right
+// kernels run one body per order, diagonal kind and alpha variant in the
+// order of the solve; on the left, op C runs the op-T blocks with the
+// conjugation applied as each coefficient is read.
 //
 // Arithmetic shared by every kernel, on 128-bit vectors of two complex
 // singles:
@@ -44,6 +48,7 @@
 
 #include "blas3/c/mc3/ctrsm_mc3.h"
 #include "runtime/target_ns.h"
+#include "simd/simd.h"
 
 QVN_TARGET_NS_BEGIN
 namespace ctrsm_mc3k {
@@ -92,6 +97,7 @@ inline coef bcast(const float* p) {
   const __m128 both = _mm_castpd_ps(_mm_movedup_pd(_mm_castps_pd(v)));
   return {_mm_moveldup_ps(both), _mm_movehdup_ps(both)};
 }
+
 inline coef bcast_value(float re, float im) { return {_mm_set1_ps(re), _mm_set1_ps(im)}; }
 
 // f*x for each complex element of x.
@@ -112,6 +118,27 @@ inline diag_dp prep_diag(const float* p) {
   const double d = ar * ar + ai * ai;
   return {_mm_set1_pd(ar), _mm_set1_pd(-ai), _mm_set1_pd(d)};
 }
+// Set-up forms with the conjugation as a mask (the sign bits of the
+// imaginary parts, or zero): the same bits as bcast<Cj> and prep_diag<Cj>.
+inline coef bcast_mask(const float* p, __m128 cj) {
+  const __m128 v = _mm_xor_ps(ld1(p), cj);
+  const __m128 both = _mm_castpd_ps(_mm_movedup_pd(_mm_castps_pd(v)));
+  return {_mm_moveldup_ps(both), _mm_movehdup_ps(both)};
+}
+inline diag_dp prep_diag_mask(const float* p, __m128 cj) {
+  const __m128 v = _mm_xor_ps(ld1(p), cj);
+  const double ar = p[0], ai = _mm_cvtss_f32(_mm_shuffle_ps(v, v, 1));
+  const double d = ar * ar + ai * ai;
+  return {_mm_set1_pd(ar), _mm_set1_pd(-ai), _mm_set1_pd(d)};
+}
+// Where a kernel's coefficients sit: the element coupling step q into step
+// s at a0 + q*qs + s*ss (in floats), the diagonal of step s at a0 + s*ds.
+struct coef_walk {
+  const float* a0;
+  int64_t qs, ss, ds;
+  __m128 cj;
+};
+
 inline __m128 quot_low(__m128 v, const diag_dp& a) {
   const __m128d t = _mm_cvtps_pd(v);
   const __m128d num =
@@ -199,63 +226,87 @@ struct right_shape {
 };
 
 // Orders 1 .. 8, row by row, with everything taken from A and alpha
-// prepared before the row loop.
-template <int N, bool Upper, op Op, bool unit, bool one>
-void right_rows(const float* alpha, const float* a, int64_t lda, float* b, int64_t ldb,
-                const int64_t* m) {
+// prepared before the row loop. The six kernels share these bodies: they
+// run in the order of the solve, step s on the column col(s) of B at
+// base + s*step (step = ldb or -ldb), with the coefficients gathered by
+// step (C[q][s] couples step q into step s, D[s] divides step s), so only
+// the order, the diagonal kind and the alpha variant shape the code.
+struct right_steps {
+  coef_walk w;
+  const float* alpha;
+  float* base;
+  int64_t step;
+  bool reorder;  // the unit, alpha-one forward exception of the odd last row
+};
+
+template <bool Upper, op Op>
+inline right_steps right_setup(int64_t N, bool unit, bool one, const float* alpha,
+                               const float* a, int64_t lda, float* b, int64_t ldb) {
   using S = right_shape<Upper, Op>;
+  // at(l, j) = a + 2*(l*rs + j*cs); l = col(q), j = col(s) walk by dj.
+  const int64_t dj = S::forward ? 1 : -1;
+  const int64_t rs = Op == op::n ? 1 : lda, cs = Op == op::n ? lda : 1;
+  const int64_t c0 = S::col(N, 0);
+  right_steps k;
+  k.w.a0 = a + 2 * c0 * (lda + 1);
+  k.w.qs = 2 * dj * rs;
+  k.w.ss = 2 * dj * cs;
+  k.w.ds = 2 * dj * (lda + 1);
+  k.w.cj = S::cj ? sign_mask() : _mm_setzero_ps();
+  k.alpha = alpha;
+  k.base = b + 2 * c0 * ldb;
+  k.step = S::forward ? ldb : -ldb;
+  k.reorder = S::forward && unit && one && N >= 4;
+  return k;
+}
+
+template <int N, bool unit, bool one>
+QVN_OUT_OF_LINE void right_rows(const right_steps& k, int64_t M) {
   if (unit && one && N == 1) return;  // X = B
-  coef C[N][N];  // C[l][j]
+  coef C[N][N];
   diag_dp D[N] = {};
+  const coef_walk w = k.w;
+#pragma GCC unroll 8
+  for (int s = 0; s < N; ++s) {
+#pragma GCC unroll 8
+    for (int q = 0; q < s; ++q) C[q][s] = bcast_mask(w.a0 + q * w.qs + s * w.ss, w.cj);
+    if (!unit) D[s] = prep_diag_mask(w.a0 + s * w.ds, w.cj);
+  }
   coef al = {};
-#pragma GCC unroll 8
-  for (int s = 0; s < N; ++s)
-#pragma GCC unroll 8
-    for (int q = 0; q < s; ++q) {
-      const int64_t j = S::col(N, s), l = S::col(N, q);
-      C[l][j] = bcast<S::cj>(S::at(a, lda, l, j));
-    }
-  if (!unit)
-#pragma GCC unroll 8
-    for (int j = 0; j < N; ++j) D[j] = prep_diag<S::cj>(a + 2 * j * (lda + 1));
-  if (!one) al = bcast<false>(alpha);
-  const int64_t M = *m;
-  if (M <= 0) return;
+  if (!one) al = bcast<false>(k.alpha);
+  float* const base = k.base;
+  const int64_t step = k.step;
+  const bool reorder_last = N >= 4 && unit && one && k.reorder;
   // With a unit diagonal and alpha one the first column solved keeps B.
-  const int64_t kept = unit && one ? S::col(N, 0) : -1;
+  constexpr int kept = unit && one ? 0 : -1;
   auto solve = [&](int64_t i, bool two) {
     __m128 x[N];
 #pragma GCC unroll 8
-    for (int j = 0; j < N; ++j) {
-      const float* p = b + 2 * (i + j * ldb);
-      x[j] = two ? _mm_loadu_ps(p) : ld1(p);
-      if (!one) x[j] = prod(al, x[j]);
+    for (int s = 0; s < N; ++s) {
+      const float* p = base + 2 * (i + s * step);
+      x[s] = two ? _mm_loadu_ps(p) : ld1(p);
+      if (!one) x[s] = prod(al, x[s]);
     }
-    const bool reorder = S::forward && unit && one && N >= 4 && !two;
 #pragma GCC unroll 8
     for (int s = 0; s < N; ++s) {
-      const int64_t j = S::col(N, s);
-      __m128 v = x[j];
-      if (reorder && s == N - 1) {
-        v = minus(v, C[N - 2][j], x[N - 2]);
+      __m128 v = x[s];
+      if (N >= 4 && !two && s == N - 1 && reorder_last) {
+        v = minus(v, C[N - 2][s], x[N - 2]);
 #pragma GCC unroll 8
-        for (int l = 0; l < N - 2; ++l) v = minus(v, C[l][j], x[l]);
+        for (int q = 0; q < N - 2; ++q) v = minus(v, C[q][s], x[q]);
       } else {
 #pragma GCC unroll 8
-        for (int q = 0; q < s; ++q) {
-          const int64_t l = S::col(N, q);
-          v = minus(v, C[l][j], x[l]);
-        }
+        for (int q = 0; q < s; ++q) v = minus(v, C[q][s], x[q]);
       }
-      if (!unit) v = two ? quot2(v, D[j]) : quot_low(v, D[j]);
-      x[j] = v;
+      if (!unit) v = two ? quot2(v, D[s]) : quot_low(v, D[s]);
+      x[s] = v;
     }
 #pragma GCC unroll 8
-    for (int j = 0; j < N; ++j) {
-      if (j == kept) continue;
-      float* p = b + 2 * (i + j * ldb);
-      if (two) _mm_storeu_ps(p, x[j]);
-      else st1(p, x[j]);
+    for (int s = 0; s < N; ++s) {
+      if (s == kept) continue;
+      float* p = base + 2 * (i + s * step);
+      if (two) _mm_storeu_ps(p, x[s]);
+      else st1(p, x[s]);
     }
   };
   // Order 1 (and order 2 with a unit diagonal and alpha one) eight rows a
@@ -266,15 +317,14 @@ void right_rows(const float* alpha, const float* a, int64_t lda, float* b, int64
 }
 
 // One order: separate code for each diagonal kind and alpha variant.
-template <int N, bool Upper, op Op>
-void right_order(bool unit, bool one, const float* alpha, const float* a, int64_t lda, float* b,
-                 int64_t ldb, const int64_t* m) {
+template <int N>
+void right_order(bool unit, bool one, const right_steps& k, int64_t M) {
   if (unit) {
-    if (one) right_rows<N, Upper, Op, true, true>(alpha, a, lda, b, ldb, m);
-    else right_rows<N, Upper, Op, true, false>(alpha, a, lda, b, ldb, m);
+    if (one) right_rows<N, true, true>(k, M);
+    else right_rows<N, true, false>(k, M);
   } else {
-    if (one) right_rows<N, Upper, Op, false, true>(alpha, a, lda, b, ldb, m);
-    else right_rows<N, Upper, Op, false, false>(alpha, a, lda, b, ldb, m);
+    if (one) right_rows<N, false, true>(k, M);
+    else right_rows<N, false, false>(k, M);
   }
 }
 
@@ -317,16 +367,21 @@ void right_kernel(const char* diag, const int64_t* m, const int64_t* n, const fl
   const bool unit = *diag == 'U' || *diag == 'u';
   const bool one = alpha[0] == 1.0f && alpha[1] == 0.0f;
   const int64_t la = *lda, lb = *ldb;
-  switch (N) {
-    case 1: return right_order<1, Upper, Op>(unit, one, alpha, a, la, b, lb, m);
-    case 2: return right_order<2, Upper, Op>(unit, one, alpha, a, la, b, lb, m);
-    case 3: return right_order<3, Upper, Op>(unit, one, alpha, a, la, b, lb, m);
-    case 4: return right_order<4, Upper, Op>(unit, one, alpha, a, la, b, lb, m);
-    case 5: return right_order<5, Upper, Op>(unit, one, alpha, a, la, b, lb, m);
-    case 6: return right_order<6, Upper, Op>(unit, one, alpha, a, la, b, lb, m);
-    case 7: return right_order<7, Upper, Op>(unit, one, alpha, a, la, b, lb, m);
-    case 8: return right_order<8, Upper, Op>(unit, one, alpha, a, la, b, lb, m);
-    default: break;
+  if (N <= 8) {
+    if (unit && one && N == 1) return;  // X = B
+    const right_steps k = right_setup<Upper, Op>(N, unit, one, alpha, a, la, b, lb);
+    const int64_t M = *m;
+    if (M <= 0) return;
+    switch (N) {
+      case 1: return right_order<1>(unit, one, k, M);
+      case 2: return right_order<2>(unit, one, k, M);
+      case 3: return right_order<3>(unit, one, k, M);
+      case 4: return right_order<4>(unit, one, k, M);
+      case 5: return right_order<5>(unit, one, k, M);
+      case 6: return right_order<6>(unit, one, k, M);
+      case 7: return right_order<7>(unit, one, k, M);
+      default: return right_order<8>(unit, one, k, M);
+    }
   }
   if (!Upper && Op != op::t) {
     // Never a leaf block: the plain solver (which reads "N" as non-unit).
@@ -351,6 +406,22 @@ struct left_shape {
     return Op == op::n ? a + 2 * (i + k * lda) : a + 2 * (k + i * lda);
   }
 };
+
+// The coefficients of op(A) for op T and C with a unit diagonal, formed
+// once per call with the conjugation applied: with no division to wait for,
+// the blocks are bound by the work per coefficient, and two loads beat
+// forming the broadcast again for every block.
+struct left_tabs {
+  coef A[8][8];  // op(A)(i, k) for the rows k solved before row i
+};
+template <bool Upper>
+QVN_OUT_OF_LINE void left_setup(left_tabs& t, int M, const float* a, int64_t lda, __m128 cj) {
+  using S = left_shape<Upper, op::t>;
+  for (int i = 0; i < M; ++i) {
+    const int k0 = S::down ? 0 : i + 1, k1 = S::down ? i : M;
+    for (int k = k0; k < k1; ++k) t.A[i][k] = bcast_mask(S::at(a, lda, i, k), cj);
+  }
+}
 
 // The values of one row: W vectors of two columns each, or one column in
 // the low half.
@@ -382,8 +453,12 @@ inline colset<W> plus(const colset<W>& x, const colset<W>& y) {
 // single-column phase of an order-M problem, M at most 8: all M rows stay
 // in registers (two columns a vector), which four columns at once would
 // not.
+// Op T stands for op C too: cj holds the sign bits of the imaginary parts
+// (op C) or zero, applied as each coefficient is loaded (an exclusive or
+// with zero keeps every bit).
 template <bool Upper, op Op, bool Four, int M, bool unit>
-void left_block(const float* a, int64_t lda, float* bc, int64_t ldb) {
+void left_block(const float* a, int64_t lda, __m128 cj, const left_tabs* t, float* bc,
+                int64_t ldb) {
   using S = left_shape<Upper, Op>;
   constexpr int W = 1;
   using V = colset<W>;
@@ -396,9 +471,15 @@ void left_block(const float* a, int64_t lda, float* bc, int64_t ldb) {
     else
       x[i].v[0] = ld1(p);
   }
-  auto A = [&](int64_t i, int64_t k) { return bcast<S::cj>(S::at(a, lda, i, k)); };
+  constexpr bool tab = Op == op::t && unit;
+  auto A = [&](int64_t i, int64_t k) {
+    if (tab) return t->A[i][k];
+    return Op == op::n ? bcast<false>(S::at(a, lda, i, k)) : bcast_mask(S::at(a, lda, i, k), cj);
+  };
   auto div = [&](const V& y, int64_t i) {
-    return unit ? y : divide<W, Four>(y, prep_diag<S::cj>(a + 2 * i * (lda + 1)));
+    const float* d = a + 2 * i * (lda + 1);
+    return unit ? y
+                : divide<W, Four>(y, Op == op::n ? prep_diag<false>(d) : prep_diag_mask(d, cj));
   };
   const int64_t pairs = M / 2;
   if (Op == op::n) {
@@ -473,17 +554,28 @@ void left_block(const float* a, int64_t lda, float* bc, int64_t ldb) {
 
 // One order: the four-column blocks, then the single columns.
 template <bool Upper, op Op, int M, bool unit>
-void left_columns(int64_t N, const float* a, int64_t la, float* b, int64_t lb) {
+void left_columns(int64_t N, const float* a, int64_t la, __m128 cj, float* b, int64_t lb) {
+  if (M == 1 && unit) return;  // X = B
+  left_tabs tabs;
+  const left_tabs* t = nullptr;
+  if (Op == op::t && unit) {
+    left_setup<Upper>(tabs, M, a, la, cj);
+    t = &tabs;
+  }
   const int64_t nb = N / 4 * 4;
-  for (int64_t c = 0; c < nb; c += 2) left_block<Upper, Op, true, M, unit>(a, la, b + 2 * c * lb, lb);
-  for (int64_t c = nb; c < N; ++c) left_block<Upper, Op, false, M, unit>(a, la, b + 2 * c * lb, lb);
+  for (int64_t c = 0; c < nb; c += 2)
+    left_block<Upper, Op, true, M, unit>(a, la, cj, t, b + 2 * c * lb, lb);
+  for (int64_t c = nb; c < N; ++c)
+    left_block<Upper, Op, false, M, unit>(a, la, cj, t, b + 2 * c * lb, lb);
 }
 template <bool Upper, op Op, int M>
-void left_order(bool unit, int64_t N, const float* a, int64_t la, float* b, int64_t lb) {
-  if (unit) left_columns<Upper, Op, M, true>(N, a, la, b, lb);
-  else left_columns<Upper, Op, M, false>(N, a, la, b, lb);
+void left_order(bool unit, int64_t N, const float* a, int64_t la, __m128 cj, float* b,
+                int64_t lb) {
+  if (unit) left_columns<Upper, Op, M, true>(N, a, la, cj, b, lb);
+  else left_columns<Upper, Op, M, false>(N, a, la, cj, b, lb);
 }
 
+// Op C runs the op-T blocks on the conjugated coefficients.
 template <bool Upper, op Op>
 void left_kernel(const char* diag, const int64_t* m, const int64_t* n, const float* alpha,
                  const float* a, const int64_t* lda, float* b, const int64_t* ldb) {
@@ -499,15 +591,18 @@ void left_kernel(const char* diag, const int64_t* m, const int64_t* n, const flo
                         ldb);
     return;
   }
+  const __m128 cj = Op == op::c ? sign_mask() : _mm_setzero_ps();
+  const int64_t la = *lda, lb = *ldb;
+  constexpr op O = Op == op::c ? op::t : Op;
   switch (M) {
-    case 1: return left_order<Upper, Op, 1>(unit, N, a, *lda, b, *ldb);
-    case 2: return left_order<Upper, Op, 2>(unit, N, a, *lda, b, *ldb);
-    case 3: return left_order<Upper, Op, 3>(unit, N, a, *lda, b, *ldb);
-    case 4: return left_order<Upper, Op, 4>(unit, N, a, *lda, b, *ldb);
-    case 5: return left_order<Upper, Op, 5>(unit, N, a, *lda, b, *ldb);
-    case 6: return left_order<Upper, Op, 6>(unit, N, a, *lda, b, *ldb);
-    case 7: return left_order<Upper, Op, 7>(unit, N, a, *lda, b, *ldb);
-    default: return left_order<Upper, Op, 8>(unit, N, a, *lda, b, *ldb);
+    case 1: return left_order<Upper, O, 1>(unit, N, a, la, cj, b, lb);
+    case 2: return left_order<Upper, O, 2>(unit, N, a, la, cj, b, lb);
+    case 3: return left_order<Upper, O, 3>(unit, N, a, la, cj, b, lb);
+    case 4: return left_order<Upper, O, 4>(unit, N, a, la, cj, b, lb);
+    case 5: return left_order<Upper, O, 5>(unit, N, a, la, cj, b, lb);
+    case 6: return left_order<Upper, O, 6>(unit, N, a, la, cj, b, lb);
+    case 7: return left_order<Upper, O, 7>(unit, N, a, la, cj, b, lb);
+    default: return left_order<Upper, O, 8>(unit, N, a, la, cj, b, lb);
   }
 }
 

@@ -69,20 +69,38 @@ QVN_SIMD_INLINE void lanes_store(double* p, int64_t ls, const run<R>& x) {
   }
 }
 
-// One step over R lanes starting at b. Operand column j starts at b + j*js;
-// its lanes lie 1 apart (Gather false: rows of B, the right side) or ls
-// apart (Gather true: columns of B, the left side seen transposed).
+// One lane of an operand column, alone in lane 0 (scalar moves, so a store
+// forwards to the next load of the same element).
+QVN_SIMD_INLINE run<4> load_lane(const double* p) {
+  run<4> x;
+  x.h.v = simd::load_first<simd::f64x4>(p).v;
+  return x;
+}
+QVN_SIMD_INLINE void store_lane(double* p, const run<4>& y) {
+  simd::store_first(p, simd::f64x4{y.h.v});
+}
+
+// One step over R lanes starting at b (R = 4 and Lane: the first alone).
+// Operand column j starts at b + j*js; its lanes lie 1 apart (Gather false:
+// rows of B, the right side) or ls apart (Gather true: columns of B, the
+// left side seen transposed). Every lane runs the same sums, so a result
+// does not depend on the step that takes it.
 // GCC 12 fully unrolls these loops and then warns about a coefficient one
 // past the triangle on a path the unit-column skip makes unreachable
 // (k and j never leave 0 .. N-1); the warning is silenced here only.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Warray-bounds"
 template <int N, bool OpUpper, bool UnitOne, int R, bool Gather>
-QVN_SIMD_INLINE void step(const coefs<N>& e, double* b, int64_t js, int64_t ls) {
+QVN_SIMD_INLINE void step(const coefs<N>& e, double* b, int64_t js, int64_t ls, bool lane = false) {
   run<R> x[N];
+  if (R != 4 || !lane) {
 #pragma GCC unroll 16
-  for (int j = 0; j < N; ++j)
-    x[j] = Gather ? lanes_load<R>(b + j * js, ls) : small_blk::rload<R>(b + j * js);
+    for (int j = 0; j < N; ++j)
+      x[j] = Gather ? lanes_load<R>(b + j * js, ls) : small_blk::rload<R>(b + j * js);
+  } else if constexpr (R == 4) {
+#pragma GCC unroll 16
+    for (int j = 0; j < N; ++j) x[j] = load_lane(b + j * js);
+  }
   run<R> y[N];
 #pragma GCC unroll 16
   for (int j = 0; j < N; ++j) {
@@ -96,24 +114,36 @@ QVN_SIMD_INLINE void step(const coefs<N>& e, double* b, int64_t js, int64_t ls) 
     for (int k = k0 + 1; k <= k1; ++k) s = small_blk::radd(s, term(k));
     y[j] = s;
   }
+  if (R != 4 || !lane) {
 #pragma GCC unroll 16
-  for (int j = 0; j < N; ++j) {
-    if (UnitOne && j == lone_column<N, OpUpper>()) continue;
-    if constexpr (Gather) lanes_store(b + j * js, ls, y[j]);
-    else small_blk::rto(b + j * js, y[j]);
+    for (int j = 0; j < N; ++j) {
+      if (UnitOne && j == lone_column<N, OpUpper>()) continue;
+      if constexpr (Gather) lanes_store(b + j * js, ls, y[j]);
+      else small_blk::rto(b + j * js, y[j]);
+    }
+  } else if constexpr (R == 4) {
+#pragma GCC unroll 16
+    for (int j = 0; j < N; ++j) {
+      if (UnitOne && j == lone_column<N, OpUpper>()) continue;
+      store_lane(b + j * js, y[j]);
+    }
   }
 }
 #pragma GCC diagnostic pop
 
-// Lanes in steps of Big while Big remain, then of Mid while Mid remain,
-// then one at a time (Mid = 0: none). m lanes in all.
-template <int N, bool OpUpper, bool UnitOne, int Big, int Mid, bool Gather = false>
+// Lanes in steps of Big (more than 4) while Big remain, then of four,
+// then one at a time through the same four-lane body. m lanes in all.
+template <int N, bool OpUpper, bool UnitOne, int Big, bool Gather = false>
 QVN_SIMD_INLINE void walk(const coefs<N>& e, int64_t m, double* b, int64_t js, int64_t ls = 1) {
   int64_t i = 0;
-  for (; i + Big <= m; i += Big) step<N, OpUpper, UnitOne, Big, Gather>(e, b + i * ls, js, ls);
-  if constexpr (Mid > 0)
-    for (; i + Mid <= m; i += Mid) step<N, OpUpper, UnitOne, Mid, Gather>(e, b + i * ls, js, ls);
-  for (; i < m; ++i) step<N, OpUpper, UnitOne, 1, Gather>(e, b + i * ls, js, ls);
+  if constexpr (Big > 4)
+    for (; i + Big <= m; i += Big) step<N, OpUpper, UnitOne, Big, Gather>(e, b + i * ls, js, ls);
+  // One loop, so the four-lane body is there once.
+  while (i < m) {
+    const bool lane = m - i < 4;
+    step<N, OpUpper, UnitOne, 4, Gather>(e, b + i * ls, js, ls, lane);
+    i += lane ? 1 : 4;
+  }
 }
 
 // Forms the coefficients from op(A)(k, j) = opa(k, j): alpha folded in

@@ -97,11 +97,11 @@ QVN_OUT_OF_LINE void unrolled(bool unit, int64_t m, double alpha, OpA opa, doubl
   const bool unit_one = unit && alpha == 1.0;
   const rbody::coefs<N> e = rbody::form<N, OpUpper>(opa, unit, alpha);
   if (m <= 0) return;
-  constexpr int Big = N == 2 ? 16 : 4, Mid = N == 2 ? 4 : 0;
+  constexpr int Big = N == 2 ? 16 : 4;
   if (unit_one)
-    rbody::walk<N, OpUpper, true, Big, Mid>(e, m, b, ldb);
+    rbody::walk<N, OpUpper, true, Big>(e, m, b, ldb);
   else
-    rbody::walk<N, OpUpper, false, Big, Mid>(e, m, b, ldb);
+    rbody::walk<N, OpUpper, false, Big>(e, m, b, ldb);
 }
 
 // Trans: op(A) = A^T. Upper: A upper.

@@ -34,12 +34,12 @@ QVN_OUT_OF_LINE void left(bool unit, double alpha, OpA opa, int64_t n, double* b
   if (n < 1) return;
   if (unit && alpha == 1.0) {
     if constexpr (N == 1) return;  // B neither read nor written
-    else if constexpr (N == 2) rbody::walk<N, T, true, 8, 0, true>(e, n, b, 1, ldb);
-    else rbody::walk<N, T, true, 4, 0, true>(e, n, b, 1, ldb);
+    else if constexpr (N == 2) rbody::walk<N, T, true, 8, true>(e, n, b, 1, ldb);
+    else rbody::walk<N, T, true, 4, true>(e, n, b, 1, ldb);
   } else {
-    if constexpr (N == 1) rbody::walk<N, T, false, 8, 0, true>(e, n, b, 1, ldb);
-    else if constexpr (N == 2) rbody::walk<N, T, false, 16, 4, true>(e, n, b, 1, ldb);
-    else rbody::walk<N, T, false, 4, 0, true>(e, n, b, 1, ldb);
+    if constexpr (N == 1) rbody::walk<N, T, false, 8, true>(e, n, b, 1, ldb);
+    else if constexpr (N == 2) rbody::walk<N, T, false, 16, true>(e, n, b, 1, ldb);
+    else rbody::walk<N, T, false, 4, true>(e, n, b, 1, ldb);
   }
 }
 
@@ -50,12 +50,12 @@ QVN_OUT_OF_LINE void right(bool unit, double alpha, OpA opa, int64_t m, double* 
   if (m < 1) return;
   if (unit && alpha == 1.0) {
     if constexpr (N == 1) return;
-    else if constexpr (N == 2) rbody::walk<N, OpUpper, true, 16, 2>(e, m, b, ldb);
-    else rbody::walk<N, OpUpper, true, 4, 0>(e, m, b, ldb);
+    else if constexpr (N == 2) rbody::walk<N, OpUpper, true, 16>(e, m, b, ldb);
+    else rbody::walk<N, OpUpper, true, 4>(e, m, b, ldb);
   } else {
-    if constexpr (N == 1) rbody::walk<N, OpUpper, false, 16, 0>(e, m, b, ldb);
-    else if constexpr (N == 2) rbody::walk<N, OpUpper, false, 16, 4>(e, m, b, ldb);
-    else rbody::walk<N, OpUpper, false, 4, 0>(e, m, b, ldb);
+    if constexpr (N == 1) rbody::walk<N, OpUpper, false, 16>(e, m, b, ldb);
+    else if constexpr (N == 2) rbody::walk<N, OpUpper, false, 16>(e, m, b, ldb);
+    else rbody::walk<N, OpUpper, false, 4>(e, m, b, ldb);
   }
 }
 

@@ -20,8 +20,10 @@
 // Sweep: side L gathers row i of V::lanes columns into one vector while
 // that many columns remain and ldb is not 0 (with ldb 0 every column is the
 // same storage and the columns are transformed one after another); side R
-// loads V::lanes contiguous rows of each column. What is left goes one
-// column or row at a time. Every element of a column or row is read before
+// loads V::lanes contiguous rows of each column. What is left goes through
+// the same vector body: side L one column at a time in lane 0, side R one
+// masked slice of the last rows (the lanes are independent, so no result
+// depends on its lane). Every element of a column or row is read before
 // any of it is written. alpha = 0 (either sign) stores +0.0 over the block
 // without reading A or B. Letters: first character, case ignored.
 #pragma once
@@ -76,84 +78,129 @@ QVN_SIMD_INLINE void apply(const C (&c)[P][P], const T (&x)[P], T (&y)[P]) {
   }
 }
 
-template <class V, int P, bool Left, bool Lower, bool Unit>
-void kernel(const double (&c)[P][P], int64_t m, int64_t n, int64_t ldb, double* b) {
+// Side L: V::lanes columns from column j gathered row by row into vectors,
+// transformed and written back.
+template <class V, int P, class Apply, class Written>
+QVN_SIMD_INLINE void left_block(int64_t j, int64_t ldb, double* b, Apply body, Written written) {
   constexpr int L = V::lanes;
-  if (Left) {
-    if (n <= 0) return;
-    int64_t j = 0;
-    if (ldb != 0 && n >= L) {
-      V cv[P][P];
-      for (int r = 0; r < P; ++r)
-        for (int s = 0; s < P; ++s) cv[r][s] = simd::broadcast<V>(c[r][s]);
-      for (; j + L <= n; j += L) {
-        alignas(64) double t[P][L];
-        for (int q = 0; q < L; ++q)
+  alignas(64) double t[P][L];
+  for (int q = 0; q < L; ++q)
 #pragma GCC unroll 10
-          for (int i = 0; i < P; ++i) t[i][q] = b[i + (j + q) * ldb];
-        V x[P], y[P];
+    for (int i = 0; i < P; ++i) t[i][q] = b[i + (j + q) * ldb];
+  V x[P], y[P];
 #pragma GCC unroll 10
-        for (int i = 0; i < P; ++i) x[i] = simd::loadu<V>(t[i]);
-        apply<P, Left, Lower, Unit>(cv, x, y);
+  for (int i = 0; i < P; ++i) x[i] = simd::loadu<V>(t[i]);
+  body(x, y);
 #pragma GCC unroll 10
-        for (int i = 0; i < P; ++i) simd::storeu(t[i], y[i]);
-        for (int q = 0; q < L; ++q)
+  for (int i = 0; i < P; ++i) simd::storeu(t[i], y[i]);
+  for (int q = 0; q < L; ++q)
 #pragma GCC unroll 10
-          for (int i = 0; i < P; ++i)
-            if (written<P, Left, Lower, Unit>(i)) b[i + (j + q) * ldb] = t[i][q];
-      }
-    }
-    for (; j < n; ++j) {
-      double x[P], y[P];
-      double* col = b + j * ldb;
-      for (int i = 0; i < P; ++i) x[i] = col[i];
-      apply<P, Left, Lower, Unit>(c, x, y);
-      for (int i = 0; i < P; ++i)
-        if (written<P, Left, Lower, Unit>(i)) col[i] = y[i];
-    }
+    for (int i = 0; i < P; ++i)
+      if (written(i)) b[i + (j + q) * ldb] = t[i][q];
+}
+
+// Side L: one column in lane 0 of the vectors, the same instructions as a
+// group of columns lane by lane.
+template <class V, int P, class Apply, class Written>
+QVN_SIMD_INLINE void left_column(double* col, Apply body, Written written) {
+  V x[P], y[P];
+#pragma GCC unroll 10
+  for (int i = 0; i < P; ++i) x[i] = simd::load_first<V>(col + i);
+  body(x, y);
+#pragma GCC unroll 10
+  for (int i = 0; i < P; ++i)
+    if (written(i)) simd::store_first(col + i, y[i]);
+}
+
+// Side R: rows r .. r+cnt-1 (cnt <= V::lanes) of every column; a short
+// slice is read and written with masked moves.
+template <class V, int P, class Apply, class Written>
+QVN_SIMD_INLINE void right_block(int64_t r, int64_t cnt, int64_t ldb, double* b, Apply body,
+                                 Written written) {
+  V x[P], y[P];
+  if (cnt == V::lanes) {
+#pragma GCC unroll 10
+    for (int k = 0; k < P; ++k) x[k] = simd::loadu<V>(b + r + k * ldb);
   } else {
-    if (m <= 0) return;
-    int64_t r = 0;
-    if (m >= L) {
-      V cv[P][P];
-      for (int p = 0; p < P; ++p)
-        for (int s = 0; s < P; ++s) cv[p][s] = simd::broadcast<V>(c[p][s]);
-      for (; r + L <= m; r += L) {
-        V x[P], y[P];
 #pragma GCC unroll 10
-        for (int k = 0; k < P; ++k) x[k] = simd::loadu<V>(b + r + k * ldb);
-        apply<P, Left, Lower, Unit>(cv, x, y);
+    for (int k = 0; k < P; ++k) x[k] = simd::load_partial<V>(b + r + k * ldb, cnt);
+  }
+  body(x, y);
+  if (cnt == V::lanes) {
 #pragma GCC unroll 10
-        for (int k = 0; k < P; ++k)
-          if (written<P, Left, Lower, Unit>(k)) simd::storeu(b + r + k * ldb, y[k]);
-      }
-    }
-    for (; r < m; ++r) {
-      double x[P], y[P];
-      for (int k = 0; k < P; ++k) x[k] = b[r + k * ldb];
-      apply<P, Left, Lower, Unit>(c, x, y);
-      for (int k = 0; k < P; ++k)
-        if (written<P, Left, Lower, Unit>(k)) b[r + k * ldb] = y[k];
-    }
+    for (int k = 0; k < P; ++k)
+      if (written(k)) simd::storeu(b + r + k * ldb, y[k]);
+  } else {
+#pragma GCC unroll 10
+    for (int k = 0; k < P; ++k)
+      if (written(k)) simd::store_partial(b + r + k * ldb, y[k], cnt);
   }
 }
 
-// Reads the effective triangle, folds alpha in, runs the kernel.
+// The coefficients of an order-P triangle broadcast, c[r][s] at c[r*P + s]
+// for the entries op(A)(r, s) of the effective triangle (the diagonal only
+// when not Unit); nothing else is read.
+template <class V, int P, bool Lower, bool Unit>
+QVN_SIMD_INLINE void broadcast_coefs(V (&cv)[P][P], const double* c) {
+#pragma GCC unroll 10
+  for (int r = 0; r < P; ++r)
+#pragma GCC unroll 10
+    for (int s = Lower ? 0 : r; s <= (Lower ? r : P - 1); ++s)
+      if (!(Unit && r == s)) cv[r][s] = simd::broadcast<V>(c[r * P + s]);
+}
+
+// Every column (side L) or row (side R) goes through the one vector body:
+// whole groups of columns, then the last few one at a time in lane 0; rows
+// in slices of V::lanes, the last slice masked. The lanes are independent,
+// so a result does not depend on the lane it takes. With ldb 0 (side L)
+// the columns, all one storage, are transformed one after another.
+template <class V, int P, bool Left, bool Lower, bool Unit>
+void kernel(const double* c, int64_t m, int64_t n, int64_t ldb, double* b) {
+  constexpr int L = V::lanes;
+  if (Left ? n <= 0 : m <= 0) return;
+  V cv[P][P];
+  broadcast_coefs<V, P, Lower, Unit>(cv, c);
+  auto body = [&](const V (&x)[P], V (&y)[P]) { apply<P, Left, Lower, Unit>(cv, x, y); };
+  auto wr = [](int i) { return written<P, Left, Lower, Unit>(i); };
+  if (Left) {
+    int64_t j = 0;
+    if (ldb != 0)
+      for (; j + L <= n; j += L) left_block<V, P>(j, ldb, b, body, wr);
+    for (; j < n; ++j) left_column<V, P>(b + j * ldb, body, wr);
+  } else {
+    for (int64_t r = 0; r < m; r += L) right_block<V, P>(r, m - r < L ? m - r : L, ldb, b, body, wr);
+  }
+}
+
+// Reads the effective triangle of order P and folds alpha in: c[r*P + s]
+// for op(A)(r, s). One out-of-line body per order serves every side, kind
+// and triangle.
+template <int P>
+QVN_OUT_OF_LINE void fold(double* c, bool lower, bool unit, bool notrans, bool unit_diag,
+                          double alpha, const double* a, int64_t lda) {
+  // op(A)(r, s) = a[r*rs + s*cs]
+  const int64_t rs = notrans ? 1 : lda, cs = notrans ? lda : 1;
+  const bool scale = alpha != 1.0;
+  for (int r = 0; r < P; ++r) {
+    const int s0 = lower ? 0 : r, s1 = lower ? r : P - 1;
+    const double* ar = a + r * rs;
+    double* cr = c + r * P;
+    if (scale)
+      for (int s = s0; s <= s1; ++s) cr[s] = alpha * ar[s * cs];
+    else
+      for (int s = s0; s <= s1; ++s) cr[s] = ar[s * cs];
+  }
+  // The diagonal: unused by the unit kernel, alpha itself on any other
+  // unit diagonal (A's diagonal has no effect).
+  if (!unit && unit_diag)
+    for (int r = 0; r < P; ++r) c[r * P + r] = alpha;
+}
+
 template <class V, int P, bool Left, bool Lower, bool Unit>
 void order_case(bool notrans, bool unit_diag, double alpha, const double* a, int64_t lda,
                 int64_t m, int64_t n, int64_t ldb, double* b) {
-  double c[P][P] = {};
-  const bool scale = alpha != 1.0;
-  for (int r = 0; r < P; ++r)
-    for (int s = Lower ? 0 : r; s <= (Lower ? r : P - 1); ++s) {
-      if (r == s && Unit) continue;
-      if (r == s && unit_diag) {
-        c[r][s] = alpha;
-        continue;
-      }
-      const double e = notrans ? a[r + s * lda] : a[s + r * lda];
-      c[r][s] = scale ? alpha * e : e;
-    }
+  double c[P * P];
+  fold<P>(c, Lower, Unit, notrans, unit_diag, alpha, a, lda);
   kernel<V, P, Left, Lower, Unit>(c, m, n, ldb, b);
 }
 

@@ -93,35 +93,41 @@ QVN_SIMD_INLINE T sum_step(PF P, FF F, T b) {
   }
 }
 
-// Side L single-column loop: the trees that differ from sum_step.
+// Side L single-column loop: the trees that differ from sum_step, by
+// number (0: the sum_step tree).
+constexpr int single_tree(int t, int Order, bool Unit, bool Lower) {
+  if (!Unit && !Lower && t == 4 && Order == 4) return 1;
+  if (!Unit && !Lower && t == 4 && (Order == 5 || Order == 6)) return 2;
+  if (!Unit && !Lower && t == 4 && Order == 7) return 3;
+  if (!Unit && !Lower && t == 6 && Order == 6) return 4;
+  if (!Unit && !Lower && t == 6 && Order == 7) return 5;
+  if (!Unit && !Lower && t == 7 && Order == 7) return 6;
+  if (!Unit && Lower && t == 4 && Order >= 4 && Order <= 7) return 2;
+  if (!Unit && Lower && t == 6 && (Order == 6 || Order == 7)) return 7;
+  if (Unit && !Lower && t == 5 && (Order == 5 || Order == 6)) return 8;
+  if (Unit && !Lower && t == 5 && Order >= 7 && Order <= 9) return 9;
+  if (Unit && !Lower && t == 7 && Order >= 7 && Order <= 9) return 10;
+  if (Unit && !Lower && t == 8 && (Order == 8 || Order == 9)) return 11;
+  if (Unit && !Lower && t == 9 && Order == 9) return 12;
+  if (Unit && Lower && t == 5 && Order >= 5 && Order <= 9) return 9;
+  return 0;
+}
 template <int t, int Order, bool Unit, bool Lower, class T, class PF, class FF>
 QVN_SIMD_INLINE T sum_single(PF P, FF F, T b) {
-  if constexpr (!Unit && !Lower && t == 4 && Order == 4) return add_t(F(1, P(2)), F(0, P(3)));
-  else if constexpr (!Unit && !Lower && t == 4 && (Order == 5 || Order == 6))
-    return add_t(F(0, P(2)), F(1, P(3)));
-  else if constexpr (!Unit && !Lower && t == 4 && Order == 7) return add_t(F(3, P(1)), F(2, P(0)));
-  else if constexpr (!Unit && !Lower && t == 6 && Order == 6)
-    return add_t(F(1, F(2, P(4))), F(0, F(3, P(5))));
-  else if constexpr (!Unit && !Lower && t == 6 && Order == 7)
-    return add_t(F(5, F(3, P(1))), F(4, F(2, P(0))));
-  else if constexpr (!Unit && !Lower && t == 7 && Order == 7)
-    return add_t(add_t(F(6, P(4)), F(5, P(3))), F(2, F(0, P(1))));
-  else if constexpr (!Unit && Lower && t == 4 && Order >= 4 && Order <= 7)
-    return add_t(F(0, P(2)), F(1, P(3)));
-  else if constexpr (!Unit && Lower && t == 6 && (Order == 6 || Order == 7))
-    return add_t(F(0, F(2, P(4))), F(1, F(3, P(5))));
-  else if constexpr (Unit && !Lower && t == 5 && (Order == 5 || Order == 6))
-    return add_t(F(1, F(3, b)), F(2, P(4)));
-  else if constexpr (Unit && !Lower && t == 5 && Order >= 7 && Order <= 9)
-    return add_t(F(4, F(2, b)), F(3, P(1)));
-  else if constexpr (Unit && !Lower && t == 7 && Order >= 7 && Order <= 9)
-    return add_t(F(6, F(4, P(2))), F(5, F(3, F(1, b))));
-  else if constexpr (Unit && !Lower && t == 8 && (Order == 8 || Order == 9))
-    return add_t(add_t(F(7, F(5, b)), F(6, P(4))), F(3, F(2, P(1))));
-  else if constexpr (Unit && !Lower && t == 9 && Order == 9)
+  constexpr int tree = single_tree(t, Order, Unit, Lower);
+  if constexpr (tree == 1) return add_t(F(1, P(2)), F(0, P(3)));
+  else if constexpr (tree == 2) return add_t(F(0, P(2)), F(1, P(3)));
+  else if constexpr (tree == 3) return add_t(F(3, P(1)), F(2, P(0)));
+  else if constexpr (tree == 4) return add_t(F(1, F(2, P(4))), F(0, F(3, P(5))));
+  else if constexpr (tree == 5) return add_t(F(5, F(3, P(1))), F(4, F(2, P(0))));
+  else if constexpr (tree == 6) return add_t(add_t(F(6, P(4)), F(5, P(3))), F(2, F(0, P(1))));
+  else if constexpr (tree == 7) return add_t(F(0, F(2, P(4))), F(1, F(3, P(5))));
+  else if constexpr (tree == 8) return add_t(F(1, F(3, b)), F(2, P(4)));
+  else if constexpr (tree == 9) return add_t(F(4, F(2, b)), F(3, P(1)));
+  else if constexpr (tree == 10) return add_t(F(6, F(4, P(2))), F(5, F(3, F(1, b))));
+  else if constexpr (tree == 11) return add_t(add_t(F(7, F(5, b)), F(6, P(4))), F(3, F(2, P(1))));
+  else if constexpr (tree == 12)
     return add_t(add_t(F(8, F(6, b)), F(7, P(5))), add_t(F(4, P(2)), F(3, P(1))));
-  else if constexpr (Unit && Lower && t == 5 && Order >= 5 && Order <= 9)
-    return add_t(F(4, F(2, b)), F(3, P(1)));
   else return sum_step<t, Unit, flavor_b<true, Lower>(), T>(P, F, b);
 }
 
@@ -154,6 +160,14 @@ QVN_SIMD_INLINE void apply(const C (&c)[P][P], const T (&x)[P], T (&y)[P],
   ((y[I] = result<P, Left, Lower, Unit, Single, I>(c, x)), ...);
 }
 
+// Whether any result of side L takes a sum_single tree of its own.
+template <int P, bool Lower, bool Unit>
+constexpr bool has_single_trees() {
+  for (int i = 0; i < P; ++i)
+    if (single_tree(terms<P, true, Lower>(i), P, Unit, Lower) != 0) return true;
+  return false;
+}
+
 template <int P, bool Left, bool Lower, bool Unit>
 constexpr bool written(int i) { return !Unit || terms<P, Left, Lower>(i) > 1; }
 
@@ -165,78 +179,47 @@ constexpr int64_t single_columns(int64_t n) {
   return 0;
 }
 
+// Every column (side L) or row (side R) goes through the vector bodies
+// (the lanes are independent): whole groups of columns, then the last few
+// one at a time in lane 0, with the sum_step trees, the single columns of
+// side L with sum_single (every column when ldb is 0); rows in slices of
+// V::lanes, the last slice masked.
 template <class V, int P, bool Left, bool Lower, bool Unit>
-void kernel(const double (&c)[P][P], int64_t m, int64_t n, int64_t ldb, double* b) {
+void kernel(const double* c, int64_t m, int64_t n, int64_t ldb, double* b) {
   constexpr int L = V::lanes;
   using seq = std::make_integer_sequence<int, P>;
-  auto one = [&](double* base, int64_t stride, auto single) {
-    double x[P], y[P];
-    for (int i = 0; i < P; ++i) x[i] = base[i * stride];
-    apply<P, Left, Lower, Unit, decltype(single)::value>(c, x, y, seq{});
-    for (int i = 0; i < P; ++i)
-      if (written<P, Left, Lower, Unit>(i)) base[i * stride] = y[i];
+  if (Left ? n <= 0 : m <= 0) return;
+  V cv[P][P];
+  dtrmm_small::broadcast_coefs<V, P, Lower, Unit>(cv, c);
+  auto grouped_body = [&](const V (&x)[P], V (&y)[P]) {
+    apply<P, Left, Lower, Unit, false>(cv, x, y, seq{});
   };
+  auto wr = [](int i) { return written<P, Left, Lower, Unit>(i); };
   if (Left) {
-    if (n <= 0) return;
+    // The single-column trees, where they differ from the grouped ones.
+    auto single_body = [&](const V (&x)[P], V (&y)[P]) {
+      apply<P, Left, Lower, Unit, has_single_trees<P, Lower, Unit>()>(cv, x, y, seq{});
+    };
     if (ldb == 0) {
-      for (int64_t j = 0; j < n; ++j) one(b, 1, std::true_type{});
+      for (int64_t j = 0; j < n; ++j) dtrmm_small::left_column<V, P>(b, single_body, wr);
       return;
     }
     const int64_t s = single_columns<P, Unit>(n), grouped = n - s;
     int64_t j = 0;
-    if (grouped >= L) {
-      V cv[P][P];
-      for (int r = 0; r < P; ++r)
-        for (int q = 0; q < P; ++q) cv[r][q] = simd::broadcast<V>(c[r][q]);
-      for (; j + L <= grouped; j += L) {
-        alignas(64) double t[P][L];
-        for (int q = 0; q < L; ++q)
-          for (int i = 0; i < P; ++i) t[i][q] = b[i + (j + q) * ldb];
-        V x[P], y[P];
-        for (int i = 0; i < P; ++i) x[i] = simd::loadu<V>(t[i]);
-        apply<P, Left, Lower, Unit, false>(cv, x, y, seq{});
-        for (int i = 0; i < P; ++i) simd::storeu(t[i], y[i]);
-        for (int q = 0; q < L; ++q)
-          for (int i = 0; i < P; ++i)
-            if (written<P, Left, Lower, Unit>(i)) b[i + (j + q) * ldb] = t[i][q];
-      }
-    }
-    for (; j < grouped; ++j) one(b + j * ldb, 1, std::false_type{});
-    for (; j < n; ++j) one(b + j * ldb, 1, std::true_type{});
+    for (; j + L <= grouped; j += L) dtrmm_small::left_block<V, P>(j, ldb, b, grouped_body, wr);
+    for (; j < grouped; ++j) dtrmm_small::left_column<V, P>(b + j * ldb, grouped_body, wr);
+    for (; j < n; ++j) dtrmm_small::left_column<V, P>(b + j * ldb, single_body, wr);
   } else {
-    if (m <= 0) return;
-    int64_t r = 0;
-    if (m >= L) {
-      V cv[P][P];
-      for (int p = 0; p < P; ++p)
-        for (int q = 0; q < P; ++q) cv[p][q] = simd::broadcast<V>(c[p][q]);
-      for (; r + L <= m; r += L) {
-        V x[P], y[P];
-        for (int k = 0; k < P; ++k) x[k] = simd::loadu<V>(b + r + k * ldb);
-        apply<P, Left, Lower, Unit, false>(cv, x, y, seq{});
-        for (int k = 0; k < P; ++k)
-          if (written<P, Left, Lower, Unit>(k)) simd::storeu(b + r + k * ldb, y[k]);
-      }
-    }
-    for (; r < m; ++r) one(b + r, ldb, std::false_type{});
+    for (int64_t r = 0; r < m; r += L)
+      dtrmm_small::right_block<V, P>(r, m - r < L ? m - r : L, ldb, b, grouped_body, wr);
   }
 }
 
 template <class V, int P, bool Left, bool Lower, bool Unit>
 void order_case(bool notrans, bool unit_diag, double alpha, const double* a, int64_t lda,
                 int64_t m, int64_t n, int64_t ldb, double* b) {
-  double c[P][P] = {};
-  const bool scale = alpha != 1.0;
-  for (int r = 0; r < P; ++r)
-    for (int s = Lower ? 0 : r; s <= (Lower ? r : P - 1); ++s) {
-      if (r == s && Unit) continue;
-      if (r == s && unit_diag) {
-        c[r][s] = alpha;
-        continue;
-      }
-      const double e = notrans ? a[r + s * lda] : a[s + r * lda];
-      c[r][s] = scale ? alpha * e : e;
-    }
+  double c[P * P];
+  dtrmm_small::fold<P>(c, Lower, Unit, notrans, unit_diag, alpha, a, lda);
   kernel<V, P, Left, Lower, Unit>(c, m, n, ldb, b);
 }
 
