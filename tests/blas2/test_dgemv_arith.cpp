@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "support/sanitized.h"
 #include "blas2/level2.h"
 #include "qvn_custom_lumora.h"
 #include "dgemv_cases.h"
@@ -87,12 +88,10 @@ TEST_P(DgemvArith, PlainProductSameOnEveryRoad) {
 TEST_P(DgemvArith, PeelDecisionAtSmallRowCounts) {
   const variant& v = GetParam();
   for (int64_t off : {0, 8, 4}) {
-#if defined(__SANITIZE_ADDRESS__)
-    if (off == 4) {
+    if (off == 4 && qvn_test::sanitized) {
       std::printf("[ note ] 4-byte placements left out: the sanitizer build rejects misaligned doubles\n");
       continue;
     }
-#endif
     for (char tr : {'N', 'T'})
       for (int64_t m = 1; m <= 20; ++m)
         for (int64_t n : {1, 2, 3, 5, 8, 15}) {

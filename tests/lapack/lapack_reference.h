@@ -13,6 +13,7 @@
 // no LAPACK or BLAS name the reference could bind to.
 #pragma once
 
+#include "support/sanitized.h"
 #include <dlfcn.h>
 
 #include <cstddef>
@@ -43,16 +44,15 @@ inline constexpr const char* k_ref_lapack_path = "/usr/lib/x86_64-linux-gnu/lapa
 inline const ref_lapack& ref_lapack_get() {
   static const ref_lapack lib = [] {
     ref_lapack r{};
-#if defined(__SANITIZE_ADDRESS__)
-    const int mode = RTLD_NOW | RTLD_LOCAL;
-    for (const char* name : {"sgetrf_", "dgetrf_", "sgesv_", "sposv_", "dgemm_", "strsm_"})
-      if (dlsym(RTLD_DEFAULT, name)) {
-        r.why = std::string("the reference would bind ") + name + " to another library";
-        return r;
-      }
-#else
-    const int mode = RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND;
-#endif
+    // The sanitizer runtime refuses RTLD_DEEPBIND: without it the reference
+    // must not find any of its names already in the process.
+    const int mode = qvn_test::sanitized ? RTLD_NOW | RTLD_LOCAL : RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND;
+    if (qvn_test::sanitized)
+      for (const char* name : {"sgetrf_", "dgetrf_", "sgesv_", "sposv_", "dgemm_", "strsm_"})
+        if (dlsym(RTLD_DEFAULT, name)) {
+          r.why = std::string("the reference would bind ") + name + " to another library";
+          return r;
+        }
     void* blas = dlopen(k_ref_blas_path, mode);
     if (!blas) {
       r.why = std::string("reference BLAS not loaded (install libblas3): ") + dlerror();

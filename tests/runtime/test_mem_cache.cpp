@@ -186,6 +186,27 @@ TEST(MemCache, BufferFreedByAnotherThreadReturnsToItsOwner) {
       });
 }
 
+// One thread's share of the buffer trading below: ROUNDS times it takes a
+// buffer, puts it in the shared POOL and frees the oldest one there, mostly
+// another thread's.
+void trade_buffers(std::mutex& m, std::vector<void*>& pool, int id, int rounds) {
+  for (int i = 0; i < rounds; ++i) {
+    void* p = qvn::mem_buffer_alloc(256 + 64 * ((i + id) % 5), 64);
+    EXPECT_NE(p, nullptr);
+    if (p) std::memset(p, id, 256);
+    void* other = nullptr;
+    {
+      std::lock_guard<std::mutex> g(m);
+      pool.push_back(p);
+      if (pool.size() > 3) {
+        other = pool.front();
+        pool.erase(pool.begin());
+      }
+    }
+    qvn::mem_buffer_free(other);
+  }
+}
+
 // Threads that free each other's buffers all the time: no deadlock, and
 // every buffer ends up free in its owner's cache.
 TEST(MemCache, CrossThreadFreesUnderLoad) {
@@ -194,21 +215,7 @@ TEST(MemCache, CrossThreadFreesUnderLoad) {
   std::vector<void*> pool;
   std::atomic<int> done{0};
   auto worker = [&](int id) {
-    for (int i = 0; i < k_rounds; ++i) {
-      void* p = qvn::mem_buffer_alloc(256 + 64 * ((i + id) % 5), 64);
-      EXPECT_NE(p, nullptr);
-      if (p) std::memset(p, id, 256);
-      void* other = nullptr;
-      {
-        std::lock_guard<std::mutex> g(m);
-        pool.push_back(p);
-        if (pool.size() > 3) {
-          other = pool.front();
-          pool.erase(pool.begin());
-        }
-      }
-      qvn::mem_buffer_free(other);
-    }
+    trade_buffers(m, pool, id, k_rounds);
     ++done;
     while (done.load() < k_threads) std::this_thread::yield();
     qvn::mem_buffer_release_thread();
@@ -542,21 +549,7 @@ TEST(MemCacheThreadEnd, ThreadsEndingUnderLoadLeaveNothing) {
     std::mutex m;
     std::vector<void*> pool;
     auto worker = [&](int id) {
-      for (int i = 0; i < k_rounds; ++i) {
-        void* p = qvn::mem_buffer_alloc(256 + 64 * ((i + id) % 5), 64);
-        EXPECT_NE(p, nullptr);
-        if (p) std::memset(p, id, 256);
-        void* other = nullptr;
-        {
-          std::lock_guard<std::mutex> g(m);
-          pool.push_back(p);
-          if (pool.size() > 3) {
-            other = pool.front();
-            pool.erase(pool.begin());
-          }
-        }
-        qvn::mem_buffer_free(other);
-      }
+      trade_buffers(m, pool, id, k_rounds);
     };
     std::vector<std::thread> ts;
     for (int started = 0; started < k_threads; ++started) {

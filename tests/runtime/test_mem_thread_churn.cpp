@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/sanitized.h"
 #include "qvn_custom_lumora.h"
 #include "runtime/mem.h"
 #include "support/child.h"
@@ -117,10 +118,14 @@ TEST(MemThreadChurn, BothCallsUseTheBufferCache) {
 // 10,000 threads may leave no more behind than 100: far less than keeping
 // each ended thread's registry slot and cache record costs (over 4 MiB).
 TEST(MemThreadChurn, ResidentMemoryStaysFlat) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizer's allocator holds freed memory back, so resident memory "
-                  "tells nothing about the library here";
+#if defined(__SANITIZE_THREAD__)
+  const bool sanitizer = true;
+#else
+  const bool sanitizer = qvn_test::sanitized;
 #endif
+  if (sanitizer)
+    GTEST_SKIP() << "the sanitizer's allocator holds freed memory back, so resident memory "
+                    "tells nothing about the library here";
   constexpr int k_warm = 100, k_total = 10000;
   constexpr long k_allowed_kib = 1024;
   for (const qvn_test::process_variant& v : k_codes) {

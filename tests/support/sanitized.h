@@ -10,13 +10,14 @@
 
 #include <cstdint>
 
+// Defined only by AddressSanitizer's runtime, which the sanitizer build
+// links into every program (the test code itself is compiled as in the
+// release build, so no macro tells).
+extern "C" void __asan_init() __attribute__((weak));
+
 namespace qvn_test {
 
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool sanitized = true;
-#else
-inline constexpr bool sanitized = false;
-#endif
+inline const bool sanitized = __asan_init != nullptr;
 
 // Whether entry (i, j) of an m by n result whose reference costs `work`
 // multiply-adds in all is checked against that reference.
