@@ -18,6 +18,9 @@ if(QVN_TSAN_KERNELS_FROM)
   target_include_directories(test_robust_threads_lean PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(test_robust_threads_lean PRIVATE qvn_tsan_objects GTest::gtest GTest::gtest_main)
   target_compile_options(test_robust_threads_lean PRIVATE ${QVN_TEST_OPT})
+  # One at a time: each case races 16 threads whose waits spin, and under
+  # the sanitizer two of them side by side on a two-core machine take ten
+  # times as long as one after the other.
   gtest_discover_tests(test_robust_threads_lean TEST_PREFIX tsan. DISCOVERY_MODE PRE_TEST
-                       DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "robust" TIMEOUT 600)
+                       DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "robust" TIMEOUT 600 RUN_SERIAL TRUE)
 endif()
