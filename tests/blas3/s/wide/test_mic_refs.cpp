@@ -467,6 +467,24 @@ TEST(MicRefOrder, FixturesOnlyTheStatedOrderGives) {
          return b[1];
        },
        e11},
+      // Unit path: the strict terms nearest the diagonal join u first,
+      // whichever side of it they lie on (the other way round: 1).
+      {"small trmm, unit diagonal after the terms: F0(F1(u))",
+       [&] {
+         const float a[9] = {0, 0, 0, 0.0f, 0, 0, 1.0f, 1.0f, 0};  // A(0,2), A(1,2)
+         float b[3] = {1.0f, e24, e24};
+         sref::strmm_small('R', 'U', 'N', 'U', 1, 3, 1.0f, a, 3, b, 1);
+         return b[2];
+       },
+       1 + e23},
+      {"small trmm, unit diagonal before the terms: F1(F0(u))",
+       [&] {
+         const float a[9] = {0, 1.0f, 1.0f, 0, 0, 0, 0, 0, 0};  // A(1,0), A(2,0)
+         float b[3] = {e24, e24, 1.0f};
+         sref::strmm_small('R', 'L', 'N', 'U', 1, 3, 1.0f, a, 3, b, 1);
+         return b[0];
+       },
+       1 + e23},
       {"small trmm, side L order 5 scalar column: S(F0(P2), F1(P3))",
        [&] {
          std::vector<float> a(25, 0.0f);
