@@ -18,6 +18,7 @@
 #include "blas3/s/wide/ref_mic_gemm_ukr.h"
 #include "blas3/s/wide/ref_mic_layout.h"
 #include "blas3/s/wide/ref_mic_syrk_diag.h"
+#include "blas3/s/wide/ref_mic_trmm_blocked.h"
 #include "blas3/s/wide/ref_mic_trmm_small.h"
 #include "blas3/s/wide/ref_mic_trmm_ukr.h"
 #include "blas3/s/wide/ref_mic_trsm_ukr.h"
@@ -370,6 +371,52 @@ TEST(MicRefAccuracy, SmallTrmmAllCases) {
   std::vector<float> b2(12, 1.0f);
   sref::strmm_small('L', 'L', 'N', 'U', 3, 4, NAN, a.data(), 3, b2.data(), 3);
   for (float v : b2) EXPECT_TRUE(std::isnan(v));
+}
+
+// The blocked STRMM drivers: every element against the long-double product,
+// and with a single k block the triangular kernel's chain alone.
+TEST(MicRefAccuracy, BlockedTrmmDrivers) {
+  const int64_t m = 45, n = 61;
+  for (bool left : {true, false})
+    for (bool upper : {true, false})
+      for (bool trans : {false, true})
+        for (bool unit : {false, true}) {
+          const int64_t ord = left ? m : n, lda = ord + 1, ldb = m + 3;
+          const std::vector<float> a = rnd(lda * ord, 71), b0 = rnd(ldb * n, 72);
+          const float alpha = 0.625f;
+          for (int64_t kb : {left ? int64_t{16} : int64_t{28}, int64_t{64}}) {
+            std::vector<float> b = b0;
+            sref::strmm_blocked(left, upper, trans, unit, m, n, alpha, a.data(), lda, b.data(), ldb, kb);
+            auto opa = [&](int64_t r, int64_t c) -> long double {
+              if (r == c && unit) return 1.0L;
+              if (upper ? c < r : c > r) return 0.0L;
+              return trans ? a[c + r * lda] : a[r + c * lda];
+            };
+            for (int64_t j = 0; j < n; ++j)
+              for (int64_t i = 0; i < ldb; ++i) {
+                if (i >= m) {
+                  ASSERT_TRUE(same_bits(b[i + j * ldb], b0[i + j * ldb]));
+                  continue;
+                }
+                long double want = 0, mag = 0;
+                for (int64_t p = 0; p < ord; ++p) {
+                  const long double sb = (long double)(alpha * (left ? b0[p + j * ldb] : b0[i + p * ldb]));
+                  const long double tv = left ? opa(i, p) * sb : sb * opa(p, j);
+                  want += tv, mag += std::fabs(tv);
+                }
+                expect_close(b[i + j * ldb], want, mag, ord, "blocked trmm");
+              }
+          }
+        }
+  // One k block: the left upper kernel's chain from the row's diagonal on.
+  const int64_t k = 20;
+  const std::vector<float> a = rnd(k * k, 73), b0 = rnd(k * 3, 74);
+  std::vector<float> b = b0, pa(k * k + 64), pb(k * 3), c(k * 3);
+  sref::strmm_blocked(true, true, false, false, k, 3, 1.0f, a.data(), k, b.data(), k, 32);
+  sref::pack_a(k, k, a.data(), k, false, 1.0f, pa.data());
+  sref::pack_b(bform::set1, k, 3, b0.data(), k, false, 1.0f, pb.data());
+  sref::strmm_left(bform::set1, true, true, k, 3, k, pa.data(), pb.data(), c.data(), k, 0);
+  EXPECT_EQ(0, std::memcmp(b.data(), c.data(), c.size() * sizeof(float)));
 }
 
 // ------------------------------------- fixtures that fix order and fusion
