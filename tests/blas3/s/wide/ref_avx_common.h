@@ -15,15 +15,15 @@ namespace sref {
 
 inline float fma(float a, float b, float c) { return std::fmaf(a, b, c); }
 
-struct cut {
+struct sliver {
   int64_t start, size;
 };
 
 // The slivers of `count` lines cut into slivers of `full` lines while that
 // many remain, then one sliver per set bit of the rest, largest first (24:
 // 16, 8, 4, 2, 1; 48: 32 ... 1; 8: 4, 2, 1; 4: 2, 1).
-inline std::vector<cut> slivers(int64_t count, int64_t full) {
-  std::vector<cut> v;
+inline std::vector<sliver> slivers(int64_t count, int64_t full) {
+  std::vector<sliver> v;
   int64_t s = 0;
   for (; count - s >= full; s += full) v.push_back({s, full});
   int64_t g = 1;
@@ -34,8 +34,8 @@ inline std::vector<cut> slivers(int64_t count, int64_t full) {
 }
 
 // The sliver that holds line i.
-inline cut sliver_of(int64_t i, int64_t count, int64_t full) {
-  for (const cut& c : slivers(count, full))
+inline sliver sliver_of(int64_t i, int64_t count, int64_t full) {
+  for (const sliver& c : slivers(count, full))
     if (i < c.start + c.size) return c;
   return {count, 0};
 }

@@ -20,7 +20,7 @@ namespace sref {
 // The sum of element (i, j) of an m x n block over k steps.
 inline float gemm_ukr_sum(const ukr_form& f, int64_t i, int64_t j, int64_t m, int64_t n, int64_t k,
                           const float* a, const float* b) {
-  const cut r = sliver_of(i, m, f.mr), c = sliver_of(j, n, f.nr);
+  const sliver r = sliver_of(i, m, f.mr), c = sliver_of(j, n, f.nr);
   const float* as = a + r.start * k + (i - r.start);  // A(i, p) at as[p*h]
   const float* bs = b + c.start * k + (j - c.start);  // B(p, j) at bs[p*w]
   return run_sum(as, r.size, bs, c.size, k, f.two_sets(r.size, c.size), 0.0f);

@@ -18,11 +18,11 @@ namespace qvn_test {
 namespace sref {
 
 inline int64_t packed_a_index(int64_t mr, int64_t m, int64_t k, int64_t i, int64_t kk) {
-  const cut r = sliver_of(i, m, mr);
+  const sliver r = sliver_of(i, m, mr);
   return k * r.start + r.size * kk + (i - r.start);
 }
 inline int64_t packed_b_index(int64_t nr, int64_t n, int64_t k, int64_t kk, int64_t j) {
-  const cut c = sliver_of(j, n, nr);
+  const sliver c = sliver_of(j, n, nr);
   return k * c.start + c.size * kk + (j - c.start);
 }
 

@@ -33,8 +33,8 @@ inline void strmm_ukr_ref(const ukr_form& f, bool avx2, bool left, bool upper, i
                           int64_t ldc, int64_t offset) {
   if (m <= 0 || n <= 0) return;
   const bool tri_first = left == upper;
-  for (const cut& rs : slivers(m, f.mr))
-    for (const cut& cs : slivers(n, f.nr)) {
+  for (const sliver& rs : slivers(m, f.mr))
+    for (const sliver& cs : slivers(n, f.nr)) {
       const int64_t h = rs.size, w = cs.size, t = left ? h : w;
       const int64_t d = offset + (left ? rs.start : cs.start);
       const float* as = a + rs.start * k;  // X(row r, step s) at as[s*h + r]

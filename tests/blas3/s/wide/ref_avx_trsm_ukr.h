@@ -32,9 +32,9 @@ namespace sref {
 inline void strsm_ukr_ref(const ukr_form& f, bool left, bool upper, int64_t m, int64_t n,
                           int64_t k, float* a, float* b, float* c, int64_t ldc, int64_t offset) {
   if (m <= 0 || n <= 0) return;
-  const std::vector<cut> rows = slivers(m, f.mr), cols = slivers(n, f.nr);
+  const std::vector<sliver> rows = slivers(m, f.mr), cols = slivers(n, f.nr);
   const bool back = left == upper;  // the tile's block lies after its solved steps
-  auto tile = [&](const cut& rs, const cut& cs, int64_t solved) {
+  auto tile = [&](const sliver& rs, const sliver& cs, int64_t solved) {
     const int64_t h = rs.size, w = cs.size, t = left ? h : w;
     const int64_t d = back ? k - solved - t : solved, u0 = back ? d + t : 0;
     float* as = a + rs.start * k;  // A(row r, step s) at as[s*h + r]
@@ -73,15 +73,15 @@ inline void strsm_ukr_ref(const ukr_form& f, bool left, bool upper, int64_t m, i
   if (left) {
     int64_t solved = offset;
     for (size_t i = 0; i < rows.size(); ++i) {
-      const cut& rs = upper ? rows[rows.size() - 1 - i] : rows[i];
-      for (const cut& cs : cols) tile(rs, cs, solved);
+      const sliver& rs = upper ? rows[rows.size() - 1 - i] : rows[i];
+      for (const sliver& cs : cols) tile(rs, cs, solved);
       solved += rs.size;
     }
   } else {
-    for (const cut& rs : rows) {
+    for (const sliver& rs : rows) {
       int64_t solved = offset;
       for (size_t i = 0; i < cols.size(); ++i) {
-        const cut& cs = upper ? cols[i] : cols[cols.size() - 1 - i];
+        const sliver& cs = upper ? cols[i] : cols[cols.size() - 1 - i];
         tile(rs, cs, solved);
         solved += cs.size;
       }

@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "blas3/s/wide/ref_avx_gemm_ukr.h"
+#include "blas3/s/wide/ref_avx_nopack.h"
 #include "blas3/s/wide/ref_avx_pack.h"
+#include "blas3/s/wide/ref_avx_trmm_small.h"
 #include "blas3/s/wide/ref_avx_trmm_ukr.h"
+#include "blas3/s/wide/ref_avx_trsm_solve.h"
 #include "blas3/s/wide/ref_avx_trsm_ukr.h"
 
 namespace {
@@ -364,6 +367,512 @@ TEST(SrefAvxUkr, FixturesFixTheOrder) {
   for (const fixture& fx : fixtures) {
     const float got = fx.run();
     EXPECT_EQ(std::memcmp(&got, &fx.want, 4), 0) << fx.what << ": " << got << " vs " << fx.want;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Solves and products straight on the caller's arrays.
+
+// A random triangle of order `order` (column-major, ld = order): the
+// stored triangle random with a diagonal of magnitude 2 to 3, NaN in the
+// other triangle (and on the diagonal when unit), which must never be read.
+std::vector<float> random_triangle(lcg& g, int64_t order, bool upper, bool unit) {
+  std::vector<float> a(order * order, kNaN);
+  for (int64_t c = 0; c < order; ++c)
+    for (int64_t r = 0; r < order; ++r)
+      if (r == c)
+        a[r + c * order] = unit ? kNaN : (2.5f + g.next() / 2) * (g.next() < 0 ? -1.0f : 1.0f);
+      else if (upper ? r < c : r > c)
+        a[r + c * order] = g.next() / 2;
+  return a;
+}
+
+// op(A)(r, c) in long double, with the unit diagonal and the zero triangle.
+long double op_ld(const std::vector<float>& a, int64_t order, const tri_case& tc, int64_t r,
+                  int64_t c) {
+  const int64_t sr = tc.trans ? c : r, sc = tc.trans ? r : c;
+  if (sr == sc) return tc.unit ? 1.0L : a[sr + sc * order];
+  return (tc.upper ? sr < sc : sr > sc) ? a[sr + sc * order] : 0.0L;
+}
+
+// X with op(A) X = alpha B (left) or X op(A) = alpha B, by substitution in
+// long double; B is m x n with ld m.
+std::vector<long double> solve_ld(const std::vector<float>& a, const tri_case& tc, int64_t m,
+                                  int64_t n, float alpha, const std::vector<float>& b) {
+  const int64_t order = tc.left ? m : n, other = tc.left ? n : m;
+  const bool op_upper = tc.upper != tc.trans;
+  std::vector<long double> x(m * n);
+  for (int64_t o = 0; o < other; ++o)
+    for (int64_t s = 0; s < order; ++s) {
+      const int64_t p = (tc.left ? op_upper : !op_upper) ? order - 1 - s : s;
+      long double v = static_cast<long double>(alpha) * (tc.left ? b[p + o * m] : b[o + p * m]);
+      for (int64_t q = 0; q < order; ++q) {
+        const bool solved = (tc.left ? op_upper : !op_upper) ? q > p : q < p;
+        if (!solved) continue;
+        v -= tc.left ? op_ld(a, order, tc, p, q) * x[q + o * m] : x[o + q * m] * op_ld(a, order, tc, q, p);
+      }
+      (tc.left ? x[p + o * m] : x[o + p * m]) = v / op_ld(a, order, tc, p, p);
+    }
+  return x;
+}
+
+// alpha op(A) B (left) or alpha B op(A), and the magnitude of each sum.
+void trmm_ld(const std::vector<float>& a, const tri_case& tc, int64_t m, int64_t n, float alpha,
+             const std::vector<float>& b, std::vector<long double>* y, std::vector<long double>* mag) {
+  const int64_t order = tc.left ? m : n;
+  y->assign(m * n, 0.0L);
+  mag->assign(m * n, 0.0L);
+  for (int64_t j = 0; j < n; ++j)
+    for (int64_t i = 0; i < m; ++i)
+      for (int64_t k = 0; k < order; ++k) {
+        const long double t = tc.left ? op_ld(a, order, tc, i, k) * b[k + j * m]
+                                      : b[i + k * m] * op_ld(a, order, tc, k, j);
+        (*y)[i + j * m] += alpha * t;
+        (*mag)[i + j * m] += std::fabs(alpha * t);
+      }
+}
+
+std::vector<tri_case> all_tri_cases() {
+  std::vector<tri_case> v;
+  for (bool left : {true, false})
+    for (bool upper : {true, false})
+      for (bool trans : {false, true})
+        for (bool unit : {false, true}) v.push_back({left, upper, trans, unit});
+  return v;
+}
+
+TEST(SrefAvxSolve, MatchesLongDouble) {
+  const struct {
+    int64_t m, n;
+  } shapes[] = {{19, 7}, {40, 3}, {5, 37}, {70, 2}};
+  for (bool avx2 : {true, false})
+    for (const tri_case& tc : all_tri_cases())
+      for (float alpha : {1.0f, -0.75f})
+        for (const auto& s : shapes) {
+          SCOPED_TRACE(::testing::Message() << "avx2=" << avx2 << " left=" << tc.left << " upper="
+                                            << tc.upper << " trans=" << tc.trans << " unit="
+                                            << tc.unit << " alpha=" << alpha << " m=" << s.m
+                                            << " n=" << s.n);
+          lcg g{static_cast<uint64_t>(s.m * 7 + s.n)};
+          const int64_t order = tc.left ? s.m : s.n;
+          const std::vector<float> a = random_triangle(g, order, tc.upper, tc.unit);
+          const std::vector<float> b0 = g.vec(s.m * s.n);
+          std::vector<float> b = b0;
+          strsm_solve_ref(avx2, tc, s.m, s.n, alpha, a.data(), order, b.data(), s.m);
+          const std::vector<long double> x = solve_ld(a, tc, s.m, s.n, alpha, b0);
+          for (size_t e = 0; e < b.size(); ++e)
+            ASSERT_TRUE(near(b[e], x[e], std::fabs(x[e]) + 1, 16.0 * order)) << e;
+        }
+}
+
+// What a fixture yields, compared bit for bit (any NaN matches any NaN).
+bool same(float got, float want) {
+  return (std::isnan(got) && std::isnan(want)) || std::memcmp(&got, &want, 4) == 0;
+}
+
+TEST(SrefAvxSolve, FixturesFixTheOrder) {
+  const float e12 = 1.0f + std::ldexp(1.0f, -12);
+  // Left, upper, transposed, unit, 17 rows: rows 0..15 keep B = 1; row 16
+  // has 16 terms, the two nonzero ones (products -u) in lanes 0 and 8.
+  auto sixteen_terms = [](bool avx2) {
+    std::vector<float> a(17 * 17, 0.0f), b(17, 1.0f);
+    a[0 + 16 * 17] = -kU;
+    a[8 + 16 * 17] = -kU;
+    strsm_solve_ref(avx2, {true, true, true, true}, 17, 1, 1.0f, a.data(), 17, b.data(), 17);
+    return b[16];
+  };
+  const fixture fixtures[] = {
+      // avx2: alpha*B sits in lane 0 of the first sum: (1 + u) + u, each
+      // rounding to 1. avx512: the lanes from +0.0, 2u, then + 1.
+      {"solve avx2 sixteen terms", [&] { return sixteen_terms(true); }, 1.0f},
+      {"solve avx512 sixteen terms", [&] { return sixteen_terms(false); }, 1.0f + 2 * kU},
+      // avx2 fewer than 16 terms: a rounded product and a rounded
+      // subtraction, 1 - fl(e12*e12); fused it would keep -2^-24.
+      {"solve avx2 short dot unfused",
+       [&] {
+         std::vector<float> a = {0, 0, e12, 0}, b = {e12, 1};
+         strsm_solve_ref(true, {true, true, true, true}, 2, 1, 1.0f, a.data(), 2, b.data(), 2);
+         return b[1];
+       },
+       -std::ldexp(1.0f, -11)},
+      // A true division: 3/7 differs from 3*(1/7).
+      {"solve divides",
+       [] {
+         float a = 7, b = 3;
+         strsm_solve_ref(false, {true, true, false, false}, 1, 1, 1.0f, &a, 1, &b, 1);
+         return b;
+       },
+       3.0f / 7.0f},
+      // No zero multiplier is skipped: B(1) = 0 still carries A(0,1) = inf.
+      {"solve no zero skip",
+       [] {
+         std::vector<float> a = {1, 0, std::numeric_limits<float>::infinity(), 1}, b = {1, 0};
+         strsm_solve_ref(true, {true, true, false, false}, 2, 1, 1.0f, a.data(), 2, b.data(), 2);
+         return b[0];
+       },
+       kNaN},
+      {"solve alpha 0 clears NaN",
+       [] {
+         float a = kNaN, b = kNaN;
+         strsm_solve_ref(false, {false, false, true, false}, 1, 1, -0.0f, &a, 1, &b, 1);
+         return b;
+       },
+       0.0f},
+  };
+  for (const fixture& fx : fixtures) {
+    const float got = fx.run();
+    EXPECT_TRUE(same(got, fx.want)) << fx.what << ": " << got << " vs " << fx.want;
+  }
+}
+
+TEST(SrefAvxNopack, TrmmMatchesLongDouble) {
+  for (const tri_case& tc : all_tri_cases())
+    for (float alpha : {1.0f, 0.5f})
+      for (const auto& s : {std::pair<int64_t, int64_t>{37, 5}, {4, 33}}) {
+        SCOPED_TRACE(::testing::Message() << "left=" << tc.left << " upper=" << tc.upper
+                                          << " trans=" << tc.trans << " unit=" << tc.unit
+                                          << " alpha=" << alpha << " m=" << s.first);
+        lcg g{static_cast<uint64_t>(s.first + s.second)};
+        const int64_t m = s.first, n = s.second, order = tc.left ? m : n;
+        const std::vector<float> a = random_triangle(g, order, tc.upper, tc.unit);
+        const std::vector<float> b0 = g.vec(m * n);
+        std::vector<float> b = b0;
+        strmm_nopack_ref(tc, m, n, alpha, a.data(), order, b.data(), m);
+        std::vector<long double> y, mag;
+        trmm_ld(a, tc, m, n, alpha, b0, &y, &mag);
+        for (size_t e = 0; e < b.size(); ++e) ASSERT_TRUE(near(b[e], y[e], mag[e], order + 3.0)) << e;
+      }
+}
+
+// C := alpha op(A) op(B) + beta C on the triangle (or everywhere), in long
+// double, against a routine's result; the other triangle must keep c0.
+void check_rank_k(const char* what, bool upper, bool full, int64_t n, int64_t k, float alpha,
+                  float beta, const std::function<long double(int64_t, int64_t, int64_t)>& term,
+                  const std::vector<float>& c0, const std::vector<float>& c, int64_t rows) {
+  for (int64_t j = 0; j < n; ++j)
+    for (int64_t i = 0; i < rows; ++i) {
+      const float got = c[i + j * rows], old = c0[i + j * rows];
+      if (!full && (upper ? i > j : i < j)) {
+        ASSERT_TRUE(same(got, old)) << what << " outside (" << i << "," << j << ")";
+        continue;
+      }
+      long double sum = beta == 0.0f ? 0.0L : static_cast<long double>(beta) * old;
+      long double mag = std::fabs(sum);
+      for (int64_t l = 0; l < k; ++l) {
+        const long double t = alpha * term(i, j, l);
+        sum += t;
+        mag += std::fabs(t);
+      }
+      ASSERT_TRUE(near(got, sum, mag, k + 4.0)) << what << " (" << i << "," << j << ")";
+    }
+}
+
+TEST(SrefAvxNopack, RankKMatchesLongDouble) {
+  const int64_t n = 19, k = 37;
+  lcg g{11};
+  const std::vector<float> a = g.vec(n * k), b = g.vec(n * k);
+  for (bool upper : {true, false})
+    for (float beta : {0.0f, 1.0f, 0.5f}) {
+      std::vector<float> c0 = g.vec(n * n);
+      for (bool trans : {false, true}) {
+        const int64_t ld = trans ? k : n;  // A and B are n x k, or k x n
+        auto el = [&](const std::vector<float>& x, int64_t i, int64_t l) {
+          return static_cast<long double>(trans ? x[l + i * ld] : x[i + l * ld]);
+        };
+        std::vector<float> c = c0;
+        ssyrk_nopack_ref(upper, trans, n, k, 0.75f, a.data(), ld, beta, c.data(), n);
+        check_rank_k("ssyrk", upper, false, n, k, 0.75f, beta,
+                     [&](int64_t i, int64_t j, int64_t l) { return el(a, i, l) * el(a, j, l); }, c0,
+                     c, n);
+        c = c0;
+        ssyr2k_nopack_ref(upper, trans, n, k, 0.75f, a.data(), ld, b.data(), ld, beta, c.data(), n);
+        check_rank_k("ssyr2k", upper, false, n, k, 0.75f, beta,
+                     [&](int64_t i, int64_t j, int64_t l) {
+                       return el(a, i, l) * el(b, j, l) + el(b, i, l) * el(a, j, l);
+                     },
+                     c0, c, n);
+        for (bool transb : {false, true}) {
+          const int64_t ldb = transb ? n : k;  // op(B) is k x n
+          auto bel = [&](int64_t l, int64_t j) {
+            return static_cast<long double>(transb ? b[j + l * ldb] : b[l + j * ldb]);
+          };
+          c = c0;
+          sgemmt_nopack_ref(upper, trans, transb, n, k, 0.75f, a.data(), ld, b.data(), ldb, beta,
+                            c.data(), n);
+          check_rank_k("sgemmt", upper, false, n, k, 0.75f, beta,
+                       [&](int64_t i, int64_t j, int64_t l) { return el(a, i, l) * bel(l, j); }, c0,
+                       c, n);
+        }
+      }
+      // SSYMM, both sides: C is m x n, A symmetric of the side's order.
+      for (bool left : {true, false}) {
+        const int64_t m = 13, nn = 9, order = left ? m : nn;
+        const std::vector<float> s = random_triangle(g, order, upper, false), bb = g.vec(m * nn);
+        const std::vector<float> cc0 = g.vec(m * nn);
+        std::vector<float> cc = cc0;
+        ssymm_nopack_ref(left, upper, m, nn, 0.75f, s.data(), order, bb.data(), m, beta, cc.data(),
+                         m);
+        auto sym = [&](int64_t r, int64_t q) {
+          return static_cast<long double>((upper ? r <= q : r >= q) ? s[r + q * order]
+                                                                    : s[q + r * order]);
+        };
+        check_rank_k("ssymm", upper, true, nn, order, 0.75f, beta,
+                     [&](int64_t i, int64_t j, int64_t l) {
+                       return left ? sym(i, l) * bb[l + j * m] : bb[i + l * m] * sym(l, j);
+                     },
+                     cc0, cc, m);
+      }
+    }
+}
+
+TEST(SrefAvxNopack, FixturesFixTheOrder) {
+  const float e12 = 1.0f + std::ldexp(1.0f, -12), inf = std::numeric_limits<float>::infinity();
+  // SGEMMT, transposed A, upper, column 1: rows 0 and 1 form a pair with
+  // the same products -1 (term 0) and e12*e12 (term 16). The first row
+  // adds two sums, -1 + fl(e12^2); the second fuses e12^2 onto -1.
+  auto gemmt_pair = [&](int64_t row) {
+    std::vector<float> a(32 * 2, 0.0f), b(32 * 2, 0.0f), c(4, kNaN);
+    for (int col = 0; col < 2; ++col) a[0 + col * 32] = 1, a[16 + col * 32] = e12;
+    b[0 + 32] = -1;
+    b[16 + 32] = e12;
+    sgemmt_nopack_ref(true, true, false, 2, 32, 1.0f, a.data(), 32, b.data(), 32, 0.0f, c.data(),
+                      2);
+    return c[row + 2];
+  };
+  // SSYR2K transposed, beta != 0: upper fma(C, beta, alpha*S), lower
+  // fma(alpha, S, beta*C); S = 0.5 + 0.5, alpha = -1, C = beta = e12.
+  auto syr2k = [&](bool upper) {
+    const float a = 1, b = 0.5f;
+    float c = e12;
+    ssyr2k_nopack_ref(upper, true, 1, 1, -1.0f, &a, 1, &b, 1, e12, &c, 1);
+    return c;
+  };
+  const fixture fixtures[] = {
+      {"gemmt first row of a pair: two sums", [&] { return gemmt_pair(0); },
+       std::ldexp(1.0f, -11)},
+      {"gemmt second row of a pair: one sum", [&] { return gemmt_pair(1); },
+       std::ldexp(1.0f, -11) + kU},
+      {"syr2k upper rounds alpha*S", [&] { return syr2k(true); }, std::ldexp(1.0f, -11) + kU},
+      {"syr2k lower rounds beta*C", [&] { return syr2k(false); }, std::ldexp(1.0f, -11)},
+      // STRMM left, untransposed: a zero B(k, j) is skipped, so an infinite
+      // A(0, 1) never meets it.
+      {"trmm left skips a zero B",
+       [&] {
+         std::vector<float> a = {2, kNaN, inf, 3}, b = {1, 0};
+         strmm_nopack_ref({true, true, false, false}, 2, 1, 1.0f, a.data(), 2, b.data(), 2);
+         return b[0];
+       },
+       2.0f},
+      // SSYRK untransposed: the lower triangle skips a term with A(j, l) = 0
+      // (its infinite A(i, l) never enters); the upper one does not.
+      {"syrk lower skips a zero A(j, l)",
+       [&] {
+         std::vector<float> a = {0, inf}, c = {5, 5, kNaN, 5};
+         ssyrk_nopack_ref(false, false, 2, 1, 1.0f, a.data(), 2, 1.0f, c.data(), 2);
+         return c[1];
+       },
+       5.0f},
+      {"syrk upper applies it",
+       [&] {
+         std::vector<float> a = {inf, 0}, c = {5, kNaN, 5, 5};
+         ssyrk_nopack_ref(true, false, 2, 1, 1.0f, a.data(), 2, 1.0f, c.data(), 2);
+         return c[2];
+       },
+       kNaN},
+      // The transposed left STRMM row with an empty dot keeps -0 * alpha.
+      {"trmm empty dot keeps -0",
+       [] {
+         float a = 1, b = -0.0f;
+         strmm_nopack_ref({true, true, true, false}, 1, 1, 2.0f, &a, 1, &b, 1);
+         return b;
+       },
+       -0.0f},
+      {"scale by -0 stores +0",
+       [] {
+         float c = -5;
+         sl3_scale_ref(1, 1, -0.0f, &c, 1);
+         return c;
+       },
+       0.0f},
+  };
+  for (const fixture& fx : fixtures) {
+    const float got = fx.run();
+    EXPECT_TRUE(same(got, fx.want)) << fx.what << ": " << got << " vs " << fx.want;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The avx2 recursive-solve leaves.
+
+TEST(SrefAvxLeaf, PacksAndSolves) {
+  for (bool left : {true, false})
+    for (bool op_upper : {true, false})
+      for (leaf_diag kind : {leaf_diag::reciprocal, leaf_diag::divide, leaf_diag::unit})
+        for (int64_t order : left ? std::vector<int64_t>{8, 24} : std::vector<int64_t>{3, 7, 10}) {
+          SCOPED_TRACE(::testing::Message() << "left=" << left << " upper=" << op_upper
+                                            << " kind=" << static_cast<int>(kind)
+                                            << " order=" << order);
+          const leaf_case lc{left, op_upper, kind};
+          const bool unit = kind == leaf_diag::unit;
+          lcg g{static_cast<uint64_t>(order)};
+          const std::vector<float> a = random_triangle(g, order, op_upper, unit);
+          auto op = [&](int64_t r, int64_t c) { return a[r + c * order]; };
+          // The stream length the layout fixes.
+          const int64_t gsz = left ? 8 : 4, groups = order / gsz, e = unit ? 0 : 1;
+          int64_t len = gsz * gsz * groups * (groups - 1) / 2 + (gsz * (gsz - 1) / 2 + e * gsz) * groups;
+          for (int64_t s = gsz * groups; s < order; ++s) len += s + e;
+          std::vector<float> packed(static_cast<size_t>(len) + 8, kNaN);
+          strsm_leaf_pack_ref(lc, order, op, packed.data());
+          for (int64_t i = 0; i < len; ++i) ASSERT_FALSE(std::isnan(packed[i])) << "gap at " << i;
+          ASSERT_TRUE(std::isnan(packed[len])) << "written past the stream";
+          const int64_t count = 16, m = left ? order : count, n = left ? count : order;
+          const std::vector<float> b0 = g.vec(m * n);
+          std::vector<float> b = b0;
+          strsm_leaf_block_ref(lc, order, count, packed.data(), b.data(), m);
+          const std::vector<long double> x =
+              solve_ld(a, {left, op_upper, false, unit}, m, n, 1.0f, b0);
+          for (size_t i = 0; i < b.size(); ++i)
+            ASSERT_TRUE(near(b[i], x[i], std::fabs(x[i]) + 1, 16.0 * order)) << i;
+        }
+  // A reciprocal multiplies, a stored entry divides: 3*(1/7) against 3/7.
+  for (leaf_diag kind : {leaf_diag::reciprocal, leaf_diag::divide}) {
+    const leaf_case lc{false, true, kind};
+    float packed = kNaN, b = 3;
+    strsm_leaf_pack_ref(lc, 1, [](int64_t, int64_t) { return 7.0f; }, &packed);
+    strsm_leaf_block_ref(lc, 1, 1, &packed, &b, 1);
+    const float inv = 1.0f / 7.0f, want = kind == leaf_diag::divide ? 3.0f / 7.0f : 3.0f * inv;
+    EXPECT_TRUE(same(b, want)) << static_cast<int>(kind);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Panel layouts and the in-register small STRMM.
+
+TEST(SrefAvxPack, LayoutsPlaceTheStatedElements) {
+  const struct {
+    const char* what;
+    int64_t got, want;
+  } cases[] = {
+      {"avx2 B n=6 k=3 (2, 5)", packed_b_index(4, 6, 3, 2, 5), 17},
+      {"avx2 A m=40 k=5 (30, 2)", packed_a_index(24, 40, 5, 30, 2), 158},
+      {"avx512 B n=13 k=5 col 8", packed_b_index(8, 13, 5, 0, 8), 40},
+      {"avx512 B n=13 k=5 col 12", packed_b_index(8, 13, 5, 0, 12), 60},
+      {"avx512 B n=13 k=5 last", packed_b_index(8, 13, 5, 4, 12), 64},
+      {"avx512 A m=47: 32, 8, 4, 2, 1 (row 46 = the 1-row sliver)", packed_a_index(48, 47, 3, 46, 0),
+       46 * 3},
+      {"avx512 A m=49 row 48 after the 48-row sliver", packed_a_index(48, 49, 2, 48, 1), 97},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+  // The diagonal slot: the stored -x becomes 1/x; -0.0 stored gives -inf.
+  EXPECT_TRUE(same(trsm_diag_ref(false, -4.0f), 0.25f));
+  EXPECT_TRUE(same(trsm_diag_ref(false, 0.0f), -std::numeric_limits<float>::infinity()));
+  EXPECT_TRUE(same(trsm_diag_ref(true, kNaN), 1.0f));
+}
+
+TEST(SrefAvxSmallTrmm, MatchesLongDouble) {
+  for (bool avx512 : {true, false})
+    for (bool left : {true, false})
+      for (bool upper : {true, false})
+        for (bool trans : {false, true})
+          for (int family = 0; family < 3; ++family)  // diag N; U with alpha 0.5; U with 1
+            for (int64_t order = 1; order <= 10; ++order)
+              for (int64_t other : {11, 27}) {
+                SCOPED_TRACE(::testing::Message()
+                             << "avx512=" << avx512 << " left=" << left << " upper=" << upper
+                             << " trans=" << trans << " family=" << family << " order=" << order
+                             << " other=" << other);
+                const bool unit = family > 0;
+                const float alpha = family == 2 ? 1.0f : 0.5f;
+                lcg g{static_cast<uint64_t>(order * 31 + other)};
+                const std::vector<float> a = random_triangle(g, order, upper, unit);
+                const int64_t m = left ? order : other, n = left ? other : order;
+                const std::vector<float> b0 = g.vec(m * n);
+                std::vector<float> b = b0;
+                strmm_small_ref(avx512, {left, upper, trans, unit}, m, n, alpha, a.data(), order,
+                                b.data(), m);
+                std::vector<long double> y, mag;
+                trmm_ld(a, {left, upper, trans, unit}, m, n, alpha, b0, &y, &mag);
+                for (size_t e = 0; e < b.size(); ++e)
+                  ASSERT_TRUE(near(b[e], y[e], mag[e], order + 2.0)) << e;
+                // The unit family leaves its line with no off-diagonal term
+                // untouched, bit for bit.
+                if (family == 2 && order > 1) {
+                  const bool op_lower = trans ? upper : !upper;
+                  const int64_t still = (left ? op_lower : !op_lower) ? 0 : order - 1;
+                  for (int64_t o = 0; o < other; ++o) {
+                    const int64_t at = left ? still + o * m : o + still * m;
+                    ASSERT_TRUE(same(b[at], b0[at]));
+                  }
+                }
+              }
+}
+
+// The worked readings of the avx512 forms, written out as fused steps and
+// compared bit for bit with the reference on random data.
+TEST(SrefAvxSmallTrmm, WorkedReadingsOfTheAvx512Forms) {
+  lcg g{5};
+  const float alpha = 0.75f;
+  for (int trial = 0; trial < 20; ++trial) {
+    std::vector<float> a = g.vec(100), b0 = g.vec(100);
+    // Coefficient c(i, k) for 1-based i, k of op(A) = A (ld 10).
+    auto cf = [&](int64_t i, int64_t k) { return alpha * a[(i - 1) + (k - 1) * 10]; };
+    auto run = [&](bool left, bool upper, bool unit, int64_t order, int64_t other) {
+      std::vector<float> b = b0;
+      const int64_t m = left ? order : other, n = left ? other : order;
+      strmm_small_ref(true, {left, upper, false, unit}, m, n, unit ? 1.0f : alpha, a.data(), 10,
+                      b.data(), m);
+      return b;
+    };
+    // Left side, column 1 of B (ld = order): B(k) = b0[k-1].
+    auto B = [&](int64_t k) { return b0[k - 1]; };
+    auto t = [&](int64_t i, int64_t k) { return cf(i, k) * B(k); };
+    {  // order 10, general, op(A) upper, row 2.
+      const float P = fma(cf(2, 2), B(2), t(2, 5)), Q = fma(cf(2, 4), B(4), t(2, 6));
+      const float R = fma(cf(2, 3), B(3), P + Q);
+      const float S1 = fma(cf(2, 7), B(7), t(2, 9)), S2 = fma(cf(2, 8), B(8), t(2, 10));
+      EXPECT_TRUE(same(run(true, true, false, 10, 1)[1], R + (S1 + S2))) << "upper 10, row 2";
+    }
+    {  // order 6, general, op(A) upper, row 1: 2 -> 1 -> 3 -> 4 -> 5 -> 6.
+      float v = fma(cf(1, 1), B(1), t(1, 2));
+      for (int64_t k = 3; k <= 6; ++k) v = fma(cf(1, k), B(k), v);
+      EXPECT_TRUE(same(run(true, true, false, 6, 1)[0], v)) << "upper 6, row 1";
+    }
+    {  // order 8, unit, op(A) upper, row 1 (coefficients as read).
+      auto u = [&](int64_t i, int64_t k) { return a[(i - 1) + (k - 1) * 10]; };
+      const float P = fma(u(1, 5), B(5), fma(u(1, 7), B(7), B(1)));
+      const float Q = fma(u(1, 6), B(6), u(1, 8) * B(8));
+      const float R = fma(u(1, 2), B(2), fma(u(1, 3), B(3), u(1, 4) * B(4)));
+      EXPECT_TRUE(same(run(true, true, true, 8, 1)[0], (P + Q) + R)) << "unit upper 8, row 1";
+    }
+    {  // order 10, general, op(A) lower, row 9.
+      const float P = fma(cf(9, 1), B(1), t(9, 4)), Q = fma(cf(9, 3), B(3), t(9, 5));
+      const float R = fma(cf(9, 2), B(2), P + Q);
+      const float S1 = fma(cf(9, 6), B(6), t(9, 8)), S2 = fma(cf(9, 7), B(7), t(9, 9));
+      EXPECT_TRUE(same(run(true, false, false, 10, 1)[8], R + (S1 + S2))) << "lower 10, row 9";
+    }
+    {  // unit, op(A) lower, row 5: fl(B(5) + (t(2) -> 1 -> 3 -> 4)).
+      auto u = [&](int64_t i, int64_t k) { return a[(i - 1) + (k - 1) * 10]; };
+      float s = u(5, 2) * B(2);
+      for (int64_t k : {1, 3, 4}) s = fma(u(5, k), B(k), s);
+      EXPECT_TRUE(same(run(true, false, true, 6, 1)[4], B(5) + s)) << "unit lower, row 5";
+    }
+    {  // order 4, general, op(A) upper, row 1: single columns (n = 11) take
+       // [2 -> 1 + 3 -> 0], a masked chunk (n = 12) the base order.
+      const float single = fma(cf(1, 2), B(2), t(1, 3)) + fma(cf(1, 1), B(1), t(1, 4));
+      const float base = fma(cf(1, 4), B(4), fma(cf(1, 3), B(3), fma(cf(1, 1), B(1), t(1, 2))));
+      EXPECT_TRUE(same(run(true, true, false, 4, 11)[0], single)) << "order 4, n = 11";
+      EXPECT_TRUE(same(run(true, true, false, 4, 12)[0], base)) << "order 4, n = 12";
+    }
+    {  // Right side, order 10, general, op(A) lower, column 2, row 1:
+       // c(j, k) = alpha*A(k, j), B(r, k) at b0[(k-1)*m] with m = 1.
+      auto c = [&](int64_t j, int64_t k) { return alpha * a[(k - 1) + (j - 1) * 10]; };
+      auto x = [&](int64_t k) { return b0[k - 1]; };
+      auto tr = [&](int64_t k) { return c(2, k) * x(k); };
+      const float P = fma(c(2, 2), x(2), tr(5)), Q = fma(c(2, 4), x(4), tr(6));
+      const float R = fma(c(2, 3), x(3), P + Q);
+      const float S1 = fma(c(2, 7), x(7), tr(9)), S2 = fma(c(2, 8), x(8), tr(10));
+      EXPECT_TRUE(same(run(false, false, false, 10, 1)[1], R + (S1 + S2))) << "right lower 10";
+    }
   }
 }
 
