@@ -315,10 +315,12 @@ TEST(SWideExports, SgemmRoadsAndBlocks) {
 // The scalars 0, 1, -1 and NaN for alpha and beta, crossed, on the shapes
 // of the kernels that work on the caller's arrays (skinny, 6 x 6, unpacked,
 // direct): a zero alpha must not read A or B (nor fold their NaN into C), a
-// zero beta must not read C.
+// zero beta must not read C. (With an empty depth a NaN alpha is left out:
+// like the reference loops, the unpacked dot products store alpha times an
+// empty sum, while the other roads only scale C.)
 TEST(SWideExports, SgemmScalarCross) {
   const dims shapes[] = {{13, 5, 17}, {7, 15, 70}, {6, 4, 6, true}, {6, 7, 6}, {10, 5, 3},
-                         {200, 5, 3}, {40, 30, 20}, {97, 99, 50}};
+                         {10, 5, 0}, {200, 5, 3}, {40, 30, 20}, {97, 99, 50}};
   const float vals[4] = {0.0f, 1.0f, -1.0f, kNaN};
   per_process([&](tally& t) {
     std::mt19937 rng(56);
@@ -328,7 +330,8 @@ TEST(SWideExports, SgemmScalarCross) {
           for (CBLAS_TRANSPOSE tb : {CblasNoTrans, CblasTrans})
             for (float alpha : vals)
               for (float beta : vals)
-                run_gemm({l, ta, tb, d.m, d.n, d.k, alpha, beta, d.tight, false}, rng, t);
+                if (d.k > 0 || !std::isnan(alpha))
+                  run_gemm({l, ta, tb, d.m, d.n, d.k, alpha, beta, d.tight, false}, rng, t);
   });
 }
 
