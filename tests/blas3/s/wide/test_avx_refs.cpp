@@ -5,6 +5,7 @@
 // fixes (the reference fixes the order it claims).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -767,6 +768,67 @@ TEST(SrefAvxPack, LayoutsPlaceTheStatedElements) {
   EXPECT_TRUE(same(trsm_diag_ref(false, -4.0f), 0.25f));
   EXPECT_TRUE(same(trsm_diag_ref(false, 0.0f), -std::numeric_limits<float>::infinity()));
   EXPECT_TRUE(same(trsm_diag_ref(true, kNaN), 1.0f));
+}
+
+// The triangle packers write every entry the triangular kernels use: line
+// l (diagonal at d + l) needs its steps from the diagonal on (left upper,
+// right lower) or up to it, and whole lines where the GEMM part uses them
+// (above the triangle for left upper, past it for left lower, right of it
+// for right upper, left of it for right lower); nothing past the block.
+TEST(SrefAvxPack, TrianglePackersWriteWhatTheKernelsUse) {
+  const struct {
+    int64_t lines, K, d;
+  } blocks[] = {{23, 23, 0}, {40, 30, 0}, {50, 24, -48}, {30, 20, 5}, {9, 16, 7}, {20, 12, -8}};
+  for (int64_t P0 : {int64_t{24}, int64_t{48}})
+    for (bool left : {true, false})
+      for (bool upper : {true, false})
+        for (const auto& bl : blocks) {
+          const int64_t P = left ? P0 : P0 / 6;  // 24 / 4 or 48 / 8
+          // The packers' preconditions on d; the drivers' negative offsets are
+          // multiples of the panel size (the diagonal slot skips a panel that
+          // starts left of or above the triangle).
+          const bool d_first = left == upper;
+          if (bl.d < 0 && -bl.d % P != 0) continue;
+          const int64_t skip = bl.d <= -P ? std::min(bl.lines, -bl.d / P * P) : 0;
+          if (d_first ? (bl.d < 0 && -bl.d % P != 0)
+                      : ((bl.K - bl.d) % P != 0 && bl.lines - skip > bl.K - bl.d))
+            continue;
+          SCOPED_TRACE(::testing::Message() << "P=" << P << " left=" << left << " upper=" << upper
+                                            << " lines=" << bl.lines << " K=" << bl.K
+                                            << " d=" << bl.d);
+          auto get = [](int64_t r, int64_t c) { return static_cast<float>(1 + r * 64 + c); };
+          std::vector<float> dst(static_cast<size_t>(bl.lines * bl.K + 16), kNaN);
+          trsm_pack_tri_ref(left, upper, P, bl.lines, bl.K, bl.d, get, -1.0f, dst.data());
+          for (size_t e = bl.lines * bl.K; e < dst.size(); ++e) ASSERT_TRUE(std::isnan(dst[e]));
+          for (int64_t l = 0; l < bl.lines; ++l) {
+            const int64_t dg = bl.d + l;
+            for (int64_t st = 0; st < bl.K; ++st) {
+              bool need;
+              if (dg < 0)  // line before the triangle
+                need = d_first;
+              else if (dg >= bl.K)  // line past it
+                need = !d_first;
+              else
+                need = (left == upper) ? st >= dg : st <= dg;
+              if (!need) continue;
+              const int64_t at = left ? packed_a_index(P, bl.lines, bl.K, l, st)
+                                      : packed_b_index(P, bl.lines, bl.K, st, l);
+              const float want = -1.0f * (left ? get(l, st) : get(st, l));
+              ASSERT_TRUE(same(dst[at], want)) << "line " << l << " step " << st;
+            }
+          }
+          // The diagonal slot puts the reciprocal of every diagonal entry in
+          // the triangle: -1/(-x) = 1/x.
+          trsm_diag_slot_ref(left, false, P, bl.lines, bl.K, bl.d, dst.data());
+          for (int64_t l = 0; l < bl.lines; ++l) {
+            const int64_t dg = bl.d + l;
+            if (dg < 0 || dg >= bl.K) continue;
+            const int64_t at = left ? packed_a_index(P, bl.lines, bl.K, l, dg)
+                                    : packed_b_index(P, bl.lines, bl.K, dg, l);
+            const float x = left ? get(l, dg) : get(dg, l);
+            ASSERT_TRUE(same(dst[at], -1.0f / (-1.0f * x))) << "diagonal of line " << l;
+          }
+        }
 }
 
 TEST(SrefAvxSmallTrmm, MatchesLongDouble) {
