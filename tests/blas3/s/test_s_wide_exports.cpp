@@ -12,7 +12,8 @@
 // the packed road's minimum sizes, the blocked drivers' row, column and depth
 // blocks and sliver remainders, the small-triangle, small-symmetric and
 // product roads. Every operand ends flush against a page of no access; a zero
-// alpha leaves A and B full of NaN (they must not be read), a zero beta
+// alpha leaves A and B full of NaN (they must not be read; SSYMM aside, see
+// run_sym), a zero beta
 // leaves NaN in the result's place (it must not be read either), and every
 // element outside the part an operation writes must keep its bits. The
 // blocked shapes run again with every work-buffer request refused (then with
@@ -532,8 +533,9 @@ void run_sym(const sym_call& c, std::mt19937& rng, tally& t) {
     for (int64_t j = 0; j < order; ++j)
       for (int64_t i = 0; i < order; ++i)
         if (i != j && (i < j) != upper) A.at(i, j) = kNaN;
-  // A zero alpha must leave A and B unread; SSYMM's def member (which runs
-  // until the wide ones land) folds them in, so there they stay finite.
+  // A zero alpha must leave A and B unread; the def SSYMM, which these
+  // processor types run until they have their own, multiplies them in
+  // anyway, so for SSYMM they stay finite.
   if (c.alpha == 0.0f && !symm) poison(A), poison(B);
   // Which elements of C are written: all of it, or the triangle.
   auto in_c = [&](int64_t i, int64_t j) { return symm || (upper ? i <= j : i >= j); };
