@@ -13,6 +13,7 @@
 #include <limits>
 #include <vector>
 
+#include "blas3/s/wide/ref_avx_blocked.h"
 #include "blas3/s/wide/ref_avx_gemm_ukr.h"
 #include "blas3/s/wide/ref_avx_nopack.h"
 #include "blas3/s/wide/ref_avx_pack.h"
@@ -700,6 +701,75 @@ TEST(SrefAvxNopack, FixturesFixTheOrder) {
     const float got = fx.run();
     EXPECT_TRUE(same(got, fx.want)) << fx.what << ": " << got << " vs " << fx.want;
   }
+}
+
+// ---------------------------------------------------------------------------
+// Blocked drivers, element by element over the K blocks.
+
+TEST(SrefAvxBlocked, KBlocksAndLengths) {
+  auto starts = [](const std::vector<sliver>& v) {
+    std::vector<int64_t> r;
+    for (const sliver& c : v) r.push_back(c.start), r.push_back(c.size);
+    return r;
+  };
+  EXPECT_EQ(starts(k_blocks(100, 24, false)), (std::vector<int64_t>{0, 24, 24, 24, 48, 24, 72, 24, 96, 4}));
+  EXPECT_EQ(starts(k_blocks(100, 24, true)), (std::vector<int64_t>{96, 4, 72, 24, 48, 24, 24, 24, 0, 24}));
+  EXPECT_EQ(starts(k_blocks(48, 24, true)), (std::vector<int64_t>{24, 24, 0, 24}));
+  const struct {
+    int64_t got, want;
+  } lengths[] = {
+      {strmm_blocked_kb(true, true, 500, 1), 24},     // side L, n < 384: n rounded up to 24
+      {strmm_blocked_kb(true, true, 500, 384), 192},  // the set-up's 192
+      {strmm_blocked_kb(true, true, 300, 400), 168},  // 150 rounded up to 24
+      {strmm_blocked_kb(true, false, 130, 130), 132},  // side R: 130 rounded up to 4
+      {strmm_blocked_kb(true, false, 50, 50), 128},
+      {strmm_blocked_kb(false, true, 700, 10), 48},  // avx512: n rounded up to 48
+      {strmm_blocked_kb(false, true, 700, 500), 384},  // 350 rounded up to 48
+      {strmm_blocked_kb(false, false, 1000, 1000), 384},
+      {strsm_blocked_kb_avx2(true, 257), 144},  // 128 rounded up to 24
+      {strsm_blocked_kb_avx2(false, 383), 192},  // 191 rounded up to 4
+      {strsm_blocked_kb_avx2(true, 100), 144},
+  };
+  for (const auto& l : lengths) EXPECT_EQ(l.got, l.want);
+}
+
+TEST(SrefAvxBlocked, MatchLongDouble) {
+  const struct {
+    int64_t m, n, kb;
+  } shapes[] = {{60, 5, 24}, {5, 70, 8}, {53, 9, 48}, {31, 31, 24}};
+  for (const named_form& nf : kForms)
+    for (const tri_case& tc : all_tri_cases())
+      for (float alpha : {1.0f, -1.5f})
+        for (const auto& s : shapes) {
+          // A K block is a multiple of the register block on its side.
+          const int64_t kb = round_up(s.kb, tc.left ? nf.f.mr : nf.f.nr);
+          SCOPED_TRACE(::testing::Message() << nf.name << " left=" << tc.left << " upper=" << tc.upper
+                                            << " trans=" << tc.trans << " unit=" << tc.unit
+                                            << " m=" << s.m << " n=" << s.n << " kb=" << kb);
+          lcg g{static_cast<uint64_t>(s.m * 3 + s.n)};
+          const int64_t order = tc.left ? s.m : s.n, ldb = s.m + 2;
+          const std::vector<float> a = random_triangle(g, order, tc.upper, tc.unit);
+          const std::vector<float> b0 = g.vec(s.m * s.n);
+          std::vector<float> b(ldb * s.n, kNaN);
+          for (int64_t j = 0; j < s.n; ++j)
+            for (int64_t i = 0; i < s.m; ++i) b[i + j * ldb] = b0[i + j * s.m];
+          std::vector<float> x = b;
+          strmm_blocked_ref(nf.f, nf.avx2, tc, s.m, s.n, alpha, a.data(), order, b.data(), ldb, kb);
+          strsm_blocked_ref(nf.f, tc, s.m, s.n, alpha, a.data(), order, x.data(), ldb, kb);
+          std::vector<long double> y, mag;
+          trmm_ld(a, tc, s.m, s.n, alpha, b0, &y, &mag);
+          const std::vector<long double> sol = solve_ld(a, tc, s.m, s.n, alpha, b0);
+          for (int64_t j = 0; j < s.n; ++j) {
+            for (int64_t i = 0; i < s.m; ++i) {
+              const int64_t e = i + j * s.m;
+              ASSERT_TRUE(near(b[i + j * ldb], y[e], mag[e], order + 3.0)) << "trmm " << e;
+              ASSERT_TRUE(near(x[i + j * ldb], sol[e], std::fabs(sol[e]) + 1, 16.0 * order))
+                  << "trsm " << e;
+            }
+            for (int64_t i = s.m; i < ldb; ++i)
+              ASSERT_TRUE(std::isnan(b[i + j * ldb]) && std::isnan(x[i + j * ldb]));
+          }
+        }
 }
 
 // ---------------------------------------------------------------------------
