@@ -19,6 +19,7 @@
 #include "blas3/s/wide/ref_avx_pack.h"
 #include "blas3/s/wide/ref_avx_trmm_small.h"
 #include "blas3/s/wide/ref_avx_trmm_ukr.h"
+#include "blas3/s/wide/ref_avx_trsm_recursive.h"
 #include "blas3/s/wide/ref_avx_trsm_solve.h"
 #include "blas3/s/wide/ref_avx_trsm_ukr.h"
 
@@ -813,6 +814,54 @@ TEST(SrefAvxLeaf, PacksAndSolves) {
     strsm_leaf_block_ref(lc, 1, 1, &packed, &b, 1);
     const float inv = 1.0f / 7.0f, want = kind == leaf_diag::divide ? 3.0f / 7.0f : 3.0f * inv;
     EXPECT_TRUE(same(b, want)) << static_cast<int>(kind);
+  }
+}
+
+// A plain SGEMM with the BLAS argument list, standing in for the members
+// the recursive solve calls (each element one FMA chain in increasing l).
+void plain_gemm(char ta, char tb, int64_t m, int64_t n, int64_t k, float alpha, const float* a,
+                int64_t lda, const float* b, int64_t ldb, float beta, float* c, int64_t ldc) {
+  for (int64_t j = 0; j < n; ++j)
+    for (int64_t i = 0; i < m; ++i) {
+      float s = 0.0f;
+      for (int64_t l = 0; l < k; ++l)
+        s = fma(ta == 'N' ? a[i + l * lda] : a[l + i * lda], tb == 'N' ? b[l + j * ldb] : b[j + l * ldb], s);
+      c[i + j * ldc] = fma(alpha, s, beta * c[i + j * ldc]);
+    }
+}
+
+TEST(SrefAvxRecursive, MatchesLongDouble) {
+  const struct {
+    int64_t m, n;
+  } shapes[] = {{13, 17}, {24, 9}, {29, 24}, {600, 3}, {5, 600}, {8, 7}, {96, 40}};
+  for (const tri_case& tc : all_tri_cases())
+    for (const auto& s : shapes) {
+      SCOPED_TRACE(::testing::Message() << "left=" << tc.left << " upper=" << tc.upper << " trans="
+                                        << tc.trans << " unit=" << tc.unit << " m=" << s.m
+                                        << " n=" << s.n);
+      lcg g{static_cast<uint64_t>(s.m + 7 * s.n)};
+      const int64_t order = tc.left ? s.m : s.n;
+      std::vector<float> a = random_triangle(g, order, tc.upper, tc.unit);
+      for (int64_t e = 0; e < order * order; ++e)  // keep order 600 well conditioned
+        if (e % (order + 1) != 0) a[e] *= 8.0f / order;
+      const std::vector<float> b0 = g.vec(s.m * s.n);
+      std::vector<float> b = b0;
+      strsm_recursive_ref(tc, s.m, s.n, 0.5f, a.data(), order, b.data(), s.m, plain_gemm,
+                          plain_gemm);
+      const std::vector<long double> x = solve_ld(a, tc, s.m, s.n, 0.5f, b0);
+      for (size_t e = 0; e < b.size(); ++e)
+        ASSERT_TRUE(near(b[e], x[e], std::fabs(x[e]) + 1, 16.0 * order)) << e;
+    }
+  // A subnormal diagonal entry makes the leaf divide: 2^-140 / 2^-140 = 1,
+  // where the reciprocal would be infinite.
+  for (bool left : {true, false}) {
+    std::vector<float> a(64, 0.0f), b(64, 1.0f);
+    for (int i = 0; i < 8; ++i) a[i * 9] = 1;
+    a[3 * 9] = std::ldexp(1.0f, -140);
+    for (int j = 0; j < 8; ++j) (left ? b[3 + j * 8] : b[j + 3 * 8]) = std::ldexp(1.0f, -140);
+    strsm_recursive_ref({left, true, false, false}, 8, 8, 1.0f, a.data(), 8, b.data(), 8,
+                        plain_gemm, plain_gemm);
+    for (int j = 0; j < 8; ++j) EXPECT_EQ(left ? b[3 + j * 8] : b[j + 3 * 8], 1.0f) << left;
   }
 }
 
