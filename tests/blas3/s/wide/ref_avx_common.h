@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace qvn_test {
@@ -76,6 +77,19 @@ inline float run_sum(const float* x, int64_t xs, const float* y, int64_t ys, int
   }
   for (; e < len; ++e) s0 = fma(x[e * xs], y[e * ys], s0);
   return s0;
+}
+
+// A member's value against its reference, bit for bit; with
+// zero_sign_free an exact zero of either sign matches the other (the avx2
+// left STRSM kernels leave the sign of a zero solution open in their 4- and
+// 2-column tiles of 8, 16 and 24 rows). Any NaN matches any NaN.
+inline bool bits_match(float got, float want, bool zero_sign_free = false) {
+  if (std::isnan(got) && std::isnan(want)) return true;
+  if (zero_sign_free && got == 0.0f && want == 0.0f) return true;
+  uint32_t g, w;
+  std::memcpy(&g, &got, 4);
+  std::memcpy(&w, &want, 4);
+  return g == w;
 }
 
 }  // namespace sref

@@ -468,10 +468,7 @@ TEST(SrefAvxSolve, MatchesLongDouble) {
         }
 }
 
-// What a fixture yields, compared bit for bit (any NaN matches any NaN).
-bool same(float got, float want) {
-  return (std::isnan(got) && std::isnan(want)) || std::memcmp(&got, &want, 4) == 0;
-}
+bool same(float got, float want) { return bits_match(got, want); }
 
 TEST(SrefAvxSolve, FixturesFixTheOrder) {
   const float e12 = 1.0f + std::ldexp(1.0f, -12);
@@ -867,6 +864,13 @@ TEST(SrefAvxRecursive, MatchesLongDouble) {
 
 // ---------------------------------------------------------------------------
 // Panel layouts and the in-register small STRMM.
+
+TEST(SrefAvxPack, BitsMatchTellsZeroSigns) {
+  EXPECT_FALSE(bits_match(-0.0f, 0.0f));
+  EXPECT_TRUE(bits_match(-0.0f, 0.0f, true));
+  EXPECT_FALSE(bits_match(1.0f, std::nextafter(1.0f, 2.0f), true));
+  EXPECT_TRUE(bits_match(kNaN, -kNaN));
+}
 
 TEST(SrefAvxPack, LayoutsPlaceTheStatedElements) {
   const struct {
