@@ -64,8 +64,8 @@ struct sum_form {
 // The avx512 forms. General family: by the number of summands s (the same
 // on both sides and triangles). Unit family: by s and by where the old value
 // stands, at rank 0 (side L upper, side R lower) or at rank s-1 (side L
-// lower, side R upper). What the written forms of the avx512 Parts list
-// under column or row numbers is here under ranks.
+// lower, side R upper). Written over ranks, not over row or column
+// numbers.
 inline std::string avx512_small_form(bool unit, bool b_first, int s) {
   static const char* const general[] = {"[[5>3+6>4]+2>1>0]", "[[6>4+7>5]+[2>0+3>1]]",
                                         "[([3>0+4>2])>1+[7>5+8>6]]",
