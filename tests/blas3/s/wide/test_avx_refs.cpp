@@ -1048,6 +1048,22 @@ TEST(SrefAvxSmallTrmm, WorkedReadingsOfTheAvx512Forms) {
       EXPECT_TRUE(same(run(true, true, false, 4, 11)[0], single)) << "order 4, n = 11";
       EXPECT_TRUE(same(run(true, true, false, 4, 12)[0], base)) << "order 4, n = 12";
     }
+    {  // Order 3, unit, op(A) lower, row 3: B -> 2 -> 1 in odd columns, B -> 1 -> 2
+       // in the even ones (the second body of a pair); ldb = 3.
+      auto u = [&](int64_t k) { return a[2 + (k - 1) * 10]; };
+      auto Bc = [&](int64_t k, int64_t col) { return b0[(k - 1) + (col - 1) * 3]; };
+      const std::vector<float> r = run(true, false, true, 3, 2);
+      EXPECT_TRUE(same(r[2], fma(u(1), Bc(1, 1), fma(u(2), Bc(2, 1), Bc(3, 1))))) << "order 3 col 1";
+      EXPECT_TRUE(same(r[5], fma(u(2), Bc(2, 2), fma(u(1), Bc(1, 2), Bc(3, 2))))) << "order 3 col 2";
+    }
+    {  // Order 5, unit, op(A) lower, row 5: single columns (n = 11) take
+       // [B -> 3 -> 1 + 4 -> 2], a masked chunk (n = 12) [B + 2 -> 1 -> 3 -> 4].
+      auto u = [&](int64_t k) { return a[4 + (k - 1) * 10]; };
+      const float single = fma(u(1), B(1), fma(u(3), B(3), B(5))) + fma(u(2), B(2), u(4) * B(4));
+      const float chunk = B(5) + fma(u(4), B(4), fma(u(3), B(3), fma(u(1), B(1), u(2) * B(2))));
+      EXPECT_TRUE(same(run(true, false, true, 5, 11)[4], single)) << "order 5 unit, n = 11";
+      EXPECT_TRUE(same(run(true, false, true, 5, 12)[4], chunk)) << "order 5 unit, n = 12";
+    }
     {  // Right side, order 10, general, op(A) lower, column 2, row 1:
        // c(j, k) = alpha*A(k, j), B(r, k) at b0[(k-1)*m] with m = 1.
       auto c = [&](int64_t j, int64_t k) { return alpha * a[(k - 1) + (j - 1) * 10]; };
