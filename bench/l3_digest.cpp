@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "blas3/d/dtrxm.h"
-#include "blas3/d/kset/dl3_unpacked_sym.h"
+#include "blas3/framework/kset/dl3_unpacked_sym.h"
 #include "blas3/framework/dl3x_members.h"
 #include "blas3/framework/l3_kernel_set.h"
 #include "qvn_custom_lumora.h"

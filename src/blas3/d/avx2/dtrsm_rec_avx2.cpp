@@ -1,9 +1,9 @@
 // The recursive DTRSM of the avx2 target: the front, the recursive solvers
 // of both sides, their leaf steps, the packed-triangle packers, the 24
 // fixed-block solve kernels and the unblocked solver.
-#include "blas3/d/kset/dl3_kset.h"
-#include "blas3/d/kset/dtrsm_rec.h"
-#include "blas3/d/kset/dtrsm_rec_body.h"
+#include "blas3/framework/kset/dl3_kset.h"
+#include "blas3/framework/kset/dtrsm_rec.h"
+#include "blas3/framework/kset/dtrsm_rec_body.h"
 #include "blas3/framework/l3x_trsm_recursive.h"
 
 QVN_TARGET_NS_BEGIN

@@ -23,8 +23,8 @@
 
 #include <cstdint>
 
-#include "blas3/d/kset/dgemm_ukr.h"
-#include "blas3/d/kset/dtrsm_ukr.h"
+#include "blas3/framework/kset/dgemm_ukr.h"
+#include "blas3/framework/kset/dtrsm_ukr.h"
 
 QVN_TARGET_NS_BEGIN
 namespace dtm {

@@ -3,7 +3,7 @@
 // real data C is served by the T kernel), code-2 indices null.
 #pragma once
 
-#include "blas3/d/kset/ddirect.h"
+#include "blas3/framework/kset/ddirect.h"
 #include "blas3/framework/kernel_table.h"
 #include "blas3/framework/l3_kernel_set.h"
 #include "runtime/target_ns.h"

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "blas3/d/kset/dgemm_ukr_ref.h"
+#include "blas3/framework/kset/dgemm_ukr_ref.h"
 
 namespace qvn {
 namespace ref {

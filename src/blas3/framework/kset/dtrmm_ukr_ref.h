@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "blas3/d/kset/dtrsm_ukr_ref.h"
+#include "blas3/framework/kset/dtrsm_ukr_ref.h"
 
 namespace qvn {
 namespace ref {

@@ -28,7 +28,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "blas3/d/kset/dgemm_ukr.h"
+#include "blas3/framework/kset/dgemm_ukr.h"
 
 QVN_TARGET_NS_BEGIN
 namespace dtk {

@@ -25,7 +25,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "blas3/d/kset/dtrmm_small.h"
+#include "blas3/framework/kset/dtrmm_small.h"
 
 QVN_TARGET_NS_BEGIN
 namespace dtrmm_sums {
