@@ -25,6 +25,14 @@ namespace qvn {
 // Number of level-3 operation codes (GEMM 0 to GEMMT 9, l3_problem.h).
 constexpr int l3_op_count = 10;
 
+// The routine names of each precision by operation code, defined once
+// (l3_elem.cpp): the target files read them through the element policies
+// and share the one copy.
+extern const char* const l3_op_names_s[l3_op_count];
+extern const char* const l3_op_names_d[l3_op_count];
+extern const char* const l3_op_names_c[l3_op_count];
+extern const char* const l3_op_names_z[l3_op_count];
+
 template <class R, bool Complex>
 struct l3_elem_base {
   using real = R;
@@ -35,23 +43,19 @@ struct l3_elem_base {
 
 struct s_elem : l3_elem_base<float, false> {
   static constexpr const char* gemm_name = "SGEMM";
-  static constexpr const char* op_names[l3_op_count] = {
-      "SGEMM", "SSYMM", "SSYMM", "SSYRK", "SSYRK", "SSYR2K", "SSYR2K", "STRMM", "STRSM", "SGEMMT"};
+  static constexpr const char* const* op_names = l3_op_names_s;
 };
 struct d_elem : l3_elem_base<double, false> {
   static constexpr const char* gemm_name = "DGEMM";
-  static constexpr const char* op_names[l3_op_count] = {
-      "DGEMM", "DSYMM", "DSYMM", "DSYRK", "DSYRK", "DSYR2K", "DSYR2K", "DTRMM", "DTRSM", "DGEMMT"};
+  static constexpr const char* const* op_names = l3_op_names_d;
 };
 struct c_elem : l3_elem_base<float, true> {
   static constexpr const char* gemm_name = "CGEMM";
-  static constexpr const char* op_names[l3_op_count] = {
-      "CGEMM", "CSYMM", "CHEMM", "CSYRK", "CHERK", "CSYR2K", "CHER2K", "CTRMM", "CTRSM", "CGEMMT"};
+  static constexpr const char* const* op_names = l3_op_names_c;
 };
 struct z_elem : l3_elem_base<double, true> {
   static constexpr const char* gemm_name = "ZGEMM";
-  static constexpr const char* op_names[l3_op_count] = {
-      "ZGEMM", "ZSYMM", "ZHEMM", "ZSYRK", "ZHERK", "ZSYR2K", "ZHER2K", "ZTRMM", "ZTRSM", "ZGEMMT"};
+  static constexpr const char* const* op_names = l3_op_names_z;
 };
 
 namespace l3 {
