@@ -32,7 +32,7 @@
 #include <random>
 #include <vector>
 
-#include "blas3/d/kset/dl3_kset.h"
+#include "blas3/framework/kset/dl3_kset.h"
 #include "cycles_counter.h"
 
 namespace {

@@ -8,7 +8,7 @@
 // Square shapes, k = n (DSYMM: m = n). Pin it to one core (taskset -c N)
 // and set the peer to one thread (OPENBLAS_NUM_THREADS=1). Each figure is
 // the best of N calls. Not a test.
-#include "blas3/d/kset/dl3_unpacked_sym.h"
+#include "blas3/framework/kset/dl3_unpacked_sym.h"
 #include "list_args.h"
 
 #include <dlfcn.h>

@@ -31,8 +31,19 @@ enum : uint32_t {
   l3_mode_packed_a = 4,  // takes an A the caller packed into the work record
   l3_mode_direct = 16,   // no packing pass (GEMM of the real precisions)
 };
-// `loop_order`: the loop nest of the blocked GEMM driver; every set carries 4.
-enum : uint32_t { l3_loop_rows_depth_cols = 4 };
+// `loop_order`: the loop nest of the blocked GEMM driver. Every set-up
+// leaves 4; 32 and 128 are there for a caller that asks for them (any other
+// value runs no block loop: C is only scaled by beta).
+enum : uint32_t {
+  l3_loop_rows_depth_cols = 4,     // row blocks, depth blocks, column blocks; A packed sliver by sliver
+  l3_loop_depth_rows_cols = 32,    // the same nest with the depth blocks outermost
+  l3_loop_depth_rows_whole = 128,  // depth blocks outermost, each row block packed whole at once
+};
+// `set_variant`: which of a target's kernel sets the set-up installs.
+enum : uint32_t {
+  l3_set_default = 0,  // the target's plain kernel set
+  l3_set_second = 1,   // its second set (the many-core set built on four-step FMAs), where it has one
+};
 // Default depth unroll of the micro-kernels, and the direct mode's.
 enum : uint32_t { l3_k_unroll_default = 2, l3_k_unroll_direct = 4 };
 
@@ -45,7 +56,7 @@ struct l3_params {
   uint32_t mode;         // l3_mode_*; 0: default
   uint32_t loop_order;   // 0: default (4)
   uint32_t work_kind;    // l3_work_plain or l3_work_header
-  uint32_t set_variant;  // 0, or 1 for the single-precision many-core extended kernels
+  uint32_t set_variant;  // l3_set_*: 1 selects a target's second kernel set, where it has one
   int64_t m_r;           // register-block rows (sliver width of packed A)
   int64_t n_r;           // register-block columns (sliver width of packed B)
   int64_t k_r;           // depth unit of the packed panels (1)
@@ -158,6 +169,23 @@ struct l3_kernel_sigs {
                      const int64_t* ldb, const R* beta, R* c, const int64_t* ldc);
 };
 
+// Pack options of the pack slots: the block as stored (N), transposed (T),
+// conjugate-transposed (C), or conjugated as stored (R: the conjugate
+// no-transpose form the Hermitian operations pack their mirrored operand
+// in). On real data C packs as T and R as N.
+enum : int32_t { l3_pack_n = 0, l3_pack_t = 1, l3_pack_c = 2, l3_pack_r = 3 };
+
+// The conjugating packs of a complex kernel set (a complex target policy
+// holds one table of this form as `conj_packs`; the real ones hold none).
+template <class E>
+struct l3_conj_packs {
+  using sig = l3_kernel_sigs<typename E::real>;
+  typename sig::pack* pack_a_c;  // A stored T, conjugated
+  typename sig::pack* pack_a_r;  // A stored N, conjugated
+  typename sig::pack* pack_b_c;  // B stored T, conjugated
+  typename sig::pack* pack_b_r;  // B stored N, conjugated
+};
+
 // Triangle shapes of the TRSM/TRMM kernels, by the shape of op(A).
 enum : int32_t { l3_tri_left_upper = 0, l3_tri_left_lower = 1, l3_tri_right_upper = 2,
                  l3_tri_right_lower = 3 };
@@ -167,6 +195,9 @@ enum : int32_t { l3_direct_pairs = 16 };
 // Everything one target's kernel set calls: the set-up and the slot
 // functions are instantiated over one constant table of this form per
 // target and precision (tests instantiate them over tables of stand-ins).
+// A target with a second kernel set gives its policy a nested policy
+// `set1` (its constants and a second table of this form), which the set-up
+// and the blocking callback take when the record's set_variant asks for it.
 template <class E>
 struct l3_target_kernels {
   using R = typename E::real;

@@ -28,12 +28,34 @@ enum : int32_t {
   l3_op_gemmt = 9,
 };
 using l3_op = int32_t;
+static_assert(l3_op_gemmt + 1 == l3_op_count, "one routine name per operation code");
 
 // The operations that update one triangle of C in the real precisions:
 // SYRK, SYR2K and GEMMT (bits 3, 5 and 9).
 constexpr uint64_t l3_syrk_type_mask = 0x228;
 static constexpr bool l3_is_syrk_type(l3_op op) {
   return op >= 0 && op < 64 && ((l3_syrk_type_mask >> op) & 1u) != 0;
+}
+// In the complex precisions HERK and HER2K (bits 4 and 6) update one
+// triangle too.
+constexpr uint64_t l3_herk_type_mask = 0x50;
+template <class E>
+static constexpr bool l3_is_syrk_type_of(l3_op op) {
+  const uint64_t mask = E::complex ? l3_syrk_type_mask | l3_herk_type_mask : l3_syrk_type_mask;
+  return op >= 0 && op < 64 && ((mask >> op) & 1u) != 0;
+}
+// SYMM, and HEMM in the complex precisions: the blocked GEMM driver with
+// the symmetric (Hermitian) operand's packs.
+template <class E>
+static constexpr bool l3_is_symm_type_of(l3_op op) {
+  return op == l3_op_symm || (E::complex && op == l3_op_hemm);
+}
+
+// The routine name of an operation in the precision of E (null for a code
+// outside the table).
+template <class E>
+static constexpr const char* l3_op_name(l3_op op) {
+  return op >= 0 && op < l3_op_count ? E::op_names[op] : nullptr;
 }
 
 // Letter codes. A missing letter (null pointer) has its own code, an

@@ -1,4 +1,5 @@
-// The unpacked GEMM of the avx2, avx512 and avx512_tkr targets:
+// The unpacked GEMM of the avx2, avx512 and avx512_tkr targets, real
+// precisions (the element type is the member's vector element):
 // C := alpha*op(A)*op(B) + beta*C straight from the caller's column-major
 // arrays, no copy, no work memory, no cache blocking. It is the road of
 // products too thin for packing and the fallback of every blocked driver
@@ -39,7 +40,7 @@ QVN_TARGET_NS_BEGIN
 namespace l3x {
 
 // Member policy:
-//   V           vector type of the member (f64x4 or f64x8)
+//   V           vector type of the member (f64x4 or f64x8; f32x8 or f32x16)
 //   nn_vecs     vectors per column in one step of the column-update body
 //   mask_min    leftover rows from which one masked vector is used (rows
 //               below it go one at a time); 0: never masked
@@ -49,6 +50,7 @@ namespace l3x {
 template <class V_, int NnVecs, int MaskMin, int TnAcc, bool TnMasked>
 struct nopack_policy {
   using V = V_;
+  using F = typename V_::elem;
   static constexpr int W = V::lanes;
   static constexpr int nn_vecs = NnVecs;
   static constexpr int mask_min = MaskMin;
@@ -61,32 +63,36 @@ namespace nopack_detail {
 // c lanes below k take fma(a, b, c); the others keep their value.
 template <class V>
 QVN_SIMD_INLINE V fma_lead(V a, V b, V c, int64_t k) {
-  if constexpr (V::lanes == 8) {
+  if constexpr (V::lanes == 8 && sizeof(typename V::elem) == 8) {
     return {_mm512_mask3_fmadd_pd(a.v, b.v, c.v, static_cast<__mmask8>((1u << k) - 1u))};
+  } else if constexpr (V::lanes == 16) {
+    return {_mm512_mask3_fmadd_ps(a.v, b.v, c.v, static_cast<__mmask16>((1u << k) - 1u))};
   } else {
-    // Not reached: the four-lane member takes its tails one at a time.
-    static_assert(V::lanes == 8, "masked tails only on 8-lane members");
+    // Not reached: the 256-bit members take their tails one at a time.
+    static_assert(V::lanes == 8 && sizeof(typename V::elem) == 8,
+                  "masked tails only on 512-bit members");
     return c;
   }
 }
 
 // Beta pass over rows 0..m-1 of one column.
 template <class P>
-QVN_SIMD_INLINE void beta_column(int64_t m, double beta, double* c) {
+QVN_SIMD_INLINE void beta_column(int64_t m, typename P::F beta, typename P::F* c) {
+  using F = typename P::F;
   using V = typename P::V;
   constexpr int W = P::W;
   int64_t i = 0;
-  if (beta == 0.0) {
+  if (beta == F(0)) {
     const V z = simd::zero<V>();
     for (; i + W <= m; i += W) simd::storeu(c + i, z);
-    if constexpr (W == 8) {
+    if constexpr (W >= 8) {
       if (i < m) simd::store_partial(c + i, z, m - i);
     } else {
-      for (; i < m; ++i) c[i] = 0.0;
+      for (; i < m; ++i) c[i] = F(0);
     }
     return;
   }
-  if (beta == 1.0) return;
+  if (beta == F(1)) return;
   const V b = simd::broadcast<V>(beta);
   for (; i + 4 * W <= m; i += 4 * W) {
     simd::storeu(c + i, simd::mul(b, simd::loadu<V>(c + i)));
@@ -95,7 +101,7 @@ QVN_SIMD_INLINE void beta_column(int64_t m, double beta, double* c) {
     simd::storeu(c + i + 3 * W, simd::mul(b, simd::loadu<V>(c + i + 3 * W)));
   }
   for (; i + W <= m; i += W) simd::storeu(c + i, simd::mul(b, simd::loadu<V>(c + i)));
-  if constexpr (W == 8) {
+  if constexpr (W >= 8) {
     if (i < m) simd::store_partial(c + i, simd::mul(b, simd::load_partial<V>(c + i, m - i)), m - i);
   } else {
     for (; i < m; ++i) c[i] = beta * c[i];
@@ -105,8 +111,10 @@ QVN_SIMD_INLINE void beta_column(int64_t m, double beta, double* c) {
 // One step of the column-update form over all rows: Cols columns (1 or 2),
 // L values of l starting at column pointer a (A(:, l0)), coefficients cf.
 template <class P, int Cols, int L>
-QVN_SIMD_INLINE void update_step(int64_t m, const double* a, int64_t lda,
-                                 const double (&cf)[2][8], double* c0, double* c1) {
+QVN_SIMD_INLINE void update_step(int64_t m, const typename P::F* a, int64_t lda,
+                                 const typename P::F (&cf)[2][8], typename P::F* c0,
+                                 typename P::F* c1) {
+  using F = typename P::F;
   using V = typename P::V;
   constexpr int W = P::W;
   V b0[L], b1[L];
@@ -163,9 +171,9 @@ QVN_SIMD_INLINE void update_step(int64_t m, const double* a, int64_t lda,
     }
   }
   for (; i < m; ++i) {
-    double s0 = c0[i], s1 = Cols == 2 ? c1[i] : 0.0;
+    F s0 = c0[i], s1 = Cols == 2 ? c1[i] : F(0);
     for (int q = 0; q < L; ++q) {
-      const double av = a[q * lda + i];
+      const F av = a[q * lda + i];
       s0 = simd::sfma(av, cf[0][q], s0);
       if (Cols == 2) s1 = simd::sfma(av, cf[1][q], s1);
     }
@@ -176,14 +184,15 @@ QVN_SIMD_INLINE void update_step(int64_t m, const double* a, int64_t lda,
 
 // Column-update form for Cols columns starting at column j.
 template <class P, int Cols>
-void update_columns(bool b_plain, int64_t m, int64_t k, double alpha, const double* a,
-                    int64_t lda, const double* b, int64_t ldb, double beta, double* c,
-                    int64_t ldc, int64_t j) {
-  double* c0 = c + j * ldc;
-  double* c1 = Cols == 2 ? c0 + ldc : c0;
+void update_columns(bool b_plain, int64_t m, int64_t k, typename P::F alpha,
+                    const typename P::F* a, int64_t lda, const typename P::F* b, int64_t ldb,
+                    typename P::F beta, typename P::F* c, int64_t ldc, int64_t j) {
+  using F = typename P::F;
+  F* c0 = c + j * ldc;
+  F* c1 = Cols == 2 ? c0 + ldc : c0;
   beta_column<P>(m, beta, c0);
   if (Cols == 2) beta_column<P>(m, beta, c1);
-  double cf[2][8];
+  F cf[2][8];
   auto bop = [&](int64_t l, int64_t col) { return b_plain ? b[l + col * ldb] : b[col + l * ldb]; };
   auto coeffs = [&](int64_t l0, int n) {
     for (int q = 0; q < n; ++q) {
@@ -214,7 +223,8 @@ void update_columns(bool b_plain, int64_t m, int64_t k, double alpha, const doub
 
 // The TN dot product of two contiguous streams x and y of length k.
 template <class P>
-QVN_SIMD_INLINE double dot_tn(int64_t k, const double* x, const double* y) {
+QVN_SIMD_INLINE typename P::F dot_tn(int64_t k, const typename P::F* x, const typename P::F* y) {
+  using F = typename P::F;
   using V = typename P::V;
   constexpr int W = P::W;
   constexpr int A = P::tn_acc;
@@ -234,23 +244,23 @@ QVN_SIMD_INLINE double dot_tn(int64_t k, const double* x, const double* y) {
   }
   for (int h = A / 2; h >= 1; h /= 2)
     for (int q = 0; q < h; ++q) acc[q] = simd::add(acc[q], acc[q + h]);
-  double t[W];
+  F t[W];
   simd::storeu(t, acc[0]);
   for (int h = W / 2; h >= 1; h /= 2)
     for (int q = 0; q < h; ++q) t[q] = t[q] + t[q + h];
-  double s = t[0];
+  F s = t[0];
   for (; l < k; ++l) s = simd::sfma(x[l], y[l], s);
   return s;
 }
 
 // The TT dot product: x with stride sx, y with stride sy.
-QVN_SIMD_INLINE double dot_tt(int64_t k, const double* x, int64_t sx, const double* y,
-                              int64_t sy) {
+template <class F>
+QVN_SIMD_INLINE F dot_tt(int64_t k, const F* x, int64_t sx, const F* y, int64_t sy) {
   const int64_t k4 = k >= 0 ? k / 4 * 4 : 0;
-  double s = 0.0;
+  F s = F(0);
   int64_t l = 0;
   for (; l < k4; l += 4) {
-    double blk = x[l * sx] * y[l * sy];
+    F blk = x[l * sx] * y[l * sy];
     blk = simd::sfma(x[(l + 1) * sx], y[(l + 1) * sy], blk);
     blk = simd::sfma(x[(l + 2) * sx], y[(l + 2) * sy], blk);
     blk = simd::sfma(x[(l + 3) * sx], y[(l + 3) * sy], blk);
@@ -260,21 +270,23 @@ QVN_SIMD_INLINE double dot_tt(int64_t k, const double* x, int64_t sx, const doub
   return s;
 }
 
-QVN_SIMD_INLINE void store_dot(double alpha, double beta, double s, double* c) {
-  const double t = alpha * s;
-  *c = beta == 0.0 ? t : simd::sfma(beta, *c, t);
+template <class F>
+QVN_SIMD_INLINE void store_dot(F alpha, F beta, F s, F* c) {
+  const F t = alpha * s;
+  *c = beta == F(0) ? t : simd::sfma(beta, *c, t);
 }
 
 }  // namespace nopack_detail
 
 template <class P>
 void gemm_nopack(const char* transa, const char* transb, const int64_t* m_, const int64_t* n_,
-                 const int64_t* k_, const double* alpha_, const double* a, const int64_t* lda_,
-                 const double* b, const int64_t* ldb_, const double* beta_, double* c,
-                 const int64_t* ldc_) {
+                 const int64_t* k_, const typename P::F* alpha_, const typename P::F* a,
+                 const int64_t* lda_, const typename P::F* b, const int64_t* ldb_,
+                 const typename P::F* beta_, typename P::F* c, const int64_t* ldc_) {
   using namespace nopack_detail;
+  using F = typename P::F;
   const int64_t m = *m_, n = *n_, k = *k_, lda = *lda_, ldb = *ldb_, ldc = *ldc_;
-  const double alpha = *alpha_, beta = *beta_;
+  const F alpha = *alpha_, beta = *beta_;
   if (m <= 0 || n <= 0) return;
   const bool a_plain = (*transa & ~0x20) == 'N';
   const bool b_plain = (*transb & ~0x20) == 'N';

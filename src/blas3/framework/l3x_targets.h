@@ -1,14 +1,19 @@
-// The constants of the avx2, avx512 and avx512_tkr level-3 targets in
-// double precision, in one place: register blocks, the kernel set's packed
-// road minimums, the cache-block rules of the work records, the placement
-// of the packed areas and the block-split constants of the direct driver.
+// The constants of the avx2, avx512 and avx512_tkr level-3 targets, one
+// table per target and precision, in one place: register blocks, the kernel
+// set's packed road minimums, the cache-block rules of the work records, the
+// placement of the packed areas and the block-split constants of the direct
+// driver.
 //
-// A target policy (in each target's set-up header) derives from one of
-// these and adds the table of the kernels its kernel set calls.
+// Each table is a template over the element policy (l3_elem.h) whose
+// specialisation for a precision holds that precision's values; the double
+// ones are below, the other precisions add theirs beside them. A target
+// policy (in each target's set-up header) derives from one of these and
+// adds the table of the kernels its kernel set calls.
 #pragma once
 
 #include <cstdint>
 
+#include "blas3/framework/l3_elem.h"
 #include "runtime/target_ns.h"
 
 // Inside the target's namespace: the tables are inline variables, one copy
@@ -27,7 +32,16 @@ struct direct_splits {
   split3 depth, row, col;
 };
 
-struct dl3x_consts_avx512 {
+template <class E>
+struct l3x_consts_avx512;
+template <class E>
+struct l3x_consts_avx512_tkr;
+template <class E>
+struct l3x_consts_avx2;
+
+// ---- double precision ------------------------------------------------------------------------------
+template <>
+struct l3x_consts_avx512<d_elem> {
   static constexpr const char* name = "avx512";
   static constexpr int32_t code = 2;  // target code of a packed-operand header
   static constexpr int64_t m_r = 24, n_r = 8, m_r_direct = 8, n_r_direct = 6;
@@ -46,7 +60,8 @@ struct dl3x_consts_avx512 {
   };
 };
 
-struct dl3x_consts_avx512_tkr {
+template <>
+struct l3x_consts_avx512_tkr<d_elem> {
   static constexpr const char* name = "avx512_tkr";
   static constexpr int32_t code = 3;
   static constexpr int64_t m_r = 8, n_r = 28, m_r_direct = 24, n_r_direct = 8;
@@ -64,7 +79,8 @@ struct dl3x_consts_avx512_tkr {
   };
 };
 
-struct dl3x_consts_avx2 {
+template <>
+struct l3x_consts_avx2<d_elem> {
   static constexpr const char* name = "avx2";
   static constexpr int32_t code = 1;
   static constexpr int64_t m_r = 12, n_r = 4, m_r_direct = 8, n_r_direct = 6;
@@ -81,6 +97,10 @@ struct dl3x_consts_avx2 {
        {{192, 96, 96}, {8064, 4032, 6048}, {192, 96, 144}}},
   };
 };
+
+using dl3x_consts_avx512 = l3x_consts_avx512<d_elem>;
+using dl3x_consts_avx512_tkr = l3x_consts_avx512_tkr<d_elem>;
+using dl3x_consts_avx2 = l3x_consts_avx2<d_elem>;
 
 }  // namespace l3x
 QVN_TARGET_NS_END

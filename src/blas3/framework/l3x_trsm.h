@@ -1,6 +1,8 @@
-// Blocked DTRSM of the avx2, avx512 and avx512_tkr kernel sets: the slot
-// functions for the triangle (diagonal fix, triangle packs, kernel
-// forwards), the four blocked drivers and the set-up's TRSM slots.
+// Blocked TRSM of the avx2, avx512 and avx512_tkr kernel sets, every
+// precision: the slot functions for the triangle (diagonal fix, triangle
+// packs, kernel forwards), the four blocked drivers and the set-up's TRSM
+// slots. Element offsets count elements of the precision (pairs of reals
+// in the complex ones).
 //
 // The triangle is cut into blocks of kb rows (side L) or columns (side R).
 // For each block the panels of op(A) are packed negated, their diagonals
@@ -35,78 +37,102 @@ static inline int64_t sliver_height(int64_t left, int64_t h) {
 }
 
 // ---- diagonal fix ---------------------------------------------------------------------------------
+// One packed diagonal entry: 1 (unit), or the reciprocal of the entry of
+// op(A) from its negated packed value, -1/e. The complex reciprocal is the
+// precision's own form (its policy's `diag_recip`, which rewrites the pair
+// in place).
+template <class T, bool Unit>
+static inline void diag_entry(R_of<T>* e) {
+  using R = R_of<T>;
+  if constexpr (Unit) {
+    l3::store_scalar<E_of<T>>(e, l3::one_scalar<E_of<T>>());
+  } else if constexpr (E_of<T>::complex) {
+    T::diag_recip(e);
+  } else {
+    *e = R(-1) / *e;
+  }
+}
+
 template <class T, bool Left, bool Unit>
 void trsm_diag_fix(l3_matrix* pk, const int64_t* offset) {
-  constexpr int64_t h = Left ? T::m_r : T::n_r;
+  using R = R_of<T>;
+  constexpr int64_t h = Left ? T::m_r : T::n_r, ec = E_of<T>::comps;
   const int64_t k = pk->rows;
   int64_t c = pk->cols, d = *offset;
-  double* base = static_cast<double*>(pk->base);
+  R* base = static_cast<R*>(pk->base);
   if (d <= -c) return;
   if (d <= -h) {
     const int64_t s = (-d / h) * h;
     d += s;
     c -= s;
-    base += k * s;
+    base += k * s * ec;
   }
   int64_t p = d;
   while (c > 0) {
     const int64_t g = sliver_height(c, h);
     if (p >= 0) {
       const int64_t lim = k - p < g ? k - p : g;
-      for (int64_t j = 0; j < lim; ++j) {
-        double& e = base[(p + j) * g + j];
-        e = Unit ? 1.0 : -1.0 / e;
-      }
+      for (int64_t j = 0; j < lim; ++j) diag_entry<T, Unit>(base + ((p + j) * g + j) * ec);
     }
     p += g;
     if (p >= k) return;
-    base += k * g;
+    base += k * g * ec;
     c -= g;
   }
 }
 
 // ---- triangle packs ---------------------------------------------------------------------------------
-// Source geometry of a triangle pack: the pack routine of the stored form,
-// and how far one line and one position lie apart in the source.
+// Source geometry of a triangle pack: the pack routine of the stored form
+// (conjugating for a conjugate-transposed complex triangle), and how far
+// one line and one position lie apart in the source, in reals.
 template <class T, bool Left>
 struct tri_src {
-  l3_kernel_sigs<double>::pack* fn;
+  typename l3_kernel_sigs<R_of<T>>::pack* fn;
   int64_t line, pos;
   tri_src(const l3_matrix* s) {
     const bool stored_n = (s->flags & l3_flag_n) != 0;
+    bool conj = false;
+    if constexpr (E_of<T>::complex) conj = (s->flags & l3_flag_c) != 0;
+    constexpr int64_t ec = E_of<T>::comps;
     if (Left) {
       fn = stored_n ? T::kernels.pack_a_n : T::kernels.pack_a_t;
-      line = stored_n ? 1 : s->ld;
-      pos = stored_n ? s->ld : 1;
+      if constexpr (E_of<T>::complex)
+        if (conj) fn = T::conj_packs.pack_a_c;
+      line = (stored_n ? 1 : s->ld) * ec;
+      pos = (stored_n ? s->ld : 1) * ec;
     } else {
       fn = stored_n ? T::kernels.pack_b_n : T::kernels.pack_b_t;
-      line = stored_n ? s->ld : 1;
-      pos = stored_n ? 1 : s->ld;
+      if constexpr (E_of<T>::complex)
+        if (conj) fn = T::conj_packs.pack_b_c;
+      line = (stored_n ? s->ld : 1) * ec;
+      pos = (stored_n ? 1 : s->ld) * ec;
     }
+    (void)conj;
   }
 };
 
 // Upper-left form (and right-lower): lines wholly before the block in full,
 // then each sliver from its diagonal position to the end of the block.
 template <class T, bool Left>
-void trsm_pack_from_diag(const l3_matrix* s, l3_matrix* dst, const double* f,
+void trsm_pack_from_diag(const l3_matrix* s, l3_matrix* dst, const R_of<T>* f,
                          const int64_t* offset) {
-  constexpr int64_t h = Left ? T::m_r : T::n_r;
+  using R = R_of<T>;
+  constexpr int64_t h = Left ? T::m_r : T::n_r, ec = E_of<T>::comps;
   const int64_t k = Left ? s->cols : s->rows;
   int64_t n = Left ? s->rows : s->cols;
   dst->rows = k;
   dst->cols = n;
   int64_t d = *offset;
   const tri_src<T, Left> g(s);
-  const double* src = static_cast<const double*>(s->base);
-  double* out = static_cast<double*>(dst->base);
+  const R* src = static_cast<const R*>(s->base);
+  R* out = static_cast<R*>(dst->base);
   if (d <= -h) {
     int64_t q = (-d / h) * h;
     if (q > n) q = n;
     g.fn(&k, &q, src, &s->ld, f, out);
     d += q;
     n -= q;
-    out += k * q;
+    out += k * q * ec;
     src += q * g.line;
   }
   const int64_t t = k - d > 0 ? (k - d + h - 1) / h * h : 0;
@@ -116,10 +142,10 @@ void trsm_pack_from_diag(const l3_matrix* s, l3_matrix* dst, const double* f,
   while (left > 0) {
     const int64_t w = sliver_height(left, h);
     const int64_t depth = k - d;
-    g.fn(&depth, &w, src, &s->ld, f, out + d * w);
+    g.fn(&depth, &w, src, &s->ld, f, out + d * w * ec);
     d += w;
     if (d >= k) return;
-    out += k * w;
+    out += k * w * ec;
     src += w * (g.line + g.pos);
     left -= w;
   }
@@ -129,29 +155,30 @@ void trsm_pack_from_diag(const l3_matrix* s, l3_matrix* dst, const double* f,
 // skipped, lines wholly after it packed in full, each triangle sliver from
 // position 0 up to its diagonal.
 template <class T, bool Left>
-void trsm_pack_to_diag(const l3_matrix* s, l3_matrix* dst, const double* f,
+void trsm_pack_to_diag(const l3_matrix* s, l3_matrix* dst, const R_of<T>* f,
                        const int64_t* offset) {
-  constexpr int64_t h = Left ? T::m_r : T::n_r;
+  using R = R_of<T>;
+  constexpr int64_t h = Left ? T::m_r : T::n_r, ec = E_of<T>::comps;
   const int64_t k = Left ? s->cols : s->rows;
   int64_t n = Left ? s->rows : s->cols;
   dst->rows = k;
   dst->cols = n;
   int64_t d = *offset;
   const tri_src<T, Left> g(s);
-  const double* src = static_cast<const double*>(s->base);
-  double* out = static_cast<double*>(dst->base);
+  const R* src = static_cast<const R*>(s->base);
+  R* out = static_cast<R*>(dst->base);
   if (d <= -h) {
     int64_t q = (-d / h) * h;
     if (q > n) q = n;
     d += q;
     n -= q;
-    out += k * q;
+    out += k * q * ec;
     src += q * g.line;
   }
   const int64_t t = k - d > 0 ? (k - d + h - 1) / h * h : 0;
   if (n - t > 0) {
     const int64_t rest = n - t;
-    g.fn(&k, &rest, src + t * g.line, &s->ld, f, out + k * t);
+    g.fn(&k, &rest, src + t * g.line, &s->ld, f, out + k * t * ec);
     n = t;
   }
   if (n <= 0 || d >= k) return;
@@ -162,7 +189,7 @@ void trsm_pack_to_diag(const l3_matrix* s, l3_matrix* dst, const double* f,
     const int64_t depth = d + w < k ? d + w : k;
     g.fn(&depth, &w, src, &s->ld, f, out);
     if (d + w >= k) return;
-    out += k * w;
+    out += k * w * ec;
     src += w * g.line;
     n -= w;
     d += w;
@@ -171,11 +198,11 @@ void trsm_pack_to_diag(const l3_matrix* s, l3_matrix* dst, const double* f,
 
 // ---- kernel forward ---------------------------------------------------------------------------------
 template <class T, int32_t Shape>
-void trsm_cb_kernel(const double* alpha, const l3_matrix* a, const l3_matrix* b, const double*,
+void trsm_cb_kernel(const R_of<T>* alpha, const l3_matrix* a, const l3_matrix* b, const R_of<T>*,
                     l3_matrix* c, const int64_t* s) {
-  T::kernels.trsm_kernel[Shape](&c->rows, &c->cols, &a->rows, alpha, static_cast<double*>(a->base),
-                                static_cast<double*>(b->base), static_cast<double*>(c->base),
-                                c->ld, *s);
+  using R = R_of<T>;
+  T::kernels.trsm_kernel[Shape](&c->rows, &c->cols, &a->rows, alpha, static_cast<R*>(a->base),
+                                static_cast<R*>(b->base), static_cast<R*>(c->base), c->ld, *s);
 }
 
 // ---- drivers ----------------------------------------------------------------------------------------
@@ -183,6 +210,11 @@ static inline bool is_subnormal(double v) {
   uint64_t u;
   std::memcpy(&u, &v, sizeof u);
   return (u & 0x7FF0000000000000ull) == 0 && (u & 0x000FFFFFFFFFFFFFull) != 0;
+}
+static inline bool is_subnormal(float v) {
+  uint32_t u;
+  std::memcpy(&u, &v, sizeof u);
+  return (u & 0x7F800000u) == 0 && (u & 0x007FFFFFu) != 0;
 }
 static inline int64_t clamp64(int64_t x, int64_t lo, int64_t hi) {
   return x < lo ? lo : x > hi ? hi : x;
@@ -195,13 +227,16 @@ int32_t trsm_prologue(problem_of<T>* p, l3_matrix* a, l3_matrix* b, l3_work* wor
                       const set_of<T>* s, l3_work* w) {
   const int64_t m = b->rows, n = b->cols;
   if (m <= 0 || n <= 0) return 1;
+  using E = E_of<T>;
   if (!(a->flags & l3_flag_unit)) {
-    const double* ad = static_cast<const double*>(a->base);
+    // A diagonal entry with a subnormal part.
+    const R_of<T>* ad = static_cast<const R_of<T>*>(a->base);
     bool sub = false;
-    for (int64_t i = 0; i < a->rows; ++i) sub |= is_subnormal(ad[i * (a->ld + 1)]);
+    for (int64_t i = 0; i < a->rows; ++i)
+      for (int r = 0; r < E::comps; ++r) sub |= is_subnormal(ad[i * (a->ld + 1) * E::comps + r]);
     if (sub) {
       T::kernels.trsm_safe(p->side_letter, p->uplo_letter, p->transa_letter, p->diag_letter, &m,
-                           &n, p->alpha, ad, &a->ld, static_cast<double*>(b->base), &b->ld);
+                           &n, p->alpha, ad, &a->ld, static_cast<R_of<T>*>(b->base), &b->ld);
       return 1;
     }
   }
@@ -209,17 +244,17 @@ int32_t trsm_prologue(problem_of<T>* p, l3_matrix* a, l3_matrix* b, l3_work* wor
   else if (p->side == l3_side_left) trsm_block_setup<T>(p->side, a, b, &s->params, w);
   else trsm_block_setup<T>(p->side, b, a, &s->params, w);
   w->alloc(w);
-  if (alloc_failed(w->buffer, "DTRSM")) {
+  if (alloc_failed(w->buffer, l3_op_name<E>(l3_op_trsm))) {
     s->nopack(p, a, b, nullptr);
     return 1;
   }
-  if (p->alpha[0] != 1.0) {
+  if (!is_one<E>(p->alpha)) {
     s->scale(b, p->alpha);
-    if (p->alpha[0] == 0.0) {
+    if (is_zero<E>(p->alpha)) {
       w->release(w);
       return 1;
     }
-    p->alpha[0] = 1.0;
+    l3::store_scalar<E>(p->alpha, l3::one_scalar<E>());
   }
   return 0;
 }
@@ -239,7 +274,9 @@ int64_t trsm_blocked_left(problem_of<T>* p, l3_matrix* a, l3_matrix* b, l3_matri
                           l3_work* work, const set_of<T>* s) {
   l3_work w;
   if (trsm_prologue<T>(p, a, b, work, s, &w)) return 0;
-  const double one = 1.0, minus_one = -1.0;
+  const auto one_s = l3::one_scalar<E_of<T>>(), minus_one_s = l3::minus_one_scalar<E_of<T>>();
+  const R_of<T>* one = one_s.v;
+  const R_of<T>* minus_one = minus_one_s.v;
   const int64_t m = b->rows, n = b->cols, mr = s->params.m_r > 0 ? s->params.m_r : 1;
   const int64_t kb = w.kb, mb = w.mb, nb = w.nb;
   const int64_t nb1 = n < nb ? n : nb;
@@ -247,7 +284,7 @@ int64_t trsm_blocked_left(problem_of<T>* p, l3_matrix* a, l3_matrix* b, l3_matri
   auto pack_b_block = [&](int64_t k0, int64_t k1, int64_t j0, int64_t j1) {
     const l3_matrix src = l3_block(*b, k0, j0, k1 - k0, j1 - j0);
     l3_matrix pb = w.packed_b;
-    s->pack_b(&src, &pb, &one, nullptr);
+    s->pack_b(&src, &pb, one, nullptr);
   };
   auto block = [&](int64_t k0, int64_t k1) {
     const int64_t depth = k1 - k0;
@@ -262,7 +299,7 @@ int64_t trsm_blocked_left(problem_of<T>* p, l3_matrix* a, l3_matrix* b, l3_matri
         const l3_matrix panel = l3_block(*a, r0, k0, r1 - r0, depth);
         const int64_t d = r0 - k0;
         l3_matrix pa = packed_at(w.packed_a, depth, p0, r1 - r0);
-        s->pack_a(&panel, &pa, &minus_one, &d);
+        s->pack_a(&panel, &pa, minus_one, &d);
         s->diag_fix(&pa, &d);
         if (Upper) {
           const int64_t in = clamp64(r1 - k0, 0, r1 - r0), out = (r1 - r0) - in;
@@ -270,12 +307,12 @@ int64_t trsm_blocked_left(problem_of<T>* p, l3_matrix* a, l3_matrix* b, l3_matri
             l3_matrix pai = packed_at(w.packed_a, depth, p0 + out, in);
             l3_matrix c = l3_block(*b, r1 - in, 0, in, nb1);
             const int64_t sv = k1 - r1 > 0 ? k1 - r1 : 0;
-            s->tri_kernel(&one, &pai, &pb, &one, &c, &sv);
+            s->tri_kernel(one, &pai, &pb, one, &c, &sv);
           }
           if (out > 0) {
             l3_matrix pao = packed_at(w.packed_a, depth, p0, out);
             l3_matrix c = l3_block(*b, r0, 0, out, nb1);
-            s->kernel(&one, &pao, &pb, &one, &c, nullptr);
+            s->kernel(one, &pao, &pb, one, &c, nullptr);
           }
         } else {
           const int64_t in = clamp64(k1 - r0, 0, r1 - r0), out = (r1 - r0) - in;
@@ -283,12 +320,12 @@ int64_t trsm_blocked_left(problem_of<T>* p, l3_matrix* a, l3_matrix* b, l3_matri
             l3_matrix pai = packed_at(w.packed_a, depth, p0, in);
             l3_matrix c = l3_block(*b, r0, 0, in, nb1);
             const int64_t sv = r0 - k0 > 0 ? r0 - k0 : 0;
-            s->tri_kernel(&one, &pai, &pb, &one, &c, &sv);
+            s->tri_kernel(one, &pai, &pb, one, &c, &sv);
           }
           if (out > 0) {
             l3_matrix pao = packed_at(w.packed_a, depth, p0 + in, out);
             l3_matrix c = l3_block(*b, r0 + in, 0, out, nb1);
-            s->kernel(&one, &pao, &pb, &one, &c, nullptr);
+            s->kernel(one, &pao, &pb, one, &c, nullptr);
           }
         }
       };
@@ -317,12 +354,12 @@ int64_t trsm_blocked_left(problem_of<T>* p, l3_matrix* a, l3_matrix* b, l3_matri
             l3_matrix pai = packed_at(w.packed_a, depth, out, in);
             l3_matrix c = l3_block(*b, g1 - in, j0, in, j1 - j0);
             const int64_t sv = k1 - g1 > 0 ? k1 - g1 : 0;
-            s->tri_kernel(&one, &pai, &pbj, &one, &c, &sv);
+            s->tri_kernel(one, &pai, &pbj, one, &c, &sv);
           }
           if (out > 0) {
             l3_matrix pao = packed_at(w.packed_a, depth, 0, out);
             l3_matrix c = l3_block(*b, g0, j0, out, j1 - j0);
-            s->kernel(&one, &pao, &pbj, &one, &c, nullptr);
+            s->kernel(one, &pao, &pbj, one, &c, nullptr);
           }
         } else {
           const int64_t in = clamp64(k1 - g0, 0, g1 - g0), out = (g1 - g0) - in;
@@ -330,12 +367,12 @@ int64_t trsm_blocked_left(problem_of<T>* p, l3_matrix* a, l3_matrix* b, l3_matri
             l3_matrix pai = packed_at(w.packed_a, depth, 0, in);
             l3_matrix c = l3_block(*b, g0, j0, in, j1 - j0);
             const int64_t sv = g0 - k0 > 0 ? g0 - k0 : 0;
-            s->tri_kernel(&one, &pai, &pbj, &one, &c, &sv);
+            s->tri_kernel(one, &pai, &pbj, one, &c, &sv);
           }
           if (out > 0) {
             l3_matrix pao = packed_at(w.packed_a, depth, in, out);
             l3_matrix c = l3_block(*b, g0 + in, j0, out, j1 - j0);
-            s->kernel(&one, &pao, &pbj, &one, &c, nullptr);
+            s->kernel(one, &pao, &pbj, one, &c, nullptr);
           }
         }
       }
@@ -379,7 +416,9 @@ int64_t trsm_blocked_right(problem_of<T>* p, l3_matrix* a, l3_matrix* b, l3_matr
                            l3_work* work, const set_of<T>* s) {
   l3_work w;
   if (trsm_prologue<T>(p, a, b, work, s, &w)) return 0;
-  const double one = 1.0, minus_one = -1.0;
+  const auto one_s = l3::one_scalar<E_of<T>>(), minus_one_s = l3::minus_one_scalar<E_of<T>>();
+  const R_of<T>* one = one_s.v;
+  const R_of<T>* minus_one = minus_one_s.v;
   const int64_t m = b->rows, n = b->cols;
   const int64_t kb = w.kb, mb = w.mb, nb = w.nb;
   auto block = [&](int64_t k0, int64_t k1) {
@@ -391,7 +430,7 @@ int64_t trsm_blocked_right(problem_of<T>* p, l3_matrix* a, l3_matrix* b, l3_matr
         const l3_matrix blk = l3_block(*a, k0, j0, depth, j1 - j0);
         const int64_t d = j0 - k0;
         l3_matrix pb = w.packed_b;
-        s->pack_b(&blk, &pb, &minus_one, &d);
+        s->pack_b(&blk, &pb, minus_one, &d);
         s->diag_fix(&pb, &d);
         if (Upper) {
           const int64_t in = clamp64(k1 - j0, 0, j1 - j0), out = (j1 - j0) - in;
@@ -399,12 +438,12 @@ int64_t trsm_blocked_right(problem_of<T>* p, l3_matrix* a, l3_matrix* b, l3_matr
             l3_matrix pbi = packed_at(w.packed_b, depth, 0, in);
             l3_matrix c = l3_block(*b, i0, j0, i1 - i0, in);
             const int64_t sv = j0 - k0 > 0 ? j0 - k0 : 0;
-            s->tri_kernel(&one, &pa, &pbi, &one, &c, &sv);
+            s->tri_kernel(one, &pa, &pbi, one, &c, &sv);
           }
           if (out > 0) {
             l3_matrix pbo = packed_at(w.packed_b, depth, in, out);
             l3_matrix c = l3_block(*b, i0, j0 + in, i1 - i0, out);
-            s->kernel(&one, &pa, &pbo, &one, &c, nullptr);
+            s->kernel(one, &pa, &pbo, one, &c, nullptr);
           }
         } else {
           const int64_t in = clamp64(j1 - k0, 0, j1 - j0), out = (j1 - j0) - in;
@@ -412,12 +451,12 @@ int64_t trsm_blocked_right(problem_of<T>* p, l3_matrix* a, l3_matrix* b, l3_matr
             l3_matrix pbi = packed_at(w.packed_b, depth, out, in);
             l3_matrix c = l3_block(*b, i0, j1 - in, i1 - i0, in);
             const int64_t sv = k1 - j1 > 0 ? k1 - j1 : 0;
-            s->tri_kernel(&one, &pa, &pbi, &one, &c, &sv);
+            s->tri_kernel(one, &pa, &pbi, one, &c, &sv);
           }
           if (out > 0) {
             l3_matrix pbo = packed_at(w.packed_b, depth, 0, out);
             l3_matrix c = l3_block(*b, i0, j0, i1 - i0, out);
-            s->kernel(&one, &pa, &pbo, &one, &c, nullptr);
+            s->kernel(one, &pa, &pbo, one, &c, nullptr);
           }
         }
       };

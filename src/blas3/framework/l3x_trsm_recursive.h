@@ -1,4 +1,4 @@
-// The front of the recursive DTRSM of the avx2 target: alpha applied to B
+// The front of the recursive TRSM of the avx2 target: alpha applied to B
 // once, two recursion levels with block sizes chosen from the dimensions,
 // one work buffer for the whole recursion (a panel area 768 bytes past a
 // 4 KiB boundary, a packed-triangle area 1664 bytes past a 2 MiB boundary,
@@ -6,12 +6,14 @@
 // recursive solver of the side. Without a work buffer the unblocked solver
 // does the whole solve. A template over the callees C: `scale` (the kernel
 // set's scaling), `diag_solve` (the unblocked solver), `left` and `right`
-// (the recursive solvers).
+// (the recursive solvers), and the element policy E (l3_elem.h), which
+// sizes the packed-triangle area.
 #pragma once
 
 #include <cstdint>
 
 #include "blas3/framework/dl3x_members.h"
+#include "blas3/framework/l3_problem.h"
 #include "entry/diag.h"
 #include "runtime/mem.h"
 #include "runtime/target_ns.h"
@@ -35,21 +37,23 @@ static inline rec_blocks rec_blocks_right(int64_t m, int64_t n) {
   if (n < 4096 && m < 200) return {128, 32};
   return {512, 128};
 }
-// Bytes of the work buffer for a level-1 block u along the triangle, and
-// the packed-triangle depth h = u/2 + 2 raised to a multiple of 12.
+// Bytes of the work buffer for a level-1 block u along the triangle and
+// elements of `width` bytes, and the packed-triangle depth h = u/2 + 2
+// raised to a multiple of 12.
 static inline int64_t rec_tri_depth(int64_t u) { return (u / 2 + 2 + 11) / 12 * 12; }
-static inline uint64_t rec_buffer_bytes(int64_t u) {
+static inline uint64_t rec_buffer_bytes(int64_t u, int64_t width = 8) {
   const uint64_t uu = static_cast<uint64_t>(u), h = static_cast<uint64_t>(rec_tri_depth(u));
-  return 8 * uu * h + 1024 * uu + (uint64_t{4} << 20) + 8192 + 1664 + 768;
+  return static_cast<uint64_t>(width) * uu * h + 1024 * uu + (uint64_t{4} << 20) + 8192 + 1664 +
+         768;
 }
 
-template <class C>
-void dtrsm_recursive_front(const char* side, const char* uplo, const char* transa,
-                           const char* diag, const int64_t* m, const int64_t* n,
-                           const double* alpha, const double* a, const int64_t* lda, double* b,
-                           const int64_t* ldb) {
+template <class C, class E = d_elem>
+void trsm_recursive_front(const char* side, const char* uplo, const char* transa,
+                          const char* diag, const int64_t* m, const int64_t* n,
+                          const typename E::real* alpha, const typename E::real* a,
+                          const int64_t* lda, typename E::real* b, const int64_t* ldb) {
   if (*m < 1 || *n < 1) return;
-  if (*alpha == 0.0) {
+  if (l3::is_zero<E>(alpha)) {
     C::scale(m, n, alpha, b, ldb);
     return;
   }
@@ -67,12 +71,12 @@ void dtrsm_recursive_front(const char* side, const char* uplo, const char* trans
     lv[j].word9 = 0;
   }
   const int64_t u = bl.tri1;
-  char* buf = static_cast<char*>(mem_buffer_alloc(rec_buffer_bytes(u), 128));
-  if (alloc_failed(buf, "DTRSM")) {
+  char* buf = static_cast<char*>(mem_buffer_alloc(rec_buffer_bytes(u, E::width), 128));
+  if (alloc_failed(buf, l3_op_name<E>(l3_op_trsm))) {
     C::diag_solve(side, uplo, transa, diag, m, n, alpha, a, lda, b, ldb);
     return;
   }
-  if (*alpha != 1.0) C::scale(m, n, alpha, b, ldb);
+  if (!l3::is_one<E>(alpha)) C::scale(m, n, alpha, b, ldb);
   auto up = [](char* p, uintptr_t align) {
     return reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(p) + align - 1) & ~(align - 1));
   };
@@ -88,11 +92,15 @@ void dtrsm_recursive_front(const char* side, const char* uplo, const char* trans
       start = j;
       break;
     }
-  const double one = 1.0;
-  (left ? C::left : C::right)(&upper, &is_n, &is_t, diag, m, n, &one, a, lda, b, ldb, start,
+  const auto one = l3::one_scalar<E>();
+  (left ? C::left : C::right)(&upper, &is_n, &is_t, diag, m, n, one.v, a, lda, b, ldb, start,
                               &count, lv, nullptr);
   mem_buffer_free(buf);
 }
+
+// The double-precision front under its name.
+template <class C>
+constexpr auto& dtrsm_recursive_front = trsm_recursive_front<C, d_elem>;
 
 }  // namespace l3x
 QVN_TARGET_NS_END

@@ -1,10 +1,11 @@
-// The DTRSM and DTRMM variants of the avx2, avx512 and avx512_tkr targets:
+// The TRSM and TRMM variants of the avx2, avx512 and avx512_tkr targets,
+// every precision:
 // a shortcut for small triangles where the target has one, else the level-3
 // records, alpha applied to B through the `scale` slot (B := 0 for alpha 0,
 // and A is then not read), and the `driver` slot the set-up chose for the
 // side and triangle. A template over the target policy T, which adds
 // `trsm_shortcut` (the eleven-argument solver of small or well-aligned
-// orders, or null) and `trmm_small` (the in-register small DTRMM, or null).
+// orders, or null) and `trmm_small` (the in-register small TRMM, or null).
 #pragma once
 
 #include <cstdint>
@@ -17,11 +18,13 @@ QVN_TARGET_NS_BEGIN
 namespace l3x {
 
 // The triangle's descriptor: order x order, the transposition flags and
-// address rule of its letter, its triangle and diagonal bits.
-static inline l3_matrix triangle_operand(const double* a, int64_t order, int64_t lda,
-                                         const char* uplo, const char* diag,
-                                         const char* transa) {
-  l3_matrix d = l3_operand(const_cast<double*>(a), order, order, lda, 8, transa);
+// address rule of its letter, its triangle and diagonal bits; elements of
+// the width of R (pairs of R when Complex).
+template <class R, bool Complex = false>
+static inline l3_matrix triangle_operand(const R* a, int64_t order, int64_t lda, const char* uplo,
+                                         const char* diag, const char* transa) {
+  constexpr int64_t width = static_cast<int64_t>(sizeof(R)) * (Complex ? 2 : 1);
+  l3_matrix d = l3_operand(const_cast<R*>(a), order, order, lda, width, transa);
   const int32_t u = l3_uplo_code(uplo), g = l3_diag_code(diag);
   if (u == l3_uplo_upper) d.flags |= l3_flag_upper;
   if (u == l3_uplo_lower) d.flags |= l3_flag_lower;
@@ -32,8 +35,9 @@ static inline l3_matrix triangle_operand(const double* a, int64_t order, int64_t
 
 template <class T, bool Trsm>
 void trxm_variant(const char* side, const char* uplo, const char* transa, const char* diag,
-                  const int64_t* m, const int64_t* n, const double* alpha, const double* a,
-                  const int64_t* lda, double* b, const int64_t* ldb) {
+                  const int64_t* m, const int64_t* n, const R_of<T>* alpha, const R_of<T>* a,
+                  const int64_t* lda, R_of<T>* b, const int64_t* ldb) {
+  using E = E_of<T>;
   if (*m < 1 || *n < 1) return;
   if constexpr (Trsm) {
     if (T::trsm_shortcut != nullptr) {
@@ -44,9 +48,9 @@ void trxm_variant(const char* side, const char* uplo, const char* transa, const 
       }
     }
   }
-  dl3_problem p;
-  l3_problem_fill<d_elem>(&p, Trsm ? l3_op_trsm : l3_op_trmm, side, uplo, diag, transa, nullptr,
-                          alpha, nullptr);
+  problem_of<T> p;
+  l3_problem_fill<E>(&p, Trsm ? l3_op_trsm : l3_op_trmm, side, uplo, diag, transa, nullptr, alpha,
+                     nullptr);
   if constexpr (!Trsm) {
     if (T::trmm_small != nullptr && ((p.side == l3_side_left && *m <= 10) ||
                                      (p.side == l3_side_right && *n <= 10))) {
@@ -54,15 +58,16 @@ void trxm_variant(const char* side, const char* uplo, const char* transa, const 
       return;
     }
   }
-  l3_matrix A = triangle_operand(a, p.side == l3_side_left ? *m : *n, *lda, uplo, diag, transa);
-  l3_matrix B = l3_operand(b, *m, *n, *ldb, 8, nullptr);
-  dl3_kernel_set set;
+  l3_matrix A = triangle_operand<R_of<T>, E::complex>(a, p.side == l3_side_left ? *m : *n, *lda,
+                                                      uplo, diag, transa);
+  l3_matrix B = l3_operand(b, *m, *n, *ldb, E::width, nullptr);
+  set_of<T> set;
   params_init<T>(&set.params);
   setup<T>(&p, &A, &B, nullptr, &set.params, &set);
-  if (p.alpha[0] != 1.0) {
+  if (!is_one<E>(p.alpha)) {
     set.scale(&B, p.alpha);
-    if (p.alpha[0] == 0.0) return;
-    p.alpha[0] = 1.0;
+    if (is_zero<E>(p.alpha)) return;
+    l3::store_scalar<E>(p.alpha, l3::one_scalar<E>());
   }
   set.driver(&p, &A, &B, nullptr, nullptr, &set);
 }

@@ -1,9 +1,9 @@
-// The DGEMM variant of the avx2, avx512 and avx512_tkr targets: the one
-// place where a call chooses its road (skinny or fixed-size kernel, direct
-// driver, unpacked kernel or blocked driver), and the records it builds for
-// the last three. A template over the target policy T (l3x_gemm.h), which
-// adds `road` (the target's choice, dl3x_members.h) and its skinny and
-// fixed-size kernels.
+// The GEMM variant of the avx2, avx512 and avx512_tkr targets, every
+// precision: the one place where a call chooses its road (skinny or
+// fixed-size kernel, direct driver, unpacked kernel or blocked driver), and
+// the records it builds for the last three. A template over the target
+// policy T (l3x_gemm.h), which adds `road` (the target's choice, for
+// DGEMM in dl3x_members.h) and its skinny and fixed-size kernels.
 #pragma once
 
 #include <immintrin.h>
@@ -18,7 +18,8 @@ QVN_TARGET_NS_BEGIN
 namespace l3x {
 
 template <class T>
-void dgemm_variant(QVN_DGEMM_ARGS) {
+void gemm_variant(QVN_GEMM_PARAMS(R_of<T>)) {
+  using E = E_of<T>;
   if (*m <= 0 || *n <= 0) return;
   const uint32_t csr = T::reads_mxcsr ? _mm_getcsr() : 0x1F80u;
   const dgemm_road road = T::road(transa, transb, *m, *n, *k, *alpha, *beta, csr);
@@ -30,18 +31,18 @@ void dgemm_variant(QVN_DGEMM_ARGS) {
       T::skinny_tn(m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
       return;
     case dgemm_road::fixed_m6k6:
-      (*beta == 0.0 ? T::m6k6_beta0 : T::m6k6)(QVN_DGEMM_FWD);
+      (is_zero<E>(beta) ? T::m6k6_beta0 : T::m6k6)(QVN_GEMM_FWD);
       return;
     default:
       break;
   }
   const bool direct = road == dgemm_road::direct;
-  dl3_problem p;
-  l3_problem_fill<d_elem>(&p, l3_op_gemm, nullptr, nullptr, nullptr, transa, transb, alpha, beta);
-  l3_matrix A = l3_operand(const_cast<double*>(a), *m, *k, *lda, 8, transa);
-  l3_matrix B = l3_operand(const_cast<double*>(b), *k, *n, *ldb, 8, transb);
-  l3_matrix C = l3_operand(c, *m, *n, *ldc, 8, nullptr);
-  dl3_kernel_set set;
+  problem_of<T> p;
+  l3_problem_fill<E>(&p, l3_op_gemm, nullptr, nullptr, nullptr, transa, transb, alpha, beta);
+  l3_matrix A = l3_operand(const_cast<R_of<T>*>(a), *m, *k, *lda, E::width, transa);
+  l3_matrix B = l3_operand(const_cast<R_of<T>*>(b), *k, *n, *ldb, E::width, transb);
+  l3_matrix C = l3_operand(c, *m, *n, *ldc, E::width, nullptr);
+  set_of<T> set;
   params_init<T>(&set.params);
   if (direct) {
     set.params.mode = l3_mode_direct;
@@ -50,8 +51,8 @@ void dgemm_variant(QVN_DGEMM_ARGS) {
     return;
   }
   setup<T>(&p, &A, &B, &C, &set.params, &set);
-  if (p.alpha[0] == 0.0) {
-    if (p.beta[0] != 1.0) set.scale(&C, p.beta);
+  if (is_zero<E>(p.alpha)) {
+    if (!is_one<E>(p.beta)) set.scale(&C, p.beta);
     return;
   }
   const bool an = (*transa & ~0x20) == 'N', bn = (*transb & ~0x20) == 'N';
@@ -62,6 +63,10 @@ void dgemm_variant(QVN_DGEMM_ARGS) {
   }
   set.driver(&p, &A, &B, &C, nullptr, &set);
 }
+
+// The double-precision name of the same template.
+template <class T>
+constexpr auto& dgemm_variant = gemm_variant<T>;
 
 }  // namespace l3x
 QVN_TARGET_NS_END

@@ -2,7 +2,8 @@
 // avx512_tkr targets: the block set-ups (cache blocks and packed-area
 // templates, no memory) and the work callbacks that obtain, lay out and
 // give back the buffer. Templates over a target policy T (l3x_targets.h)
-// and the element policy E; a target's file instantiates them under its
+// and its element policy T::E (whose width sizes an area whose template
+// carries no element size); a target's file instantiates them under its
 // routines' names.
 //
 // Blocks are always positive: the rules take no cache sizes, every block is
@@ -65,7 +66,7 @@ static inline int64_t depth_block(int64_t k, int64_t unit) {
 // 1 for a kind it does not hold.
 template <class T>
 int32_t work_alloc(l3_work* w) {
-  const int64_t e = w->packed_a.elem_size > 0 ? w->packed_a.elem_size : 8;
+  const int64_t e = w->packed_a.elem_size > 0 ? w->packed_a.elem_size : T::E::width;
   const uint64_t a_bytes = static_cast<uint64_t>(w->mb) * static_cast<uint64_t>(w->kb) * e;
   const uint64_t b_bytes = static_cast<uint64_t>(w->kb) * static_cast<uint64_t>(w->nb) * e;
   constexpr uint64_t mib2 = uint64_t{2} << 20, mib4 = uint64_t{4} << 20, kib4 = 4096;
@@ -109,7 +110,7 @@ int32_t work_alloc(l3_work* w) {
 template <class T>
 int32_t work_attach(void* buffer, l3_work* w) {
   char* buf = static_cast<char*>(buffer);
-  const int64_t e = w->packed_a.elem_size > 0 ? w->packed_a.elem_size : 8;
+  const int64_t e = w->packed_a.elem_size > 0 ? w->packed_a.elem_size : T::E::width;
   constexpr uint64_t mib2 = uint64_t{2} << 20;
   w->buffer = buffer;
   switch (w->kind) {
@@ -150,7 +151,7 @@ int32_t work_attach(void* buffer, l3_work* w) {
 // allocated, so the driver takes its unpacked path.
 template <class T>
 int32_t work_size(l3_work* w) {
-  const uint64_t e = static_cast<uint64_t>(w->packed_a.elem_size > 0 ? w->packed_a.elem_size : 8);
+  const uint64_t e = static_cast<uint64_t>(w->packed_a.elem_size > 0 ? w->packed_a.elem_size : T::E::width);
   const uint64_t mb = static_cast<uint64_t>(w->mb), nb = static_cast<uint64_t>(w->nb);
   const uint64_t kb = static_cast<uint64_t>(w->kb);
   const uint64_t count = static_cast<uint64_t>(w->count > 0 ? w->count : 1);

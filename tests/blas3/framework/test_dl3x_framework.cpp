@@ -527,7 +527,7 @@ void rec_release(qvn::l3_work*) { logf("release"); }
 
 std::vector<std::string> run_blocked(const char* ta, int64_t m, int64_t n, int64_t k,
                                      double beta, int64_t mb, int64_t nb, int64_t kb,
-                                     bool fail = false) {
+                                     bool fail = false, uint32_t loop_order = 0) {
   start_log();
   region("A", g_w.a, sizeof g_w.a);
   region("B", g_w.b, sizeof g_w.b);
@@ -550,6 +550,7 @@ std::vector<std::string> run_blocked(const char* ta, int64_t m, int64_t n, int64
   w.mb = mb, w.nb = nb, w.kb = kb;
   w.alloc = fail ? rec_alloc_fails : rec_alloc;
   w.release = rec_release;
+  if (loop_order != 0) s.params.loop_order = loop_order;
   s.driver(&p, &A, &B, &C, &w, &s);
   g_record = false;
   return g_log;
@@ -604,6 +605,104 @@ TEST(Dl3xBlocked, SingleColumnBlockAndScalars) {
   EXPECT_EQ(run_blocked("N", 3, 2, 2, 0.0, 4, 4, 4, true),
             (std::vector<std::string>{"alloc fails",
                                       "nopack NN 3x2x2 alpha=2 beta=0 a=A+0 b=B+0 c=C+0"}));
+}
+
+TEST(Dl3xBlocked, OtherLoopOrders) {
+  // The shape of LoopNest. Order 32: the same calls with the depth blocks
+  // outermost (a row block's slivers are packed in the first column block
+  // of each depth block).
+  const std::vector<std::string> order32 = {
+      "alloc",
+      "pack_b n k=2 n=2 src=B+0 dst=PB+0",
+      "pack_b t k=2 n=2 src=A+0 dst=PA+0", "kernel0 2x2 k=2 a=PA+0 b=PB+0 c=C+0",
+      "pack_b t k=2 n=2 src=A+2 dst=PA+4", "kernel0 2x2 k=2 a=PA+4 b=PB+0 c=C+2",
+      "pack_b n k=2 n=1 src=B+6 dst=PB+0", "kernel0 4x1 k=2 a=PA+0 b=PB+0 c=C+10",
+      "pack_b n k=2 n=2 src=B+0 dst=PB+0",
+      "pack_b t k=2 n=1 src=A+4 dst=PA+0", "kernel0 1x2 k=2 a=PA+0 b=PB+0 c=C+4",
+      "pack_b n k=2 n=1 src=B+6 dst=PB+0", "kernel0 1x1 k=2 a=PA+0 b=PB+0 c=C+14",
+      "pack_b n k=1 n=2 src=B+2 dst=PB+0",
+      "pack_b t k=1 n=2 src=A+10 dst=PA+0", "kernel 2x2 k=1 a=PA+0 b=PB+0 c=C+0",
+      "pack_b t k=1 n=2 src=A+12 dst=PA+2", "kernel 2x2 k=1 a=PA+2 b=PB+0 c=C+2",
+      "pack_b n k=1 n=1 src=B+8 dst=PB+0", "kernel 4x1 k=1 a=PA+0 b=PB+0 c=C+10",
+      "pack_b n k=1 n=2 src=B+2 dst=PB+0",
+      "pack_b t k=1 n=1 src=A+14 dst=PA+0", "kernel 1x2 k=1 a=PA+0 b=PB+0 c=C+4",
+      "pack_b n k=1 n=1 src=B+8 dst=PB+0", "kernel 1x1 k=1 a=PA+0 b=PB+0 c=C+14",
+      "release",
+  };
+  EXPECT_EQ(run_blocked("N", 5, 3, 3, 0.0, 4, 2, 2, false, 32), order32);
+  // Order 128: depth blocks outermost, each row block packed whole into the
+  // start of packed A, then one kernel call per column block.
+  const std::vector<std::string> order128 = {
+      "alloc",
+      "pack_b t k=2 n=4 src=A+0 dst=PA+0",
+      "pack_b n k=2 n=2 src=B+0 dst=PB+0", "kernel0 4x2 k=2 a=PA+0 b=PB+0 c=C+0",
+      "pack_b n k=2 n=1 src=B+6 dst=PB+0", "kernel0 4x1 k=2 a=PA+0 b=PB+0 c=C+10",
+      "pack_b t k=2 n=1 src=A+4 dst=PA+0",
+      "pack_b n k=2 n=2 src=B+0 dst=PB+0", "kernel0 1x2 k=2 a=PA+0 b=PB+0 c=C+4",
+      "pack_b n k=2 n=1 src=B+6 dst=PB+0", "kernel0 1x1 k=2 a=PA+0 b=PB+0 c=C+14",
+      "pack_b t k=1 n=4 src=A+10 dst=PA+0",
+      "pack_b n k=1 n=2 src=B+2 dst=PB+0", "kernel 4x2 k=1 a=PA+0 b=PB+0 c=C+0",
+      "pack_b n k=1 n=1 src=B+8 dst=PB+0", "kernel 4x1 k=1 a=PA+0 b=PB+0 c=C+10",
+      "pack_b t k=1 n=1 src=A+14 dst=PA+0",
+      "pack_b n k=1 n=2 src=B+2 dst=PB+0", "kernel 1x2 k=1 a=PA+0 b=PB+0 c=C+4",
+      "pack_b n k=1 n=1 src=B+8 dst=PB+0", "kernel 1x1 k=1 a=PA+0 b=PB+0 c=C+14",
+      "release",
+  };
+  EXPECT_EQ(run_blocked("N", 5, 3, 3, 0.0, 4, 2, 2, false, 128), order128);
+  // Any other order runs no block loop: C keeps the beta scaling alone.
+  EXPECT_EQ(run_blocked("N", 5, 3, 3, 2.0, 4, 2, 2, false, 8),
+            (std::vector<std::string>{"scale 5x3 f=2 c=C+0", "alloc", "release"}));
+}
+
+// A target with a second kernel set: its own register block and kernels.
+struct fx_two : fx_rec {
+  struct set1;
+};
+struct fx_two::set1 : fx_two {
+  static constexpr int64_t m_r = 4, n_r = 6;
+};
+
+TEST(Dl3xSetup, SecondKernelSet) {
+  double a[4], b[4], c[4];
+  const double one = 1;
+  struct row {
+    bool second;     // the record asks for set 1
+    int64_t m_r, n_r;
+    bool set1_slots;
+  };
+  for (const row& r : {row{false, 2, 2, false}, row{true, 4, 6, true}}) {
+    dl3_problem p;
+    qvn::l3_problem_fill<qvn::d_elem>(&p, qvn::l3_op_gemm, nullptr, nullptr, nullptr, "N", "T",
+                                      &one, &one);
+    l3_matrix A = qvn::l3_operand(a, 2, 2, 2, 8, "N");
+    l3_matrix B = qvn::l3_operand(b, 2, 2, 2, 8, "T");
+    l3_matrix C = qvn::l3_operand(c, 2, 2, 2, 8, nullptr);
+    dl3_kernel_set s{};
+    l3x::params_init<fx_two>(&s.params);
+    if (r.second) s.params.set_variant = qvn::l3_set_second;
+    l3x::setup<fx_two>(&p, &A, &B, &C, &s.params, &s);
+    EXPECT_EQ(s.params.m_r, r.m_r);
+    EXPECT_EQ(s.params.n_r, r.n_r);
+    const auto d1 = &l3x::gemm_blocked<fx_two::set1>, d0 = &l3x::gemm_blocked<fx_two>;
+    const auto k1 = &l3x::cb_kernel<fx_two::set1>, k0 = &l3x::cb_kernel<fx_two>;
+    const auto b1 = &l3x::cb_pack_b<fx_two::set1, qvn::l3_pack_t>;
+    const auto b0 = &l3x::cb_pack_b<fx_two, qvn::l3_pack_t>;
+    EXPECT_EQ(s.driver, r.set1_slots ? d1 : d0);
+    EXPECT_EQ(s.kernel, r.set1_slots ? k1 : k0);
+    EXPECT_EQ(s.pack_b, r.set1_slots ? b1 : b0);
+  }
+  // A target without a second set ignores the request.
+  dl3_problem p;
+  qvn::l3_problem_fill<qvn::d_elem>(&p, qvn::l3_op_gemm, nullptr, nullptr, nullptr, "N", "N",
+                                    &one, &one);
+  l3_matrix A = qvn::l3_operand(a, 2, 2, 2, 8, "N");
+  l3_matrix C = qvn::l3_operand(c, 2, 2, 2, 8, nullptr);
+  dl3_kernel_set s{};
+  l3x::params_init<fx_rec>(&s.params);
+  s.params.set_variant = qvn::l3_set_second;
+  l3x::setup<fx_rec>(&p, &A, &A, &C, &s.params, &s);
+  EXPECT_EQ(s.params.m_r, 2);
+  EXPECT_EQ(s.driver, &l3x::gemm_blocked<fx_rec>);
 }
 
 // ---- direct driver: the block splits -----------------------------------------------------------------

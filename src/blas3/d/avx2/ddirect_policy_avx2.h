@@ -1,4 +1,4 @@
-// The direct kernels of the avx2 target (see kset/ddirect_kernel.h): an
+// The direct kernels of the avx2 target (see framework/kset/ddirect_kernel.h): an
 // 8 x 6 register block in 4-lane vectors (twelve sums, two A vectors, one
 // broadcast), a 4-row block for the last rows.
 //
@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "blas3/d/kset/ddirect_kernel.h"
+#include "blas3/framework/kset/ddirect_kernel.h"
 
 QVN_TARGET_NS_BEGIN
 struct ddirect_avx2 {

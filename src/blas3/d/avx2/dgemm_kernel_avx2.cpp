@@ -7,8 +7,8 @@
 // tiles, 2 in the 4 x 4, 2 x 1, 1 x 4, 1 x 2 and 1 x 1 tiles, one chain in
 // all others. Which tile an element falls into therefore decides its bits.
 #include "blas3/d/avx2/dl3_ks_policy_avx2.h"
-#include "blas3/d/kset/dgemm_ukr.h"
-#include "blas3/d/kset/dl3_kset.h"
+#include "blas3/framework/kset/dgemm_ukr.h"
+#include "blas3/framework/kset/dl3_kset.h"
 
 QVN_TARGET_NS_BEGIN
 QVN_DGEMM_UKR_MEMBERS(dgemm_kernel_avx2, dgemm_kernel_beta0_avx2, ukr_avx2)

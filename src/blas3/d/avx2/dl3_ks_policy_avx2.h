@@ -1,5 +1,5 @@
 // The register block of the avx2 kernel set's packed kernels, shared by its
-// micro-kernels and its packed triangular kernels (see kset/dgemm_ukr.h).
+// micro-kernels and its packed triangular kernels (see framework/kset/dgemm_ukr.h).
 #pragma once
 
 #include "simd/simd.h"

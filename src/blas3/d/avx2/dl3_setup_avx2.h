@@ -4,14 +4,14 @@
 // drivers and the DGEMM variant of the target are the framework's templates
 // instantiated over this one policy.
 //
-// The direct tables hold the target's direct kernels (kset/ddirect_kernel.h).
+// The direct tables hold the target's direct kernels (framework/kset/ddirect_kernel.h).
 #pragma once
 
-#include "blas3/d/kset/ddirect_table.h"
-#include "blas3/d/kset/dl3_kset.h"
-#include "blas3/d/kset/dl3_unpacked_sym.h"
-#include "blas3/d/kset/dtrsm_rec.h"
-#include "blas3/d/kset/dtrmm_small_members.h"
+#include "blas3/framework/kset/ddirect_table.h"
+#include "blas3/framework/kset/dl3_kset.h"
+#include "blas3/framework/kset/dl3_unpacked_sym.h"
+#include "blas3/framework/kset/dtrsm_rec.h"
+#include "blas3/framework/kset/dtrmm_small_members.h"
 #include "blas3/framework/dl3x_members.h"
 #include "blas3/framework/l3x_gemm.h"
 #include "blas3/framework/l3x_targets.h"

@@ -1,9 +1,11 @@
-// The recursive DTRSM of the avx2 target: the front, the recursive solvers
-// of both sides, their leaf steps, the packed-triangle packers, the 24
+// The recursive DTRSM of the avx2 target: the front and the recursive
+// solvers of both sides (the framework's templates over this target's
+// callees), their leaf steps, the packed-triangle packers, the 24
 // fixed-block solve kernels and the unblocked solver.
-#include "blas3/d/kset/dl3_kset.h"
-#include "blas3/d/kset/dtrsm_rec.h"
-#include "blas3/d/kset/dtrsm_rec_body.h"
+#include "blas3/framework/kset/dl3_kset.h"
+#include "blas3/framework/kset/dtrsm_rec.h"
+#include "blas3/framework/kset/dtrsm_rec_body.h"
+#include "blas3/framework/kset/trsm_recursive.h"
 #include "blas3/framework/l3x_trsm_recursive.h"
 
 QVN_TARGET_NS_BEGIN
@@ -174,113 +176,35 @@ void dtrsm_step_right_avx2(const char* upper, const char* notrans, const char*, 
   _mm256_zeroupper();
 }
 
+// The recursive solvers: the framework's recursion over this target's
+// GEMM and leaf steps.
+namespace {
+struct rec_levels {
+  using E = d_elem;
+  static constexpr gemm_sig<double>* gemm = dgemm_avx2;
+  static constexpr dtrsm_rec_solver_sig* step_left = dtrsm_step_left_avx2;
+  static constexpr dtrsm_rec_solver_sig* step_right = dtrsm_step_right_avx2;
+  static constexpr dtrsm_rec_solver_sig* left = dtrsm_recursive_left_avx2;
+  static constexpr dtrsm_rec_solver_sig* right = dtrsm_recursive_right_avx2;
+};
+}  // namespace
+
 void dtrsm_recursive_left_avx2(const char* upper, const char* notrans, const char* trans_t,
-                               const char* diag, const int64_t* mp, const int64_t* np,
+                               const char* diag, const int64_t* m, const int64_t* n,
                                const double* alpha, const double* a, const int64_t* lda,
                                double* b, const int64_t* ldb, int64_t level, const int64_t* last,
-                               dtrsm_rec_level* levels, void*) {
-  const int64_t m = *mp, n = *np, la = *lda, lb = *ldb;
-  const int64_t mb = levels[level].m_block, nb = levels[level].n_block;
-  const bool leaf = level == *last || m <= levels[*last].m_block;
-  dtrsm_rec_solver_sig* const callee = leaf ? dtrsm_step_left_avx2 : dtrsm_recursive_left_avx2;
-  const int64_t next = leaf ? *last : level + 1;
-  if (n <= 0) return;
-  const bool up = *upper != 0, nt = *notrans != 0;
-  const char* t = *trans_t ? "T" : "C";
-  const bool backward = up == nt;
-  const double one = 1.0, minus_one = -1.0;
-  auto A = [&](int64_t i, int64_t j) { return a + i + j * la; };
-  auto B = [&](int64_t i, int64_t j) { return b + i + j * lb; };
-  for (int64_t j0 = 0; j0 < n; j0 += nb) {
-    const int64_t w = n - j0 < nb ? n - j0 : nb;
-    if (m <= 0) continue;
-    const int64_t blocks = (m + mb - 1) / mb;
-    for (int64_t k = 0; k < blocks; ++k) {
-      int64_t i0, h;
-      if (backward) {
-        const int64_t end = m - k * mb;
-        i0 = end - mb > 0 ? end - mb : 0;
-        h = end - i0;
-      } else {
-        i0 = k * mb;
-        h = m - i0 < mb ? m - i0 : mb;
-      }
-      callee(upper, notrans, trans_t, diag, &h, &w, alpha, A(i0, i0), lda, B(i0, j0), ldb, next,
-             last, levels, nullptr);
-      if (backward) {
-        if (i0 == 0) continue;
-        if (up)  // U, N
-          dgemm_avx2("N", "N", &i0, &w, &h, &minus_one, A(0, i0), lda, B(i0, j0), ldb, &one,
-                     B(0, j0), ldb);
-        else  // L, T or C
-          dgemm_avx2(t, "N", &i0, &w, &h, &minus_one, A(i0, 0), lda, B(i0, j0), ldb, &one,
-                     B(0, j0), ldb);
-      } else {
-        const int64_t below = m - i0 - h;
-        if (below <= 0) continue;
-        if (up)  // U, T or C
-          dgemm_avx2(t, "N", &below, &w, &h, &minus_one, A(i0, i0 + h), lda, B(i0, j0), ldb,
-                     &one, B(i0 + h, j0), ldb);
-        else  // L, N
-          dgemm_avx2("N", "N", &below, &w, &h, &minus_one, A(i0 + h, i0), lda, B(i0, j0), ldb,
-                     &one, B(i0 + h, j0), ldb);
-      }
-    }
-  }
+                               dtrsm_rec_level* levels, void* unused) {
+  trsm_rec::recursive_left<rec_levels>(upper, notrans, trans_t, diag, m, n, alpha, a, lda, b, ldb,
+                                       level, last, levels, unused);
 }
 
 void dtrsm_recursive_right_avx2(const char* upper, const char* notrans, const char* trans_t,
-                                const char* diag, const int64_t* mp, const int64_t* np,
+                                const char* diag, const int64_t* m, const int64_t* n,
                                 const double* alpha, const double* a, const int64_t* lda,
                                 double* b, const int64_t* ldb, int64_t level, const int64_t* last,
-                                dtrsm_rec_level* levels, void*) {
-  const int64_t m = *mp, n = *np, la = *lda, lb = *ldb;
-  const int64_t mb = levels[level].m_block, nb = levels[level].n_block;
-  const bool leaf = level == *last || n <= levels[*last].n_block;
-  dtrsm_rec_solver_sig* const callee = leaf ? dtrsm_step_right_avx2 : dtrsm_recursive_right_avx2;
-  const int64_t next = leaf ? *last : level + 1;
-  if (n <= 0) return;
-  const bool up = *upper != 0, nt = *notrans != 0;
-  const char* t = *trans_t ? "T" : "C";
-  const bool forward = up == nt;
-  const double one = 1.0, minus_one = -1.0;
-  auto A = [&](int64_t i, int64_t j) { return a + i + j * la; };
-  auto B = [&](int64_t i, int64_t j) { return b + i + j * lb; };
-  const int64_t blocks = (n + nb - 1) / nb;
-  for (int64_t k = 0; k < blocks; ++k) {
-    int64_t j0, w;
-    if (forward) {
-      j0 = k * nb;
-      w = n - j0 < nb ? n - j0 : nb;
-    } else {
-      const int64_t end = n - k * nb;
-      j0 = end - nb > 0 ? end - nb : 0;
-      w = end - j0;
-    }
-    for (int64_t i0 = 0; i0 < m; i0 += mb) {
-      const int64_t h = m - i0 < mb ? m - i0 : mb;
-      callee(upper, notrans, trans_t, diag, &h, &w, alpha, A(j0, j0), lda, B(i0, j0), ldb, next,
-             last, levels, nullptr);
-      if (forward) {
-        const int64_t right = n - j0 - w;
-        if (right <= 0) continue;
-        if (up)  // U, N
-          dgemm_avx2("N", "N", &h, &right, &w, &minus_one, B(i0, j0), ldb, A(j0, j0 + w), lda,
-                     &one, B(i0, j0 + w), ldb);
-        else  // L, T or C
-          dgemm_avx2("N", t, &h, &right, &w, &minus_one, B(i0, j0), ldb, A(j0 + w, j0), lda, &one,
-                     B(i0, j0 + w), ldb);
-      } else {
-        if (j0 == 0) continue;
-        if (up)  // U, T or C
-          dgemm_avx2("N", t, &h, &j0, &w, &minus_one, B(i0, j0), ldb, A(0, j0), lda, &one,
-                     B(i0, 0), ldb);
-        else  // L, N
-          dgemm_avx2("N", "N", &h, &j0, &w, &minus_one, B(i0, j0), ldb, A(j0, 0), lda, &one,
-                     B(i0, 0), ldb);
-      }
-    }
-  }
+                                dtrsm_rec_level* levels, void* unused) {
+  trsm_rec::recursive_right<rec_levels>(upper, notrans, trans_t, diag, m, n, alpha, a, lda, b,
+                                        ldb, level, last, levels, unused);
 }
 
 namespace {

@@ -1,4 +1,4 @@
-// The direct kernels of the avx512 target (see kset/ddirect_kernel.h): a
+// The direct kernels of the avx512 target (see framework/kset/ddirect_kernel.h): a
 // 24 x 8 register block in 8-lane vectors (twenty-four sums, three A
 // vectors, one broadcast), 16- and 8-row blocks for the last rows. Every
 // element is one chain of fused multiply-adds, so no tile changes its bits.
@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "blas3/d/kset/ddirect_kernel.h"
+#include "blas3/framework/kset/ddirect_kernel.h"
 
 QVN_TARGET_NS_BEGIN
 struct ddirect_avx512 {

@@ -1,7 +1,7 @@
 // Scaling and B packing of the avx512 kernel set (8-column slivers of packed
 // B).
-#include "blas3/d/kset/dl3_kset.h"
-#include "blas3/d/kset/dl3_scale_pack.h"
+#include "blas3/framework/kset/dl3_kset.h"
+#include "blas3/framework/kset/dl3_scale_pack.h"
 
 QVN_TARGET_NS_BEGIN
 void dl3_scale_avx512(const int64_t* m, const int64_t* n, const double* s, double* c,

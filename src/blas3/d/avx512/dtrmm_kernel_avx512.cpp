@@ -1,8 +1,8 @@
 // Packed DTRMM kernels of the avx512 kernel set: the four sides and triangles
 // over the register block of its micro-kernels.
 #include "blas3/d/avx512/dl3_ks_policy_avx512.h"
-#include "blas3/d/kset/dl3_kset.h"
-#include "blas3/d/kset/dtrmm_ukr.h"
+#include "blas3/framework/kset/dl3_kset.h"
+#include "blas3/framework/kset/dtrmm_ukr.h"
 
 QVN_TARGET_NS_BEGIN
 QVN_DTRMM_UKR_MEMBER(dtrmm_kernel_left_upper_avx512, ukr_avx512, true, true)

@@ -1,9 +1,9 @@
 // The in-register DTRMM of the avx512 target for triangles of order 1 to
 // 10, with its fixed association of the sums: 8-wide groups of columns
 // (side L) or rows (side R).
-#include "blas3/d/kset/dtrmm_small_sums.h"
+#include "blas3/framework/kset/dtrmm_small_sums.h"
 
-#include "blas3/d/kset/dtrmm_small_members.h"
+#include "blas3/framework/kset/dtrmm_small_members.h"
 
 QVN_TARGET_NS_BEGIN
 

@@ -6,8 +6,8 @@
 // Rows below a whole sliver (4, 2, 1) are read as exactly that many values:
 // no full-width load runs into the following steps or past the panel.
 #include "blas3/d/avx512_tkr/dl3_ks_policy_avx512_tkr.h"
-#include "blas3/d/kset/dgemm_ukr.h"
-#include "blas3/d/kset/dl3_kset.h"
+#include "blas3/framework/kset/dgemm_ukr.h"
+#include "blas3/framework/kset/dl3_kset.h"
 
 QVN_TARGET_NS_BEGIN
 QVN_DGEMM_UKR_MEMBERS(dgemm_kernel_avx512_tkr, dgemm_kernel_beta0_avx512_tkr, ukr_avx512_tkr)

@@ -1,8 +1,8 @@
 // The in-register DTRMM of the avx512_tkr target for triangles of order 1
 // to 10: 8-wide groups of columns (side L) or rows (side R), each sum one
 // chain of fused multiply-adds.
-#include "blas3/d/kset/dtrmm_small.h"
-#include "blas3/d/kset/dtrmm_small_members.h"
+#include "blas3/framework/kset/dtrmm_small.h"
+#include "blas3/framework/kset/dtrmm_small_members.h"
 
 QVN_TARGET_NS_BEGIN
 

@@ -1,8 +1,8 @@
 // Packed DTRSM kernels of the avx512_tkr kernel set: the four sides and triangles
 // over the register block of its micro-kernels.
 #include "blas3/d/avx512_tkr/dl3_ks_policy_avx512_tkr.h"
-#include "blas3/d/kset/dl3_kset.h"
-#include "blas3/d/kset/dtrsm_ukr.h"
+#include "blas3/framework/kset/dl3_kset.h"
+#include "blas3/framework/kset/dtrsm_ukr.h"
 
 QVN_TARGET_NS_BEGIN
 QVN_DTRSM_UKR_MEMBER(dtrsm_kernel_left_upper_avx512_tkr, ukr_avx512_tkr, true, true)

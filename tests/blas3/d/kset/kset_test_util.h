@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "blas3/d/kset/dgemm_ukr_ref.h"
-#include "blas3/d/kset/dl3_kset.h"
+#include "blas3/framework/kset/dgemm_ukr_ref.h"
+#include "blas3/framework/kset/dl3_kset.h"
 #include "support/arrays.h"
 #include "support/guard_pages.h"
 #include "support/targets.h"

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "blas3/d/dgemm.h"
-#include "blas3/d/kset/ddirect.h"
-#include "blas3/d/kset/ddirect_ref.h"
+#include "blas3/framework/kset/ddirect.h"
+#include "blas3/framework/kset/ddirect_ref.h"
 #include "blas3/framework/dl3x_members.h"
 #include "support/guard_pages.h"
 #include "support/targets.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <limits>
 
-#include "blas3/d/kset/dtrmm_ukr_ref.h"
+#include "blas3/framework/kset/dtrmm_ukr_ref.h"
 #include "kset_test_util.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "blas3/d/kset/dtrmm_small_ref.h"
-#include "blas3/d/kset/dtrmm_small_sums_ref.h"
-#include "blas3/d/kset/dtrmm_small_members.h"
+#include "blas3/framework/kset/dtrmm_small_ref.h"
+#include "blas3/framework/kset/dtrmm_small_sums_ref.h"
+#include "blas3/framework/kset/dtrmm_small_members.h"
 #include "blas3/framework/dl3x_members.h"
 #include "support/arrays.h"
 #include "support/guard_pages.h"

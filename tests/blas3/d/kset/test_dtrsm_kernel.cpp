@@ -8,7 +8,7 @@
 #include <cstring>
 #include <limits>
 
-#include "blas3/d/kset/dtrsm_ukr_ref.h"
+#include "blas3/framework/kset/dtrsm_ukr_ref.h"
 #include "kset_test_util.h"
 
 namespace {

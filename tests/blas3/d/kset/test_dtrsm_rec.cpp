@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "blas3/d/kset/dtrsm_rec.h"
-#include "blas3/d/kset/dtrsm_rec_ref.h"
+#include "blas3/framework/kset/dtrsm_rec.h"
+#include "blas3/framework/kset/dtrsm_rec_ref.h"
 #include "runtime/mem.h"
 #include "support/arrays.h"
 #include "support/guard_pages.h"

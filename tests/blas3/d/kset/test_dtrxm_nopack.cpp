@@ -7,7 +7,7 @@
 #include <cstring>
 #include <limits>
 
-#include "blas3/d/kset/dtrxm_nopack_ref.h"
+#include "blas3/framework/kset/dtrxm_nopack_ref.h"
 #include "kset_test_util.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <limits>
 #include <string>
 
-#include "blas3/d/kset/dl3_unpacked_sym.h"
-#include "blas3/d/kset/dl3_unpacked_sym_ref.h"
+#include "blas3/framework/kset/dl3_unpacked_sym.h"
+#include "blas3/framework/kset/dl3_unpacked_sym_ref.h"
 #include "blas3/framework/dl3x_members.h"
 #include "blas3/framework/l3_matrix.h"
 #include "kset_test_util.h"

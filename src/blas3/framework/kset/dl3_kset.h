@@ -1,13 +1,17 @@
-// Members of the double-precision kernel sets of the avx2, avx512 and
-// avx512_tkr targets that the set-ups, slots and drivers call: beta (or
-// alpha) scaling, packing of the B operand and the packed micro-kernels.
+// Members of the kernel sets of the avx2, avx512 and avx512_tkr targets
+// that the set-ups, slots and drivers call: beta (or alpha) scaling,
+// packing of the B operand and the packed micro-kernels. Their signatures
+// are templates over the precision's real type; the declarations below are
+// the double-precision members (the other precisions declare theirs beside
+// their own set-ups).
 //
 // Packed panels. Lines of a packed operand (rows of A, columns of B) are cut
 // into slivers of the register block (m_r rows, n_r columns), then the
 // remainder into slivers of the powers of two that sum to it, largest first.
 // A sliver of g lines holds, for each depth step p in turn, the g values of
 // its lines; a sliver that begins at line L of a panel of depth K starts at
-// element K*L. Nothing is padded: a panel of n lines is exactly K*n doubles.
+// element K*L. Nothing is padded: a panel of n lines is exactly K*n
+// elements. The double-precision register blocks:
 //
 //   target       m_r  n_r   row slivers        column slivers
 //   avx2          12    4   12, 8, 4, 2, 1     4, 2, 1
@@ -27,52 +31,62 @@ namespace qvn {
 // packed A, packed B, C, ldc by value). The adding form does C := C + A*B,
 // the storing form C := A*B without reading C. Alpha is already inside the
 // packed A values; beta is the caller's business.
-using dgemm_ukr_sig = void(const int64_t* m, const int64_t* n, const int64_t* k,
-                           const double* unused, const double* a, const double* b, double* c,
-                           int64_t ldc);
+template <class R>
+using gemm_ukr_sig = void(const int64_t* m, const int64_t* n, const int64_t* k, const R* unused,
+                          const R* a, const R* b, R* c, int64_t ldc);
+using dgemm_ukr_sig = gemm_ukr_sig<double>;
 // C := s*C on an m x n column-major block; s == 0 (either sign) stores +0.0
 // without reading C.
-using dl3_scale_sig = void(const int64_t* m, const int64_t* n, const double* s, double* c,
-                           const int64_t* ldc);
+template <class R>
+using l3_scale_sig = void(const int64_t* m, const int64_t* n, const R* s, R* c, const int64_t* ldc);
+using dl3_scale_sig = l3_scale_sig<double>;
 // s*op(B) for a k x n block into the packed-B layout of the target. The N
 // form reads op(B)(p, j) at src[p + j*ld], the T form at src[j + p*ld].
-using dl3_pack_b_sig = void(const int64_t* k, const int64_t* n, const double* src,
-                            const int64_t* ld, const double* s, double* dst);
+template <class R>
+using l3_pack_b_sig = void(const int64_t* k, const int64_t* n, const R* src, const int64_t* ld,
+                           const R* s, R* dst);
+using dl3_pack_b_sig = l3_pack_b_sig<double>;
 // The avx512 T pack takes a seventh argument it ignores (the slots pass the
 // packed descriptor's leading-dimension field).
-using dl3_pack_b7_sig = void(const int64_t* k, const int64_t* n, const double* src,
-                             const int64_t* ld, const double* s, double* dst,
-                             const int64_t* unused);
+template <class R>
+using l3_pack_b7_sig = void(const int64_t* k, const int64_t* n, const R* src, const int64_t* ld,
+                            const R* s, R* dst, const int64_t* unused);
+using dl3_pack_b7_sig = l3_pack_b7_sig<double>;
 
 // The packed triangular solve: (m, n, k by address, a pointer that is never
 // read, packed A, packed B, C, ldc and the solved-step offset by value). It
 // writes C and the solution copy (packed B on side L, packed A on side R);
 // the result (0) is not used.
-using dtrsm_ukr_sig = int64_t(const int64_t* m, const int64_t* n, const int64_t* k,
-                              const double* unused, double* a, double* b, double* c, int64_t ldc,
-                              int64_t offset);
+template <class R>
+using trsm_ukr_sig = int64_t(const int64_t* m, const int64_t* n, const int64_t* k, const R* unused,
+                             R* a, R* b, R* c, int64_t ldc, int64_t offset);
+using dtrsm_ukr_sig = trsm_ukr_sig<double>;
 
 // The packed triangular product: the arguments of the triangular solve, the
 // packed operands only read; it stores the m x n block of C without reading
 // it. `offset` is the step of the diagonal of the block's first row (side L)
 // or column (side R).
-using dtrmm_ukr_sig = void(const int64_t* m, const int64_t* n, const int64_t* k,
-                           const double* unused, const double* a, const double* b, double* c,
-                           int64_t ldc, int64_t offset);
+template <class R>
+using trmm_ukr_sig = void(const int64_t* m, const int64_t* n, const int64_t* k, const R* unused,
+                          const R* a, const R* b, R* c, int64_t ldc, int64_t offset);
+using dtrmm_ukr_sig = trmm_ukr_sig<double>;
 
 // Unpacked DTRSM and DTRMM: the standard argument list, letters and sizes
 // by address.
-using dtrxm_nopack_sig = void(const char* side, const char* uplo, const char* transa,
-                              const char* diag, const int64_t* m, const int64_t* n,
-                              const double* alpha, const double* a, const int64_t* lda, double* b,
-                              const int64_t* ldb);
+template <class R>
+using trxm_nopack_sig = void(const char* side, const char* uplo, const char* transa,
+                             const char* diag, const int64_t* m, const int64_t* n, const R* alpha,
+                             const R* a, const int64_t* lda, R* b, const int64_t* ldb);
+using dtrxm_nopack_sig = trxm_nopack_sig<double>;
 
 // A diagonal block of the SYRK-type operations: (m, n, k, packed A, packed
 // B, C, ldc, diagonal offset d; all sizes by address). Only the elements of
 // the triangle (upper: i + d <= j, lower: i + d >= j) are stored (beta0) or
 // added into.
-using dsyrk_diag_sig = void(const int64_t* m, const int64_t* n, const int64_t* k, const double* a,
-                            const double* b, double* c, const int64_t* ldc, const int64_t* d);
+template <class R>
+using syrk_diag_sig = void(const int64_t* m, const int64_t* n, const int64_t* k, const R* a,
+                           const R* b, R* c, const int64_t* ldc, const int64_t* d);
+using dsyrk_diag_sig = syrk_diag_sig<double>;
 
 namespace avx2 {
 dgemm_ukr_sig dgemm_kernel_avx2, dgemm_kernel_beta0_avx2;

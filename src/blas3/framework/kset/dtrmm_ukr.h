@@ -1,6 +1,7 @@
-// The packed DTRMM kernels of the avx2, avx512 and avx512_tkr kernel sets:
-// one template over the set's micro-kernel policy, the side and the
-// triangle. Include only from a file compiled for one of those targets.
+// The packed TRMM kernels of the real-precision avx2, avx512 and avx512_tkr
+// kernel sets: one template over the set's micro-kernel policy (whose
+// vector element is the precision's real type), the side and the triangle.
+// Include only from a file compiled for one of those targets.
 //
 // A call stores C := X*Y over an m x n block (C is never read): side L, X is
 // the packed triangle (row slivers, packed A) and Y packed B; side R, X is a
@@ -23,8 +24,8 @@
 
 #include <cstdint>
 
-#include "blas3/d/kset/dgemm_ukr.h"
-#include "blas3/d/kset/dtrsm_ukr.h"
+#include "blas3/framework/kset/dgemm_ukr.h"
+#include "blas3/framework/kset/dtrsm_ukr.h"
 
 QVN_TARGET_NS_BEGIN
 namespace dtm {
@@ -32,26 +33,27 @@ namespace dtm {
 // One tile: H rows (the sliver at a), W columns (the sliver at b), its first
 // diagonal entry at step d.
 template <class P, int H, int W, bool Left, bool Upper>
-QVN_OUT_OF_LINE void tile(int64_t k, int64_t d, const double* a, const double* b, double* c,
-                          int64_t ldc) {
+QVN_OUT_OF_LINE void tile(int64_t k, int64_t d, const dukr::elem_of<P>* a,
+                          const dukr::elem_of<P>* b, dukr::elem_of<P>* c, int64_t ldc) {
+  using F = dukr::elem_of<P>;
   using R = typename dukr::tile_row<P, H>::R;
   using O = dukr::rv<R>;
   constexpr int NV = dukr::tile_row<P, H>::nv, L = O::lanes, T = Left ? H : W;
   constexpr bool first = Left == Upper;  // triangle first
 #pragma GCC unroll 32
-  for (int j = 0; j < W; ++j) simd::prefetch(c + j * ldc, (H - 1) * 8);
+  for (int j = 0; j < W; ++j) simd::prefetch(c + j * ldc, (H - 1) * static_cast<int>(sizeof(F)));
 
   // The triangle's steps d .. d+T-1 of entry (i, j), in increasing step:
   // side L row i takes step d+s for s >= i (upper) or s <= i (lower); side R
   // column j for s <= j (upper) or s >= j (lower).
-  auto triangle = [&](double(&y)[W][H], bool start) {
+  auto triangle = [&](F(&y)[W][H], bool start) {
     for (int j = 0; j < W; ++j)
       for (int i = 0; i < H; ++i) {
         const int pos = Left ? i : j;
         const int lo = Upper == Left ? pos : 0, hi = Upper == Left ? T - 1 : pos;
-        double acc = y[j][i];
+        F acc = y[j][i];
         for (int s = lo; s <= hi; ++s) {
-          const double x = a[(d + s) * H + i], z = b[(d + s) * W + j];
+          const F x = a[(d + s) * H + i], z = b[(d + s) * W + j];
           acc = (start && s == lo && P::trmm_first_product) ? x * z : simd::sfma(x, z, acc);
         }
         y[j][i] = acc;
@@ -59,10 +61,10 @@ QVN_OUT_OF_LINE void tile(int64_t k, int64_t d, const double* a, const double* b
   };
 
   R acc[NV][W];
-  double y[W][H];
+  F y[W][H];
   if constexpr (first) {
     for (int j = 0; j < W; ++j)
-      for (int i = 0; i < H; ++i) y[j][i] = 0.0;
+      for (int i = 0; i < H; ++i) y[j][i] = F(0);
     triangle(y, true);
 #pragma GCC unroll 32
     for (int j = 0; j < W; ++j)
@@ -89,8 +91,8 @@ QVN_OUT_OF_LINE void tile(int64_t k, int64_t d, const double* a, const double* b
 
 template <class P, bool Left, bool Upper>
 QVN_SIMD_INLINE void multiply(const int64_t* pm, const int64_t* pn, const int64_t* pk,
-                              const double* a, const double* b, double* c, int64_t ldc,
-                              int64_t offset) {
+                              const dukr::elem_of<P>* a, const dukr::elem_of<P>* b,
+                              dukr::elem_of<P>* c, int64_t ldc, int64_t offset) {
   const int64_t m = *pm, n = *pn, k = *pk;
   if (m <= 0 || n <= 0) return;
   dtk::slivers_forward(m, P::mr, [&](int64_t r0, int64_t h) {
@@ -109,8 +111,12 @@ QVN_SIMD_INLINE void multiply(const int64_t* pm, const int64_t* pn, const int64_
 QVN_TARGET_NS_END
 
 // The four members of one target, under their own names.
-#define QVN_DTRMM_UKR_MEMBER(name, policy, left, upper)                                           \
-  void name(const int64_t* m, const int64_t* n, const int64_t* k, const double*, const double* a, \
-            const double* b, double* c, int64_t ldc, int64_t offset) {                            \
-    dtm::multiply<policy, left, upper>(m, n, k, a, b, c, ldc, offset);                            \
+#define QVN_TRMM_UKR_MEMBER(name, policy, left, upper)                                      \
+  void name(const int64_t* m, const int64_t* n, const int64_t* k,                            \
+            const dukr::elem_of<policy>*, const dukr::elem_of<policy>* a,                    \
+            const dukr::elem_of<policy>* b, dukr::elem_of<policy>* c, int64_t ldc,           \
+            int64_t offset) {                                                                \
+    dtm::multiply<policy, left, upper>(m, n, k, a, b, c, ldc, offset);                       \
   }
+#define QVN_DTRMM_UKR_MEMBER(name, policy, left, upper) \
+  QVN_TRMM_UKR_MEMBER(name, policy, left, upper)

@@ -1,5 +1,6 @@
 // Reference program of the packed DTRMM kernels of the avx2, avx512 and
-// avx512_tkr kernel sets, element by element in plain C++.
+// avx512_tkr kernel sets, element by element in plain C++, over the
+// precision's real type.
 //
 // C := X*Y over the m x n block, C not read. Row i (side L) or column j (side
 // R) of the block has its diagonal at step offset + i (offset + j). The
@@ -20,13 +21,14 @@
 #include <cstdint>
 #include <utility>
 
-#include "blas3/d/kset/dtrsm_ukr_ref.h"
+#include "blas3/framework/kset/dtrsm_ukr_ref.h"
 
 namespace qvn {
 namespace ref {
 
+template <class F>
 inline void dtrmm_ukr_ref(const dgemm_ukr_form& f, bool left, bool upper, int64_t m, int64_t n,
-                          int64_t k, const double* a, const double* b, double* c, int64_t ldc,
+                          int64_t k, const F* a, const F* b, F* c, int64_t ldc,
                           int64_t offset) {
   if (m <= 0 || n <= 0) return;
   const bool tri_first = left == upper;
@@ -34,8 +36,8 @@ inline void dtrmm_ukr_ref(const dgemm_ukr_form& f, bool left, bool upper, int64_
     for (const ukr_span& cs : ukr_slivers(n, f.nr)) {
       const int64_t h = rs.size, w = cs.size, t = left ? h : w;
       const int64_t d = offset + (left ? rs.start : cs.start);
-      const double* as = a + rs.start * k;  // X(row r, step s) at as[s*h + r]
-      const double* bs = b + cs.start * k;  // Y(step s, col j) at bs[s*w + j]
+      const F* as = a + rs.start * k;  // X(row r, step s) at as[s*h + r]
+      const F* bs = b + cs.start * k;  // Y(step s, col j) at bs[s*w + j]
       const int parts = f.sums(static_cast<int>(h), static_cast<int>(w));
       for (int64_t j = 0; j < w; ++j)
         for (int64_t i = 0; i < h; ++i) {
@@ -43,20 +45,20 @@ inline void dtrmm_ukr_ref(const dgemm_ukr_form& f, bool left, bool upper, int64_
           const int64_t tlo = tri_first ? d + pos : d, thi = tri_first ? d + t - 1 : d + pos;
           const int64_t rlo = tri_first ? d + t : 0, rcount = tri_first ? k - d - t : d;
           auto term = [&](int64_t s) {
-            return std::pair<double, double>(as[s * h + i], bs[s * w + j]);
+            return std::pair<F, F>(as[s * h + i], bs[s * w + j]);
           };
-          double tri = 0.0;
+          F tri = 0.0;
           for (int64_t s = tlo; s <= thi; ++s) {
             const auto [x, y] = term(s);
             tri = (tri_first && s == tlo && f.trmm_first_product) ? x * y : fused(x, y, tri);
           }
-          double p4[4] = {tri_first ? tri : 0.0, 0.0, 0.0, 0.0};
+          F p4[4] = {tri_first ? tri : 0.0, 0.0, 0.0, 0.0};
           const int64_t grouped = parts == 1 ? rcount : rcount / 4 * 4;
           for (int64_t e = 0; e < grouped; ++e) {
             const auto [x, y] = term(rlo + e);
             p4[e % parts] = fused(x, y, p4[e % parts]);
           }
-          double acc = p4[0];
+          F acc = p4[0];
           if (grouped > 0 && parts == 2) acc = p4[0] + p4[1];
           if (grouped > 0 && parts == 4) acc = (p4[0] + p4[1]) + (p4[2] + p4[3]);
           for (int64_t e = grouped; e < rcount; ++e) {

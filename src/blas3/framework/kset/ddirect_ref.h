@@ -1,5 +1,6 @@
 // Reference programs of the DGEMM direct kernels of the avx2 and avx512
-// targets, element by element in plain C++.
+// targets, element by element in plain C++, over the precision's real
+// type.
 //
 // Element (i, j) sums op(A)(i, p)*op(B)(p, j) over p in one of three forms:
 //   chain:          s := +0; s := fma(a_p, b_p, s) for p = 0, 1, .., k-1
@@ -29,41 +30,43 @@ enum class ddirect_acc { chain, parity_fused, parity_muladd };
 enum class ddirect_beta { zero, one, general };
 
 // The sum of element (i, j): a_p = a[p*as], b_p = b[p*bs].
-inline double ddirect_sum(ddirect_acc f, int64_t k, const double* a, int64_t as,
-                          const double* b, int64_t bs) {
+template <class F>
+inline F ddirect_sum(ddirect_acc f, int64_t k, const F* a, int64_t as,
+                          const F* b, int64_t bs) {
   if (f == ddirect_acc::chain) {
-    double s = 0.0;
+    F s = 0.0;
     for (int64_t p = 0; p < k; ++p) s = fused(a[p * as], b[p * bs], s);
     return s;
   }
   const bool fuse = f == ddirect_acc::parity_fused;
-  double e = 0.0, o = 0.0;
+  F e = 0.0, o = 0.0;
   const int64_t even = k - k % 2;
   for (int64_t p = 0; p < even; ++p) {
-    double& x = p % 2 == 0 ? e : o;
+    F& x = p % 2 == 0 ? e : o;
     if (fuse) {
       x = fused(a[p * as], b[p * bs], x);
     } else {
-      const double prod = a[p * as] * b[p * bs];
+      const F prod = a[p * as] * b[p * bs];
       x = x + prod;
     }
   }
-  double s = e + o;
+  F s = e + o;
   if (k % 2) {
     const int64_t p = k - 1;
     if (fuse) {
       s = fused(a[p * as], b[p * bs], s);
     } else {
-      const double prod = a[p * as] * b[p * bs];
+      const F prod = a[p * as] * b[p * bs];
       s = s + prod;
     }
   }
   return s;
 }
 
-inline double ddirect_store(ddirect_beta bf, ddirect_acc f, double s, double alpha, double beta,
-                            double c_old) {
-  const double t = alpha * s;
+template <class F>
+inline F ddirect_store(ddirect_beta bf, ddirect_acc f, F s, F alpha, F beta,
+                            F c_old) {
+  const F t = alpha * s;
   switch (bf) {
     case ddirect_beta::zero:
       return t;
@@ -71,7 +74,7 @@ inline double ddirect_store(ddirect_beta bf, ddirect_acc f, double s, double alp
       return c_old + t;
     default:
       if (f == ddirect_acc::parity_muladd) {
-        const double u = c_old * beta;
+        const F u = c_old * beta;
         return t + u;
       }
       return fused(c_old, beta, t);
@@ -106,17 +109,18 @@ inline ddirect_acc ddirect_form_avx512_tkr(int64_t, int64_t, int64_t, int64_t) {
 // The whole block: C(i, j) for i < m, j < n; op(A)(i, p) = a[i + p*lda]
 // (ta false) or a[p + i*lda], op(B)(p, j) = b[p + j*ldb] (tb false) or
 // b[j + p*ldb].
+template <class F>
 inline void ddirect_ref(ddirect_acc (*form)(int64_t, int64_t, int64_t, int64_t), ddirect_beta bf,
-                        bool ta, bool tb, int64_t m, int64_t n, int64_t k, double alpha,
-                        const double* a, int64_t lda, const double* b, int64_t ldb, double beta,
-                        double* c, int64_t ldc) {
+                        bool ta, bool tb, int64_t m, int64_t n, int64_t k, F alpha,
+                        const F* a, int64_t lda, const F* b, int64_t ldb, F beta,
+                        F* c, int64_t ldc) {
   for (int64_t j = 0; j < n; ++j)
     for (int64_t i = 0; i < m; ++i) {
       const ddirect_acc f = form(m, n, i, j);
-      const double* ai = ta ? a + i * lda : a + i;
-      const double* bj = tb ? b + j : b + j * ldb;
-      const double s = ddirect_sum(f, k, ai, ta ? 1 : lda, bj, tb ? ldb : 1);
-      double& e = c[i + j * ldc];
+      const F* ai = ta ? a + i * lda : a + i;
+      const F* bj = tb ? b + j : b + j * ldb;
+      const F s = ddirect_sum(f, k, ai, ta ? 1 : lda, bj, tb ? ldb : 1);
+      F& e = c[i + j * ldc];
       e = ddirect_store(bf, f, s, alpha, beta, bf == ddirect_beta::zero ? 0.0 : e);
     }
 }

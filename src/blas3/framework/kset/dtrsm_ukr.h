@@ -1,6 +1,7 @@
-// The packed DTRSM kernels of the avx2, avx512 and avx512_tkr kernel sets:
-// one template over the set's micro-kernel policy, the side and the
-// triangle. Include only from a file compiled for one of those targets.
+// The packed TRSM kernels of the real-precision avx2, avx512 and avx512_tkr
+// kernel sets: one template over the set's micro-kernel policy (whose
+// vector element is the precision's real type), the side and the triangle.
+// Include only from a file compiled for one of those targets.
 //
 // A call solves the m x n block C against the diagonal block (order k) of a
 // packed triangle whose off-diagonal entries are stored negated and whose
@@ -28,7 +29,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "blas3/d/kset/dgemm_ukr.h"
+#include "blas3/framework/kset/dgemm_ukr.h"
 
 QVN_TARGET_NS_BEGIN
 namespace dtk {
@@ -71,7 +72,9 @@ QVN_SIMD_INLINE void slivers_backward(int64_t count, int64_t full, F&& f) {
 // One tile: H rows (the sliver at a), W columns (the sliver at b), `solved`
 // steps of the substitution done before it.
 template <class P, int H, int W, bool Left, bool Upper>
-QVN_OUT_OF_LINE void tile(int64_t k, int64_t solved, double* a, double* b, double* c, int64_t ldc) {
+QVN_OUT_OF_LINE void tile(int64_t k, int64_t solved, dukr::elem_of<P>* a, dukr::elem_of<P>* b,
+                          dukr::elem_of<P>* c, int64_t ldc) {
+  using F = dukr::elem_of<P>;
   using R = typename dukr::tile_row<P, H>::R;
   using O = dukr::rv<R>;
   constexpr int NV = dukr::tile_row<P, H>::nv, L = O::lanes, T = Left ? H : W;
@@ -79,11 +82,11 @@ QVN_OUT_OF_LINE void tile(int64_t k, int64_t solved, double* a, double* b, doubl
   const int64_t d = Left == Upper ? k - solved - T : solved;
   const int64_t u0 = Left == Upper ? d + T : 0;
 #pragma GCC unroll 32
-  for (int j = 0; j < W; ++j) simd::prefetch(c + j * ldc, (H - 1) * 8);
+  for (int j = 0; j < W; ++j) simd::prefetch(c + j * ldc, (H - 1) * static_cast<int>(sizeof(F)));
 
   R acc[NV][W];
   dukr::accumulate<P, H, W>(solved, a + u0 * H, b + u0 * W, acc);
-  double y[W][H];  // the tile, column by column
+  F y[W][H];  // the tile, column by column
 #pragma GCC unroll 32
   for (int j = 0; j < W; ++j)
 #pragma GCC unroll 8
@@ -91,21 +94,21 @@ QVN_OUT_OF_LINE void tile(int64_t k, int64_t solved, double* a, double* b, doubl
       O::store(&y[j][v * L], O::add(O::load(c + j * ldc + v * L), acc[v][j]));
 
   if constexpr (Left) {
-    const double* tri = a + d * H;  // step d + q of row u at tri[q*H + u]
+    const F* tri = a + d * H;  // step d + q of row u at tri[q*H + u]
     for (int j = 0; j < W; ++j)
       for (int s = 0; s < H; ++s) {
         const int q = Upper ? H - 1 - s : s;
-        const double x = y[j][q] * tri[q * H + q];
+        const F x = y[j][q] * tri[q * H + q];
         y[j][q] = x;
         for (int u = Upper ? 0 : q + 1; u < (Upper ? q : H); ++u)
           y[j][u] = simd::sfma(tri[q * H + u], x, y[j][u]);
       }
   } else {
-    const double* tri = b + d * W;  // step d + q of column u at tri[q*W + u]
+    const F* tri = b + d * W;  // step d + q of column u at tri[q*W + u]
     for (int i = 0; i < H; ++i)
       for (int s = 0; s < W; ++s) {
         const int q = Upper ? s : W - 1 - s;
-        const double x = y[q][i] * tri[q * W + q];
+        const F x = y[q][i] * tri[q * W + q];
         y[q][i] = x;
         for (int u = Upper ? q + 1 : 0; u < (Upper ? W : q); ++u)
           y[u][i] = simd::sfma(tri[q * W + u], x, y[u][i]);
@@ -113,7 +116,7 @@ QVN_OUT_OF_LINE void tile(int64_t k, int64_t solved, double* a, double* b, doubl
   }
 
   // The solution into C and into the copy at the tile's steps d .. d+T-1.
-  double* copy = Left ? b + d * W : a + d * H;
+  F* copy = Left ? b + d * W : a + d * H;
 #pragma GCC unroll 32
   for (int j = 0; j < W; ++j)
 #pragma GCC unroll 8
@@ -128,8 +131,9 @@ QVN_OUT_OF_LINE void tile(int64_t k, int64_t solved, double* a, double* b, doubl
 }
 
 template <class P, bool Left, bool Upper>
-QVN_SIMD_INLINE void solve(const int64_t* pm, const int64_t* pn, const int64_t* pk, double* a,
-                           double* b, double* c, int64_t ldc, int64_t offset) {
+QVN_SIMD_INLINE void solve(const int64_t* pm, const int64_t* pn, const int64_t* pk,
+                           dukr::elem_of<P>* a, dukr::elem_of<P>* b, dukr::elem_of<P>* c,
+                           int64_t ldc, int64_t offset) {
   const int64_t m = *pm, n = *pn, k = *pk;
   if (m <= 0 || n <= 0) return;
   auto run = [&](int64_t r0, int64_t h, int64_t c0, int64_t w, int64_t solved) {
@@ -172,9 +176,13 @@ QVN_SIMD_INLINE void solve(const int64_t* pm, const int64_t* pn, const int64_t* 
 QVN_TARGET_NS_END
 
 // The four members of one target, under their own names.
-#define QVN_DTRSM_UKR_MEMBER(name, policy, left, upper)                                        \
-  int64_t name(const int64_t* m, const int64_t* n, const int64_t* k, const double*, double* a, \
-               double* b, double* c, int64_t ldc, int64_t offset) {                            \
-    dtk::solve<policy, left, upper>(m, n, k, a, b, c, ldc, offset);                            \
-    return 0;                                                                                  \
+#define QVN_TRSM_UKR_MEMBER(name, policy, left, upper)                                     \
+  int64_t name(const int64_t* m, const int64_t* n, const int64_t* k,                         \
+               const dukr::elem_of<policy>*, dukr::elem_of<policy>* a,                       \
+               dukr::elem_of<policy>* b, dukr::elem_of<policy>* c, int64_t ldc,              \
+               int64_t offset) {                                                             \
+    dtk::solve<policy, left, upper>(m, n, k, a, b, c, ldc, offset);                          \
+    return 0;                                                                                \
   }
+#define QVN_DTRSM_UKR_MEMBER(name, policy, left, upper) \
+  QVN_TRSM_UKR_MEMBER(name, policy, left, upper)

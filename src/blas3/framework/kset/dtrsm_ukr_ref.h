@@ -1,5 +1,6 @@
 // Reference program of the packed DTRSM kernels of the avx2, avx512 and
-// avx512_tkr kernel sets, element by element in plain C++.
+// avx512_tkr kernel sets, element by element in plain C++, over the
+// precision's real type.
 //
 // Tiles are the pairs of a row sliver (h rows) and a column sliver (w
 // columns), taken in the order of the substitution: side L row slivers
@@ -16,7 +17,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "blas3/d/kset/dgemm_ukr_ref.h"
+#include "blas3/framework/kset/dgemm_ukr_ref.h"
 
 namespace qvn {
 namespace ref {
@@ -35,25 +36,26 @@ inline std::vector<ukr_span> ukr_slivers(int64_t count, int64_t full) {
   return v;
 }
 
+template <class F>
 inline void dtrsm_ukr_ref(const dgemm_ukr_form& f, bool left, bool upper, int64_t m, int64_t n,
-                          int64_t k, double* a, double* b, double* c, int64_t ldc, int64_t offset) {
+                          int64_t k, F* a, F* b, F* c, int64_t ldc, int64_t offset) {
   if (m <= 0 || n <= 0) return;
   const std::vector<ukr_span> rows = ukr_slivers(m, f.mr), cols = ukr_slivers(n, f.nr);
   auto solve_tile = [&](const ukr_span& rs, const ukr_span& cs, int64_t solved) {
     const int64_t h = rs.size, w = cs.size, t = left ? h : w;
     const bool back = left == upper;  // the tile's block lies below / right of the solved steps
     const int64_t d = back ? k - solved - t : solved, u0 = back ? d + t : 0;
-    double* as = a + rs.start * k;  // A(row r, step s) at as[s*h + r]
-    double* bs = b + cs.start * k;  // B(step s, col j) at bs[s*w + j]
+    F* as = a + rs.start * k;  // A(row r, step s) at as[s*h + r]
+    F* bs = b + cs.start * k;  // B(step s, col j) at bs[s*w + j]
     const int parts = f.sums(static_cast<int>(h), static_cast<int>(w));
-    std::vector<double> y(h * w);  // y[i + j*h]
+    std::vector<F> y(h * w);  // y[i + j*h]
     for (int64_t j = 0; j < w; ++j)
       for (int64_t i = 0; i < h; ++i) {
-        double s4[4] = {0.0, 0.0, 0.0, 0.0};
+        F s4[4] = {0.0, 0.0, 0.0, 0.0};
         const int64_t grouped = parts == 1 ? solved : solved / 4 * 4;
         for (int64_t e = 0; e < grouped; ++e)
           s4[e % parts] = fused(as[(u0 + e) * h + i], bs[(u0 + e) * w + j], s4[e % parts]);
-        double acc = s4[0];
+        F acc = s4[0];
         if (parts == 2) acc = s4[0] + s4[1];
         if (parts == 4) acc = (s4[0] + s4[1]) + (s4[2] + s4[3]);
         for (int64_t e = grouped; e < solved; ++e)
@@ -64,15 +66,15 @@ inline void dtrsm_ukr_ref(const dgemm_ukr_form& f, bool left, bool upper, int64_
     for (int64_t s = 0; s < t; ++s) {
       const int64_t q = (left ? upper : !upper) ? t - 1 - s : s;
       for (int64_t o = 0; o < (left ? w : h); ++o) {  // the other dimension
-        double& yq = left ? y[q + o * h] : y[o + q * h];
-        const double diag = left ? as[(d + q) * h + q] : bs[(d + q) * w + q];
-        const double x = yq * diag;
+        F& yq = left ? y[q + o * h] : y[o + q * h];
+        const F diag = left ? as[(d + q) * h + q] : bs[(d + q) * w + q];
+        const F x = yq * diag;
         yq = x;
         for (int64_t u = 0; u < t; ++u) {
           const bool unsolved = (left ? upper : !upper) ? u < q : u > q;
           if (!unsolved) continue;
-          double& yu = left ? y[u + o * h] : y[o + u * h];
-          const double coef = left ? as[(d + q) * h + u] : bs[(d + q) * w + u];
+          F& yu = left ? y[u + o * h] : y[o + u * h];
+          const F coef = left ? as[(d + q) * h + u] : bs[(d + q) * w + u];
           yu = fused(coef, x, yu);
         }
       }

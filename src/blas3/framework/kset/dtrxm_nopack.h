@@ -1,8 +1,9 @@
-// Unpacked DTRSM and DTRMM of the avx2, avx512 and avx512_tkr kernel sets:
-// the loop orders of the standard algorithms on the caller's arrays, with
-// no work memory (the blocked drivers' fallback, and on avx512 and
-// avx512_tkr the DTRSM safe path for subnormal diagonals). One template over
-// the target's vector type and its inner-product form. Include only from a
+// Unpacked TRSM and TRMM of the real-precision avx2, avx512 and avx512_tkr
+// kernel sets: the loop orders of the standard algorithms on the caller's
+// arrays, with no work memory (the blocked drivers' fallback, and on avx512
+// and avx512_tkr the TRSM safe path for subnormal diagonals). One template
+// over the target's vector type (whose element is the precision's real
+// type) and its inner-product form. Include only from a
 // file compiled for one of those targets.
 //
 // Every element operation is fixed: column updates are one fused
@@ -21,12 +22,16 @@
 QVN_TARGET_NS_BEGIN
 namespace dnp {
 
+// The element type of a member's vectors (the precision's real type).
+template <class V>
+using fe = typename V::elem;
+
 QVN_SIMD_INLINE bool is(const char* p, char c) { return (*p & ~0x20) == c; }
 
 // Column steps over n elements, vectors with a masked tail: nothing outside
 // the n elements is read or written.
 template <class V>
-QVN_SIMD_INLINE void col_scale(double* x, double c, int64_t n) {
+QVN_SIMD_INLINE void col_scale(fe<V>* x, fe<V> c, int64_t n) {
   constexpr int64_t L = V::lanes;
   const V f = simd::broadcast<V>(c);
   int64_t i = 0;
@@ -34,12 +39,12 @@ QVN_SIMD_INLINE void col_scale(double* x, double c, int64_t n) {
   if (i < n) simd::store_partial(x + i, simd::mul(f, simd::load_partial<V>(x + i, n - i)), n - i);
 }
 template <class V>
-QVN_SIMD_INLINE void col_div(double* x, double d, int64_t n) {
+QVN_SIMD_INLINE void col_div(fe<V>* x, fe<V> d, int64_t n) {
   for (int64_t i = 0; i < n; ++i) x[i] = x[i] / d;
 }
 // y := y + c*x (Sub: y - c*x), one rounding per element.
 template <class V, bool Sub>
-QVN_SIMD_INLINE void col_update(double* y, double c, const double* x, int64_t n) {
+QVN_SIMD_INLINE void col_update(fe<V>* y, fe<V> c, const fe<V>* x, int64_t n) {
   constexpr int64_t L = V::lanes;
   const V f = simd::broadcast<V>(Sub ? -c : c);
   int64_t i = 0;
@@ -52,7 +57,7 @@ QVN_SIMD_INLINE void col_update(double* y, double c, const double* x, int64_t n)
         n - i);
 }
 template <class V>
-QVN_SIMD_INLINE void col_zero(double* x, int64_t n) {
+QVN_SIMD_INLINE void col_zero(fe<V>* x, int64_t n) {
   for (int64_t i = 0; i < n; ++i) x[i] = 0.0;
 }
 
@@ -67,33 +72,33 @@ QVN_SIMD_INLINE void col_zero(double* x, int64_t n) {
 // separate products and sums, reduced the same way; the last n mod 4 terms
 // one by one, separate product and sum.
 struct dot_avx2 {
-  template <bool Sub>
-  static double run(double t, const double* x, const double* y, int64_t n) {
+  template <bool Sub, class F>
+  static F run(F t, const F* x, const F* y, int64_t n) {
     int64_t i = 0;
-    auto red = [](const double* l) { return (l[0] + l[2]) + (l[1] + l[3]); };
+    auto red = [](const F* l) { return (l[0] + l[2]) + (l[1] + l[3]); };
     if (n >= 16) {
-      double s[4][4] = {{t, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+      F s[4][4] = {{t, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
       for (; i + 16 <= n; i += 16)
         for (int q = 0; q < 4; ++q)
           for (int l = 0; l < 4; ++l) {
-            const double p = x[i + 4 * q + l], r = y[i + 4 * q + l];
+            const F p = x[i + 4 * q + l], r = y[i + 4 * q + l];
             s[q][l] = simd::sfma(Sub ? -p : p, r, s[q][l]);
           }
-      double u[4];
+      F u[4];
       for (int l = 0; l < 4; ++l) u[l] = (s[0][l] + s[1][l]) + (s[2][l] + s[3][l]);
       t = red(u);
     }
     if (i + 4 <= n) {
-      double s[4] = {t, 0, 0, 0};
+      F s[4] = {t, 0, 0, 0};
       for (; i + 4 <= n; i += 4)
         for (int l = 0; l < 4; ++l) {
-          const double p = x[i + l] * y[i + l];
+          const F p = x[i + l] * y[i + l];
           s[l] = Sub ? s[l] - p : s[l] + p;
         }
       t = red(s);
     }
     for (; i < n; ++i) {
-      const double p = x[i] * y[i];
+      const F p = x[i] * y[i];
       t = Sub ? t - p : t + p;
     }
     return t;
@@ -105,20 +110,20 @@ struct dot_avx2 {
 // remaining n mod 32 terms go into the joined sum in 8-lane steps; lanes
 // reduced ((l0 + l4) + (l2 + l6)) + ((l1 + l5) + (l3 + l7)); then + t.
 struct dot_avx512 {
-  template <bool Sub>
-  static double run(double t, const double* x, const double* y, int64_t n) {
-    double a[4][8] = {};
+  template <bool Sub, class F>
+  static F run(F t, const F* x, const F* y, int64_t n) {
+    F a[4][8] = {};
     int64_t i = 0;
     for (; i + 32 <= n; i += 32)
       for (int q = 0; q < 4; ++q)
         for (int l = 0; l < 8; ++l) {
-          const double p = x[i + 8 * q + l];
+          const F p = x[i + 8 * q + l];
           a[q][l] = simd::sfma(Sub ? -p : p, y[i + 8 * q + l], a[q][l]);
         }
-    double s[8];
+    F s[8];
     for (int l = 0; l < 8; ++l) s[l] = (a[0][l] + a[1][l]) + (a[2][l] + a[3][l]);
     for (int l = 0; i < n; ++i, l = (l + 1) & 7) s[l] = simd::sfma(Sub ? -x[i] : x[i], y[i], s[l]);
-    const double r = ((s[0] + s[4]) + (s[2] + s[6])) + ((s[1] + s[5]) + (s[3] + s[7]));
+    const F r = ((s[0] + s[4]) + (s[2] + s[6])) + ((s[1] + s[5]) + (s[3] + s[7]));
     return r + t;
   }
 };
@@ -128,9 +133,9 @@ struct dot_avx512 {
 // remaining terms go into P in 8-lane steps; R = P + Q, w(l) = R(l) +
 // R(l + 4), result (w2 + w1) + (w3 + w0); then + t.
 struct dot_avx512_tkr {
-  template <bool Sub>
-  static double run(double t, const double* x, const double* y, int64_t n) {
-    double p[8] = {}, q[8] = {};
+  template <bool Sub, class F>
+  static F run(F t, const F* x, const F* y, int64_t n) {
+    F p[8] = {}, q[8] = {};
     int64_t i = 0;
     for (; i + 16 <= n; i += 16)
       for (int l = 0; l < 8; ++l) {
@@ -138,7 +143,7 @@ struct dot_avx512_tkr {
         q[l] = simd::sfma(Sub ? -x[i + 8 + l] : x[i + 8 + l], y[i + 8 + l], q[l]);
       }
     for (int l = 0; i < n; ++i, l = (l + 1) & 7) p[l] = simd::sfma(Sub ? -x[i] : x[i], y[i], p[l]);
-    double w[4];
+    F w[4];
     for (int l = 0; l < 4; ++l) w[l] = (p[l] + q[l]) + (p[l + 4] + q[l + 4]);
     return ((w[2] + w[1]) + (w[3] + w[0])) + t;
   }
@@ -146,11 +151,11 @@ struct dot_avx512_tkr {
 
 template <class V, class Dot>
 void trsm(const char* side, const char* uplo, const char* transa, const char* diag,
-          const int64_t* pm, const int64_t* pn, const double* palpha, const double* a,
-          const int64_t* plda, double* b, const int64_t* pldb) {
+          const int64_t* pm, const int64_t* pn, const fe<V>* palpha, const fe<V>* a,
+          const int64_t* plda, fe<V>* b, const int64_t* pldb) {
   const int64_t m = *pm, n = *pn, lda = *plda, ldb = *pldb;
   if (m == 0 || n == 0) return;
-  const double alpha = *palpha;
+  const fe<V> alpha = *palpha;
   const bool left = is(side, 'L'), upper = is(uplo, 'U'), notr = is(transa, 'N'),
              nonunit = is(diag, 'N');
   auto A = [&](int64_t i, int64_t j) { return a[i + j * lda]; };
@@ -162,7 +167,7 @@ void trsm(const char* side, const char* uplo, const char* transa, const char* di
   const bool scale = !(alpha == 1.0);
   if (left && notr) {
     for (int64_t j = 0; j < n; ++j) {
-      double* x = col(j);
+      fe<V>* x = col(j);
       if (scale) col_scale<V>(x, alpha, m);
       for (int64_t s = 0; s < m; ++s) {
         const int64_t k = upper ? m - 1 - s : s;
@@ -175,10 +180,10 @@ void trsm(const char* side, const char* uplo, const char* transa, const char* di
     }
   } else if (left) {
     for (int64_t j = 0; j < n; ++j) {
-      double* x = col(j);
+      fe<V>* x = col(j);
       for (int64_t s = 0; s < m; ++s) {
         const int64_t i = upper ? s : m - 1 - s;
-        double t = alpha * x[i];
+        fe<V> t = alpha * x[i];
         if (upper && i > 0) t = Dot::template run<true>(t, a + i * lda, x, i);
         if (!upper && i < m - 1)
           t = Dot::template run<true>(t, a + i + 1 + i * lda, x + i + 1, m - 1 - i);
@@ -207,11 +212,11 @@ void trsm(const char* side, const char* uplo, const char* transa, const char* di
 
 template <class V, class Dot>
 void trmm(const char* side, const char* uplo, const char* transa, const char* diag,
-          const int64_t* pm, const int64_t* pn, const double* palpha, const double* a,
-          const int64_t* plda, double* b, const int64_t* pldb) {
+          const int64_t* pm, const int64_t* pn, const fe<V>* palpha, const fe<V>* a,
+          const int64_t* plda, fe<V>* b, const int64_t* pldb) {
   const int64_t m = *pm, n = *pn, lda = *plda, ldb = *pldb;
   if (n == 0) return;
-  const double alpha = *palpha;
+  const fe<V> alpha = *palpha;
   const bool left = is(side, 'L'), upper = is(uplo, 'U'), notr = is(transa, 'N'),
              nonunit = is(diag, 'N');
   auto A = [&](int64_t i, int64_t j) { return a[i + j * lda]; };
@@ -222,11 +227,11 @@ void trmm(const char* side, const char* uplo, const char* transa, const char* di
   }
   if (left && notr) {
     for (int64_t j = 0; j < n; ++j) {
-      double* x = col(j);
+      fe<V>* x = col(j);
       for (int64_t s = 0; s < m; ++s) {
         const int64_t k = upper ? s : m - 1 - s;
         if (x[k] == 0.0) continue;
-        const double t = alpha * x[k];
+        const fe<V> t = alpha * x[k];
         if (upper) {
           col_update<V, false>(x, t, a + k * lda, k);
           x[k] = nonunit ? t * A(k, k) : t;
@@ -238,10 +243,10 @@ void trmm(const char* side, const char* uplo, const char* transa, const char* di
     }
   } else if (left) {
     for (int64_t j = 0; j < n; ++j) {
-      double* x = col(j);
+      fe<V>* x = col(j);
       for (int64_t s = 0; s < m; ++s) {
         const int64_t i = upper ? m - 1 - s : s;
-        double t = nonunit ? x[i] * A(i, i) : x[i];
+        fe<V> t = nonunit ? x[i] * A(i, i) : x[i];
         if (upper && i > 0) t = Dot::template run<false>(t, a + i * lda, x, i);
         if (!upper && i < m - 1)
           t = Dot::template run<false>(t, a + i + 1 + i * lda, x + i + 1, m - 1 - i);
@@ -260,7 +265,7 @@ void trmm(const char* side, const char* uplo, const char* transa, const char* di
       const int64_t k = upper ? s : n - 1 - s;
       for (int64_t j = upper ? 0 : k + 1; j < (upper ? k : n); ++j)
         col_update<V, false>(col(j), alpha * A(j, k), col(k), m);
-      const double f = nonunit ? alpha * A(k, k) : alpha;
+      const fe<V> f = nonunit ? alpha * A(k, k) : alpha;
       if (!(f == 1.0)) col_scale<V>(col(k), f, m);
     }
   }
@@ -269,14 +274,16 @@ void trmm(const char* side, const char* uplo, const char* transa, const char* di
 }  // namespace dnp
 QVN_TARGET_NS_END
 
-#define QVN_DTRXM_NOPACK_MEMBERS(trsm_name, trmm_name, V, Dot)                             \
-  void trsm_name(const char* side, const char* uplo, const char* transa, const char* diag, \
-                 const int64_t* m, const int64_t* n, const double* alpha, const double* a, \
-                 const int64_t* lda, double* b, const int64_t* ldb) {                      \
-    dnp::trsm<V, Dot>(side, uplo, transa, diag, m, n, alpha, a, lda, b, ldb);              \
-  }                                                                                        \
-  void trmm_name(const char* side, const char* uplo, const char* transa, const char* diag, \
-                 const int64_t* m, const int64_t* n, const double* alpha, const double* a, \
-                 const int64_t* lda, double* b, const int64_t* ldb) {                      \
-    dnp::trmm<V, Dot>(side, uplo, transa, diag, m, n, alpha, a, lda, b, ldb);              \
+#define QVN_TRXM_NOPACK_MEMBERS(trsm_name, trmm_name, V, Dot)                                \
+  void trsm_name(const char* side, const char* uplo, const char* transa, const char* diag,     \
+                 const int64_t* m, const int64_t* n, const dnp::fe<V>* alpha,                  \
+                 const dnp::fe<V>* a, const int64_t* lda, dnp::fe<V>* b, const int64_t* ldb) { \
+    dnp::trsm<V, Dot>(side, uplo, transa, diag, m, n, alpha, a, lda, b, ldb);                  \
+  }                                                                                            \
+  void trmm_name(const char* side, const char* uplo, const char* transa, const char* diag,     \
+                 const int64_t* m, const int64_t* n, const dnp::fe<V>* alpha,                  \
+                 const dnp::fe<V>* a, const int64_t* lda, dnp::fe<V>* b, const int64_t* ldb) { \
+    dnp::trmm<V, Dot>(side, uplo, transa, diag, m, n, alpha, a, lda, b, ldb);                  \
   }
+#define QVN_DTRXM_NOPACK_MEMBERS(trsm_name, trmm_name, V, Dot) \
+  QVN_TRXM_NOPACK_MEMBERS(trsm_name, trmm_name, V, Dot)

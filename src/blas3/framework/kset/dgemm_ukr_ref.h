@@ -1,5 +1,6 @@
 // Reference programs of the packed DGEMM micro-kernels of the avx2, avx512
-// and avx512_tkr kernel sets, element by element in plain C++.
+// and avx512_tkr kernel sets, element by element in plain C++, over the
+// precision's real type.
 //
 // Element (i, j) of the block is found in its row sliver and column sliver
 // of the packed panels. Its sum over the depth starts at +0.0 and takes one
@@ -64,25 +65,26 @@ constexpr dgemm_ukr_form ukr_form_avx2{12, 4, ukr_avx2_sums, true};
 constexpr dgemm_ukr_form ukr_form_avx512{24, 8, ukr_one_sum, false};
 constexpr dgemm_ukr_form ukr_form_avx512_tkr{8, 28, ukr_one_sum, false};
 
+template <class F>
 inline void dgemm_ukr_ref(const dgemm_ukr_form& f, bool beta0, int64_t m, int64_t n, int64_t k,
-                          const double* a, const double* b, double* c, int64_t ldc) {
+                          const F* a, const F* b, F* c, int64_t ldc) {
   for (int64_t j = 0; j < n; ++j)
     for (int64_t i = 0; i < m; ++i) {
       int64_t r0, h, c0, w;
       ukr_sliver(i, m, f.mr, &r0, &h);
       ukr_sliver(j, n, f.nr, &c0, &w);
-      const double* as = a + r0 * k + (i - r0);  // a(i, p) at as[p*h]
-      const double* bs = b + c0 * k + (j - c0);  // b(p, j) at bs[p*w]
+      const F* as = a + r0 * k + (i - r0);  // a(i, p) at as[p*h]
+      const F* bs = b + c0 * k + (j - c0);  // b(p, j) at bs[p*w]
       const int parts = f.sums(static_cast<int>(h), static_cast<int>(w));
-      double s[4] = {0.0, 0.0, 0.0, 0.0};
+      F s[4] = {0.0, 0.0, 0.0, 0.0};
       const int64_t grouped = parts == 1 ? k : k / 4 * 4;
       for (int64_t p = 0; p < grouped; ++p)
         s[p % parts] = fused(as[p * h], bs[p * w], s[p % parts]);
-      double t = s[0];
+      F t = s[0];
       if (parts == 2) t = s[0] + s[1];
       if (parts == 4) t = (s[0] + s[1]) + (s[2] + s[3]);
       for (int64_t p = grouped; p < k; ++p) t = fused(as[p * h], bs[p * w], t);
-      double* e = c + i + j * ldc;
+      F* e = c + i + j * ldc;
       *e = beta0 ? t : *e + t;
     }
 }

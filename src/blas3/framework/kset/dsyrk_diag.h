@@ -1,5 +1,5 @@
-// Diagonal blocks of the SYRK-type operations (DSYRK, DSYR2K, DGEMMT) for
-// the avx2, avx512 and avx512_tkr kernel sets: the micro-kernel's product of
+// Diagonal blocks of the SYRK-type operations (SYRK, SYR2K, GEMMT) for the
+// real-precision kernel sets of the avx2, avx512 and avx512_tkr targets: the micro-kernel's product of
 // a packed A block and a packed B panel, written (storing forms) or added
 // (adding forms) only into the elements of one triangle of the C block,
 // diagonal included. Element (i, j) of the block is on the diagonal when
@@ -17,14 +17,15 @@
 
 #include <cstdint>
 
-#include "blas3/d/kset/dgemm_ukr.h"
+#include "blas3/framework/kset/dgemm_ukr.h"
 
 QVN_TARGET_NS_BEGIN
 namespace dsd {
 
 template <class P, bool Upper, bool Beta0>
-void diag(const int64_t* pm, const int64_t* pn, const int64_t* pk, const double* a, const double* b,
-          double* c, const int64_t* pldc, const int64_t* pd) {
+void diag(const int64_t* pm, const int64_t* pn, const int64_t* pk, const dukr::elem_of<P>* a,
+          const dukr::elem_of<P>* b, dukr::elem_of<P>* c, const int64_t* pldc, const int64_t* pd) {
+  using F = dukr::elem_of<P>;
   int64_t m = *pm, d = *pd;
   const int64_t n = *pn, k = *pk, ldc = *pldc;
   if (m <= 0 || n <= 0) return;
@@ -41,7 +42,7 @@ void diag(const int64_t* pm, const int64_t* pn, const int64_t* pk, const double*
   m -= t, d += t, a += t * k, c += t;
   // Rows from `rows` on hold nothing of the upper triangle (wholly lower).
   const int64_t rows = imin((imax(n - d, 0) + MR - 1) / MR * MR, m);
-  double tile[MR * NR];
+  F tile[MR * NR];
   for (int64_t r = 0; r < rows; r += MR) {
     const int64_t h = imin(MR, rows - r), o = d + r;
     const int64_t c0 = imin(imax(o, 0) / NR * NR, n);
@@ -53,7 +54,7 @@ void diag(const int64_t* pm, const int64_t* pn, const int64_t* pk, const double*
       for (int64_t jj = 0; jj < w; ++jj) {
         const int64_t j = j0 + jj;
         const int64_t lo = Upper ? 0 : imax(j - o, 0), hi = Upper ? imin(j - o, h - 1) : h - 1;
-        double* cj = c + r + j * ldc;
+        F* cj = c + r + j * ldc;
         for (int64_t i = lo; i <= hi; ++i)
           cj[i] = Beta0 ? tile[i + jj * h] : cj[i] + tile[i + jj * h];
       }
@@ -66,8 +67,11 @@ void diag(const int64_t* pm, const int64_t* pn, const int64_t* pk, const double*
 }  // namespace dsd
 QVN_TARGET_NS_END
 
-#define QVN_DSYRK_DIAG_MEMBER(name, policy, upper, beta0)                          \
-  void name(const int64_t* m, const int64_t* n, const int64_t* k, const double* a, \
-            const double* b, double* c, const int64_t* ldc, const int64_t* d) {    \
-    dsd::diag<policy, upper, beta0>(m, n, k, a, b, c, ldc, d);                     \
+#define QVN_SYRK_DIAG_MEMBER(name, policy, upper, beta0)                                       \
+  void name(const int64_t* m, const int64_t* n, const int64_t* k,                               \
+            const dukr::elem_of<policy>* a, const dukr::elem_of<policy>* b,                     \
+            dukr::elem_of<policy>* c, const int64_t* ldc, const int64_t* d) {                   \
+    dsd::diag<policy, upper, beta0>(m, n, k, a, b, c, ldc, d);                                  \
   }
+#define QVN_DSYRK_DIAG_MEMBER(name, policy, upper, beta0) \
+  QVN_SYRK_DIAG_MEMBER(name, policy, upper, beta0)

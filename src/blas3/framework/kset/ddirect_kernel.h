@@ -1,6 +1,7 @@
-// The DGEMM direct kernels of the avx2 and avx512 targets (and, with its own
-// policy, the avx512_tkr target's): one template over the target's policy
-// and the beta form. A kernel computes one block that the direct driver
+// The GEMM direct kernels of the real precisions on the avx2 and avx512
+// targets (and, with its own policy, the avx512_tkr target's): one template
+// over the target's policy (whose vector element is the precision's real
+// type) and the beta form. A kernel computes one block that the direct driver
 // hands it, reading A and B where they lie, with no packing pass and no work
 // memory beyond a sliver buffer on its own stack:
 //
@@ -68,6 +69,23 @@ namespace ddirect {
 enum class form : int { chain, parity_fused, parity_muladd };
 enum class beta_form : int { zero, one, general };
 
+// The element type of a policy's vectors (the precision's real type), and
+// the 4-lane vector of an element type (the transposing copy of op(A)).
+template <class P>
+using el = typename P::V::elem;
+template <class F>
+struct v4_pick;
+template <>
+struct v4_pick<double> {
+  using type = simd::f64x4;
+};
+template <>
+struct v4_pick<float> {
+  using type = simd::f32x4;
+};
+template <class F>
+using v4 = typename v4_pick<F>::type;
+
 // A tile's operands (TILE_ARGS): step p of op(A) is the MV*lanes doubles at
 // a + p*as (a column of A in place, or a slot of the buffer), its last
 // vector loaded under a mask of `alast` lanes (lanes past it read as zero;
@@ -76,8 +94,8 @@ enum class beta_form : int { zero, one, general };
 // lanes only. They travel as plain arguments: a record built by one function
 // and read back in wider pieces by the next stalls on store forwarding.
 #define QVN_DDIRECT_TILE_PARAMS                                                         \
-  int64_t k, const double *a, int64_t as, int64_t alast, int64_t clast, const double *b, \
-      int64_t bs, int64_t bj, double *c, int64_t ldc, double alpha, double beta
+  int64_t k, const el<P> *a, int64_t as, int64_t alast, int64_t clast, const el<P> *b, \
+      int64_t bs, int64_t bj, el<P> *c, int64_t ldc, el<P> alpha, el<P> beta
 #define QVN_DDIRECT_TILE_ARGS k, a, as, alast, clast, b, bs, bj, c, ldc, alpha, beta
 
 // One tile: MV vectors of rows by W columns over the whole depth. A Tail
@@ -91,7 +109,7 @@ enum class beta_form : int { zero, one, general };
 // body serves every caller.
 template <class P, int MV, int W, bool Tail, bool Capture, beta_form BF, bool TB>
 QVN_OUT_OF_LINE __attribute__((noclone)) void tile(QVN_DDIRECT_TILE_PARAMS, int64_t w,
-                                                   double* cap, uintptr_t cpf) {
+                                                   el<P>* cap, uintptr_t cpf) {
   using V = typename P::V;
   constexpr int L = V::lanes;
   constexpr form F = P::acc(MV, W);
@@ -130,7 +148,7 @@ QVN_OUT_OF_LINE __attribute__((noclone)) void tile(QVN_DDIRECT_TILE_PARAMS, int6
 
   auto step = [&](int64_t p, int set) __attribute__((always_inline)) {
     V av[MV];
-    const double* ap = a + p * as;
+    const el<P>* ap = a + p * as;
 #pragma GCC unroll 32
     for (int v = 0; v < MV - 1; ++v) av[v] = simd::loadu<V>(ap + v * L);
     if constexpr (P::masked_loads)
@@ -141,7 +159,7 @@ QVN_OUT_OF_LINE __attribute__((noclone)) void tile(QVN_DDIRECT_TILE_PARAMS, int6
 #pragma GCC unroll 32
       for (int v = 0; v < MV; ++v) simd::store(cap + p * (MV * L) + v * L, av[v]);
     }
-    const double* bp = b + p * bs;
+    const el<P>* bp = b + p * bs;
 #pragma GCC unroll 32
     for (int j = 0; j < W; ++j) {
       const V bv = simd::broadcast<V>(simd::ld(bp + boff[j]));
@@ -201,7 +219,7 @@ QVN_OUT_OF_LINE __attribute__((noclone)) void tile(QVN_DDIRECT_TILE_PARAMS, int6
     if (Tail && j >= w) break;
 #pragma GCC unroll 32
     for (int v = 0; v < MV; ++v) {
-      double* cp = c + j * ldc + v * L;
+      el<P>* cp = c + j * ldc + v * L;
       const bool part = v == MV - 1 && cpart;
       const V t = simd::mul(acc[0][v][j], va);
       V r = t;
@@ -247,26 +265,26 @@ QVN_SIMD_INLINE void tail(QVN_DDIRECT_TILE_PARAMS, int64_t w, uintptr_t cpf) {
 // steps and columns one double at a time. Nothing past column h-1 or step
 // k-1 of A is read.
 template <class P>
-QVN_OUT_OF_LINE void pack_transposed(int64_t k, const double* a, int64_t lda, int64_t h,
-                                     int64_t R, double* buf) {
+QVN_OUT_OF_LINE void pack_transposed(int64_t k, const el<P>* a, int64_t lda, int64_t h,
+                                     int64_t R, el<P>* buf) {
   const int64_t h4 = h & ~int64_t(3), k4 = k & ~int64_t(3);
   for (int64_t i = 0; i < h4; i += 4) {
-    const double* c0 = a + i * lda;
-    const double* c1 = c0 + lda;
-    const double* c2 = c1 + lda;
-    const double* c3 = c2 + lda;
+    const el<P>* c0 = a + i * lda;
+    const el<P>* c1 = c0 + lda;
+    const el<P>* c2 = c1 + lda;
+    const el<P>* c3 = c2 + lda;
     for (int64_t p = 0; p < k4; p += 4) {
-      simd::f64x4 r0 = simd::loadu<simd::f64x4>(c0 + p), r1 = simd::loadu<simd::f64x4>(c1 + p),
-                  r2 = simd::loadu<simd::f64x4>(c2 + p), r3 = simd::loadu<simd::f64x4>(c3 + p);
+      v4<el<P>> r0 = simd::loadu<v4<el<P>>>(c0 + p), r1 = simd::loadu<v4<el<P>>>(c1 + p),
+                  r2 = simd::loadu<v4<el<P>>>(c2 + p), r3 = simd::loadu<v4<el<P>>>(c3 + p);
       simd::transpose4(r0, r1, r2, r3);
-      double* d = buf + p * R + i;
+      el<P>* d = buf + p * R + i;
       simd::storeu(d, r0);
       simd::storeu(d + R, r1);
       simd::storeu(d + 2 * R, r2);
       simd::storeu(d + 3 * R, r3);
     }
     for (int64_t p = k4; p < k; ++p) {
-      double* d = buf + p * R + i;
+      el<P>* d = buf + p * R + i;
       d[0] = simd::ld(c0 + p);
       d[1] = simd::ld(c1 + p);
       d[2] = simd::ld(c2 + p);
@@ -274,12 +292,12 @@ QVN_OUT_OF_LINE void pack_transposed(int64_t k, const double* a, int64_t lda, in
     }
   }
   for (int64_t i = h4; i < R; ++i) {
-    const double* col = a + i * lda;
-    double* d = buf + i;
+    const el<P>* col = a + i * lda;
+    el<P>* d = buf + i;
     if (i < h)
       for (int64_t p = 0; p < k; ++p) d[p * R] = simd::ld(col + p);
     else
-      for (int64_t p = 0; p < k; ++p) d[p * R] = 0.0;
+      for (int64_t p = 0; p < k; ++p) d[p * R] = el<P>(0);
   }
 }
 
@@ -287,14 +305,14 @@ QVN_OUT_OF_LINE void pack_transposed(int64_t k, const double* a, int64_t lda, in
 // lanes wide) into the buffer, one slot of mv vectors per step, zero past
 // the rows.
 template <class P>
-QVN_OUT_OF_LINE void pack_rows(int64_t k, const double* a, int64_t lda, int64_t mv,
-                               int64_t last, double* buf) {
+QVN_OUT_OF_LINE void pack_rows(int64_t k, const el<P>* a, int64_t lda, int64_t mv,
+                               int64_t last, el<P>* buf) {
   using V = typename P::V;
   constexpr int L = V::lanes;
   const int64_t full = (mv - 1) * L;
   for (int64_t p = 0; p < k; ++p) {
-    const double* ap = a + p * lda;
-    double* d = buf + p * (mv * L);
+    const el<P>* ap = a + p * lda;
+    el<P>* d = buf + p * (mv * L);
     for (int64_t i = 0; i < full; i += L) simd::store(d + i, simd::loadu<V>(ap + i));
     simd::store(d + full, simd::load_partial<V>(ap + full, last));
   }
@@ -305,18 +323,18 @@ QVN_OUT_OF_LINE void pack_rows(int64_t k, const double* a, int64_t lda, int64_t 
 // a tile (bs, bj; transposed when tb), C block at c.
 template <class P, int MV, beta_form BF>
 QVN_OUT_OF_LINE __attribute__((noclone)) void row_block(
-    bool ta, bool tb, int64_t n, int64_t k, const double* a, int64_t lda, int64_t last,
-    bool copy, double* buf, const double* b, int64_t bs, int64_t bj, double* c, int64_t ldc,
-    double alpha, double beta) {
+    bool ta, bool tb, int64_t n, int64_t k, const el<P>* a, int64_t lda, int64_t last,
+    bool copy, el<P>* buf, const el<P>* b, int64_t bs, int64_t bj, el<P>* c, int64_t ldc,
+    el<P> alpha, el<P> beta) {
   constexpr int L = P::V::lanes, R = MV * L, NC = P::cols;
   // Where the tile at column j prefetches C: column j + P::pf_c of this row
   // block, or past its last column the matching column of the next one.
   auto c_ahead = [&](int64_t j) __attribute__((always_inline)) {
     const int64_t t = j + P::pf_c;
     return reinterpret_cast<uintptr_t>(c) +
-           uintptr_t((t < n ? t * ldc : (t - n) * ldc + R) * int64_t(sizeof(double)));
+           uintptr_t((t < n ? t * ldc : (t - n) * ldc + R) * int64_t(sizeof(el<P>)));
   };
-  const double* src = a;
+  const el<P>* src = a;
   int64_t as = lda, alast = last;
   const int64_t clast = last;
   int64_t j0 = 0;
@@ -364,9 +382,9 @@ QVN_OUT_OF_LINE __attribute__((noclone)) void row_block(
 
 template <class P, int MV, beta_form BF>
 QVN_SIMD_INLINE void row_block_of(int64_t mv, bool ta, bool tb, int64_t n, int64_t k,
-                                  const double* a, int64_t lda, int64_t last, bool copy,
-                                  double* buf, const double* b, int64_t bs, int64_t bj,
-                                  double* c, int64_t ldc, double alpha, double beta) {
+                                  const el<P>* a, int64_t lda, int64_t last, bool copy,
+                                  el<P>* buf, const el<P>* b, int64_t bs, int64_t bj,
+                                  el<P>* c, int64_t ldc, el<P> alpha, el<P> beta) {
   if constexpr (MV >= 1) {
     if (mv == MV)
       row_block<P, MV, BF>(ta, tb, n, k, a, lda, last, copy, buf, b, bs, bj, c, ldc, alpha, beta);
@@ -382,21 +400,22 @@ QVN_SIMD_INLINE void row_block_of(int64_t mv, bool ta, bool tb, int64_t n, int64
 // of a full row block) is taken on the stack only when a path uses it.
 template <class P, beta_form BF>
 QVN_SIMD_INLINE void kernel(bool ta, bool tb, int64_t m, int64_t n, int64_t k,
-                            const double* alpha, const double* a, int64_t lda, const double* b,
-                            int64_t ldb, const double* beta, double* c, int64_t ldc) {
+                            const el<P>* alpha, const el<P>* a, int64_t lda, const el<P>* b,
+                            int64_t ldb, const el<P>* beta, el<P>* c, int64_t ldc) {
   constexpr int L = P::V::lanes, MAXV = P::vectors;
   if (m <= 0 || n <= 0) return;
   if (k < 0) k = 0;
-  const double al = *alpha;
-  const double be = BF == beta_form::general ? *beta : 0.0;
+  const el<P> al = *alpha;
+  const el<P> be = BF == beta_form::general ? *beta : el<P>(0);
   const bool copy = !ta && n > P::copy_cols &&
-                    ((reinterpret_cast<uintptr_t>(a) | static_cast<uintptr_t>(lda * 8)) &
+                    ((reinterpret_cast<uintptr_t>(a) |
+                      static_cast<uintptr_t>(lda * static_cast<int64_t>(sizeof(el<P>)))) &
                      P::copy_align) != 0;
-  double* buf = nullptr;
+  el<P>* buf = nullptr;
   if (ta || copy || (!P::masked_loads && m % L != 0)) {
     const uintptr_t raw = reinterpret_cast<uintptr_t>(
-        __builtin_alloca(static_cast<size_t>(k * MAXV * L) * sizeof(double) + 64));
-    buf = reinterpret_cast<double*>((raw + 63) & ~uintptr_t(63));
+        __builtin_alloca(static_cast<size_t>(k * MAXV * L) * sizeof(el<P>) + 64));
+    buf = reinterpret_cast<el<P>*>((raw + 63) & ~uintptr_t(63));
   }
   const int64_t bs = tb ? ldb : 1, bj = tb ? 1 : ldb;
   for (int64_t i0 = 0; i0 < m;) {
@@ -416,16 +435,20 @@ QVN_SIMD_INLINE void kernel(bool ta, bool tb, int64_t m, int64_t n, int64_t k,
 }  // namespace ddirect
 QVN_TARGET_NS_END
 
-// The four kernels of one beta form of target t, instantiated over policy P.
-#define QVN_DDIRECT_MEMBER(t, P, suffix, BF, x, ta, tb)                                      \
-  void dgemm_direct_##x##_##suffix##_##t(int64_t m, int64_t n, int64_t k, const double* alpha, \
-                                         const double* a, int64_t lda, const double* b,      \
-                                         int64_t ldb, const double* beta, double* c,         \
-                                         int64_t ldc) {                                      \
-    ddirect::kernel<P, BF>(ta, tb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);            \
+// The four kernels of one beta form of target t, instantiated over policy
+// P, named <xp>gemm_direct_<pair>_<suffix>_<t> (xp the precision letter).
+#define QVN_GEMM_DIRECT_MEMBER(xp, t, P, suffix, BF, x, ta, tb)                             \
+  void xp##gemm_direct_##x##_##suffix##_##t(int64_t m, int64_t n, int64_t k,                  \
+                                            const ddirect::el<P>* alpha,                      \
+                                            const ddirect::el<P>* a, int64_t lda,             \
+                                            const ddirect::el<P>* b, int64_t ldb,             \
+                                            const ddirect::el<P>* beta, ddirect::el<P>* c,    \
+                                            int64_t ldc) {                                    \
+    ddirect::kernel<P, BF>(ta, tb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);             \
   }
-#define QVN_DDIRECT_MEMBERS(t, P, suffix, BF)                \
-  QVN_DDIRECT_MEMBER(t, P, suffix, BF, nn, false, false)     \
-  QVN_DDIRECT_MEMBER(t, P, suffix, BF, nt, false, true)      \
-  QVN_DDIRECT_MEMBER(t, P, suffix, BF, tn, true, false)      \
-  QVN_DDIRECT_MEMBER(t, P, suffix, BF, tt, true, true)
+#define QVN_GEMM_DIRECT_MEMBERS(xp, t, P, suffix, BF)            \
+  QVN_GEMM_DIRECT_MEMBER(xp, t, P, suffix, BF, nn, false, false) \
+  QVN_GEMM_DIRECT_MEMBER(xp, t, P, suffix, BF, nt, false, true)  \
+  QVN_GEMM_DIRECT_MEMBER(xp, t, P, suffix, BF, tn, true, false)  \
+  QVN_GEMM_DIRECT_MEMBER(xp, t, P, suffix, BF, tt, true, true)
+#define QVN_DDIRECT_MEMBERS(t, P, suffix, BF) QVN_GEMM_DIRECT_MEMBERS(d, t, P, suffix, BF)

@@ -1,10 +1,11 @@
-// The packed DGEMM micro-kernel of the avx2, avx512 and avx512_tkr kernel
-// sets: one template over the vector type, the register block and the number
+// The packed GEMM micro-kernel of the avx2, avx512 and avx512_tkr kernel
+// sets of the real precisions: one template over the vector type (whose
+// element is the precision's real type), the register block and the number
 // of partial sums each tile keeps. Include it only from a file compiled for
 // one of those targets, which instantiates it with its policy:
 //
-//   struct policy {  // in blas3/d/<target>/dl3_ks_policy_<target>.h
-//     using V = simd::f64x4;                  // the target's double vector
+//   struct policy {  // e.g. blas3/d/<target>/dl3_ks_policy_<target>.h
+//     using V = simd::f64x4;                  // the target's vector
 //     static constexpr int mr = 12, nr = 4;   // register block
 //     static constexpr int unroll = 4;        // depth steps per unrolled pass
 //     static constexpr bool trmm_first_product = true;  // see dtrmm_ukr.h
@@ -22,7 +23,9 @@
 //
 // Tiles of h >= lanes rows hold each tile column in h/lanes vectors down the
 // rows and broadcast one B value per column and step; narrower tiles use a
-// narrower vector of exactly h rows (one double for h = 1), so every load of
+// narrower vector of exactly h rows (one element for h = 1; h separate
+// elements where the SIMD layer has no vector of h lanes of the type), so
+// every load of
 // A and every access of C covers only the tile's own elements. Loads never
 // run ahead of the loop test: the kernel reads nothing past either panel.
 #pragma once
@@ -35,34 +38,59 @@
 QVN_TARGET_NS_BEGIN
 namespace dukr {
 
-// ---- one tile column's rows: a vector type, or a lone double ------------
-template <class R>
+// ---- one tile column's rows: a vector type, or a lone element ------------
+template <class R, bool Scalar = std::is_floating_point<R>::value>
 struct rv;
 
-template <>
-struct rv<double> {
+template <class F>
+struct rv<F, true> {
+  using elem = F;
   static constexpr int lanes = 1;
-  static QVN_SIMD_INLINE double zero() { return 0.0; }
-  static QVN_SIMD_INLINE double load(const double* p) { return simd::ld(p); }
-  static QVN_SIMD_INLINE double bcast(const double* p) { return simd::ld(p); }
-  static QVN_SIMD_INLINE double fma(double a, double b, double c) { return simd::sfma(a, b, c); }
-  static QVN_SIMD_INLINE double add(double a, double b) { return a + b; }
-  static QVN_SIMD_INLINE void store(double* p, double v) { simd::st(p, v); }
+  static QVN_SIMD_INLINE F zero() { return F(0); }
+  static QVN_SIMD_INLINE F load(const F* p) { return simd::ld(p); }
+  static QVN_SIMD_INLINE F bcast(const F* p) { return simd::ld(p); }
+  static QVN_SIMD_INLINE F fma(F a, F b, F c) { return simd::sfma(a, b, c); }
+  static QVN_SIMD_INLINE F add(F a, F b) { return a + b; }
+  static QVN_SIMD_INLINE void store(F* p, F v) { simd::st(p, v); }
 };
 
 template <class V>
-struct rv {
+struct rv<V, false> {
+  using elem = typename V::elem;
   static constexpr int lanes = V::lanes;
   static QVN_SIMD_INLINE V zero() { return simd::zero<V>(); }
-  static QVN_SIMD_INLINE V load(const double* p) { return simd::loadu<V>(p); }
-  static QVN_SIMD_INLINE V bcast(const double* p) { return simd::broadcast<V>(simd::ld(p)); }
+  static QVN_SIMD_INLINE V load(const elem* p) { return simd::loadu<V>(p); }
+  static QVN_SIMD_INLINE V bcast(const elem* p) { return simd::broadcast<V>(simd::ld(p)); }
   static QVN_SIMD_INLINE V fma(V a, V b, V c) { return simd::fma(a, b, c); }
   static QVN_SIMD_INLINE V add(V a, V b) { return simd::add(a, b); }
-  static QVN_SIMD_INLINE void store(double* p, V v) { simd::storeu(p, v); }
+  static QVN_SIMD_INLINE void store(elem* p, V v) { simd::storeu(p, v); }
+};
+
+// The narrow vectors of the layer by element and lane count (void: none;
+// those rows are then held as separate elements).
+template <class F, int H>
+struct narrow_vec {
+  using type = void;
+};
+template <>
+struct narrow_vec<double, 2> {
+  using type = simd::f64x2;
+};
+template <>
+struct narrow_vec<double, 4> {
+  using type = simd::f64x4;
+};
+template <>
+struct narrow_vec<float, 4> {
+  using type = simd::f32x4;
+};
+template <>
+struct narrow_vec<float, 8> {
+  using type = simd::f32x8;
 };
 
 // The vector that holds h rows: the target's vector when h fills whole
-// vectors, else the vector of exactly h lanes.
+// vectors, else the vector of exactly h lanes, else h lone elements.
 template <class V, int H, bool Whole = (H >= V::lanes)>
 struct row_pick {
   static_assert(H % V::lanes == 0, "a tile height is a whole number of vectors");
@@ -71,11 +99,17 @@ struct row_pick {
 };
 template <class V, int H>
 struct row_pick<V, H, false> {
-  static_assert(H == 1 || H == 2 || H == 4, "narrow tiles have 4, 2 or 1 rows");
-  using R = typename std::conditional<
-      H == 1, double, typename std::conditional<H == 2, simd::f64x2, simd::f64x4>::type>::type;
-  static constexpr int nv = 1;
+  static_assert(H == 1 || H == 2 || H == 4 || H == 8, "narrow tiles have 8, 4, 2 or 1 rows");
+  using F = typename V::elem;
+  using N = typename narrow_vec<F, H>::type;
+  static constexpr bool lone = H == 1 || std::is_void<N>::value;
+  using R = typename std::conditional<lone, F, N>::type;
+  static constexpr int nv = lone ? H : 1;
 };
+
+// The element type of a policy's vectors (the precision's real type).
+template <class P>
+using elem_of = typename P::V::elem;
 
 constexpr int top_bit_below(int g) {
   int b = 1;
@@ -85,7 +119,7 @@ constexpr int top_bit_below(int g) {
 
 // One step of depth: column j of the tile gains a(:, step) * b(step, j).
 template <class O, class R, int NV, int W>
-QVN_SIMD_INLINE void step(R (&acc)[NV][W], const double* a, const double* b) {
+QVN_SIMD_INLINE void step(R (&acc)[NV][W], const typename O::elem* a, const typename O::elem* b) {
   constexpr int L = O::lanes;
   R x[NV];
 #pragma GCC unroll 8
@@ -122,14 +156,15 @@ using tile_row = row_pick<typename P::V, H>;
 // +0.0 (the triangle part of a triangular product); the partial sums are then
 // joined only when the unrolled loop ran. Unseeded it makes no difference.
 template <class P, int H, int W>
-QVN_SIMD_INLINE void accumulate(int64_t k, const double* a, const double* b,
+QVN_SIMD_INLINE void accumulate(int64_t k, const elem_of<P>* a, const elem_of<P>* b,
                                 typename tile_row<P, H>::R (&out)[tile_row<P, H>::nv][W],
                                 bool seeded = false) {
   using R = typename tile_row<P, H>::R;
   using O = rv<R>;
   constexpr int NV = tile_row<P, H>::nv, S = P::sums(H, W), U = P::unroll;
   static_assert(S == 1 || (U == 4 && (S == 2 || S == 4)), "partial sums split groups of four");
-  constexpr int lines_a = (U * H * 8 + 63) / 64, lines_b = (U * W * 8 + 63) / 64;
+  constexpr int es = static_cast<int>(sizeof(elem_of<P>));
+  constexpr int lines_a = (U * H * es + 63) / 64, lines_b = (U * W * es + 63) / 64;
 
   R acc[S][NV][W];
 #pragma GCC unroll 4
@@ -180,19 +215,21 @@ QVN_SIMD_INLINE void accumulate(int64_t k, const double* a, const double* b,
 
 // One h x w tile over the whole depth; a and b point at the tile's slivers.
 template <class P, int H, int W, bool Beta0>
-QVN_OUT_OF_LINE void tile(int64_t k, const double* a, const double* b, double* c, int64_t ldc) {
+QVN_OUT_OF_LINE void tile(int64_t k, const elem_of<P>* a, const elem_of<P>* b, elem_of<P>* c,
+                          int64_t ldc) {
   using R = typename tile_row<P, H>::R;
   using O = rv<R>;
   constexpr int NV = tile_row<P, H>::nv, L = O::lanes;
 #pragma GCC unroll 32
-  for (int j = 0; j < W; ++j) simd::prefetch(c + j * ldc, (H - 1) * 8);
+  for (int j = 0; j < W; ++j)
+    simd::prefetch(c + j * ldc, (H - 1) * static_cast<int>(sizeof(elem_of<P>)));
   R acc[NV][W];
   accumulate<P, H, W>(k, a, b, acc);
 #pragma GCC unroll 32
   for (int j = 0; j < W; ++j)
 #pragma GCC unroll 8
     for (int v = 0; v < NV; ++v) {
-      double* cj = c + j * ldc + v * L;
+      elem_of<P>* cj = c + j * ldc + v * L;
       O::store(cj, Beta0 ? acc[v][j] : O::add(O::load(cj), acc[v][j]));
     }
 }
@@ -200,8 +237,8 @@ QVN_OUT_OF_LINE void tile(int64_t k, const double* a, const double* b, double* c
 // The tiles of one row sliver of H rows, left to right: whole column slivers,
 // then the tails of the remaining columns' bits, widest first.
 template <class P, int H, int W, bool Beta0>
-QVN_SIMD_INLINE void col_tails(int64_t rem, int64_t k, const double* a, const double*& b,
-                               double*& c, int64_t ldc) {
+QVN_SIMD_INLINE void col_tails(int64_t rem, int64_t k, const elem_of<P>* a, const elem_of<P>*& b,
+                               elem_of<P>*& c, int64_t ldc) {
   if (rem & W) {
     tile<P, H, W, Beta0>(k, a, b, c, ldc);
     b += W * k;
@@ -211,8 +248,8 @@ QVN_SIMD_INLINE void col_tails(int64_t rem, int64_t k, const double* a, const do
 }
 
 template <class P, int H, bool Beta0>
-QVN_SIMD_INLINE void row(int64_t n, int64_t k, const double* a, const double* b, double* c,
-                         int64_t ldc) {
+QVN_SIMD_INLINE void row(int64_t n, int64_t k, const elem_of<P>* a, const elem_of<P>* b,
+                         elem_of<P>* c, int64_t ldc) {
   int64_t j = 0;
   for (; n - j >= P::nr; j += P::nr) {
     tile<P, H, P::nr, Beta0>(k, a, b, c, ldc);
@@ -223,8 +260,8 @@ QVN_SIMD_INLINE void row(int64_t n, int64_t k, const double* a, const double* b,
 }
 
 template <class P, int H, bool Beta0>
-QVN_SIMD_INLINE void row_tails(int64_t rem, int64_t n, int64_t k, const double*& a, const double* b,
-                               double*& c, int64_t ldc) {
+QVN_SIMD_INLINE void row_tails(int64_t rem, int64_t n, int64_t k, const elem_of<P>*& a,
+                               const elem_of<P>* b, elem_of<P>*& c, int64_t ldc) {
   if (rem & H) {
     row<P, H, Beta0>(n, k, a, b, c, ldc);
     a += H * k;
@@ -235,7 +272,7 @@ QVN_SIMD_INLINE void row_tails(int64_t rem, int64_t n, int64_t k, const double*&
 
 template <class P, bool Beta0>
 QVN_SIMD_INLINE void kernel(const int64_t* pm, const int64_t* pn, const int64_t* pk,
-                            const double* a, const double* b, double* c, int64_t ldc) {
+                            const elem_of<P>* a, const elem_of<P>* b, elem_of<P>* c, int64_t ldc) {
   const int64_t m = *pm, n = *pn, k = *pk;
   if (m <= 0 || n <= 0) return;
   int64_t i = 0;
@@ -250,13 +287,16 @@ QVN_SIMD_INLINE void kernel(const int64_t* pm, const int64_t* pn, const int64_t*
 }  // namespace dukr
 QVN_TARGET_NS_END
 
-// The two members of one target, under their own names.
-#define QVN_DGEMM_UKR_MEMBERS(adding, storing, policy)                              \
-  void adding(const int64_t* m, const int64_t* n, const int64_t* k, const double*,  \
-              const double* a, const double* b, double* c, int64_t ldc) {           \
-    dukr::kernel<policy, false>(m, n, k, a, b, c, ldc);                             \
-  }                                                                                 \
-  void storing(const int64_t* m, const int64_t* n, const int64_t* k, const double*, \
-               const double* a, const double* b, double* c, int64_t ldc) {          \
-    dukr::kernel<policy, true>(m, n, k, a, b, c, ldc);                              \
+// The two members of one target and precision, under their own names.
+#define QVN_GEMM_UKR_MEMBERS(adding, storing, policy)                                     \
+  void adding(const int64_t* m, const int64_t* n, const int64_t* k,                       \
+              const dukr::elem_of<policy>*, const dukr::elem_of<policy>* a,               \
+              const dukr::elem_of<policy>* b, dukr::elem_of<policy>* c, int64_t ldc) {    \
+    dukr::kernel<policy, false>(m, n, k, a, b, c, ldc);                                   \
+  }                                                                                       \
+  void storing(const int64_t* m, const int64_t* n, const int64_t* k,                      \
+               const dukr::elem_of<policy>*, const dukr::elem_of<policy>* a,              \
+               const dukr::elem_of<policy>* b, dukr::elem_of<policy>* c, int64_t ldc) {   \
+    dukr::kernel<policy, true>(m, n, k, a, b, c, ldc);                                    \
   }
+#define QVN_DGEMM_UKR_MEMBERS(adding, storing, policy) QVN_GEMM_UKR_MEMBERS(adding, storing, policy)

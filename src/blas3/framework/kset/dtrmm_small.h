@@ -1,8 +1,9 @@
-// The in-register DTRMM for triangles of order 1 to 10: B := alpha*op(A)*B
-// (side L, order M) or alpha*B*op(A) (side R, order N), in place, with no
-// work memory and no calls. One template over the vector type, the order,
-// the side, the effective triangle (that of op(A)) and the kind of kernel;
-// the entry picks its instance once per call.
+// The in-register TRMM of the real precisions for triangles of order 1 to
+// 10: B := alpha*op(A)*B (side L, order M) or alpha*B*op(A) (side R, order
+// N), in place, with no work memory and no calls. One template over the
+// vector type (its element the precision's real type), the order, the
+// side, the effective triangle (that of op(A)) and the kind of kernel; the
+// entry picks its instance once per call.
 //
 // Coefficients: alpha is folded into the triangle once per call, each
 // c = alpha*op(A)(i, k) one rounded product (no product when alpha is
@@ -31,6 +32,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "blas3/framework/dl3x_members.h"
@@ -39,13 +41,27 @@
 QVN_TARGET_NS_BEGIN
 namespace dtrmm_small {
 
+// The element type of a member's vectors (the precision's real type).
+template <class V>
+using fe = typename V::elem;
+
 // Scalar and vector forms of the two operations of a sum.
-QVN_SIMD_INLINE double mul_t(double c, double x) { return c * x; }
-QVN_SIMD_INLINE double fma_t(double c, double x, double y) { return std::fma(c, x, y); }
-template <class V>
-QVN_SIMD_INLINE V mul_t(V c, V x) { return simd::mul(c, x); }
-template <class V>
-QVN_SIMD_INLINE V fma_t(V c, V x, V y) { return simd::fma(c, x, y); }
+template <class F, std::enable_if_t<std::is_floating_point<F>::value, int> = 0>
+QVN_SIMD_INLINE F mul_t(F c, F x) {
+  return c * x;
+}
+template <class F, std::enable_if_t<std::is_floating_point<F>::value, int> = 0>
+QVN_SIMD_INLINE F fma_t(F c, F x, F y) {
+  return std::fma(c, x, y);
+}
+template <class V, std::enable_if_t<!std::is_floating_point<V>::value, int> = 0>
+QVN_SIMD_INLINE V mul_t(V c, V x) {
+  return simd::mul(c, x);
+}
+template <class V, std::enable_if_t<!std::is_floating_point<V>::value, int> = 0>
+QVN_SIMD_INLINE V fma_t(V c, V x, V y) {
+  return simd::fma(c, x, y);
+}
 
 // First and last k of the sum of result i.
 template <int P, bool Left, bool Lower>
@@ -81,9 +97,9 @@ QVN_SIMD_INLINE void apply(const C (&c)[P][P], const T (&x)[P], T (&y)[P]) {
 // Side L: V::lanes columns from column j gathered row by row into vectors,
 // transformed and written back.
 template <class V, int P, class Apply, class Written>
-QVN_SIMD_INLINE void left_block(int64_t j, int64_t ldb, double* b, Apply body, Written written) {
+QVN_SIMD_INLINE void left_block(int64_t j, int64_t ldb, fe<V>* b, Apply body, Written written) {
   constexpr int L = V::lanes;
-  alignas(64) double t[P][L];
+  alignas(64) fe<V> t[P][L];
   for (int q = 0; q < L; ++q)
 #pragma GCC unroll 10
     for (int i = 0; i < P; ++i) t[i][q] = b[i + (j + q) * ldb];
@@ -102,7 +118,7 @@ QVN_SIMD_INLINE void left_block(int64_t j, int64_t ldb, double* b, Apply body, W
 // Side L: one column in lane 0 of the vectors, the same instructions as a
 // group of columns lane by lane.
 template <class V, int P, class Apply, class Written>
-QVN_SIMD_INLINE void left_column(double* col, Apply body, Written written) {
+QVN_SIMD_INLINE void left_column(fe<V>* col, Apply body, Written written) {
   V x[P], y[P];
 #pragma GCC unroll 10
   for (int i = 0; i < P; ++i) x[i] = simd::load_first<V>(col + i);
@@ -115,7 +131,7 @@ QVN_SIMD_INLINE void left_column(double* col, Apply body, Written written) {
 // Side R: rows r .. r+cnt-1 (cnt <= V::lanes) of every column; a short
 // slice is read and written with masked moves.
 template <class V, int P, class Apply, class Written>
-QVN_SIMD_INLINE void right_block(int64_t r, int64_t cnt, int64_t ldb, double* b, Apply body,
+QVN_SIMD_INLINE void right_block(int64_t r, int64_t cnt, int64_t ldb, fe<V>* b, Apply body,
                                  Written written) {
   V x[P], y[P];
   if (cnt == V::lanes) {
@@ -141,7 +157,7 @@ QVN_SIMD_INLINE void right_block(int64_t r, int64_t cnt, int64_t ldb, double* b,
 // for the entries op(A)(r, s) of the effective triangle (the diagonal only
 // when not Unit); nothing else is read.
 template <class V, int P, bool Lower, bool Unit>
-QVN_SIMD_INLINE void broadcast_coefs(V (&cv)[P][P], const double* c) {
+QVN_SIMD_INLINE void broadcast_coefs(V (&cv)[P][P], const fe<V>* c) {
 #pragma GCC unroll 10
   for (int r = 0; r < P; ++r)
 #pragma GCC unroll 10
@@ -155,7 +171,7 @@ QVN_SIMD_INLINE void broadcast_coefs(V (&cv)[P][P], const double* c) {
 // so a result does not depend on the lane it takes. With ldb 0 (side L)
 // the columns, all one storage, are transformed one after another.
 template <class V, int P, bool Left, bool Lower, bool Unit>
-void kernel(const double* c, int64_t m, int64_t n, int64_t ldb, double* b) {
+void kernel(const fe<V>* c, int64_t m, int64_t n, int64_t ldb, fe<V>* b) {
   constexpr int L = V::lanes;
   if (Left ? n <= 0 : m <= 0) return;
   V cv[P][P];
@@ -175,16 +191,16 @@ void kernel(const double* c, int64_t m, int64_t n, int64_t ldb, double* b) {
 // Reads the effective triangle of order P and folds alpha in: c[r*P + s]
 // for op(A)(r, s). One out-of-line body per order serves every side, kind
 // and triangle.
-template <int P>
-QVN_OUT_OF_LINE void fold(double* c, bool lower, bool unit, bool notrans, bool unit_diag,
-                          double alpha, const double* a, int64_t lda) {
+template <int P, class F>
+QVN_OUT_OF_LINE void fold(F* c, bool lower, bool unit, bool notrans, bool unit_diag, F alpha,
+                          const F* a, int64_t lda) {
   // op(A)(r, s) = a[r*rs + s*cs]
   const int64_t rs = notrans ? 1 : lda, cs = notrans ? lda : 1;
   const bool scale = alpha != 1.0;
   for (int r = 0; r < P; ++r) {
     const int s0 = lower ? 0 : r, s1 = lower ? r : P - 1;
-    const double* ar = a + r * rs;
-    double* cr = c + r * P;
+    const F* ar = a + r * rs;
+    F* cr = c + r * P;
     if (scale)
       for (int s = s0; s <= s1; ++s) cr[s] = alpha * ar[s * cs];
     else
@@ -197,37 +213,38 @@ QVN_OUT_OF_LINE void fold(double* c, bool lower, bool unit, bool notrans, bool u
 }
 
 template <class V, int P, bool Left, bool Lower, bool Unit>
-void order_case(bool notrans, bool unit_diag, double alpha, const double* a, int64_t lda,
-                int64_t m, int64_t n, int64_t ldb, double* b) {
-  double c[P * P];
+void order_case(bool notrans, bool unit_diag, fe<V> alpha, const fe<V>* a, int64_t lda,
+                int64_t m, int64_t n, int64_t ldb, fe<V>* b) {
+  fe<V> c[P * P];
   fold<P>(c, Lower, Unit, notrans, unit_diag, alpha, a, lda);
   kernel<V, P, Left, Lower, Unit>(c, m, n, ldb, b);
 }
 
-using case_fn = void(bool, bool, double, const double*, int64_t, int64_t, int64_t, int64_t,
-                     double*);
+template <class F>
+using case_fn = void(bool, bool, F, const F*, int64_t, int64_t, int64_t, int64_t, F*);
 
 // The ten orders of one side, effective triangle and kind.
+template <class F>
 struct case_row_t {
-  case_fn* f[10];
+  case_fn<F>* f[10];
 };
 // A kernel form names its order cases as Form::fn<V, order, Left, Lower, Unit>.
 template <class V, class Form, bool Left, bool Lower, bool Unit, int... I>
-constexpr case_row_t case_row(std::integer_sequence<int, I...>) {
-  return case_row_t{{Form::template fn<V, I + 1, Left, Lower, Unit>...}};
+constexpr case_row_t<fe<V>> case_row(std::integer_sequence<int, I...>) {
+  return case_row_t<fe<V>>{{Form::template fn<V, I + 1, Left, Lower, Unit>...}};
 }
 struct plain_form {
   template <class V, int P, bool Left, bool Lower, bool Unit>
-  static constexpr case_fn* fn = &order_case<V, P, Left, Lower, Unit>;
+  static constexpr case_fn<fe<V>>* fn = &order_case<V, P, Left, Lower, Unit>;
 };
 
 // The checks and the case table shared by the kernel forms.
 template <class V, class Form>
 void entry_of(const char* side, const char* uplo, const char* transa, const char* diag,
-           const int64_t* mp, const int64_t* np, const double* alphap, int64_t lda,
-           const double* a, int64_t ldb, double* b) {
+           const int64_t* mp, const int64_t* np, const fe<V>* alphap, int64_t lda,
+           const fe<V>* a, int64_t ldb, fe<V>* b) {
   const int64_t m = *mp, n = *np;
-  const double alpha = *alphap;
+  const fe<V> alpha = *alphap;
   const bool notrans = (*transa & ~0x20) == 'N', up = (*uplo & ~0x20) == 'U';
   const bool lower = notrans != up;
   if (alpha == 0.0) {
@@ -242,7 +259,7 @@ void entry_of(const char* side, const char* uplo, const char* transa, const char
   const bool unit = unit_diag && alpha == 1.0;
   if (order == 1 && unit) return;
   using seq = std::make_integer_sequence<int, 10>;
-  static constexpr case_row_t t[2][2][2] = {
+  static constexpr case_row_t<fe<V>> t[2][2][2] = {
       {{case_row<V, Form, false, false, false>(seq{}),
         case_row<V, Form, false, false, true>(seq{})},
        {case_row<V, Form, false, true, false>(seq{}),
@@ -256,8 +273,8 @@ void entry_of(const char* side, const char* uplo, const char* transa, const char
 
 template <class V>
 void entry(const char* side, const char* uplo, const char* transa, const char* diag,
-           const int64_t* mp, const int64_t* np, const double* alphap, int64_t lda,
-           const double* a, int64_t ldb, double* b) {
+           const int64_t* mp, const int64_t* np, const fe<V>* alphap, int64_t lda,
+           const fe<V>* a, int64_t ldb, fe<V>* b) {
   entry_of<V, plain_form>(side, uplo, transa, diag, mp, np, alphap, lda, a, ldb, b);
 }
 

@@ -13,25 +13,26 @@
 namespace qvn {
 namespace ref {
 
+template <class F>
 struct sum_form {
-  const double* c;  // coefficient of term q
-  const double* x;  // value of term q
-  double b;
+  const F* c;  // coefficient of term q
+  const F* x;  // value of term q
+  F b;
   const char* s;
-  double expr() {
-    double v = term();
+  F expr() {
+    F v = term();
     while (*s == ' ' || *s == '+') {
       if (*s == ' ') {
         ++s;
         continue;
       }
       ++s;
-      const double w = term();
+      const F w = term();
       v = v + w;
     }
     return v;
   }
-  double term() {
+  F term() {
     while (*s == ' ') ++s;
     if (*s == 'b') {
       ++s;
@@ -39,7 +40,7 @@ struct sum_form {
     }
     if (*s == '(') {
       ++s;
-      const double v = expr();
+      const F v = expr();
       ++s;  // ')'
       return v;
     }
@@ -47,7 +48,7 @@ struct sum_form {
     const int q = *s++ - '0';
     if (op == 'P') return c[q] * x[q];
     ++s;  // '('
-    const double v = expr();
+    const F v = expr();
     ++s;  // ')'
     return std::fma(c[q], x[q], v);
   }
@@ -114,8 +115,9 @@ inline std::string sums_form(int t, bool unit, bool lower, bool left, bool singl
 }
 
 // Letters decoded: side 'L'/'R', uplo 'U'/'L', trans 'N'/'T', diag 'N'/'U'.
+template <class F>
 inline void dtrmm_small_sums(char side, char uplo, char trans, char diag, int64_t m, int64_t n,
-                             double alpha, const double* a, int64_t lda, double* b, int64_t ldb) {
+                             F alpha, const F* a, int64_t lda, F* b, int64_t ldb) {
   if (alpha == 0.0) {
     for (int64_t j = 0; j < n; ++j)
       for (int64_t i = 0; i < m; ++i) b[i + j * ldb] = 0.0;
@@ -144,13 +146,13 @@ inline void dtrmm_small_sums(char side, char uplo, char trans, char diag, int64_
   const int64_t lines = left ? n : m;
   for (int64_t l = 0; l < lines; ++l) {
     const bool single = left && l >= n - singles;
-    double* base = left ? (ldb == 0 ? b : b + l * ldb) : b + l;
+    F* base = left ? (ldb == 0 ? b : b + l * ldb) : b + l;
     const int64_t stride = left ? 1 : ldb;
-    std::vector<double> x(static_cast<size_t>(p)), y(static_cast<size_t>(p));
+    std::vector<F> x(static_cast<size_t>(p)), y(static_cast<size_t>(p));
     for (int k = 0; k < p; ++k) x[k] = base[k * stride];
     for (int i = 0; i < p; ++i) {
       const int t = left == lower ? i + 1 : p - i;
-      double cq[10], xq[10];
+      F cq[10], xq[10];
       for (int q = 0; q < t; ++q) {
         int k;
         if (left) k = unit ? (lower ? i - q : i + q) : (lower ? q : i + q);
@@ -159,7 +161,7 @@ inline void dtrmm_small_sums(char side, char uplo, char trans, char diag, int64_
         xq[q] = x[k];
       }
       const std::string f = sums_form(t, unit, lower, left, single, p);
-      sum_form e{cq, xq, x[i], f.c_str()};
+      sum_form<F> e{cq, xq, x[i], f.c_str()};
       y[i] = e.expr();
     }
     for (int i = 0; i < p; ++i) {

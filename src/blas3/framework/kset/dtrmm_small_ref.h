@@ -15,8 +15,9 @@ namespace ref {
 // Letters already decoded: side 'L'/'R', uplo 'U'/'L', trans 'N'/'T',
 // diag 'N'/'U'. ldb may be 0 (side L): the columns then act one after
 // another on the same storage.
+template <class F>
 inline void dtrmm_small(char side, char uplo, char trans, char diag, int64_t m, int64_t n,
-                        double alpha, const double* a, int64_t lda, double* b, int64_t ldb) {
+                        F alpha, const F* a, int64_t lda, F* b, int64_t ldb) {
   if (alpha == 0.0) {
     for (int64_t j = 0; j < n; ++j)
       for (int64_t i = 0; i < m; ++i) b[i + j * ldb] = 0.0;
@@ -35,17 +36,17 @@ inline void dtrmm_small(char side, char uplo, char trans, char diag, int64_t m, 
   auto in = [&](int64_t r, int64_t s) { return lower ? s <= r : s >= r; };
   const int64_t lines = left ? n : m;
   for (int64_t l = 0; l < lines; ++l) {
-    std::vector<double> x(static_cast<size_t>(p)), y(static_cast<size_t>(p));
-    auto at = [&](int64_t k) -> double& { return left ? b[k + l * ldb] : b[l + k * ldb]; };
+    std::vector<F> x(static_cast<size_t>(p)), y(static_cast<size_t>(p));
+    auto at = [&](int64_t k) -> F& { return left ? b[k + l * ldb] : b[l + k * ldb]; };
     for (int64_t k = 0; k < p; ++k) x[k] = at(k);
     for (int64_t i = 0; i < p; ++i) {
-      double acc = x[i];
+      F acc = x[i];
       bool started = unit, any = false;
       for (int64_t k = 0; k < p; ++k) {
         // Side L: op(A)(i, k) x(k); side R: x(k) op(A)(k, i).
         const bool term = left ? in(i, k) : in(k, i);
         if (!term || (unit && k == i)) continue;
-        const double c = left ? coef(i, k) : coef(k, i);
+        const F c = left ? coef(i, k) : coef(k, i);
         acc = started ? std::fma(c, x[k], acc) : c * x[k];
         started = any = true;
       }

@@ -25,16 +25,22 @@
 #include <cstdint>
 #include <utility>
 
-#include "blas3/d/kset/dtrmm_small.h"
+#include "blas3/framework/kset/dtrmm_small.h"
 
 QVN_TARGET_NS_BEGIN
 namespace dtrmm_sums {
 
 using dtrmm_small::fma_t;
 using dtrmm_small::mul_t;
-QVN_SIMD_INLINE double add_t(double x, double y) { return x + y; }
-template <class V>
-QVN_SIMD_INLINE V add_t(V x, V y) { return simd::add(x, y); }
+using dtrmm_small::fe;
+template <class F, std::enable_if_t<std::is_floating_point<F>::value, int> = 0>
+QVN_SIMD_INLINE F add_t(F x, F y) {
+  return x + y;
+}
+template <class V, std::enable_if_t<!std::is_floating_point<V>::value, int> = 0>
+QVN_SIMD_INLINE V add_t(V x, V y) {
+  return simd::add(x, y);
+}
 
 // Flavor of the unit kernel's trees: B for a lower side-L or an upper
 // side-R triangle (terms walk away from the diagonal towards index 0).
@@ -185,7 +191,7 @@ constexpr int64_t single_columns(int64_t n) {
 // side L with sum_single (every column when ldb is 0); rows in slices of
 // V::lanes, the last slice masked.
 template <class V, int P, bool Left, bool Lower, bool Unit>
-void kernel(const double* c, int64_t m, int64_t n, int64_t ldb, double* b) {
+void kernel(const fe<V>* c, int64_t m, int64_t n, int64_t ldb, fe<V>* b) {
   constexpr int L = V::lanes;
   using seq = std::make_integer_sequence<int, P>;
   if (Left ? n <= 0 : m <= 0) return;
@@ -216,22 +222,22 @@ void kernel(const double* c, int64_t m, int64_t n, int64_t ldb, double* b) {
 }
 
 template <class V, int P, bool Left, bool Lower, bool Unit>
-void order_case(bool notrans, bool unit_diag, double alpha, const double* a, int64_t lda,
-                int64_t m, int64_t n, int64_t ldb, double* b) {
-  double c[P * P];
+void order_case(bool notrans, bool unit_diag, fe<V> alpha, const fe<V>* a, int64_t lda,
+                int64_t m, int64_t n, int64_t ldb, fe<V>* b) {
+  fe<V> c[P * P];
   dtrmm_small::fold<P>(c, Lower, Unit, notrans, unit_diag, alpha, a, lda);
   kernel<V, P, Left, Lower, Unit>(c, m, n, ldb, b);
 }
 
 struct sums_form {
   template <class V, int P, bool Left, bool Lower, bool Unit>
-  static constexpr dtrmm_small::case_fn* fn = &order_case<V, P, Left, Lower, Unit>;
+  static constexpr dtrmm_small::case_fn<fe<V>>* fn = &order_case<V, P, Left, Lower, Unit>;
 };
 
 template <class V>
 void entry(const char* side, const char* uplo, const char* transa, const char* diag,
-           const int64_t* mp, const int64_t* np, const double* alphap, int64_t lda,
-           const double* a, int64_t ldb, double* b) {
+           const int64_t* mp, const int64_t* np, const fe<V>* alphap, int64_t lda,
+           const fe<V>* a, int64_t ldb, fe<V>* b) {
   dtrmm_small::entry_of<V, sums_form>(side, uplo, transa, diag, mp, np, alphap, lda, a, ldb, b);
 }
 

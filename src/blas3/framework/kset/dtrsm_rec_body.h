@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "blas3/d/kset/dtrsm_rec.h"
+#include "blas3/framework/kset/dtrsm_rec.h"
 #include "simd/simd.h"
 
 QVN_TARGET_NS_BEGIN
