@@ -143,15 +143,17 @@ QVN_SIMD_INLINE f64x8 add_first(f64x8 a, f64x8 b) {
 #endif
 
 // u times v in form A, per complex lane; with A = fused, u is the first
-// operand. The lanes round exactly as cxref::prod<A, R>::mul.
+// operand. The lanes round exactly as cxref::prod<A, R>::mul: sep and fused
+// are the SIMD layer's products, sep_neg the SSE2 spelling that flips v's
+// imaginary part before the cross products.
 template <form A, class V>
 QVN_SIMD_INLINE V cprod(V u, V v) {
   static_assert(A == form::fused || A == form::sep || A == form::sep_neg,
                 "the rank-1 members use the sep_neg, sep and fused forms");
   if constexpr (A == form::fused) {
-    return fmaddsub(dup_re(u), v, mul(dup_im(u), swap_pairs(v)));
+    return cmul_split(u, v);
   } else if constexpr (A == form::sep) {
-    return addsub(mul(dup_re(u), v), mul(dup_im(u), swap_pairs(v)));
+    return cmul_sep(u, v);
   } else {
     return add(mul(dup_re(u), v), mul(dup_im(u), swap_pairs(flip_im(v))));
   }
