@@ -52,7 +52,9 @@ struct cval {
   T re, im;
 };
 
-// The scalar complex product, same rounding sequence as the vectors.
+// The scalar complex product, same rounding sequence as the vectors: the
+// form cxref::form::sep of blas3/framework/complex_ref.h, spelled here
+// because everything a target file compiles lives in its own namespace.
 template <class T>
 QVN_SIMD_INLINE cval<T> cmul(cval<T> x, cval<T> y) {
   const T rr = x.re * y.re, ii = x.im * y.im, ri = x.re * y.im, ir = x.im * y.re;

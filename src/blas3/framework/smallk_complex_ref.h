@@ -30,37 +30,26 @@
 
 #include <cstdint>
 
+#include "blas3/framework/complex_ref.h"
 #include "runtime/core.h"
 
 namespace qvn {
 namespace smallk_ref {
 
 template <class T>
-struct cplx {
-  T re, im;
-};
+using cplx = cxref::cx<T>;
 
-// Four products rounded alone, then the difference and the sum. The
-// products and the sums are commutative, so x*y and y*x are the same bits.
+// Four products rounded alone, then the difference and the sum
+// (cxref::form::sep).
 template <class T>
-struct prod_sep {
+struct prod_sep : cxref::prod<cxref::form::sep, T> {
   using real = T;
   using cf = cplx<T>;
-  static cf mul(cf x, cf y) {
-    const T rr = x.re * y.re, ii = x.im * y.im, ri = x.re * y.im, ir = x.im * y.re;
-    return {rr - ii, ri + ir};
-  }
 };
 
-template <class T>
-inline cplx<T> add(cplx<T> x, cplx<T> y) {
-  return {x.re + y.re, x.im + y.im};
-}
+using cxref::add;
 // Conjugation as the kernels do it: the sign bit of the imaginary part.
-template <class T>
-inline cplx<T> conj(cplx<T> x) {
-  return {x.re, -x.im};
-}
+using cxref::conj;
 
 template <class Prod>
 struct sum_then_scale {

@@ -3,13 +3,14 @@
 // vector members must reproduce. Baseline code (namespace qvn::ref) for the
 // tests.
 //
-// The operand order of a complex product is a policy of its form:
-//   cmul_sep(s, f):   (s.re*f.re - s.im*f.im, s.re*f.im + s.im*f.re), four
-//                     rounded products and one rounded sum per part. The
-//                     SSE2 spelling s.re*f.re + s.im*(-f.im) rounds alike.
-//                     Symmetric in s and f.
-//   cmul_fused(s, f): (fma(s.re, f.re, -rnd(s.im*f.im)),
-//                      fma(s.re, f.im, rnd(s.im*f.re))); s is the operand
+// The value type and the complex product forms are those of
+// blas3/framework/complex_ref.h, bound here to the short names of the
+// double-complex programs:
+//   cmul_sep(s, f):   cxref::form::sep, (s.re*f.re - s.im*f.im,
+//                     s.re*f.im + s.im*f.re), four rounded products and one
+//                     rounded sum per part. Symmetric in s and f in value.
+//   cmul_fused(s, f): cxref::form::fused, (fma(s.re, f.re, -rnd(s.im*f.im)),
+//                     fma(s.re, f.im, rnd(s.im*f.re))); s is the operand
 //                     whose real part enters the fused step, so the roles
 //                     matter.
 #pragma once
@@ -18,37 +19,23 @@
 #include <cstdint>
 #include <cstring>
 
+#include "blas3/framework/complex_ref.h"
+#include "blas3/framework/rank1_complex_ref.h"
+
 namespace qvn {
 namespace ref {
 
-struct zval {
-  double re, im;
-};
+using zval = cxref::cx<double>;
 
-inline zval zld(const double* p) { return {p[0], p[1]}; }
-inline void zst(double* p, zval v) {
-  p[0] = v.re;
-  p[1] = v.im;
-}
-inline zval zconj(zval v) {
-  // A sign-bit flip, so zeros and NaNs change sign too.
-  uint64_t b;
-  std::memcpy(&b, &v.im, 8);
-  b ^= uint64_t{1} << 63;
-  std::memcpy(&v.im, &b, 8);
-  return v;
-}
-inline zval zadd(zval a, zval b) { return {a.re + b.re, a.im + b.im}; }
-inline zval cmul_sep(zval s, zval f) {
-  const double rr = s.re * f.re, ii = s.im * f.im, ri = s.re * f.im, ir = s.im * f.re;
-  return {rr - ii, ri + ir};
-}
-inline zval cmul_fused(zval s, zval f) {
-  const double ii = s.im * f.im, ir = s.im * f.re;
-  return {std::fma(s.re, f.re, -ii), std::fma(s.re, f.im, ir)};
-}
-inline bool zis_zero(const double* s) { return s[0] == 0 && s[1] == 0; }
-inline bool zis_one(const double* s) { return s[0] == 1 && s[1] == 0; }
+inline constexpr auto zld = &cxref::load<double>;
+inline constexpr auto zst = &cxref::store<double>;
+// A sign-bit flip, so zeros and NaNs change sign too.
+inline constexpr auto zconj = &cxref::conj<double>;
+inline constexpr auto zadd = &cxref::add<double>;
+inline constexpr auto cmul_sep = &cxref::prod<cxref::form::sep, double>::mul;
+inline constexpr auto cmul_fused = &cxref::prod<cxref::form::fused, double>::mul;
+inline constexpr auto zis_zero = &cxref::is_zero<double>;
+inline constexpr auto zis_one = &cxref::is_one<double>;
 
 // Letters: N/n as stored, T/t transposed, anything else conjugate transposed.
 enum zop { zop_n, zop_t, zop_c };
@@ -99,33 +86,25 @@ inline void zpack_b_ref(zop o, int64_t kc, int64_t nb, const double* src, int64_
 enum class zmerge { add, beta, beta0 };
 
 // One kernel call: per element, R := (R + br*ar) - bi*ai and
-// I := (I + br*ai) + bi*ar over kp steps from +0, then the merge.
+// I := (I + br*ai) + bi*ar over kp steps from +0 (cxref::chain_im_first),
+// then the merge.
 inline void zkernel_ref(zmerge mg, int64_t mb, int64_t nb, int64_t kp, const double* pa,
                         const double* pb, double* c, int64_t ldc, zval beta) {
   for (int64_t g = 0; g < nb / 4; ++g)
     for (int64_t p = 0; p < mb / 2; ++p)
       for (int64_t q = 0; q < 4; ++q)
         for (int64_t h = 0; h < 2; ++h) {
-          double r = 0.0, im = 0.0;
+          zval out{0.0, 0.0};
           for (int64_t s = 0; s < kp; ++s) {
             const double* e = pa + 4 * (p * kp + s);
-            const double ar = e[h], ai = e[2 + h];
-            const double* y = pb + 8 * (g * kp + s) + 2 * q;
-            const double br = y[0], bi = y[1];
-            r = r + br * ar;
-            r = r - bi * ai;
-            im = im + br * ai;
-            im = im + bi * ar;
+            out = cxref::chain_im_first<double>::step(out, {e[h], e[2 + h]}, zld(pb + 8 * (g * kp + s) + 2 * q));
           }
           double* cp = c + 2 * ((2 * p + h) + (4 * g + q) * ldc);
-          zval out{r, im};
           if (mg == zmerge::add) {
             out = zadd(out, zld(cp));
           } else if (mg == zmerge::beta) {
-            const zval cv = zld(cp);
             // (cr*br + ci*(-bi), ci*br + cr*bi)
-            const zval t{cv.re * beta.re + cv.im * -beta.im, cv.im * beta.re + cv.re * beta.im};
-            out = zadd(out, t);
+            out = zadd(out, cxref::mul<cxref::form::sep_neg_im_first>(zld(cp), beta));
           }
           zst(cp, out);
         }
@@ -260,15 +239,9 @@ inline void zko_kernel_avx_ref(bool store, int64_t m, int64_t n, int64_t kr, con
       return zval{st[4 * (cc / 2) + (cc % 2)], st[4 * (cc / 2) + 2 + (cc % 2)]};
     };
     for (int64_t i = 0; i < m - m % 2; ++i) {
-      double rr = 0, ii = 0, ri = 0, ir = 0;
-      for (int64_t l = 0; l < kr; ++l) {
-        const zval a = zld(pa + 2 * ((i / 2) * a_ld + 2 * l + i % 2)), b = bat(l);
-        rr = rr + a.re * b.re;
-        ii = ii + a.im * b.im;
-        ri = ri + a.re * b.im;
-        ir = ir + a.im * b.re;
-      }
-      const zval r{rr - ii, ri + ir};
+      cxref::four_sums<double, true> sums;
+      for (int64_t l = 0; l < kr; ++l) sums.step(zld(pa + 2 * ((i / 2) * a_ld + 2 * l + i % 2)), bat(l));
+      const zval r = sums.join();
       double* cp = c + 2 * (i + j * ldc);
       zst(cp, store ? r : zadd(r, zld(cp)));
     }
@@ -374,16 +347,10 @@ inline void zko_kernel_mc3_ref(int64_t m, int64_t n, int64_t kr, const double* p
   for (int64_t j = 0; j < n; ++j) {
     const int64_t q = j / 4, w = n - 4 * q >= 4 ? 4 : n - 4 * q;
     for (int64_t i = 0; i < m; ++i) {
-      double rr = 0, ii = 0, ri = 0, ir = 0;
-      for (int64_t l = 0; l < kr; ++l) {
-        const zval a = zld(pa + 2 * (i * a_ld + l)), b = zld(pb + 2 * (q * b_ld + w * l + j % 4));
-        rr = rr + b.re * a.re;
-        ii = ii + b.im * a.im;
-        ir = ir + b.re * a.im;
-        ri = ri + b.im * a.re;
-      }
+      cxref::four_sums<double, false> sums;
+      for (int64_t l = 0; l < kr; ++l) sums.step(zld(pa + 2 * (i * a_ld + l)), zld(pb + 2 * (q * b_ld + w * l + j % 4)));
       double* cp = c + 2 * (i + j * ldc);
-      zst(cp, zadd(zld(cp), zval{rr - ii, ir + ri}));
+      zst(cp, zadd(zld(cp), sums.join()));
     }
   }
 }
@@ -429,26 +396,15 @@ inline void zko_kernel_pairs_ref(bool store_tail, int64_t m, int64_t n, int64_t 
     const int64_t q = j / 2, w = (2 * q + 1 < n || wide_last) ? 2 : 1;
     auto bat = [&](int64_t l) { return zld(pb + 2 * (q * b_ld + w * l + j % 2)); };
     for (int64_t i = 0; i < (four_sum_odd_row ? m : m - m % 2); ++i) {
-      double rr = 0, ii = 0, ri = 0, ir = 0;
-      for (int64_t l = 0; l < kr; ++l) {
-        const zval a = zld(pa + 2 * ((i / 2) * a_ld + 2 * l + i % 2)), b = bat(l);
-        rr = rr + a.re * b.re;
-        ii = ii + a.im * b.im;
-        ri = ri + a.re * b.im;
-        ir = ir + a.im * b.re;
-      }
+      cxref::four_sums<double, false> sums;
+      for (int64_t l = 0; l < kr; ++l) sums.step(zld(pa + 2 * ((i / 2) * a_ld + 2 * l + i % 2)), bat(l));
       double* cp = c + 2 * (i + j * ldc);
-      zst(cp, zadd(zld(cp), zval{rr - ii, ir + ri}));
+      zst(cp, zadd(zld(cp), sums.join()));
     }
     if (m % 2 && !four_sum_odd_row) {
       const int64_t i = m - 1;
       auto step = [&](zval acc, int64_t l) {
-        const zval a = zld(pa + 2 * ((i / 2) * a_ld + 2 * l)), b = bat(l);
-        acc.re = acc.re + a.re * b.re;
-        acc.re = acc.re - a.im * b.im;
-        acc.im = acc.im + a.re * b.im;
-        acc.im = acc.im + a.im * b.re;
-        return acc;
+        return cxref::chain_re_first<double>::step(acc, zld(pa + 2 * ((i / 2) * a_ld + 2 * l)), bat(l));
       };
       zval s{0, 0};
       if (j < n - n % 2) {
@@ -470,40 +426,20 @@ inline void zko_kernel_pairs_ref(bool store_tail, int64_t m, int64_t n, int64_t 
 enum class zk1_form { sep, fused };
 
 // C := alpha*x^*y^ + beta*C (x^, y^ conjugated for a letter other than
-// N, n, T, t). t_j = alpha*y^_j with s = y_j, f = alpha (s = alpha, f = y^_j
-// when y is conjugated); rows: s = x^_i, f = t_j; beta*C: s = C, f = beta;
-// the two products of the general case added last.
+// N, n, T, t): the complex rank-1 reference (rank1_complex_ref.h) with the
+// element first in every row step. t_j = alpha*y^_j with s = y_j, f = alpha
+// (s = alpha, f = y^_j when y is conjugated); rows: s = x^_i, f = t_j;
+// beta*C: s = C, f = beta; the two products of the general case added last,
+// C's term first.
 template <zk1_form F>
 void zgemm_k1_ref(char ta, char tb, int64_t m, int64_t n, zval alpha, const double* x,
                   int64_t incx, const double* y, int64_t incy, zval beta, double* c,
                   int64_t ldc) {
-  if (m <= 0 || n <= 0) return;
-  auto mul = [](zval s, zval f) { return F == zk1_form::fused ? cmul_fused(s, f) : cmul_sep(s, f); };
   auto plain = [](char l) { return l == 'N' || l == 'n' || l == 'T' || l == 't'; };
-  const bool cx = !plain(ta), cy = !plain(tb);
   const double av[2] = {alpha.re, alpha.im}, bv[2] = {beta.re, beta.im};
-  if (zis_zero(av)) {
-    if (zis_one(bv)) return;
-    for (int64_t j = 0; j < n; ++j)
-      for (int64_t i = 0; i < m; ++i) {
-        double* p = c + 2 * (i + j * ldc);
-        zst(p, zis_zero(bv) ? zval{0.0, 0.0} : mul(zld(p), beta));
-      }
-    return;
-  }
-  for (int64_t j = 0; j < n; ++j) {
-    const zval yj = zld(y + 2 * j * incy);
-    const zval t = cy ? mul(alpha, zconj(yj)) : mul(yj, alpha);
-    for (int64_t i = 0; i < m; ++i) {
-      zval xi = zld(x + 2 * i * incx);
-      if (cx) xi = zconj(xi);
-      double* p = c + 2 * (i + j * ldc);
-      const zval pr = mul(xi, t);
-      if (zis_zero(bv)) zst(p, pr);
-      else if (zis_one(bv)) zst(p, zadd(zld(p), pr));
-      else zst(p, zadd(mul(zld(p), beta), pr));
-    }
-  }
+  gemm_k1c_ref<double>(F == zk1_form::fused ? cxref::form::fused : cxref::form::sep,
+                       [](int64_t, int64_t, k1c_case, bool, const double*) { return 0; }, true,
+                       !plain(ta), !plain(tb), m, n, av, x, incx, y, incy, bv, c, ldc);
 }
 
 }  // namespace ref

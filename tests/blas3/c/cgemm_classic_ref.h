@@ -2,23 +2,23 @@
 // unpacked kernels (both placement policies), the packs, the inner kernels
 // and the order of work of the classic driver, each written element by
 // element in the order of rounding the routine fixes. Complex products use
-// the forms of blas3/c/cgemm_ref_forms.h, named where used.
+// the forms of blas3/framework/complex_ref.h, named where used.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <functional>
 
-#include "blas3/c/cgemm_ref_forms.h"
+#include "blas3/framework/complex_ref.h"
 
 namespace cgemm_ref {
 
-using qvn::cref::add;
-using qvn::cref::conj;
-using qvn::cref::cx;
-using qvn::cref::load;
-using qvn::cref::store;
-using prod = qvn::cref::sep;  // every product of the unpacked kernels and packs
+using qvn::cxref::add;
+using qvn::cxref::conj;
+using cx = qvn::cxref::cx<float>;
+using qvn::cxref::load;
+using qvn::cxref::store;
+using prod = qvn::cxref::prod<qvn::cxref::form::sep, float>;  // every product of the unpacked kernels and packs
 
 inline char op(const char* t) {
   const char l = static_cast<char>(*t & ~0x20);
@@ -189,7 +189,7 @@ inline void kernel(kernel_form f, int64_t m, int64_t n, int64_t d, const float* 
         const float* as = pa + 8 * (d * g + p);
         const cx av{as[r], as[4 + r]};
         const cx bv = load(pb + 8 * (d * h + p) + 2 * q);
-        qvn::cref::split_acc::mac(s, av, bv);
+        s = qvn::cxref::chain_im_first<float>::step(s, av, bv);
       }
       float* cij = c + 2 * (i + j * ldc);
       const cx old = load(cij);
@@ -197,7 +197,7 @@ inline void kernel(kernel_form f, int64_t m, int64_t n, int64_t d, const float* 
       switch (f) {
         case form_beta0: v = s; break;
         case form_beta: {
-          const cx t{old.re * beta.re - old.im * beta.im, old.im * beta.re + old.re * beta.im};
+          const cx t = qvn::cxref::mul<qvn::cxref::form::sep_im_first>(old, beta);
           v = add(s, t);
           break;
         }
@@ -225,13 +225,13 @@ inline void classic_blocked(bool def, const char* ta, const char* tb, int64_t m,
       for (int64_t i = 0; i < m4; ++i) {
         cx s{0, 0};
         for (int64_t p = p0; p < p0 + len; ++p)
-          qvn::cref::split_acc::mac(s, alpha_a(la, alpha, a, lda, i, p), op_elem(lb, b, ldb, p, j));
+          s = qvn::cxref::chain_im_first<float>::step(s, alpha_a(la, alpha, a, lda, i, p), op_elem(lb, b, ldb, p, j));
         float* cij = c + 2 * (i + j * ldc);
         const cx old = load(cij);
         cx v;
         if (first && is_zero(beta)) v = s;
         else if (first && !is_one(beta))
-          v = add(s, cx{old.re * beta.re - old.im * beta.im, old.im * beta.re + old.re * beta.im});
+          v = add(s, qvn::cxref::mul<qvn::cxref::form::sep_im_first>(old, beta));
         else v = add(s, old);
         store(cij, v);
       }

@@ -9,14 +9,14 @@
 #include <cstring>
 #include <vector>
 
+#include "blas3/framework/complex_ref.h"
+
 namespace ctrmm_ref {
 
-struct cx {
-  float re, im;
-};
-inline cx mul(cx x, cx y) { return {x.re * y.re - x.im * y.im, x.re * y.im + x.im * y.re}; }
-inline cx add(cx x, cx y) { return {x.re + y.re, x.im + y.im}; }
-inline cx cj(cx x) { return {x.re, -x.im}; }
+using cx = qvn::cxref::cx<float>;
+inline cx mul(cx x, cx y) { return qvn::cxref::mul<qvn::cxref::form::sep>(x, y); }
+using qvn::cxref::add;
+inline cx cj(cx x) { return qvn::cxref::conj(x); }
 inline cx at(const float* p, int64_t i, int64_t j, int64_t ld) {
   return {p[2 * (i + j * ld)], p[2 * (i + j * ld) + 1]};
 }
@@ -100,7 +100,7 @@ inline void right_case(int op, bool upper, bool nonunit, int64_t m, int64_t n, c
         if (t < R) u = add(u, p(R - 1));
         s = u;
       }
-      put(b, i, j, ldb, {al.re * s.re - al.im * s.im, al.re * s.im + al.im * s.re});
+      put(b, i, j, ldb, mul(al, s));
     }
   }
 }

@@ -11,14 +11,14 @@
 #include <random>
 #include <vector>
 
-#include "blas3/c/cgemm_ref_forms.h"
+#include "blas3/framework/complex_ref.h"
 
 namespace ctrsm_ref {
 
-using qvn::cref::cx;
-using qvn::cref::conj;
-inline cx mul(cx x, cx y) { return qvn::cref::sep::mul(x, y); }
-using qvn::cref::add;
+using cx = qvn::cxref::cx<float>;
+using qvn::cxref::conj;
+inline cx mul(cx x, cx y) { return qvn::cxref::mul<qvn::cxref::form::sep>(x, y); }
+using qvn::cxref::add;
 inline cx sub(cx p, cx q) { return {p.re - q.re, p.im - q.im}; }
 const cx zero = {0.0f, 0.0f};
 

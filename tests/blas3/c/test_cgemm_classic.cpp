@@ -64,7 +64,7 @@ std::vector<float> expected(const twin& tw, const problem& p, const float* alpha
         float* e = c + 2 * (i + j * p.ldc);
         if (beta[0] == 0 && beta[1] == 0) e[0] = e[1] = 0.0f;
         else if (!(beta[0] == 1 && beta[1] == 0))
-          qvn::cref::store(e, qvn::cref::beta_scale::mul({beta[0], beta[1]}, {e[0], e[1]}));
+          qvn::cxref::store(e, qvn::cxref::mul<qvn::cxref::form::sep_neg, float>({beta[0], beta[1]}, {e[0], e[1]}));
       }
     return want.values(count);
   }

@@ -159,7 +159,7 @@ TEST_P(Pieces, ScalingAndZeroing) {
               if (bz) { EXPECT_EQ(am.p[0], 0.0f); }
               continue;
             }
-            const qvn::cref::cx w = qvn::cref::beta_scale::mul({beta[0], beta[1]}, {o[0], o[1]});
+            const qvn::cxref::cx<float> w = qvn::cxref::mul<qvn::cxref::form::sep_neg, float>({beta[0], beta[1]}, {o[0], o[1]});
             EXPECT_EQ(std::memcmp(c.p + e, &w, 8), 0) << i << "," << j;
             const float zz[2] = {0.0f, 0.0f};
             EXPECT_EQ(std::memcmp(z.p + e, zz, 8), 0);

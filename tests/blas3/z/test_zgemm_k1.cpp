@@ -98,6 +98,43 @@ TEST(ZgemmK1, TheTwoFormsDiffer) {
 }
 
 // x and each column of C end flush at a guard page (unit and strided x).
+// C's term is the first operand of the final sum on every path: with C =
+// (NaN_c, 1) and x = (NaN_x, 1) both parts of x*t and of C*beta are NaN, so
+// the general case (C*beta + x*t) leaves NaN_c in both words; beta one
+// (C + x*t) leaves NaN_c in the real word and NaN_x in the imaginary one,
+// in the blocks and in the single rows alike.
+TEST(ZgemmK1, NanInCSurvivesNanInX) {
+  auto nan_with = [](uint64_t payload) {
+    const uint64_t b = 0x7ff8000000000000ull | payload;
+    double d;
+    std::memcpy(&d, &b, 8);
+    return d;
+  };
+  auto bits_of = [](double d) {
+    uint64_t b;
+    std::memcpy(&b, &d, 8);
+    return b;
+  };
+  const double c_nan = nan_with(0x123), x_nan = nan_with(0x456);
+  const double alpha[2] = {0.75, -0.5}, y[2] = {1.25, 0.5};
+  const double betas[2][2] = {{1.0, 0.0}, {0.5, 0.25}};
+  for (const member& mb : kMembers) {
+    if (!qvn_test::can_run_case(mb.t, "member", mb.name)) continue;
+    for (const auto& be : betas)
+      for (int64_t m : {1, 5, 9})
+        for (int64_t incx : {1, 2}) {
+          std::vector<double> x(2 * m * incx, 1.0), c(2 * m, 1.0);
+          for (int64_t i = 0; i < m; ++i) x[2 * i * incx] = x_nan, c[2 * i] = c_nan;
+          const int64_t n = 1, incy = 1, ldc = m;
+          mb.fn("N", "N", &m, &n, alpha, x.data(), &incx, y, &incy, be, c.data(), &ldc);
+          const bool unit = be[0] == 1.0;
+          for (int64_t i = 0; i < 2 * m; ++i)
+            EXPECT_EQ(bits_of(c[i]), bits_of(unit && i % 2 ? x_nan : c_nan))
+                << mb.name << " m=" << m << " incx=" << incx << " beta=" << be[0] << " word " << i;
+        }
+  }
+}
+
 TEST(ZgemmK1, OperandsAgainstGuardPages) {
   std::mt19937_64 rng(23);
   const double al[2] = {0.5, -0.25};

@@ -13,35 +13,30 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "blas3/framework/complex_ref.h"
+
 namespace qvn {
 namespace cref {
 
-struct cplx {
-  float re, im;
-};
+using cplx = cxref::cx<float>;
 
-inline cplx cload(const float* p) { return {p[0], p[1]}; }
-inline void cstore(float* p, cplx v) { p[0] = v.re, p[1] = v.im; }
-inline cplx cadd(cplx x, cplx y) { return {x.re + y.re, x.im + y.im}; }
-inline cplx conj(cplx x) { return {x.re, -x.im}; }  // sign flip, exact
+inline cplx cload(const float* p) { return cxref::load(p); }
+using cxref::add;
+using cxref::conj;
+using cxref::store;
 
 // ---- complex product forms ----------------------------------------------------------------------
-// Four rounded products, one rounded subtraction (real part) and one rounded
-// addition (imaginary part). The forms differ only in which product of the
-// imaginary part is the first operand of its addition, which decides which
-// NaN survives when both are NaN; the values are the same otherwise.
-//   prod_im_first: (p.re q.re - p.im q.im, p.im q.re + p.re q.im)
-//   prod_re_first: (p.re q.re - p.im q.im, p.re q.im + p.im q.re)
-struct prod_im_first {
-  static cplx mul(cplx p, cplx q) { return {p.re * q.re - p.im * q.im, p.im * q.re + p.re * q.im}; }
-};
-struct prod_re_first {
-  static cplx mul(cplx p, cplx q) { return {p.re * q.re - p.im * q.im, p.re * q.im + p.im * q.re}; }
-};
+// Both families round alike (cxref::form::sep and sep_im_first: four
+// rounded products, one rounded subtraction and one rounded addition); they
+// differ only in which product of the imaginary part is the first operand
+// of its addition, which decides which NaN survives when both are NaN. The
+// mc3 members put p.re q.im first, the avx members p.im q.re.
+using prod_re_first = cxref::prod<cxref::form::sep, float>;
+using prod_im_first = cxref::prod<cxref::form::sep_im_first, float>;
 
 // ---- beta classes and letters ---------------------------------------------------------------------
-inline bool beta_is_zero(const float* b) { return b[0] == 0.0f && b[1] == 0.0f; }
-inline bool beta_is_one(const float* b) { return b[0] == 1.0f && b[1] == 0.0f; }
+inline bool beta_is_zero(const float* b) { return cxref::is_zero(b); }
+inline bool beta_is_one(const float* b) { return cxref::is_one(b); }
 enum opk { op_n, op_t, op_c };
 inline opk op_of(char l) {
   l = static_cast<char>(l & ~0x20);
@@ -70,7 +65,7 @@ cplx column_update(int64_t K, cplx c0, const float* alpha, bool alpha_first, con
   for (int64_t k = 0; k < K; ++k) {
     const cplx bk = op_elem(ob, B, ldb, k, j);
     const cplx x = alpha_first ? Prod::mul(cload(alpha), bk) : Prod::mul(bk, cload(alpha));
-    c = cadd(c, Prod::mul(op_elem(oa, A, lda, i, k), x));
+    c = add(c, Prod::mul(op_elem(oa, A, lda, i, k), x));
   }
   return c;
 }
@@ -83,9 +78,9 @@ template <class Prod, class T>
 cplx dot_avx(int64_t K, T t) {
   const int64_t kv = K >= 8 ? K / 8 * 8 : 0;
   cplx e[4] = {{0.0f, 0.0f}, {0.0f, 0.0f}, {0.0f, 0.0f}, {0.0f, 0.0f}};
-  for (int64_t k = 0; k < kv; ++k) e[k % 4] = cadd(e[k % 4], t(k));
-  cplx s = kv > 0 ? cadd(cadd(e[0], e[2]), cadd(e[1], e[3])) : cplx{0.0f, 0.0f};
-  for (int64_t k = kv; k < K; ++k) s = cadd(s, t(k));
+  for (int64_t k = 0; k < kv; ++k) e[k % 4] = add(e[k % 4], t(k));
+  cplx s = kv > 0 ? add(add(e[0], e[2]), add(e[1], e[3])) : cplx{0.0f, 0.0f};
+  for (int64_t k = kv; k < K; ++k) s = add(s, t(k));
   return s;
 }
 
@@ -96,9 +91,9 @@ template <class T>
 cplx dot_mc3_pair(int64_t K, T t) {
   const int64_t kv = K >= 4 ? K / 4 * 4 : 0;
   cplx lo = {0.0f, 0.0f}, hi = {0.0f, 0.0f};
-  for (int64_t k = 0; k < kv; k += 2) lo = cadd(lo, t(k)), hi = cadd(hi, t(k + 1));
-  cplx s = kv > 0 ? cadd(lo, hi) : cplx{0.0f, 0.0f};
-  for (int64_t k = kv; k < K; ++k) s = cadd(s, t(k));
+  for (int64_t k = 0; k < kv; k += 2) lo = add(lo, t(k)), hi = add(hi, t(k + 1));
+  cplx s = kv > 0 ? add(lo, hi) : cplx{0.0f, 0.0f};
+  for (int64_t k = kv; k < K; ++k) s = add(s, t(k));
   return s;
 }
 // The last row of an odd M: blocks of eight (even k low, odd k high),
@@ -108,15 +103,15 @@ template <class T>
 cplx dot_mc3_last(int64_t K, T t) {
   const int64_t k8 = K >= 8 ? K / 8 * 8 : 0;
   cplx lo = {0.0f, 0.0f}, hi = {0.0f, 0.0f};
-  for (int64_t k = 0; k < k8; k += 2) lo = cadd(lo, t(k)), hi = cadd(hi, t(k + 1));
-  cplx s = k8 > 0 ? cadd(lo, hi) : cplx{0.0f, 0.0f};
+  for (int64_t k = 0; k < k8; k += 2) lo = add(lo, t(k)), hi = add(hi, t(k + 1));
+  cplx s = k8 > 0 ? add(lo, hi) : cplx{0.0f, 0.0f};
   const int64_t r = K - k8;
   if (r >= 2) {
     lo = s, hi = {0.0f, 0.0f};
-    for (int64_t k = k8; k + 2 <= K; k += 2) lo = cadd(lo, t(k)), hi = cadd(hi, t(k + 1));
-    s = cadd(lo, hi);
+    for (int64_t k = k8; k + 2 <= K; k += 2) lo = add(lo, t(k)), hi = add(hi, t(k + 1));
+    s = add(lo, hi);
   }
-  if (r > 0 && (r & 1)) s = cadd(s, t(K - 1));
+  if (r > 0 && (r & 1)) s = add(s, t(K - 1));
   return s;
 }
 
@@ -134,7 +129,7 @@ void nopack_ref(const char* transa, const char* transb, int64_t M, int64_t N, in
     for (int64_t i = 0; i < M; ++i) {
       float* cp = C + 2 * (i + j * ldc);
       if (column) {
-        cstore(cp, column_update<Prod>(K, cload(cp), alpha, !Mc3, beta, oa, ob, A, lda, B, ldb, i, j));
+        store(cp, column_update<Prod>(K, cload(cp), alpha, !Mc3, beta, oa, ob, A, lda, B, ldb, i, j));
         continue;
       }
       auto t = [&](int64_t k) {
@@ -145,7 +140,7 @@ void nopack_ref(const char* transa, const char* transb, int64_t M, int64_t N, in
       else if ((M & 1) && i == M - 1) s = dot_mc3_last(K, t);
       else s = dot_mc3_pair(K, t);
       const cplx r = Prod::mul(s, cload(alpha));
-      cstore(cp, beta_is_zero(beta) ? r : cadd(Prod::mul(cload(cp), cload(beta)), r));
+      store(cp, beta_is_zero(beta) ? r : add(Prod::mul(cload(cp), cload(beta)), r));
     }
 }
 
@@ -153,27 +148,24 @@ void nopack_ref(const char* transa, const char* transb, int64_t M, int64_t N, in
 // The packed values are given as plain accessors: a(i, p) the element of
 // packed A of row i at step p, b(p, j) that of packed B; D is the depth.
 
-// Four sums joined once (every main kernel): S_rr = sum ar*br, S_ii = sum
-// ai*bi, S_ir = sum ai*br, S_ri = sum ar*bi, each from +0 in increasing p;
-// real part S_rr - S_ii, imaginary part S_ir + S_ri (ri_first: S_ri + S_ir).
+// Four sums joined once (every main kernel): S_rr - S_ii, S_ir + S_ri
+// (ri_first, the SSE4.1 mc row: S_ri + S_ir); cxref::four_sums.
+template <bool RiFirst, class FA, class FB>
+cplx sums_joined_as(int64_t D, FA a, FB b) {
+  cxref::four_sums<float, RiFirst> s;
+  for (int64_t p = 0; p < D; ++p) s.step(a(p), b(p));
+  return s.join();
+}
 template <class FA, class FB>
 cplx sums_joined(int64_t D, FA a, FB b, bool ri_first) {
-  float rr = 0.0f, ii = 0.0f, ir = 0.0f, ri = 0.0f;
-  for (int64_t p = 0; p < D; ++p) {
-    const cplx x = a(p), y = b(p);
-    rr = rr + x.re * y.re, ii = ii + x.im * y.im;
-    ir = ir + x.im * y.re, ri = ri + x.re * y.im;
-  }
-  return {rr - ii, ri_first ? ri + ir : ir + ri};
+  return ri_first ? sums_joined_as<true>(D, a, b) : sums_joined_as<false>(D, a, b);
 }
 
 // One step in chain form: re := (re + ar*br) - ai*bi, im := (im + ar*bi) + ai*br.
-inline cplx chain_step(cplx s, cplx x, cplx y) {
-  return {(s.re + x.re * y.re) - x.im * y.im, (s.im + x.re * y.im) + x.im * y.re};
-}
+inline cplx chain_step(cplx s, cplx x, cplx y) { return cxref::chain_re_first<float>::step(s, x, y); }
 // One step in contribution form: s + (ar*br - ai*bi, ar*bi + ai*br).
 inline cplx contrib_step(cplx s, cplx x, cplx y) {
-  return cadd(s, {x.re * y.re - x.im * y.im, x.re * y.im + x.im * y.re});
+  return cxref::contrib<cxref::form::sep, float>::step(s, x, y);
 }
 
 // The avx tail rows: eight partial sums (step p into p mod 8) over the
@@ -189,7 +181,7 @@ cplx tail_avx(int64_t D, FA a, FB b, bool chain) {
     cplx q[8];
     for (int l = 0; l < 8; ++l) q[l] = {0.0f, 0.0f};
     for (int64_t p = 0; p < kv; ++p) q[p % 8] = step(q[p % 8], p);
-    s = cadd(cadd(cadd(q[0], q[4]), cadd(q[2], q[6])), cadd(cadd(q[1], q[5]), cadd(q[3], q[7])));
+    s = add(add(add(q[0], q[4]), add(q[2], q[6])), add(add(q[1], q[5]), add(q[3], q[7])));
   }
   for (int64_t p = kv; p < D; ++p) s = step(s, p);
   return s;
@@ -207,7 +199,7 @@ cplx tail_chain(int64_t D, FA a, FB b, bool lanes4) {
     const int64_t kv = D > 0 ? D / 4 * 4 : 0;
     cplx l[4] = {{0.0f, 0.0f}, {0.0f, 0.0f}, {0.0f, 0.0f}, {0.0f, 0.0f}};
     for (; p < kv; ++p) l[p % 4] = chain_step(l[p % 4], a(p), b(p));
-    s = cadd(cadd(l[0], l[2]), cadd(l[1], l[3]));
+    s = add(add(l[0], l[2]), add(l[1], l[3]));
   }
   for (; p < D; ++p) s = chain_step(s, a(p), b(p));
   return s;
@@ -229,21 +221,21 @@ inline void kobj_block_ref(kobj_family f, int64_t m, int64_t n, int64_t D, const
       if (i < mmain) {
         const cplx r = sums_joined(D, a, b, f == kobj_family::sse41_mc);
         if (f == kobj_family::avx) {
-          cstore(cp, beta_zero ? r : cadd(r, cload(cp)));
+          store(cp, beta_zero ? r : add(r, cload(cp)));
         } else {
           // mc3 and mc add into C; a zero beta has had the block zeroed first.
           const cplx old = beta_zero ? cplx{0.0f, 0.0f} : cload(cp);
-          cstore(cp, cadd(r, old));
+          store(cp, add(r, old));
         }
         continue;
       }
       cplx r;
       if (f == kobj_family::avx) {
         r = tail_avx(D, a, b, n % 4 == 1 && j == n - 1);
-        cstore(cp, beta_zero ? r : cadd(r, cload(cp)));
+        store(cp, beta_zero ? r : add(r, cload(cp)));
       } else {
         r = tail_chain(D, a, b, f == kobj_family::mc3 && j >= n / 4 * 4);
-        cstore(cp, beta_zero ? r : cadd(cload(cp), r));
+        store(cp, beta_zero ? r : add(cload(cp), r));
       }
     }
 }

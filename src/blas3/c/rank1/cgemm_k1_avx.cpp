@@ -5,13 +5,14 @@
 // row. With beta one the pairs add C second, the blocks and the single row
 // first (only the surviving NaN can tell).
 #include "blas3/c/rank1/cgemm_k1.h"
-#include "blas3/framework/rank1_kernel.h"
+#include "blas3/framework/rank1_complex.h"
 
 QVN_TARGET_NS_BEGIN
 namespace {
 using namespace k1c;
 struct cgemm_k1_policy {
-  static constexpr arith A = arith::sep;
+  static constexpr cxref::form A = cxref::form::sep;
+  static constexpr bool alpha_first_conj_y = false;
   template <bool S, k1::kase K, bool CX>
   static QVN_SIMD_INLINE void shape(int64_t m, float* c, const float* x, int64_t incx,
                                     const float* t, const float* b) {

@@ -7,13 +7,14 @@
 // t o x', and beta o C only when both vectors are conjugated. With alpha zero
 // every row takes beta o C.
 #include "blas3/c/rank1/cgemm_k1.h"
-#include "blas3/framework/rank1_kernel.h"
+#include "blas3/framework/rank1_complex.h"
 
 QVN_TARGET_NS_BEGIN
 namespace {
 using namespace k1c;
 struct cgemm_k1_policy {
-  static constexpr arith A = arith::fused;
+  static constexpr cxref::form A = cxref::form::fused;
+  static constexpr bool alpha_first_conj_y = false;
   static constexpr int block_form = scalar_first | beta_first | product_first;
   template <k1::kase K, bool CX, bool CY>
   static QVN_SIMD_INLINE void column(int64_t m, float* c, const float* x, int64_t incx,

@@ -9,14 +9,15 @@
 // beta-zero form and t o x' in every single row. With alpha zero every row
 // takes C o beta.
 #include "blas3/c/rank1/cgemm_k1.h"
-#include "blas3/framework/rank1_kernel.h"
+#include "blas3/framework/rank1_complex.h"
 
 QVN_TARGET_NS_BEGIN
 namespace {
 using namespace k1c;
 using k1::kase;
 struct cgemm_k1_policy {
-  static constexpr arith A = arith::fused;
+  static constexpr cxref::form A = cxref::form::fused;
+  static constexpr bool alpha_first_conj_y = false;
   template <kase K, bool CX, bool CY>
   static QVN_SIMD_INLINE void column(int64_t m, float* c, const float* x, int64_t incx,
                                      const float* t, const float* b) {

@@ -4,14 +4,15 @@
 // a strided x is gathered with 64-bit lane offsets, so no increment can wrap
 // an offset.
 #include "blas3/c/rank1/cgemm_k1.h"
-#include "blas3/framework/rank1_kernel.h"
+#include "blas3/framework/rank1_complex.h"
 
 QVN_TARGET_NS_BEGIN
 namespace {
 using namespace k1c;
 using k1::kase;
 struct cgemm_k1_policy {
-  static constexpr arith A = arith::fused;
+  static constexpr cxref::form A = cxref::form::fused;
+  static constexpr bool alpha_first_conj_y = false;
   template <bool S, kase K, bool CX>
   static QVN_SIMD_INLINE void shape(int64_t m, float* c, const float* x, int64_t incx,
                                     const float* t, const float* b) {

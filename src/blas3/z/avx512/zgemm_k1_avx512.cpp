@@ -3,6 +3,6 @@
 #include "blas3/framework/rank1_complex.h"
 
 QVN_TARGET_NS_BEGIN
-using zgemm_k1_policy = k1::zpolicy<simd::f64x8, 2, true, false, true>;
+using zgemm_k1_policy = k1c::blocks_then_rows<simd::f64x8, 2, cxref::form::fused>;
 QVN_ZGEMM_K1_MEMBER(zgemm_k1_avx512, zgemm_k1_policy)
 QVN_TARGET_NS_END

@@ -16,14 +16,14 @@
 #include <vector>
 
 #include "blas1/level1_entry.h"
-#include "blas3/c/cgemm_ref_forms.h"
+#include "blas3/framework/complex_ref.h"
 
 namespace ctrmm_mc_ref {
 
-using qvn::cref::add;
-using qvn::cref::conj;
-using qvn::cref::cx;
-inline cx mul(cx x, cx y) { return qvn::cref::sep::mul(x, y); }
+using qvn::cxref::add;
+using qvn::cxref::conj;
+using cx = qvn::cxref::cx<float>;
+inline cx mul(cx x, cx y) { return qvn::cxref::mul<qvn::cxref::form::sep>(x, y); }
 const cx zero = {0.0f, 0.0f};
 
 inline cx get(const float* p, int64_t ld, int64_t i, int64_t j) {

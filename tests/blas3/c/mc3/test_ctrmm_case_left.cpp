@@ -23,17 +23,17 @@
 #include <random>
 #include <vector>
 
-#include "blas3/c/cgemm_ref_forms.h"
+#include "blas3/framework/complex_ref.h"
 #include "blas3/c/ctrmm.h"
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
 namespace {
 
-using qvn::cref::cx;
-inline cx mul(cx p, cx q) { return qvn::cref::sep::mul(p, q); }
-using qvn::cref::add;
-using qvn::cref::conj;
+using cx = qvn::cxref::cx<float>;
+inline cx mul(cx p, cx q) { return qvn::cxref::mul<qvn::cxref::form::sep>(p, q); }
+using qvn::cxref::add;
+using qvn::cxref::conj;
 
 struct kernel {
   const char* name;
