@@ -488,6 +488,13 @@ void params_init(l3_params* p) {
   p->n_r = T::n_r;
   p->k_r = 1;
   p->blocking = blocking<T>;
+  // A target that chooses its second kernel set at run time (its policy's
+  // set1_chosen) marks the record and blocks it for that set at once.
+  if constexpr (has_kset1<T>)
+    if (T::set1_chosen()) {
+      p->set_variant = l3_set_second;
+      blocking<T>(p, nullptr, nullptr, nullptr);
+    }
 }
 
 template <class T>
