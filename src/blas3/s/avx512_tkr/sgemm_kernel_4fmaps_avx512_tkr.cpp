@@ -7,8 +7,13 @@
 #include "blas3/s/avx512_tkr/sl3_members_avx512_tkr.h"
 
 QVN_TARGET_NS_BEGIN
-QVN_GEMM_UKR_K4_MEMBERS(sgemm_kernel_4fmaps_avx512_tkr, sgemm_kernel_beta0_4fmaps_avx512_tkr,
-                        sukr_avx512_tkr)
+// The adding member here, the storing one in its own file (each is some
+// thirty tiles of fully unrolled code).
+void sgemm_kernel_4fmaps_avx512_tkr(const int64_t* m, const int64_t* n, const int64_t* k,
+                                    const float*, const float* a, const float* b, float* c,
+                                    int64_t ldc) {
+  dukr4::kernel<sukr_avx512_tkr, false>(m, n, k, a, b, c, ldc);
+}
 void sl3_pack_b_n_4fmaps_avx512_tkr(const int64_t* k, const int64_t* n, const float* src,
                                     const int64_t* ld, const float* s, float* dst) {
   dukr4::pack_b<28, false>(k, n, src, ld, s, dst);
