@@ -11,6 +11,7 @@
 #include "blas3/framework/kset/dl3_kset.h"
 #include "blas3/framework/l3_kernel_set.h"
 #include "blas3/framework/level3.h"
+#include "blas3/s/strxm.h"
 
 namespace qvn {
 
@@ -23,8 +24,19 @@ using sgemm_skinny_sig = void(const int64_t* m, const int64_t* n, const int64_t*
                               const float* b, const int64_t* ldb, const float* beta, float* c,
                               const int64_t* ldc);
 
+// The in-register small STRMM: (side, uplo, transa, diag, m, n, alpha by
+// address, lda by value, A, ldb by value, B).
+using strmm_small_sig = void(const char* side, const char* uplo, const char* transa,
+                             const char* diag, const int64_t* m, const int64_t* n,
+                             const float* alpha, int64_t lda, const float* a, int64_t ldb,
+                             float* b);
+
 namespace avx512_tkr {
 gemm_sig<float> sgemm_avx512_tkr;
+strxm_sig strsm_avx512_tkr;
+trsm_ukr_sig<float> strsm_kernel_left_upper_avx512_tkr, strsm_kernel_left_lower_avx512_tkr,
+    strsm_kernel_right_upper_avx512_tkr, strsm_kernel_right_lower_avx512_tkr;
+trxm_nopack_sig<float> strsm_nopack_avx512_tkr, strmm_nopack_avx512_tkr;
 gemm_sig<float> sgemm_nopack_avx512_tkr;
 dgemm_road sgemm_road_avx512_tkr(const char*, const char*, int64_t, int64_t, int64_t, double,
                                  double, uint32_t);

@@ -12,7 +12,7 @@
 //
 // The direct driver's three tables hold the unpacked SGEMM in every entry
 // (direct_fallback_tables) until this target's direct SGEMM kernels exist.
-// The SSYMM, SSYRK, SSYR2K, STRSM and STRMM slots are empty: those families
+// The SSYMM, SSYRK, SSYR2K and STRMM slots are empty: those families
 // still run the def code on this target (runtime/dispatch_table.h), so no
 // set-up of theirs is made here.
 #pragma once
@@ -43,7 +43,8 @@ struct sl3x_policy_avx512_tkr : l3x::l3x_consts_avx512_tkr<s_elem> {
       sl3_pack_b_t_avx512_tkr,
       sgemm_kernel_avx512_tkr,
       sgemm_kernel_beta0_avx512_tkr,
-      {nullptr, nullptr, nullptr, nullptr},  // STRSM not built on this target yet
+      {strsm_kernel_left_upper_avx512_tkr, strsm_kernel_left_lower_avx512_tkr,
+       strsm_kernel_right_upper_avx512_tkr, strsm_kernel_right_lower_avx512_tkr},
       {nullptr, nullptr, nullptr, nullptr},  // STRMM not built on this target yet
       {nullptr, nullptr},                    // SSYRK, SSYR2K not built on this target yet
       {nullptr, nullptr},
@@ -51,10 +52,10 @@ struct sl3x_policy_avx512_tkr : l3x::l3x_consts_avx512_tkr<s_elem> {
       nullptr,  // SSYMM
       nullptr,  // SSYRK
       nullptr,  // SSYR2K
-      nullptr,  // STRMM
-      nullptr,  // STRSM
+      strmm_nopack_avx512_tkr,
+      strsm_nopack_avx512_tkr,
       nullptr,  // SGEMMT
-      nullptr,
+      strsm_nopack_avx512_tkr,  // subnormal diagonal: the unpacked STRSM divides
       // Unpacked SGEMM on each direct block until the direct kernels exist.
       l3x::direct_fallback_tables<sgemm_nopack_avx512_tkr>(),
   };
@@ -67,11 +68,16 @@ struct sl3x_policy_avx512_tkr : l3x::l3x_consts_avx512_tkr<s_elem> {
   static constexpr sgemm_skinny_sig* skinny_tn = sgemm_skinny_tn_avx512_tkr;
   static constexpr gemm_sig<float>* m6k6 = nullptr;  // no fixed-size road on this target
   static constexpr gemm_sig<float>* m6k6_beta0 = nullptr;
+  static constexpr trxm_nopack_sig<float>* trsm_shortcut = nullptr;  // none on this target
+  static constexpr strmm_small_sig* trmm_small = nullptr;  // not built yet
 };
 
 // Kernel set 1: the four-step B packs and micro-kernels; the depth block
-// cap is 432 (864 before halving) and the column block cap 336.
+// cap is 432 (864 before halving) and the column block cap 336. Only GEMM
+// runs on it so far: its triangular kernels (which read and write the
+// grouped layout) are not built, so STRSM keeps set 2's slots.
 struct sl3x_policy_avx512_tkr_set1 : sl3x_policy_avx512_tkr {
+  static constexpr bool serves(int32_t op) { return op == l3_op_gemm; }
   static constexpr int64_t kb_t2 = 864, kb_t3 = 432, nb_cap = 336;
   static constexpr l3_target_kernels<s_elem> kernels = [] {
     l3_target_kernels<s_elem> k = sl3x_policy_avx512_tkr::kernels;

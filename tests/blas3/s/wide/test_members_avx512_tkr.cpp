@@ -14,6 +14,7 @@
 #include "blas3/s/avx512_tkr/sl3_members_avx512_tkr.h"
 #include "blas3/s/wide/ref_mic_gemm_ukr.h"
 #include "blas3/s/wide/ref_mic_layout.h"
+#include "blas3/s/wide/ref_mic_trsm_ukr.h"
 #include "runtime/cpu.h"
 #include "support/guard_pages.h"
 #include "support/targets.h"
@@ -132,6 +133,54 @@ TEST(SMicMembers, MicroKernelsMatchReference) {
           uc.fn(&m, &n, &k, nullptr, a.data, b.data, c.data, ldc);
           ASSERT_EQ(first_diff(c.data, want.data(), clen), -1)
               << uc.name << " m " << m << " n " << n << " k " << k;
+        }
+}
+
+struct trsm_case {
+  const char* name;
+  qvn::trsm_ukr_sig<float>* fn;
+  bool left, upper;
+};
+const trsm_case k_trsms[] = {
+    {"strsm_kernel_left_upper", tkr::strsm_kernel_left_upper_avx512_tkr, true, true},
+    {"strsm_kernel_left_lower", tkr::strsm_kernel_left_lower_avx512_tkr, true, false},
+    {"strsm_kernel_right_upper", tkr::strsm_kernel_right_upper_avx512_tkr, false, true},
+    {"strsm_kernel_right_lower", tkr::strsm_kernel_right_lower_avx512_tkr, false, false},
+};
+
+// The set-2 STRSM kernels against the reference bitwise: C, and both packed
+// panels (the solution copy included), over row and column tails and
+// offsets. The panels hold small values so that nothing overflows.
+TEST(SMicMembers, TrsmKernelsMatchReference) {
+  QVN_REQUIRE_TARGET(target::avx512_tkr);
+  auto small = [](int64_t len, uint32_t seed) {
+    std::vector<float> v = rnd(len, seed);
+    for (float& x : v) x *= 0.125f;
+    return v;
+  };
+  for (const trsm_case& tc : k_trsms)
+    for (int64_t m : {1, 3, 16, 17, 31, 40})
+      for (int64_t n : {1, 5, 28, 29, 45, 60})
+        for (int64_t off : {0, 5, 16}) {
+          const int64_t tri = tc.left ? m : n, kk = tri + off + 3, ldc = m + 1;
+          const uint32_t seed = static_cast<uint32_t>(m * 1000 + n * 10 + off);
+          const std::vector<float> a0 = small(m * kk, seed), b0 = small(n * kk, seed + 1);
+          const std::vector<float> c0 = rnd(ldc * n, seed + 2);
+          std::vector<float> a = a0, b = b0, c = c0, ra = a0, rb = b0, rc = c0;
+          if (tc.left)
+            sref::strsm_left(bform::set2, tc.upper, m, n, kk, ra.data(), rb.data(), rc.data(), ldc,
+                             off);
+          else
+            sref::strsm_right(bform::set2, tc.upper, m, n, kk, ra.data(), rb.data(), rc.data(),
+                              ldc, off);
+          tc.fn(&m, &n, &kk, nullptr, a.data(), b.data(), c.data(), ldc, off);
+          const char* what = tc.name;
+          ASSERT_EQ(first_diff(c.data(), rc.data(), ldc * n), -1)
+              << what << " C m " << m << " n " << n << " off " << off;
+          ASSERT_EQ(first_diff(a.data(), ra.data(), m * kk), -1)
+              << what << " A m " << m << " n " << n << " off " << off;
+          ASSERT_EQ(first_diff(b.data(), rb.data(), n * kk), -1)
+              << what << " B m " << m << " n " << n << " off " << off;
         }
 }
 
