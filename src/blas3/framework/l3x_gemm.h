@@ -57,6 +57,16 @@ template <class T>
 constexpr bool has_kset1 = !std::is_void_v<kset1_t<T>> && !std::is_same_v<kset1_t<T>, T>;
 // The operations a second kernel set serves: its policy's `serves(op)`, or
 // all of them. The others keep the first set's slots whatever the record asks.
+// Whether the record asks for the second kernel set from the start: the
+// policy's `set1_chosen()`, or never (the caller sets set_variant itself).
+template <class T, class = void>
+struct kset1_chosen {
+  static bool now() { return false; }
+};
+template <class T>
+struct kset1_chosen<T, std::void_t<decltype(T::set1_chosen())>> {
+  static bool now() { return T::set1_chosen(); }
+};
 template <class S, class = void>
 struct kset1_serves {
   static constexpr bool op(int32_t) { return true; }
@@ -501,7 +511,7 @@ void params_init(l3_params* p) {
   // A target that chooses its second kernel set at run time (its policy's
   // set1_chosen) marks the record and blocks it for that set at once.
   if constexpr (has_kset1<T>)
-    if (T::set1_chosen()) {
+    if (kset1_chosen<T>::now()) {
       p->set_variant = l3_set_second;
       blocking<T>(p, nullptr, nullptr, nullptr);
     }

@@ -33,7 +33,9 @@ using strmm_small_sig = void(const char* side, const char* uplo, const char* tra
 
 namespace avx512_tkr {
 gemm_sig<float> sgemm_avx512_tkr;
-strxm_sig strsm_avx512_tkr;
+strxm_sig strsm_avx512_tkr, strmm_avx512_tkr;
+trmm_ukr_sig<float> strmm_kernel_left_upper_avx512_tkr, strmm_kernel_left_lower_avx512_tkr,
+    strmm_kernel_right_upper_avx512_tkr, strmm_kernel_right_lower_avx512_tkr;
 trsm_ukr_sig<float> strsm_kernel_left_upper_avx512_tkr, strsm_kernel_left_lower_avx512_tkr,
     strsm_kernel_right_upper_avx512_tkr, strsm_kernel_right_lower_avx512_tkr;
 trxm_nopack_sig<float> strsm_nopack_avx512_tkr, strmm_nopack_avx512_tkr;

@@ -12,7 +12,7 @@
 //
 // The direct driver's three tables hold the unpacked SGEMM in every entry
 // (direct_fallback_tables) until this target's direct SGEMM kernels exist.
-// The SSYMM, SSYRK, SSYR2K and STRMM slots are empty: those families
+// The SSYMM, SSYRK and SSYR2K slots are empty: those families
 // still run the def code on this target (runtime/dispatch_table.h), so no
 // set-up of theirs is made here.
 #pragma once
@@ -45,7 +45,8 @@ struct sl3x_policy_avx512_tkr : l3x::l3x_consts_avx512_tkr<s_elem> {
       sgemm_kernel_beta0_avx512_tkr,
       {strsm_kernel_left_upper_avx512_tkr, strsm_kernel_left_lower_avx512_tkr,
        strsm_kernel_right_upper_avx512_tkr, strsm_kernel_right_lower_avx512_tkr},
-      {nullptr, nullptr, nullptr, nullptr},  // STRMM not built on this target yet
+      {strmm_kernel_left_upper_avx512_tkr, strmm_kernel_left_lower_avx512_tkr,
+       strmm_kernel_right_upper_avx512_tkr, strmm_kernel_right_lower_avx512_tkr},
       {nullptr, nullptr},                    // SSYRK, SSYR2K not built on this target yet
       {nullptr, nullptr},
       sgemm_nopack_avx512_tkr,
@@ -69,13 +70,15 @@ struct sl3x_policy_avx512_tkr : l3x::l3x_consts_avx512_tkr<s_elem> {
   static constexpr gemm_sig<float>* m6k6 = nullptr;  // no fixed-size road on this target
   static constexpr gemm_sig<float>* m6k6_beta0 = nullptr;
   static constexpr trxm_nopack_sig<float>* trsm_shortcut = nullptr;  // none on this target
-  static constexpr strmm_small_sig* trmm_small = nullptr;  // not built yet
+  // The in-register small STRMM is not built yet: small triangles take
+  // the blocked drivers.
+  static constexpr strmm_small_sig* trmm_small = nullptr;
 };
 
 // Kernel set 1: the four-step B packs and micro-kernels; the depth block
 // cap is 432 (864 before halving) and the column block cap 336. Only GEMM
 // runs on it so far: its triangular kernels (which read and write the
-// grouped layout) are not built, so STRSM keeps set 2's slots.
+// grouped layout) are not built, so STRSM and STRMM keep set 2's slots.
 struct sl3x_policy_avx512_tkr_set1 : sl3x_policy_avx512_tkr {
   static constexpr bool serves(int32_t op) { return op == l3_op_gemm; }
   static constexpr int64_t kb_t2 = 864, kb_t3 = 432, nb_cap = 336;

@@ -14,6 +14,7 @@
 #include "blas3/s/avx512_tkr/sl3_members_avx512_tkr.h"
 #include "blas3/s/wide/ref_mic_gemm_ukr.h"
 #include "blas3/s/wide/ref_mic_layout.h"
+#include "blas3/s/wide/ref_mic_trmm_ukr.h"
 #include "blas3/s/wide/ref_mic_trsm_ukr.h"
 #include "runtime/cpu.h"
 #include "support/guard_pages.h"
@@ -181,6 +182,50 @@ TEST(SMicMembers, TrsmKernelsMatchReference) {
               << what << " A m " << m << " n " << n << " off " << off;
           ASSERT_EQ(first_diff(b.data(), rb.data(), n * kk), -1)
               << what << " B m " << m << " n " << n << " off " << off;
+        }
+}
+
+struct trmm_case {
+  const char* name;
+  qvn::trmm_ukr_sig<float>* fn;
+  bool left, upper;
+};
+const trmm_case k_trmms[] = {
+    {"strmm_kernel_left_upper", tkr::strmm_kernel_left_upper_avx512_tkr, true, true},
+    {"strmm_kernel_left_lower", tkr::strmm_kernel_left_lower_avx512_tkr, true, false},
+    {"strmm_kernel_right_upper", tkr::strmm_kernel_right_upper_avx512_tkr, false, true},
+    {"strmm_kernel_right_lower", tkr::strmm_kernel_right_lower_avx512_tkr, false, false},
+};
+
+// The set-2 STRMM kernels against the reference bitwise over row and column
+// tails and diagonal offsets; C is never read (NaN there), and the packed
+// panels and C end at guard pages.
+TEST(SMicMembers, TrmmKernelsMatchReference) {
+  QVN_REQUIRE_TARGET(target::avx512_tkr);
+  for (const trmm_case& tc : k_trmms)
+    for (int64_t m : {1, 3, 16, 17, 31, 40})
+      for (int64_t n : {1, 5, 28, 29, 45, 60})
+        for (int64_t off : {0, 5, 16}) {
+          const int64_t tri = tc.left ? m : n, kk = tri + off + 3, ldc = m + 1;
+          const uint32_t seed = static_cast<uint32_t>(m * 1000 + n * 10 + off + 7);
+          qvn_test::guarded_array<float> a(static_cast<size_t>(m * kk), true);
+          qvn_test::guarded_array<float> b(static_cast<size_t>(n * kk), true);
+          const std::vector<float> av = rnd(m * kk, seed), bv = rnd(n * kk, seed + 1);
+          std::copy(av.begin(), av.end(), a.data);
+          std::copy(bv.begin(), bv.end(), b.data);
+          const int64_t clen = ldc * (n - 1) + m;
+          qvn_test::guarded_array<float> c(static_cast<size_t>(clen), true);
+          std::fill(c.data, c.data + clen, std::nanf(""));
+          std::vector<float> want(static_cast<size_t>(clen), std::nanf(""));
+          if (tc.left)
+            sref::strmm_left(bform::set2, tc.upper, false, m, n, kk, a.data, b.data, want.data(),
+                             ldc, off);
+          else
+            sref::strmm_right(bform::set2, tc.upper, m, n, kk, a.data, b.data, want.data(), ldc,
+                              off);
+          tc.fn(&m, &n, &kk, nullptr, a.data, b.data, c.data, ldc, off);
+          ASSERT_EQ(first_diff(c.data, want.data(), clen), -1)
+              << tc.name << " m " << m << " n " << n << " off " << off;
         }
 }
 
