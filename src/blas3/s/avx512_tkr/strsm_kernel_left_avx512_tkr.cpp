@@ -1,5 +1,5 @@
 // Packed STRSM kernels of the avx512_tkr second kernel set (plain packed
-// panels): the four sides and triangles over the 16 x 28 register block of
+// panels): side L, both triangles, over the 16 x 28 register block of
 // its micro-kernels.
 #include "blas3/framework/kset/dtrsm_ukr.h"
 #include "blas3/s/avx512_tkr/sl3_ks_policy_avx512_tkr.h"
@@ -8,6 +8,4 @@
 QVN_TARGET_NS_BEGIN
 QVN_TRSM_UKR_MEMBER(strsm_kernel_left_upper_avx512_tkr, sukr_avx512_tkr, true, true)
 QVN_TRSM_UKR_MEMBER(strsm_kernel_left_lower_avx512_tkr, sukr_avx512_tkr, true, false)
-QVN_TRSM_UKR_MEMBER(strsm_kernel_right_upper_avx512_tkr, sukr_avx512_tkr, false, true)
-QVN_TRSM_UKR_MEMBER(strsm_kernel_right_lower_avx512_tkr, sukr_avx512_tkr, false, false)
 QVN_TARGET_NS_END
