@@ -65,7 +65,9 @@
 #define QVN_DISPATCH_BUILT_ssyr2_trd (1, 1, 1, 1, 1, 1, N)
 
 // Level-3 families.
-#define QVN_DISPATCH_BUILT_sgemm (0, 0, 0, 1, 1, 1, 1)
+// sgemm_avx512_tkr: its direct driver's three tables hold the unpacked
+// SGEMM in every entry until that target's direct SGEMM kernels exist.
+#define QVN_DISPATCH_BUILT_sgemm (0, 1, 0, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_sgemm_k1 (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_dgemm (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_cgemm (0, 0, 0, 1, 1, 1, 1)
@@ -75,8 +77,8 @@
 #define QVN_DISPATCH_BUILT_zgemm_k1 (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_dtrsm (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_dtrmm (1, 1, 1, 1, 1, 1, 1)
-#define QVN_DISPATCH_BUILT_strsm (0, 0, 0, 1, 1, 1, 1)
-#define QVN_DISPATCH_BUILT_strmm (0, 0, 0, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_strsm (0, 1, 0, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_strmm (0, 1, 0, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_ctrsm (0, 0, 0, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_ctrmm (0, 0, 0, 1, 1, 1, 1)
 // Symmetric and Hermitian level 3.

@@ -55,6 +55,26 @@ template <class T>
 using kset1_t = typename kset1<T>::type;
 template <class T>
 constexpr bool has_kset1 = !std::is_void_v<kset1_t<T>> && !std::is_same_v<kset1_t<T>, T>;
+// The operations a second kernel set serves: its policy's `serves(op)`, or
+// all of them. The others keep the first set's slots whatever the record asks.
+// Whether the record asks for the second kernel set from the start: the
+// policy's `set1_chosen()`, or never (the caller sets set_variant itself).
+template <class T, class = void>
+struct kset1_chosen {
+  static bool now() { return false; }
+};
+template <class T>
+struct kset1_chosen<T, std::void_t<decltype(T::set1_chosen())>> {
+  static bool now() { return T::set1_chosen(); }
+};
+template <class S, class = void>
+struct kset1_serves {
+  static constexpr bool op(int32_t) { return true; }
+};
+template <class S>
+struct kset1_serves<S, std::void_t<decltype(S::serves(0))>> {
+  static constexpr bool op(int32_t o) { return S::serves(o); }
+};
 
 // ---- slot functions ------------------------------------------------------------------------------
 template <class T>
@@ -488,6 +508,13 @@ void params_init(l3_params* p) {
   p->n_r = T::n_r;
   p->k_r = 1;
   p->blocking = blocking<T>;
+  // A target that chooses its second kernel set at run time (its policy's
+  // set1_chosen) marks the record and blocks it for that set at once.
+  if constexpr (has_kset1<T>)
+    if (kset1_chosen<T>::now()) {
+      p->set_variant = l3_set_second;
+      blocking<T>(p, nullptr, nullptr, nullptr);
+    }
 }
 
 template <class T>
@@ -687,7 +714,8 @@ template <class T>
 void setup(const problem_of<T>* p, const l3_matrix* a, const l3_matrix* b, const l3_matrix* c,
            const l3_params* tmpl, set_of<T>* s) {
   if constexpr (has_kset1<T>)
-    if (tmpl->set_variant != l3_set_default) return setup<kset1_t<T>>(p, a, b, c, tmpl, s);
+    if (tmpl->set_variant != l3_set_default && kset1_serves<kset1_t<T>>::op(p->op))
+      return setup<kset1_t<T>>(p, a, b, c, tmpl, s);
   const l3_params t = *tmpl;
   s->params = t;
   s->scale = cb_scale<T>;

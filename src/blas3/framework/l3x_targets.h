@@ -98,6 +98,30 @@ struct l3x_consts_avx2<d_elem> {
   };
 };
 
+// ---- single precision -------------------------------------------------------------------------------
+// avx512_tkr: 16 x 28 register block of 16-lane vectors in both kernel sets
+// (the second set, built on the four-step multiply-add, changes the depth
+// rules: see s/avx512_tkr/sl3_setup_avx512_tkr.h). The row-block cap is
+// 9884 raised to the register block.
+template <>
+struct l3x_consts_avx512_tkr<s_elem> {
+  static constexpr const char* name = "avx512_tkr";
+  static constexpr int32_t code = 3;
+  static constexpr int64_t m_r = 16, n_r = 28, m_r_direct = 48, n_r_direct = 8;
+  static constexpr int64_t min_m = 12, min_n = 28, size3 = 4;
+  static constexpr int64_t kb_t1 = 336, kb_t2 = 672, kb_t3 = 336;
+  static constexpr int64_t mb_cap = 9888, nb_cap = 224;
+  static constexpr int64_t trmm_n_limit = 224;
+  static constexpr int64_t a_offset = 128, b_offset = 128;
+  static constexpr bool b_on_2mib = true;
+  static constexpr direct_splits direct[2][2] = {
+      {{{256, 128, 128}, {8064, 4032, 6048}, {128, 64, 96}},
+       {{192, 96, 96}, {8064, 4032, 6048}, {128, 64, 96}}},
+      {{{384, 192, 192}, {8064, 4032, 6048}, {192, 96, 144}},
+       {{192, 96, 96}, {8064, 4032, 6048}, {192, 96, 144}}},
+  };
+};
+
 using dl3x_consts_avx512 = l3x_consts_avx512<d_elem>;
 using dl3x_consts_avx512_tkr = l3x_consts_avx512_tkr<d_elem>;
 using dl3x_consts_avx2 = l3x_consts_avx2<d_elem>;

@@ -113,7 +113,10 @@ gemm_k1_sig<float> sgemm_k1_avx;
 }  // namespace avx
 namespace avx2 { gemm_k1_sig<float> sgemm_k1_avx2; }
 namespace avx512 { gemm_k1_sig<float> sgemm_k1_avx512; }
-namespace avx512_tkr { gemm_k1_sig<float> sgemm_k1_avx512_tkr; }
+namespace avx512_tkr {
+gemm_k1_sig<float> sgemm_k1_avx512_tkr;
+gemm_sig<float> sgemm_avx512_tkr;
+}  // namespace avx512_tkr
 
 // ---- AMD roads -----------------------------------------------------------------------------
 
