@@ -65,7 +65,10 @@
 #define QVN_DISPATCH_BUILT_ssyr2_trd (1, 1, 1, 1, 1, 1, N)
 
 // Level-3 families.
-#define QVN_DISPATCH_BUILT_sgemm (0, 0, 0, 1, 1, 1, 1)
+// sgemm avx2: the direct driver's tables hold the unpacked SGEMM in every
+// entry until that target's single-precision direct kernels exist
+// (blas3/s/avx2/sl3_setup_avx2.h).
+#define QVN_DISPATCH_BUILT_sgemm (0, 0, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_sgemm_k1 (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_dgemm (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_cgemm (0, 0, 0, 1, 1, 1, 1)
