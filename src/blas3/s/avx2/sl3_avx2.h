@@ -22,6 +22,13 @@ using sgemm_skinny_sig = void(const int64_t* m, const int64_t* n, const int64_t*
                               const float* b, const int64_t* ldb, const float* beta, float* c,
                               const int64_t* ldc);
 
+// The in-register small STRMM of a kernel set: (side, uplo, transa, diag,
+// m, n, alpha by address, lda by value, A, ldb by value, B).
+using strmm_small_sig = void(const char* side, const char* uplo, const char* transa,
+                             const char* diag, const int64_t* m, const int64_t* n,
+                             const float* alpha, int64_t lda, const float* a, int64_t ldb,
+                             float* b);
+
 // The road of an SGEMM call with m, n >= 1 on the avx2 target (the mxcsr
 // argument is not read).
 dgemm_road sgemm_road_avx2(const char* transa, const char* transb, int64_t m, int64_t n,
@@ -47,6 +54,18 @@ gemm_ukr_sig<float> sgemm_kernel_avx2, sgemm_kernel_beta0_avx2;
 l3_scale_sig<float> sl3_scale_avx2;
 l3_kernel_sigs<float>::pack sl3_pack_a_n_avx2, sl3_pack_a_t_avx2, sl3_pack_b_n_avx2,
     sl3_pack_b_t_avx2;
+
+// STRMM: the variant (the dispatcher's fifteen-argument form), the packed
+// triangular kernels, the unpacked STRSM and STRMM (the blocked drivers'
+// road without work memory) and the small STRMM of orders up to 10.
+void strmm_avx2(const char* side, const char* uplo, const char* transa, const char* diag,
+                const int64_t* m, const int64_t* n, const float* alpha, const float* a,
+                const int64_t* lda, float* b, const int64_t* ldb, int32_t, int32_t, int32_t,
+                int32_t);
+trmm_ukr_sig<float> strmm_kernel_left_upper_avx2, strmm_kernel_left_lower_avx2,
+    strmm_kernel_right_upper_avx2, strmm_kernel_right_lower_avx2;
+trxm_nopack_sig<float> strsm_nopack_avx2, strmm_nopack_avx2;
+strmm_small_sig strmm_small_avx2;
 }  // namespace avx2
 
 }  // namespace qvn

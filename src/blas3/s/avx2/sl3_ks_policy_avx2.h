@@ -22,4 +22,10 @@ struct sukr_avx2 {
     return 1;
   }
 };
+// The right-lower STRMM kernel: its triangle stretch starts from the plain
+// product of the diagonal term (the left-upper one from a multiply-add onto
+// +0.0).
+struct sukr_avx2_first_product : sukr_avx2 {
+  static constexpr bool trmm_first_product = true;
+};
 QVN_TARGET_NS_END

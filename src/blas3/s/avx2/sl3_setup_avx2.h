@@ -9,10 +9,10 @@
 // single-precision direct kernels exist: the direct road then computes what
 // the unpacked road would, block by block.
 //
-// Built so far: the GEMM slots. The triangular, SYRK-type and symmetric
-// entries of the table are null: STRSM, STRMM, SSYMM, SSYRK and SSYR2K of
-// this target still take their def variants (runtime/dispatch_table.h), so
-// no set-up of those operations runs over this policy.
+// Built so far: the GEMM and STRMM slots. The STRSM, SYRK-type and
+// symmetric entries of the table are null: STRSM, SSYMM, SSYRK and SSYR2K
+// of this target still take their def variants (runtime/dispatch_table.h),
+// so no set-up of those operations runs over this policy.
 #pragma once
 
 #include "blas3/framework/dl3x_members.h"
@@ -35,17 +35,18 @@ struct sl3x_policy_avx2 : l3x::sl3x_consts_avx2 {
       sgemm_kernel_avx2,
       sgemm_kernel_beta0_avx2,
       {nullptr, nullptr, nullptr, nullptr},  // STRSM kernels: not built yet
-      {nullptr, nullptr, nullptr, nullptr},  // STRMM kernels: not built yet
+      {strmm_kernel_left_upper_avx2, strmm_kernel_left_lower_avx2, strmm_kernel_right_upper_avx2,
+       strmm_kernel_right_lower_avx2},
       {nullptr, nullptr},                    // SYRK diagonal blocks: not built yet
       {nullptr, nullptr},
       sgemm_nopack_avx2,
-      nullptr,  // unpacked SSYMM, SSYRK, SSYR2K, STRMM, STRSM, SGEMMT: not built yet
+      nullptr,  // unpacked SSYMM, SSYRK, SSYR2K: not built yet
       nullptr,
       nullptr,
-      nullptr,
-      nullptr,
-      nullptr,
-      nullptr,
+      strmm_nopack_avx2,
+      strsm_nopack_avx2,
+      nullptr,  // unpacked SGEMMT: not built yet
+      nullptr,  // STRSM's subnormal-diagonal solver: not built yet
       // The unpacked SGEMM in every direct entry (see above).
       l3x::direct_fallback_tables<sgemm_nopack_avx2>(),
   };
@@ -56,6 +57,7 @@ struct sl3x_policy_avx2 : l3x::sl3x_consts_avx2 {
   static constexpr sgemm_skinny_sig* skinny_tn = nullptr;
   static constexpr gemm_sig<float>* m6k6 = sgemm_fixed6_nn_avx2;
   static constexpr gemm_sig<float>* m6k6_beta0 = sgemm_fixed6_nn_beta0_avx2;
+  static constexpr strmm_small_sig* trmm_small = strmm_small_avx2;
 };
 
 QVN_TARGET_NS_END

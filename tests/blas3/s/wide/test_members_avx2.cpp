@@ -16,6 +16,8 @@
 #include "blas3/s/wide/ref_avx_gemm_ukr.h"
 #include "blas3/s/wide/ref_avx_nopack.h"
 #include "blas3/s/wide/ref_avx_pack.h"
+#include "blas3/s/wide/ref_avx_trmm_small.h"
+#include "blas3/s/wide/ref_avx_trmm_ukr.h"
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
@@ -232,6 +234,102 @@ TEST(SMembersAvx2, RoadChoice) {
   for (const road_case& c : cases)
     EXPECT_EQ(qvn::sgemm_road_avx2(c.ta, c.tb, c.m, c.n, c.k, c.alpha, 0.0, 0), c.want)
         << c.ta << c.tb << " " << c.m << "x" << c.n << "x" << c.k << " alpha " << c.alpha;
+}
+
+// The packed STRMM kernels: each line's steps outside its triangle hold NaN
+// in the panel (a kernel that touches them fails); the panels end at guard
+// pages. Shapes cross the row and column slivers, the triangle stretch of
+// each tile and the unrolled rectangle.
+TEST(SMembersAvx2, TrmmKernelsMatchTheirReference) {
+  QVN_REQUIRE_TARGET(target::avx2);
+  struct shape {
+    int64_t m, n, k, offset;
+  };
+  const shape shapes[] = {{23, 7, 30, 3}, {24, 4, 24, 0},  {50, 15, 60, 8}, {6, 9, 14, 4},
+                          {1, 3, 7, 4},   {31, 3, 40, 2}, {7, 6, 13, 0},   {47, 5, 52, 5}};
+  qvn::trmm_ukr_sig<float>* const members[2][2] = {
+      {qvn::avx2::strmm_kernel_right_lower_avx2, qvn::avx2::strmm_kernel_right_upper_avx2},
+      {qvn::avx2::strmm_kernel_left_lower_avx2, qvn::avx2::strmm_kernel_left_upper_avx2}};
+  rng r{17};
+  for (const bool left : {true, false})
+    for (const bool upper : {true, false})
+      for (const shape& s : shapes) {
+        // Sides L: lines are rows of the m x k panel; side R: columns of
+        // the k x n panel. Line l's diagonal is at step offset + l.
+        const int64_t lines = left ? s.m : s.n;
+        if (s.offset + lines > s.k) continue;
+        auto used = [&](int64_t l, int64_t st) {
+          const int64_t dg = s.offset + l;
+          return (left == upper) ? st >= dg : st <= dg;
+        };
+        std::vector<float> x(static_cast<size_t>(s.m * s.k)), y(static_cast<size_t>(s.k * s.n));
+        for (int64_t st = 0; st < s.k; ++st) {
+          for (int64_t i = 0; i < s.m; ++i)
+            x[static_cast<size_t>(i + st * s.m)] = (!left || used(i, st)) ? r.next() : kNaN;
+          for (int64_t j = 0; j < s.n; ++j)
+            y[static_cast<size_t>(st + j * s.k)] = (left || used(j, st)) ? r.next() : kNaN;
+        }
+        guarded_array<float> xp(static_cast<size_t>(s.m * s.k), true);
+        guarded_array<float> yp(static_cast<size_t>(s.k * s.n), true);
+        pack_a_ref(24, s.m, s.k, x.data(), s.m, false, 1.0f, xp.data);
+        pack_b_ref(4, s.k, s.n, y.data(), s.k, false, 1.0f, yp.data);
+        const int64_t ldc = s.m + 1;
+        std::vector<float> c(static_cast<size_t>(ldc * s.n), kNaN), want = c;
+        members[left][upper](&s.m, &s.n, &s.k, nullptr, xp.data, yp.data, c.data(), ldc,
+                             s.offset);
+        strmm_ukr_ref(form_avx2, true, left, upper, s.m, s.n, s.k, xp.data, yp.data, want.data(),
+                      ldc, s.offset);
+        ASSERT_TRUE(same_bits(c.data(), want.data(), c.size()))
+            << "left=" << left << " upper=" << upper << " m=" << s.m << " n=" << s.n
+            << " k=" << s.k << " offset=" << s.offset;
+      }
+  // A lone diagonal term 1 * -0.0: the right-lower kernel starts from its
+  // plain product (-0.0), the others fuse it onto +0.0 (+0.0).
+  for (const bool left : {true, false})
+    for (const bool upper : {true, false}) {
+      const int64_t one = 1;
+      const float x = 1.0f, y = -0.0f;
+      float c = kNaN, want = kNaN;
+      members[left][upper](&one, &one, &one, nullptr, &x, &y, &c, 1, 0);
+      strmm_ukr_ref(form_avx2, true, left, upper, 1, 1, 1, &x, &y, &want, 1, 0);
+      EXPECT_TRUE(same_bits(&c, &want, 1)) << "left=" << left << " upper=" << upper;
+      EXPECT_EQ(std::signbit(c), !left && !upper) << "left=" << left << " upper=" << upper;
+    }
+}
+
+// The small STRMM of orders 1 to 10 against the sequential reading of its
+// reference (terms in increasing k, the first a rounded product, the rest
+// fused; the old value first on the unit family); the unreferenced triangle
+// and a unit diagonal hold NaN.
+TEST(SMembersAvx2, SmallTrmmMatchesItsReference) {
+  QVN_REQUIRE_TARGET(target::avx2);
+  rng r{19};
+  for (const bool left : {true, false})
+    for (const bool upper : {true, false})
+      for (const bool trans : {false, true})
+        for (int family = 0; family < 4; ++family)  // N; U, alpha 0.5; U, alpha 1; alpha 0
+          for (int64_t order = 1; order <= 10; ++order)
+            for (const int64_t other : {1, 7, 8, 9, 17}) {
+              const bool unit = family == 1 || family == 2;
+              const float alpha = family == 2 ? 1.0f : family == 3 ? 0.0f : 0.5f;
+              std::vector<float> a(static_cast<size_t>(order * order), kNaN);
+              for (int64_t cc = 0; cc < order; ++cc)
+                for (int64_t rr = 0; rr < order; ++rr)
+                  if (rr == cc ? !unit : (upper ? rr < cc : rr > cc))
+                    a[static_cast<size_t>(rr + cc * order)] = r.next();
+              const int64_t m = left ? order : other, n = left ? other : order, ldb = m + 2;
+              std::vector<float> b(static_cast<size_t>(ldb * n));
+              r.fill(b.data(), b.size());
+              std::vector<float> want = b;
+              const char *side = left ? "L" : "R", *uplo = upper ? "U" : "L";
+              qvn::avx2::strmm_small_avx2(side, uplo, trans ? "T" : "N", unit ? "U" : "N", &m, &n,
+                                          &alpha, order, a.data(), ldb, b.data());
+              strmm_small_ref(false, {left, upper, trans, unit}, m, n, alpha, a.data(), order,
+                              want.data(), ldb);
+              ASSERT_TRUE(same_bits(b.data(), want.data(), b.size()))
+                  << side << uplo << (trans ? "T" : "N") << (unit ? "U" : "N") << " order "
+                  << order << " other " << other << " alpha " << alpha;
+            }
 }
 
 // The variant on every road against a double evaluation (the unpacked road
