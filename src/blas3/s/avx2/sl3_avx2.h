@@ -65,6 +65,8 @@ void strmm_avx2(const char* side, const char* uplo, const char* transa, const ch
 trmm_ukr_sig<float> strmm_kernel_left_upper_avx2, strmm_kernel_left_lower_avx2,
     strmm_kernel_right_upper_avx2, strmm_kernel_right_lower_avx2;
 trxm_nopack_sig<float> strsm_nopack_avx2, strmm_nopack_avx2;
+trsm_ukr_sig<float> strsm_kernel_left_upper_avx2, strsm_kernel_left_lower_avx2,
+    strsm_kernel_right_upper_avx2, strsm_kernel_right_lower_avx2;
 strmm_small_sig strmm_small_avx2;
 }  // namespace avx2
 

@@ -9,10 +9,11 @@
 // single-precision direct kernels exist: the direct road then computes what
 // the unpacked road would, block by block.
 //
-// Built so far: the GEMM and STRMM slots. The STRSM, SYRK-type and
-// symmetric entries of the table are null: STRSM, SSYMM, SSYRK and SSYR2K
-// of this target still take their def variants (runtime/dispatch_table.h),
-// so no set-up of those operations runs over this policy.
+// Built so far: the GEMM, STRMM and STRSM slots. The SYRK-type and
+// symmetric entries of the table are null, and so is STRSM's solver of
+// small orders and subnormal diagonals: STRSM, SSYMM, SSYRK and SSYR2K of
+// this target still take their def variants (runtime/dispatch_table.h), so
+// no set-up of those operations runs over this policy.
 #pragma once
 
 #include "blas3/framework/dl3x_members.h"
@@ -34,7 +35,8 @@ struct sl3x_policy_avx2 : l3x::sl3x_consts_avx2 {
       sl3_pack_b_t_avx2,
       sgemm_kernel_avx2,
       sgemm_kernel_beta0_avx2,
-      {nullptr, nullptr, nullptr, nullptr},  // STRSM kernels: not built yet
+      {strsm_kernel_left_upper_avx2, strsm_kernel_left_lower_avx2, strsm_kernel_right_upper_avx2,
+       strsm_kernel_right_lower_avx2},
       {strmm_kernel_left_upper_avx2, strmm_kernel_left_lower_avx2, strmm_kernel_right_upper_avx2,
        strmm_kernel_right_lower_avx2},
       {nullptr, nullptr},                    // SYRK diagonal blocks: not built yet

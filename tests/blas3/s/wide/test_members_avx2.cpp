@@ -18,6 +18,7 @@
 #include "blas3/s/wide/ref_avx_pack.h"
 #include "blas3/s/wide/ref_avx_trmm_small.h"
 #include "blas3/s/wide/ref_avx_trmm_ukr.h"
+#include "blas3/s/wide/ref_avx_trsm_ukr.h"
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
@@ -295,6 +296,59 @@ TEST(SMembersAvx2, TrmmKernelsMatchTheirReference) {
       EXPECT_TRUE(same_bits(&c, &want, 1)) << "left=" << left << " upper=" << upper;
       EXPECT_EQ(std::signbit(c), !left && !upper) << "left=" << left << " upper=" << upper;
     }
+}
+
+// The packed STRSM kernels on the same inputs as their reference: C, the
+// packed triangle and the packed solved panel (whose steps before the call's
+// block stand for earlier solutions). Both the C block and the panel, where
+// each solution is also kept, must match; the left kernels leave the sign of
+// an exact zero solution open. Panels end at guard pages.
+TEST(SMembersAvx2, TrsmKernelsMatchTheirReference) {
+  QVN_REQUIRE_TARGET(target::avx2);
+  struct shape {
+    int64_t lines, other, k, offset;  // lines: rows (L) or columns (R) of the call's block
+  };
+  const shape shapes[] = {{23, 7, 30, 3},  {24, 4, 24, 0}, {50, 15, 60, 8}, {6, 9, 14, 4},
+                          {1, 3, 7, 4},    {31, 3, 40, 2}, {7, 6, 13, 0},   {47, 5, 52, 5},
+                          {13, 26, 20, 7}, {3, 49, 11, 8}};
+  qvn::trsm_ukr_sig<float>* const members[2][2] = {
+      {qvn::avx2::strsm_kernel_right_lower_avx2, qvn::avx2::strsm_kernel_right_upper_avx2},
+      {qvn::avx2::strsm_kernel_left_lower_avx2, qvn::avx2::strsm_kernel_left_upper_avx2}};
+  rng r{23};
+  for (const bool left : {true, false})
+    for (const bool upper : {true, false})
+      for (const shape& s : shapes) {
+        if (s.offset + s.lines > s.k) continue;
+        const int64_t m = left ? s.lines : s.other, n = left ? s.other : s.lines, k = s.k;
+        // Multipliers near 1, coefficients small: solutions stay moderate.
+        guarded_array<float> a(static_cast<size_t>(m * k), true);
+        guarded_array<float> b(static_cast<size_t>(k * n), true);
+        for (int64_t i = 0; i < m * k; ++i) a.data[i] = r.next() / 4;
+        for (int64_t i = 0; i < k * n; ++i) b.data[i] = r.next() / 4;
+        // The multipliers (entries of the triangle's diagonal) near 1.
+        for (int64_t l = 0; l < s.lines; ++l) {
+          const int64_t dg = left == upper ? k - s.offset - s.lines + l : s.offset + l;
+          if (left) a.data[packed_a_index(24, m, k, l, dg)] = 1.0f + r.next() / 4;
+          else b.data[packed_b_index(4, n, k, dg, l)] = 1.0f + r.next() / 4;
+        }
+        const int64_t ldc = m + 2;
+        std::vector<float> c(static_cast<size_t>(ldc * n));
+        r.fill(c.data(), c.size());
+        std::vector<float> ra(a.data, a.data + m * k), rb(b.data, b.data + k * n), rc = c;
+        members[left][upper](&m, &n, &k, nullptr, a.data, b.data, c.data(), ldc, s.offset);
+        strsm_ukr_ref(form_avx2, left, upper, m, n, k, ra.data(), rb.data(), rc.data(), ldc,
+                      s.offset);
+        const auto all_match = [&](const float* got, const float* want, size_t cnt) {
+          for (size_t i = 0; i < cnt; ++i)
+            if (!bits_match(got[i], want[i], left)) return false;
+          return true;
+        };
+        SCOPED_TRACE(::testing::Message() << "left=" << left << " upper=" << upper << " m=" << m
+                                          << " n=" << n << " k=" << k << " offset=" << s.offset);
+        ASSERT_TRUE(all_match(c.data(), rc.data(), c.size()));
+        ASSERT_TRUE(all_match(a.data, ra.data(), ra.size()));
+        ASSERT_TRUE(all_match(b.data, rb.data(), rb.size()));
+      }
 }
 
 // The small STRMM of orders 1 to 10 against the sequential reading of its
