@@ -65,6 +65,9 @@ void strmm_avx2(const char* side, const char* uplo, const char* transa, const ch
 trmm_ukr_sig<float> strmm_kernel_left_upper_avx2, strmm_kernel_left_lower_avx2,
     strmm_kernel_right_upper_avx2, strmm_kernel_right_lower_avx2;
 trxm_nopack_sig<float> strsm_nopack_avx2, strmm_nopack_avx2;
+// Diagonal blocks of the SYRK-type operations (adding and storing forms).
+syrk_diag_sig<float> ssyrk_diag_upper_avx2, ssyrk_diag_upper_beta0_avx2, ssyrk_diag_lower_avx2,
+    ssyrk_diag_lower_beta0_avx2;
 trsm_ukr_sig<float> strsm_kernel_left_upper_avx2, strsm_kernel_left_lower_avx2,
     strsm_kernel_right_upper_avx2, strsm_kernel_right_lower_avx2;
 strmm_small_sig strmm_small_avx2;

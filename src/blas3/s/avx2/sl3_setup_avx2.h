@@ -9,8 +9,9 @@
 // single-precision direct kernels exist: the direct road then computes what
 // the unpacked road would, block by block.
 //
-// Built so far: the GEMM, STRMM and STRSM slots. The SYRK-type and
-// symmetric entries of the table are null, and so is STRSM's solver of
+// Built so far: the GEMM, STRMM and STRSM slots and the SYRK diagonal
+// blocks. The unpacked symmetric and SYRK-type entries are null, and so is
+// STRSM's solver of
 // small orders and subnormal diagonals: STRSM, SSYMM, SSYRK and SSYR2K of
 // this target still take their def variants (runtime/dispatch_table.h), so
 // no set-up of those operations runs over this policy.
@@ -39,8 +40,8 @@ struct sl3x_policy_avx2 : l3x::sl3x_consts_avx2 {
        strsm_kernel_right_lower_avx2},
       {strmm_kernel_left_upper_avx2, strmm_kernel_left_lower_avx2, strmm_kernel_right_upper_avx2,
        strmm_kernel_right_lower_avx2},
-      {nullptr, nullptr},                    // SYRK diagonal blocks: not built yet
-      {nullptr, nullptr},
+      {ssyrk_diag_upper_avx2, ssyrk_diag_lower_avx2},
+      {ssyrk_diag_upper_beta0_avx2, ssyrk_diag_lower_beta0_avx2},
       sgemm_nopack_avx2,
       nullptr,  // unpacked SSYMM, SSYRK, SSYR2K: not built yet
       nullptr,

@@ -106,6 +106,48 @@ TEST(SMembersAvx2, MicroKernelTileSumsAreTheirOwn) {
   EXPECT_EQ(want[24], 1.0f + std::ldexp(1.0f, -22));
 }
 
+// The SYRK diagonal blocks: the triangle's elements get the micro-kernel's
+// value on the whole block; the other side of the diagonal is NaN and must
+// stay untouched (and unread). Offsets put the diagonal across row slivers,
+// column slivers and outside the block.
+TEST(SMembersAvx2, SyrkDiagonalBlocksMatchTheirReference) {
+  QVN_REQUIRE_TARGET(target::avx2);
+  qvn::syrk_diag_sig<float>* const members[2][2] = {
+      {qvn::avx2::ssyrk_diag_lower_avx2, qvn::avx2::ssyrk_diag_lower_beta0_avx2},
+      {qvn::avx2::ssyrk_diag_upper_avx2, qvn::avx2::ssyrk_diag_upper_beta0_avx2}};
+  struct shape {
+    int64_t m, n, k, off;
+  };
+  const shape shapes[] = {{24, 24, 9, 0},  {48, 28, 5, 0},  {30, 30, 13, 3}, {25, 7, 4, -5},
+                          {7, 25, 8, 6},   {47, 9, 1, 20},  {16, 16, 0, 0},  {5, 3, 6, -30},
+                          {50, 50, 17, 24}, {1, 1, 3, 0}};
+  rng r{29};
+  for (const bool upper : {true, false})
+    for (const bool beta0 : {false, true})
+      for (const shape& s : shapes) {
+        guarded_array<float> a(static_cast<size_t>(s.m * s.k) + 1, true);
+        guarded_array<float> b(static_cast<size_t>(s.k * s.n) + 1, true);
+        r.fill(a.data, static_cast<size_t>(s.m * s.k) + 1);
+        r.fill(b.data, static_cast<size_t>(s.k * s.n) + 1);
+        const int64_t ldc = s.m + 1;
+        std::vector<float> c(static_cast<size_t>(ldc * s.n));
+        for (int64_t j = 0; j < s.n; ++j)
+          for (int64_t i = 0; i < ldc; ++i) {
+            const bool in = i < s.m && (upper ? i + s.off <= j : i + s.off >= j);
+            c[static_cast<size_t>(i + j * ldc)] = in && !beta0 ? r.next() : kNaN;
+          }
+        std::vector<float> want = c;
+        members[upper][beta0](&s.m, &s.n, &s.k, a.data + 1, b.data + 1, c.data(), &ldc, &s.off);
+        ssyrk_diag_ref(form_avx2, upper, beta0, s.m, s.n, s.k, a.data + 1, b.data + 1,
+                       want.data(), ldc, s.off);
+        for (size_t i = 0; i < c.size(); ++i)
+          ASSERT_TRUE(bits_match(c[i], want[i]) &&
+                      std::isnan(c[i]) == std::isnan(want[i]))
+              << "upper=" << upper << " beta0=" << beta0 << " m=" << s.m << " n=" << s.n
+              << " k=" << s.k << " off=" << s.off << " element " << i;
+      }
+}
+
 TEST(SMembersAvx2, PackersMatchTheirReference) {
   QVN_REQUIRE_TARGET(target::avx2);
   rng r{11};
