@@ -393,6 +393,50 @@ TEST(SMembersAvx2, TrsmKernelsMatchTheirReference) {
       }
 }
 
+// The unpacked STRMM against the loop nests of its reference (written for
+// the avx512 member: the same loops, 16-lane dot products). Every case but
+// the transposed left ones fixes its arithmetic, and is compared bit for
+// bit; the transposed left dot products leave their association to the
+// member and are compared with a tolerance. A zero B(k, j) with an infinity
+// in column k of A (left, N: the step is skipped) is part of the data.
+TEST(SMembersAvx2, UnpackedTrmmFollowsTheLoopNests) {
+  QVN_REQUIRE_TARGET(target::avx2);
+  rng r{31};
+  for (const bool left : {true, false})
+    for (const bool upper : {true, false})
+      for (const bool trans : {false, true})
+        for (const bool unit : {false, true})
+          for (const float alpha : {0.75f, 1.0f, 0.0f})
+            for (const int64_t order : {1, 9, 26}) {
+              const int64_t other = 11, m = left ? order : other, n = left ? other : order;
+              const int64_t lda = order + 1, ldb = m + 2;
+              std::vector<float> a(static_cast<size_t>(lda * order));
+              for (float& x : a) x = r.next() / 2;
+              std::vector<float> b(static_cast<size_t>(ldb * n));
+              r.fill(b.data(), b.size());
+              if (left && !trans && order > 1) {
+                b[1] = 0.0f;  // B(1, 0) = 0 with an infinity in column 1 of A
+                a[static_cast<size_t>((upper ? 0 : order - 1) + 1 * lda)] =
+                    std::numeric_limits<float>::infinity();
+              }
+              std::vector<float> want = b;
+              const char *side = left ? "L" : "R", *uplo = upper ? "U" : "L";
+              const char *ta = trans ? "T" : "N", *dg = unit ? "U" : "N";
+              qvn::avx2::strmm_nopack_avx2(side, uplo, ta, dg, &m, &n, &alpha, a.data(), &lda,
+                                           b.data(), &ldb);
+              strmm_nopack_ref({left, upper, trans, unit}, m, n, alpha, a.data(), lda, want.data(),
+                               ldb);
+              SCOPED_TRACE(::testing::Message() << side << uplo << ta << dg << " order " << order
+                                                << " alpha " << alpha);
+              if (!(left && trans)) {
+                ASSERT_TRUE(same_bits(b.data(), want.data(), b.size()));
+              } else {
+                for (size_t i = 0; i < b.size(); ++i)
+                  ASSERT_NEAR(b[i], want[i], 1e-5f * (order + 1));
+              }
+            }
+}
+
 // The small STRMM of orders 1 to 10 against the sequential reading of its
 // reference (terms in increasing k, the first a rounded product, the rest
 // fused; the old value first on the unit family); the unreferenced triangle
