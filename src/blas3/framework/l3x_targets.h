@@ -126,5 +126,27 @@ using dl3x_consts_avx512 = l3x_consts_avx512<d_elem>;
 using dl3x_consts_avx512_tkr = l3x_consts_avx512_tkr<d_elem>;
 using dl3x_consts_avx2 = l3x_consts_avx2<d_elem>;
 
+// ---- single precision ------------------------------------------------------------------------------
+template <>
+struct l3x_consts_avx2<s_elem> {
+  static constexpr const char* name = "avx2";
+  static constexpr int32_t code = 1;
+  static constexpr int64_t m_r = 24, n_r = 4, m_r_direct = 16, n_r_direct = 6;
+  static constexpr int64_t min_m = 12, min_n = 4, size3 = 4;
+  static constexpr int64_t kb_t1 = 256, kb_t2 = 384, kb_t3 = 192;
+  static constexpr int64_t mb_cap = 10000, nb_cap = 384;
+  static constexpr int64_t trmm_n_limit = 384;
+  static constexpr int64_t a_offset = 1664, b_offset = 768;
+  static constexpr bool b_on_2mib = false;
+  static constexpr direct_splits direct[2][2] = {
+      {{{512, 256, 256}, {8064, 4032, 6048}, {96, 48, 72}},
+       {{192, 96, 96}, {8064, 4032, 6048}, {96, 48, 72}}},
+      {{{512, 256, 256}, {8064, 4032, 6048}, {192, 96, 144}},
+       {{192, 96, 96}, {8064, 4032, 6048}, {192, 96, 144}}},
+  };
+};
+
+using sl3x_consts_avx2 = l3x_consts_avx2<s_elem>;
+
 }  // namespace l3x
 QVN_TARGET_NS_END

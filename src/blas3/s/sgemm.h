@@ -111,7 +111,10 @@ namespace avx {
 gemm_sig<float> sgemm_avx;  // kernel-object road (blas3/s/avx/sgemm_variant_avx.cpp)
 gemm_k1_sig<float> sgemm_k1_avx;
 }  // namespace avx
-namespace avx2 { gemm_k1_sig<float> sgemm_k1_avx2; }
+namespace avx2 {
+gemm_sig<float> sgemm_avx2;  // wide framework (blas3/s/avx2/sgemm_variant_avx2.cpp)
+gemm_k1_sig<float> sgemm_k1_avx2;
+}  // namespace avx2
 namespace avx512 { gemm_k1_sig<float> sgemm_k1_avx512; }
 namespace avx512_tkr {
 gemm_k1_sig<float> sgemm_k1_avx512_tkr;

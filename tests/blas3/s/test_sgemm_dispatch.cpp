@@ -36,7 +36,7 @@ TEST(SgemmDispatch, SlotTakesTheClassicTwinOfTheMode) {
                         {"2", "AUTO", target::mc, qvn::cbwr::sgemm_cbwr},
                         {"3", nullptr, target::mc3, qvn::mc3::sgemm_mc3},
                         {"4", "AUTO", target::avx, qvn::avx::sgemm_avx},
-                        {"5", nullptr, target::avx2, qvn::def::sgemm_def},
+                        {"5", nullptr, target::avx2, qvn::avx2::sgemm_avx2},
                         {"7", nullptr, target::avx512, qvn::def::sgemm_def}};
   for (const pick& p : picks) {
     if (!qvn_test::can_run_case(p.needs, "code", p.cpu)) continue;
