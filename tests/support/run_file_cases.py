@@ -41,7 +41,12 @@ def main(argv):
     program, mode, rest = argv[0], argv[1], argv[2:]
     if mode == "--file":
         rel = os.path.normpath(rest[0])
-        shard, count = (int(rest[2]), int(rest[3])) if len(rest) >= 4 else (0, 1)
+        shard, count = 0, 1
+        if len(rest) > 1:
+            if rest[1] != "--shard" or len(rest) != 4:
+                print(f"usage: {sys.argv[0]} PROGRAM --file FILE [--shard I N]")
+                return 2
+            shard, count = int(rest[2]), int(rest[3])
         names = [n for n, f in cases(program) if same_file(f, rel)]
         if not names:
             print(f"no gtest case of {rel} in {program}")
