@@ -65,7 +65,9 @@
 #define QVN_DISPATCH_BUILT_ssyr2_trd (1, 1, 1, 1, 1, 1, N)
 
 // Level-3 families.
-#define QVN_DISPATCH_BUILT_sgemm (0, 0, 0, 1, 1, 1, 1)
+// sgemm avx512: its direct road runs the direct driver over tables whose
+// every entry is the unpacked SGEMM until the target's direct kernels exist.
+#define QVN_DISPATCH_BUILT_sgemm (1, 0, 0, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_sgemm_k1 (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_dgemm (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_cgemm (0, 0, 0, 1, 1, 1, 1)
