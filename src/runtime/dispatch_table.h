@@ -77,8 +77,8 @@
 #define QVN_DISPATCH_BUILT_zgemm_k1 (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_dtrsm (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_dtrmm (1, 1, 1, 1, 1, 1, 1)
-#define QVN_DISPATCH_BUILT_strsm (0, 0, 0, 1, 1, 1, 1)
-#define QVN_DISPATCH_BUILT_strmm (0, 0, 0, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_strsm (1, 0, 0, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_strmm (1, 0, 0, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_ctrsm (0, 0, 0, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_ctrmm (0, 0, 0, 1, 1, 1, 1)
 // Symmetric and Hermitian level 3.

@@ -12,6 +12,7 @@
 #include "blas3/framework/kset/dl3_kset.h"
 #include "blas3/framework/l3_kernel_set.h"
 #include "blas3/framework/level3.h"
+#include "blas3/s/strxm.h"
 
 namespace qvn {
 
@@ -44,6 +45,13 @@ gemm_ukr_sig<float> sgemm_kernel_avx512, sgemm_kernel_beta0_avx512;
 sgemm_skinny_sig sgemm_skinny_tn_avx512;
 sgemm_skinny_sig sgemm_skinny_tn_kernel_avx512;
 sgemm_skinny_sig sgemm_skinny_tn_kernel_beta0_avx512;
+// The STRSM and STRMM kernel set's members (the variants are in
+// blas3/s/strxm.h).
+trsm_ukr_sig<float> strsm_kernel_left_upper_avx512, strsm_kernel_left_lower_avx512,
+    strsm_kernel_right_upper_avx512, strsm_kernel_right_lower_avx512;
+trmm_ukr_sig<float> strmm_kernel_left_upper_avx512, strmm_kernel_left_lower_avx512,
+    strmm_kernel_right_upper_avx512, strmm_kernel_right_lower_avx512;
+trxm_nopack_sig<float> strsm_nopack_avx512, strmm_nopack_avx512;
 }  // namespace avx512
 
 }  // namespace qvn

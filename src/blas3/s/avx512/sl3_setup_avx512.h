@@ -35,18 +35,20 @@ struct sl3x_policy_avx512 : l3x::sl3x_consts_avx512 {
       sl3_pack_b_t_avx512,
       sgemm_kernel_avx512,
       sgemm_kernel_beta0_avx512,
-      {nullptr, nullptr, nullptr, nullptr},
-      {nullptr, nullptr, nullptr, nullptr},
+      {strsm_kernel_left_upper_avx512, strsm_kernel_left_lower_avx512,
+       strsm_kernel_right_upper_avx512, strsm_kernel_right_lower_avx512},
+      {strmm_kernel_left_upper_avx512, strmm_kernel_left_lower_avx512,
+       strmm_kernel_right_upper_avx512, strmm_kernel_right_lower_avx512},
       {nullptr, nullptr},
       {nullptr, nullptr},
       sgemm_nopack_avx512,
       nullptr,
       nullptr,
       nullptr,
+      strmm_nopack_avx512,
+      strsm_nopack_avx512,
       nullptr,
-      nullptr,
-      nullptr,
-      nullptr,
+      strsm_nopack_avx512,  // the STRSM drivers' subnormal-diagonal road
       // Every entry the unpacked SGEMM until the direct kernels land.
       l3x::direct_fallback_tables<sgemm_nopack_avx512>(),
   };
@@ -57,6 +59,12 @@ struct sl3x_policy_avx512 : l3x::sl3x_consts_avx512 {
   static constexpr sgemm_skinny_sig* skinny_tn = sgemm_skinny_tn_avx512;
   static constexpr gemm_sig<float>* m6k6 = nullptr;  // no fixed-size road on this target
   static constexpr gemm_sig<float>* m6k6_beta0 = nullptr;
+  static constexpr trxm_nopack_sig<float>* trsm_shortcut = nullptr;  // none on this target
+  // The in-register small STRMM is not built yet: small triangles take the
+  // blocked drivers.
+  static constexpr void (*trmm_small)(const char*, const char*, const char*, const char*,
+                                      const int64_t*, const int64_t*, const float*, int64_t,
+                                      const float*, int64_t, float*) = nullptr;
 };
 
 QVN_TARGET_NS_END

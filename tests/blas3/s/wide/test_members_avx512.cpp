@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "blas3/s/sl3x_members.h"
+#include "blas3/s/wide/ref_avx_blocked.h"
 #include "blas3/s/wide/ref_avx_gemm_ukr.h"
 #include "blas3/s/wide/ref_avx_nopack.h"
 #include "blas3/s/wide/ref_avx_pack.h"
+#include "blas3/s/wide/ref_avx_trsm_solve.h"
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
@@ -342,6 +344,127 @@ TEST(SAvx512Members, SgemmAlphaZeroReadsNeitherOperand) {
   std::vector<float> c(static_cast<size_t>(ldc * n), 1.5f);
   t::sgemm_avx512("T", "N", &m, &n, &k, &alpha, none, &lda, none, &ldb, &beta, c.data(), &ldc);
   for (float x : c) ASSERT_EQ(x, 3.0f);
+}
+
+// ---- STRSM and STRMM ---------------------------------------------------------------------------------
+std::vector<tri_case> every_tri_case() {
+  std::vector<tri_case> v;
+  for (bool left : {true, false})
+    for (bool upper : {true, false})
+      for (bool trans : {false, true})
+        for (bool unit : {false, true}) v.push_back({left, upper, trans, unit});
+  return v;
+}
+
+// A triangle of the given order: off-diagonal values in the stored
+// triangle, diagonal entries of magnitude 2 to 3 (NaN when unit: never
+// read), NaN in the other triangle (never read).
+std::vector<float> triangle(rng& r, int64_t order, bool upper, bool unit) {
+  std::vector<float> a(static_cast<size_t>(order * order), kNaN);
+  for (int64_t c = 0; c < order; ++c)
+    for (int64_t i = 0; i < order; ++i) {
+      float& e = a[static_cast<size_t>(i + c * order)];
+      if (i == c) e = unit ? kNaN : (2.5f + r.next() / 2) * (r.next() < 0 ? -1.0f : 1.0f);
+      else if (upper ? i < c : i > c) e = r.next() / 2;
+    }
+  return a;
+}
+
+struct letters {
+  const char *side, *uplo, *transa, *diag;
+};
+letters letters_of(const tri_case& tc) {
+  return {tc.left ? "L" : "R", tc.upper ? "U" : "L", tc.trans ? "T" : "N", tc.unit ? "U" : "N"};
+}
+
+// The depth block of the STRSM drivers: the set-up's rule over the order
+// (max(order, 128) up to 384, order/2 below 768, else 384) raised to the
+// register block of the side (48 rows, 8 columns).
+int64_t strsm_kb_avx512(bool left, int64_t order) {
+  const int64_t kb = order <= 384 ? (order < 128 ? 128 : order) : order < 768 ? order / 2 : 384;
+  return round_up(kb, left ? 48 : 8);
+}
+
+// Through the variants, blocked road: bitwise equal to the blocked
+// reference over the drivers' depth blocks (packers, diagonal fix-ups,
+// triangular and GEMM kernels together); rows past m untouched.
+TEST(SAvx512Members, StrsmStrmmMatchTheBlockedReference) {
+  if (!have_avx512()) GTEST_SKIP() << "no avx512";
+  // Orders below and above one depth block (the 384 and 768 rules), row
+  // and column counts crossing the 48 x 8 block and its slivers.
+  const struct {
+    int64_t m, n;
+  } shapes[] = {{60, 5}, {5, 70}, {97, 9}, {31, 31}, {3, 2}, {410, 13}, {11, 400}};
+  rng r{17};
+  for (const tri_case& tc : every_tri_case())
+    for (float alpha : {1.0f, -1.5f})
+      for (const auto& s : shapes) {
+        const int64_t m = s.m, n = s.n, order = tc.left ? m : n, ldb = m + 2, lda = order;
+        const std::vector<float> a = triangle(r, order, tc.upper, tc.unit);
+        std::vector<float> b(static_cast<size_t>(ldb * n), kNaN);
+        for (int64_t j = 0; j < n; ++j)
+          for (int64_t i = 0; i < m; ++i) b[static_cast<size_t>(i + j * ldb)] = r.next();
+        const letters l = letters_of(tc);
+        for (bool trsm : {true, false}) {
+          std::vector<float> got = b, want = b;
+          (trsm ? t::strsm_avx512 : t::strmm_avx512)(l.side, l.uplo, l.transa, l.diag, &m, &n, &alpha,
+                                                      a.data(), &lda, got.data(), &ldb, 1, 1, 1, 1);
+          if (trsm)
+            strsm_blocked_ref(form_avx512, tc, m, n, alpha, a.data(), lda, want.data(), ldb,
+                              strsm_kb_avx512(tc.left, order));
+          else
+            strmm_blocked_ref(form_avx512, false, tc, m, n, alpha, a.data(), lda, want.data(), ldb,
+                              strmm_blocked_kb(false, tc.left, order, n));
+          ASSERT_TRUE(same_bits(got.data(), want.data(), got.size()))
+              << (trsm ? "strsm " : "strmm ") << l.side << l.uplo << l.transa << l.diag << " " << m
+              << " x " << n << " alpha " << alpha;
+        }
+      }
+}
+
+// The unpacked members against their reference programs; STRSM with a
+// subnormal diagonal entry takes its unpacked member through the variant.
+TEST(SAvx512Members, UnpackedStrsmStrmmMatchTheirReference) {
+  if (!have_avx512()) GTEST_SKIP() << "no avx512";
+  const struct {
+    int64_t m, n;
+  } shapes[] = {{1, 1}, {19, 7}, {40, 3}, {5, 37}, {70, 2}, {33, 65}};
+  rng r{23};
+  for (const tri_case& tc : every_tri_case())
+    for (float alpha : {1.0f, -0.75f, 0.0f})
+      for (const auto& s : shapes) {
+        const int64_t m = s.m, n = s.n, order = tc.left ? m : n, ldb = m + 1, lda = order;
+        const std::vector<float> a = triangle(r, order, tc.upper, tc.unit);
+        std::vector<float> b(static_cast<size_t>(ldb * n), kNaN);
+        for (int64_t j = 0; j < n; ++j)
+          for (int64_t i = 0; i < m; ++i) b[static_cast<size_t>(i + j * ldb)] = r.next();
+        const letters l = letters_of(tc);
+        std::vector<float> got = b, want = b;
+        t::strsm_nopack_avx512(l.side, l.uplo, l.transa, l.diag, &m, &n, &alpha, a.data(), &lda,
+                               got.data(), &ldb);
+        strsm_solve_ref(false, tc, m, n, alpha, a.data(), lda, want.data(), ldb);
+        ASSERT_TRUE(same_bits(got.data(), want.data(), got.size()))
+            << "strsm " << l.side << l.uplo << l.transa << l.diag << " " << m << " x " << n;
+        got = b, want = b;
+        t::strmm_nopack_avx512(l.side, l.uplo, l.transa, l.diag, &m, &n, &alpha, a.data(), &lda,
+                               got.data(), &ldb);
+        strmm_nopack_ref(tc, m, n, alpha, a.data(), lda, want.data(), ldb);
+        ASSERT_TRUE(same_bits(got.data(), want.data(), got.size()))
+            << "strmm " << l.side << l.uplo << l.transa << l.diag << " " << m << " x " << n;
+        if (tc.unit || alpha == 0.0f || order < 2) continue;
+        // A subnormal on the diagonal: the variant scales B by alpha, then
+        // the driver hands the whole solve (alpha now 1) to the unpacked member.
+        std::vector<float> sub = a;
+        sub[static_cast<size_t>((order - 1) * (lda + 1))] = std::ldexp(1.0f, -130);
+        got = b, want = b;
+        t::strsm_avx512(l.side, l.uplo, l.transa, l.diag, &m, &n, &alpha, sub.data(), &lda,
+                        got.data(), &ldb, 1, 1, 1, 1);
+        for (int64_t j = 0; j < n; ++j)
+          for (int64_t i = 0; i < m; ++i) want[static_cast<size_t>(i + j * ldb)] *= alpha;
+        strsm_solve_ref(false, tc, m, n, 1.0f, sub.data(), lda, want.data(), ldb);
+        ASSERT_TRUE(same_bits(got.data(), want.data(), got.size()))
+            << "strsm subnormal " << l.side << l.uplo << l.transa << " " << m << " x " << n;
+      }
 }
 
 }  // namespace
