@@ -52,6 +52,8 @@ trsm_ukr_sig<float> strsm_kernel_left_upper_avx512, strsm_kernel_left_lower_avx5
 trmm_ukr_sig<float> strmm_kernel_left_upper_avx512, strmm_kernel_left_lower_avx512,
     strmm_kernel_right_upper_avx512, strmm_kernel_right_lower_avx512;
 trxm_nopack_sig<float> strsm_nopack_avx512, strmm_nopack_avx512;
+syrk_diag_sig<float> ssyrk_diag_upper_avx512, ssyrk_diag_upper_beta0_avx512,
+    ssyrk_diag_lower_avx512, ssyrk_diag_lower_beta0_avx512;
 }  // namespace avx512
 
 }  // namespace qvn

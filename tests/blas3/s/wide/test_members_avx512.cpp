@@ -346,6 +346,38 @@ TEST(SAvx512Members, SgemmAlphaZeroReadsNeitherOperand) {
   for (float x : c) ASSERT_EQ(x, 3.0f);
 }
 
+// The SYRK diagonal blocks: inside the triangle exactly the micro-kernel's
+// value on the whole block, outside (and past m) C untouched.
+TEST(SAvx512Members, SyrkDiagonalBlocksMatchTheirReference) {
+  if (!have_avx512()) GTEST_SKIP() << "no avx512";
+  const struct {
+    int64_t m, n, k;
+  } shapes[] = {{54, 20, 6}, {48, 48, 5}, {97, 17, 3}, {7, 9, 1}, {150, 40, 0}};
+  rng r{29};
+  using diag_fn = qvn::syrk_diag_sig<float>;
+  diag_fn* const members[2][2] = {{t::ssyrk_diag_lower_avx512, t::ssyrk_diag_lower_beta0_avx512},
+                                  {t::ssyrk_diag_upper_avx512, t::ssyrk_diag_upper_beta0_avx512}};
+  for (const auto& s : shapes)
+    for (bool upper : {false, true})
+      for (bool beta0 : {false, true})
+        for (int64_t off : {-60, -30, -2, 0, 3, 8, 17, 40}) {
+          const int64_t m = s.m, n = s.n, k = s.k, ldc = m + 2;
+          flush pa(static_cast<size_t>(m * k) + 1), pb(static_cast<size_t>(k * n) + 1);
+          float* a = pa.g.ending<float>(static_cast<size_t>(m * k));
+          float* b = pb.g.ending<float>(static_cast<size_t>(k * n));
+          r.fill(a, static_cast<size_t>(m * k));
+          r.fill(b, static_cast<size_t>(k * n));
+          std::vector<float> c(static_cast<size_t>(ldc * n));
+          r.fill(c.data(), c.size());
+          std::vector<float> want = c;
+          members[upper][beta0](&m, &n, &k, a, b, c.data(), &ldc, &off);
+          ssyrk_diag_ref(form_avx512, upper, beta0, m, n, k, a, b, want.data(), ldc, off);
+          ASSERT_TRUE(same_bits(c.data(), want.data(), c.size()))
+              << m << " x " << n << " x " << k << " upper " << upper << " beta0 " << beta0
+              << " off " << off;
+        }
+}
+
 // ---- STRSM and STRMM ---------------------------------------------------------------------------------
 std::vector<tri_case> every_tri_case() {
   std::vector<tri_case> v;
