@@ -65,10 +65,10 @@
 #define QVN_DISPATCH_BUILT_ssyr2_trd (1, 1, 1, 1, 1, 1, N)
 
 // Level-3 families.
-// sgemm on avx2 and avx512_tkr: the direct driver's three tables hold the
-// unpacked SGEMM in every entry until the target's single-precision direct
-// kernels exist (blas3/s/<target>/sl3_setup_<target>.h).
-#define QVN_DISPATCH_BUILT_sgemm (0, 1, 1, 1, 1, 1, 1)
+// sgemm on avx512, avx512_tkr and avx2: the direct driver's three tables
+// hold the unpacked SGEMM in every entry until the target's single-precision
+// direct kernels exist (blas3/s/<target>/sl3_setup_<target>.h).
+#define QVN_DISPATCH_BUILT_sgemm (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_sgemm_k1 (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_dgemm (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_cgemm (0, 0, 0, 1, 1, 1, 1)
@@ -78,8 +78,8 @@
 #define QVN_DISPATCH_BUILT_zgemm_k1 (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_dtrsm (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_dtrmm (1, 1, 1, 1, 1, 1, 1)
-#define QVN_DISPATCH_BUILT_strsm (0, 1, 0, 1, 1, 1, 1)
-#define QVN_DISPATCH_BUILT_strmm (0, 1, 1, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_strsm (1, 1, 0, 1, 1, 1, 1)
+#define QVN_DISPATCH_BUILT_strmm (1, 1, 1, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_ctrsm (0, 0, 0, 1, 1, 1, 1)
 #define QVN_DISPATCH_BUILT_ctrmm (0, 0, 0, 1, 1, 1, 1)
 // Symmetric and Hermitian level 3.

@@ -613,6 +613,9 @@ QVN_SIMD_INLINE void keep_fenced(V& a, V& b, V& c, V& d) {
 QVN_SIMD_INLINE void keep(f64x8& a, f64x8& b, f64x8& c, f64x8& d) {
   __asm__ volatile("" : "+v"(a.v), "+v"(b.v), "+v"(c.v), "+v"(d.v));
 }
+QVN_SIMD_INLINE void keep(f32x16& a, f32x16& b, f32x16& c, f32x16& d) {
+  __asm__ volatile("" : "+v"(a.v), "+v"(b.v), "+v"(c.v), "+v"(d.v));
+}
 #endif
 template <class V, class P, class Q>
 QVN_SIMD_INLINE void keep(V& a, V& b, V& c, V& d, P*& p, Q*& q) {

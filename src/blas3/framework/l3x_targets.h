@@ -122,6 +122,30 @@ struct l3x_consts_avx512_tkr<s_elem> {
   };
 };
 
+// avx512: a 48 x 8 register block (three 16-lane vectors down the rows),
+// twice the double block's rows in the same registers; 16 x 6 blocks for
+// the direct driver; larger row and column caps at the same bytes.
+template <>
+struct l3x_consts_avx512<s_elem> {
+  static constexpr const char* name = "avx512";
+  static constexpr int32_t code = 2;
+  static constexpr int64_t m_r = 48, n_r = 8, m_r_direct = 16, n_r_direct = 6;
+  static constexpr int64_t min_m = 12, min_n = 8, size3 = 4;
+  static constexpr int64_t kb_t1 = 384, kb_t2 = 768, kb_t3 = 384;
+  static constexpr int64_t mb_cap = 9984, nb_cap = 384;
+  static constexpr int64_t trmm_n_limit = 384;
+  static constexpr int64_t a_offset = 1664, b_offset = 768;
+  static constexpr bool b_on_2mib = false;
+  static constexpr direct_splits direct[2][2] = {
+      {{{768, 384, 384}, {8064, 4032, 6048}, {128, 64, 96}},
+       {{768, 384, 384}, {8064, 4032, 6048}, {128, 64, 96}}},
+      {{{768, 384, 384}, {8064, 4032, 6048}, {768, 384, 576}},
+       {{768, 384, 384}, {8064, 4032, 6048}, {768, 384, 576}}},
+  };
+};
+
+using sl3x_consts_avx512 = l3x_consts_avx512<s_elem>;
+
 using dl3x_consts_avx512 = l3x_consts_avx512<d_elem>;
 using dl3x_consts_avx512_tkr = l3x_consts_avx512_tkr<d_elem>;
 using dl3x_consts_avx2 = l3x_consts_avx2<d_elem>;

@@ -3,6 +3,7 @@
 // OFF), then called directly.
 #include "blas3/framework/level3.h"
 #include "blas3/s/sgemm.h"
+#include "blas3/s/sl3x_members.h"
 #include "runtime/dispatch.h"
 
 namespace qvn {

@@ -98,6 +98,7 @@ strxm_sig strmm_dispatch;
 namespace def { QVN_STRXM_CLASSIC_MEMBERS(def) }
 namespace mc { strxm_sig strsm_mc, strmm_mc; }    // blas3/s/mc/strxm_variant_mc.cpp
 namespace mc3 { strxm_sig strsm_mc3, strmm_mc3; }  // blas3/s/mc3/strxm_variant_mc3.cpp
+namespace avx512 { strxm_sig strsm_avx512, strmm_avx512; }  // blas3/s/avx512/strxm_variant_avx512.cpp
 namespace avx { strxm_sig strsm_avx, strmm_avx; }  // blas3/s/avx/strxm_variant_avx.cpp
 namespace avx512_tkr { strxm_sig strsm_avx512_tkr, strmm_avx512_tkr; }  // blas3/s/avx512_tkr/strxm_variant_avx512_tkr.cpp
 namespace avx2 { strxm_sig strmm_avx2; }  // wide framework (blas3/s/avx2/strmm_variant_avx2.cpp)

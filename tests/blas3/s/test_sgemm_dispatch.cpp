@@ -11,6 +11,7 @@
 #include <string>
 
 #include "blas3/s/sgemm.h"
+#include "blas3/s/sl3x_members.h"
 #include "support/child.h"
 #include "support/targets.h"
 
@@ -37,7 +38,7 @@ TEST(SgemmDispatch, SlotTakesTheClassicTwinOfTheMode) {
                         {"3", nullptr, target::mc3, qvn::mc3::sgemm_mc3},
                         {"4", "AUTO", target::avx, qvn::avx::sgemm_avx},
                         {"5", nullptr, target::avx2, qvn::avx2::sgemm_avx2},
-                        {"7", nullptr, target::avx512, qvn::def::sgemm_def}};
+                        {"7", nullptr, target::avx512, qvn::avx512::sgemm_avx512}};
   for (const pick& p : picks) {
     if (!qvn_test::can_run_case(p.needs, "code", p.cpu)) continue;
     qvn_test::env_list env = {{"QVN_DEBUG_CPU_TYPE", p.cpu}};
