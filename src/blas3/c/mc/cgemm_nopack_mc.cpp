@@ -40,6 +40,9 @@
 
 QVN_TARGET_NS_BEGIN
 
+// This file's helpers, in a namespace of their own: a folder's files are
+// compiled together in batches.
+namespace cgemm_nopack_impl {
 namespace {
 
 struct nopack_cx {
@@ -259,8 +262,10 @@ void dot_products(int64_t M, int64_t N, int64_t K, nopack_cx alpha, const float*
 }
 
 }  // namespace
+}  // namespace cgemm_nopack_impl
 
 void cgemm_nopack_mc(QVN_GEMM_PARAMS(float)) {
+  using namespace cgemm_nopack_impl;
   const l3::op_code oa = l3::op_of(transa, true), ob = l3::op_of(transb, true);
   const int64_t M = *m, N = *n, K = *k;
   if (N <= 0) return;

@@ -26,6 +26,9 @@
 
 QVN_TARGET_NS_BEGIN
 
+// This file's helpers, in a namespace of their own: a folder's files are
+// compiled together in batches.
+namespace ctrmm_right_small_impl {
 namespace {
 
 using namespace ctrmm_mc_ar;
@@ -243,28 +246,35 @@ void kernel(const reading& rd, const char* diag, const int64_t* m, const int64_t
 }
 
 }  // namespace
+}  // namespace ctrmm_right_small_impl
 
 void ctrmm_case_right_upper_n_mc(QVN_CTRMM_SMALL_ARGS) {
+  using namespace ctrmm_right_small_impl;
   kernel<ctrmm_right_case<true>>(reading(true, false, *lda, anchor_rule::last),
                                  QVN_CTRMM_SMALL_FWD);
 }
 void ctrmm_case_right_lower_n_mc(QVN_CTRMM_SMALL_ARGS) {
+  using namespace ctrmm_right_small_impl;
   kernel<ctrmm_right_case<false>>(reading(true, false, *lda, anchor_rule::first),
                                   QVN_CTRMM_SMALL_FWD);
 }
 void ctrmm_case_right_upper_t_mc(QVN_CTRMM_SMALL_ARGS) {
+  using namespace ctrmm_right_small_impl;
   kernel<ctrmm_right_case<false>>(reading(false, false, *lda, anchor_rule::first),
                                   QVN_CTRMM_SMALL_FWD);
 }
 void ctrmm_case_right_lower_t_mc(QVN_CTRMM_SMALL_ARGS) {
+  using namespace ctrmm_right_small_impl;
   kernel<ctrmm_right_case<true>>(reading(false, false, *lda, anchor_rule::last),
                                  QVN_CTRMM_SMALL_FWD);
 }
 void ctrmm_case_right_upper_c_mc(QVN_CTRMM_SMALL_ARGS) {
+  using namespace ctrmm_right_small_impl;
   kernel<ctrmm_right_case<false>>(reading(false, true, *lda, anchor_rule::even_below_last),
                                   QVN_CTRMM_SMALL_FWD);
 }
 void ctrmm_case_right_lower_c_mc(QVN_CTRMM_SMALL_ARGS) {
+  using namespace ctrmm_right_small_impl;
   kernel<ctrmm_right_case<true>>(reading(false, true, *lda, anchor_rule::last),
                                  QVN_CTRMM_SMALL_FWD);
 }
