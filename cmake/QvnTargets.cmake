@@ -80,8 +80,23 @@ endfunction()
 # checkout lies; a file in QVN_UNITY_ALONE (its own compile options) stays
 # alone. QVN_UNITY=OFF compiles every file alone (per-file costs in
 # scripts/build-cost).
-option(QVN_UNITY "Compile the library's files in batches per folder" OFF)
+#
+# What a batch asks of its members: names a file keeps to itself (anonymous
+# namespace, static, its own types and aliases) are unique within its folder,
+# or lie in a namespace of the file's own; a macro, using-directive or
+# setting a file makes for itself ends with the file. Every folder also
+# compiles as a single batch (QVN_UNITY_BATCH above any folder's count), so
+# no regrouping of the batches after a file is added brings two clashing
+# files together.
+option(QVN_UNITY "Compile the library's files in batches per folder" ON)
 set(QVN_UNITY_BATCH 8 CACHE STRING "Largest number of library files compiled in one batch")
+# Files every build compiles alone, one reason each:
+#   posix_attach.cpp: its ELF constructor and destructor (the attach and
+#     unload steps) must come only with the programs that refer to it; in a
+#     batch, every static test program that needs any platform call would
+#     start with the attach step (the thread-detach hooks then give back
+#     thread numbers that the memory-cache tests count on).
+set(QVN_UNITY_KEEP_ALONE ${CMAKE_SOURCE_DIR}/src/runtime/platform/posix_attach.cpp)
 
 # Returns in OUT what LIB compiles for SOURCES: batch files and lone files.
 # With WRITE false the batch files are only named (for another build
@@ -94,7 +109,7 @@ function(qvn_unity_units lib sources binary write out)
   set(units)
   set(dirs)
   foreach(src IN LISTS sources)
-    if(src IN_LIST QVN_UNITY_ALONE)
+    if(src IN_LIST QVN_UNITY_ALONE OR src IN_LIST QVN_UNITY_KEEP_ALONE)
       list(APPEND units ${src})
       continue()
     endif()
@@ -202,9 +217,19 @@ function(qvn_split_kernel_sources sources from base_out kernels_out)
       list(APPEND base ${src})
     endif()
   endforeach()
-  # The release build compiled them as batches (with its QVN_UNITY, which
-  # must be this build's, and no file kept alone).
+  # The release build compiled them as batches, with its own QVN_UNITY and
+  # QVN_UNITY_BATCH (read from its cache when it has been configured) and no
+  # file kept alone but the committed ones.
   set(QVN_UNITY_ALONE)
+  if(EXISTS ${from}/CMakeCache.txt)
+    load_cache(${from} READ_WITH_PREFIX from_ QVN_UNITY QVN_UNITY_BATCH)
+    if(DEFINED from_QVN_UNITY AND NOT from_QVN_UNITY STREQUAL "")
+      set(QVN_UNITY ${from_QVN_UNITY})
+    endif()
+    if(from_QVN_UNITY_BATCH)
+      set(QVN_UNITY_BATCH ${from_QVN_UNITY_BATCH})
+    endif()
+  endif()
   foreach(t IN LISTS QVN_CPU_TARGETS QVN_PATH_TARGETS)
     if(files_${t})
       qvn_unity_units(qvn_objects_${t} "${files_${t}}" ${from} FALSE units)

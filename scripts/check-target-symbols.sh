@@ -17,7 +17,8 @@ done
 ((${#objs[@]})) || { echo "no object files given"; exit 2; }
 
 # One nm run over every object; -A prefixes each line with its file. A file
-# belongs to a target when its folder or the end of its name says so.
+# belongs to a target when its object library, its folder or the end of its
+# name says so (scripts/target_of.awk).
 leaks=$("$NM" -A --defined-only "${objs[@]}" | awk -f "$target_of" -f <(printf '%s' '
   $2 ~ /^[WVu]$/ {
     file = $1; sub(/:[^:]*$/, "", file)

@@ -105,3 +105,11 @@ QVN_L1_REDUCE(icamax, int64_t, float)
 QVN_L1_REDUCE(idamax, int64_t, double)
 
 }  // namespace qvn
+
+#undef QVN_L1_PAIR
+#undef QVN_L1_SWAP
+#undef QVN_L1_SCAL
+#undef QVN_L1_CDOT
+#undef QVN_L1_AXPY
+#undef QVN_L1_ROT
+#undef QVN_L1_REDUCE

@@ -20,7 +20,7 @@ using gemm_wrapper_fn = void (*)(gemm_front_fn, const char*, const char*, const 
                                  const int32_t*, const void*, const int32_t*, const void*, void*,
                                  const int32_t*);
 
-int32_t max1(int32_t v) { return v > 1 ? v : 1; }
+int32_t gemm_max1(int32_t v) { return v > 1 ? v : 1; }
 bool trans_ok(int32_t t) { return t >= no_trans && t <= conj_trans; }
 
 // The first bad argument's CBLAS position, or 0.
@@ -33,15 +33,15 @@ int32_t cblas_gemm_bad_position(int32_t layout, int32_t transa, int32_t transb, 
   if (k < 0) return 6;
   bool nota = transa == no_trans, notb = transb == no_trans;
   if (layout == row_major) {
-    if (lda < max1(nota ? k : m)) return 9;
-    if (ldb < max1(notb ? n : k)) return 11;
-    if (ldc < max1(n)) return 14;
+    if (lda < gemm_max1(nota ? k : m)) return 9;
+    if (ldb < gemm_max1(notb ? n : k)) return 11;
+    if (ldc < gemm_max1(n)) return 14;
     return 0;
   }
   if (layout == col_major) {
-    if (lda < max1(nota ? m : k)) return 9;
-    if (ldb < max1(notb ? k : n)) return 11;
-    if (ldc < max1(m)) return 14;
+    if (lda < gemm_max1(nota ? m : k)) return 9;
+    if (ldb < gemm_max1(notb ? k : n)) return 11;
+    if (ldc < gemm_max1(m)) return 14;
     return 0;
   }
   return 1;

@@ -12,7 +12,7 @@ namespace qvn {
 
 namespace {
 
-int32_t max1(int32_t v) { return v > 1 ? v : 1; }
+int32_t lapack_max1(int32_t v) { return v > 1 ? v : 1; }
 
 // Sets INFO to minus the position and reports the position (positive).
 int32_t reject(const char* name, int64_t name_len, int32_t pos, int32_t* info) {
@@ -34,7 +34,7 @@ int32_t getrf_check(const char* name, const int32_t* m, const int32_t* n, const 
   *info = 0;
   if (*m < 0) return reject(name, 6, 1, info);
   if (*n < 0) return reject(name, 6, 2, info);
-  if (*lda < max1(*m)) return reject(name, 6, 4, info);
+  if (*lda < lapack_max1(*m)) return reject(name, 6, 4, info);
   return 0;
 }
 
@@ -62,7 +62,7 @@ int32_t gesvd_check(const char* name, const char* jobu, const char* jobvt, const
     return reject(name, 6, 2, info);
   if (*m < 0) return reject(name, 6, 3, info);
   if (*n < 0) return reject(name, 6, 4, info);
-  if (*lda < max1(*m)) return reject(name, 6, 6, info);
+  if (*lda < lapack_max1(*m)) return reject(name, 6, 6, info);
   if (*ldu < 1 || (u_all_or_some && *ldu < *m)) return reject(name, 6, 9, info);
   int32_t mn = *m < *n ? *m : *n;
   if (*ldvt < 1 || (LSAME(jobvt, "A") && *ldvt < *n) || (LSAME(jobvt, "S") && *ldvt < mn))
@@ -136,7 +136,7 @@ int32_t cgeev_check_args(const char* jobvl, const char* jobvr, const int32_t* n,
   if (!is_job(jobvl, "VN")) return reject("CGEEV", 5, 1, info);
   if (!is_job(jobvr, "VN")) return reject("CGEEV", 5, 2, info);
   if (*n < 0) return reject("CGEEV", 5, 3, info);
-  if (*lda < max1(*n)) return reject("CGEEV", 5, 5, info);
+  if (*lda < lapack_max1(*n)) return reject("CGEEV", 5, 5, info);
   if (*ldvl < 1 || (LSAME(jobvl, "V") && *ldvl < *n)) return reject("CGEEV", 5, 8, info);
   if (*ldvr < 1 || (LSAME(jobvr, "V") && *ldvr < *n)) return reject("CGEEV", 5, 10, info);
   return 0;

@@ -11,18 +11,19 @@ namespace qvn {
 
 namespace {
 
-constexpr int k_entries = 5;
+constexpr int k_cache_table_entries = 5;
 constexpr int k_max_levels = 4;
 // A provider that never reports the end of the list must not hang the walk.
 constexpr uint32_t k_max_subleaves = 64;
 
-std::atomic<int64_t> g_table[k_entries] = {{0}, {0}, {0}, {0}, {0}};
+std::atomic<int64_t> g_cache_table[k_cache_table_entries] = {{0}, {0}, {0}, {0}, {0}};
 std::atomic<int32_t> g_ready{0};
-lock_word g_table_lock{0};
+lock_word g_cache_table_lock{0};
 
 void table_store(int64_t count, const int64_t* sizes) {
-  g_table[0].store(count, std::memory_order_relaxed);
-  for (int i = 0; i < k_max_levels; ++i) g_table[i + 1].store(sizes[i], std::memory_order_relaxed);
+  g_cache_table[0].store(count, std::memory_order_relaxed);
+  for (int i = 0; i < k_max_levels; ++i)
+    g_cache_table[i + 1].store(sizes[i], std::memory_order_relaxed);
   g_ready.store(1, std::memory_order_release);
 }
 
@@ -50,9 +51,9 @@ void fill_table() {
   if (g_ready.load(std::memory_order_acquire)) return;
   const int32_t b = cbwr_mode_get(1);
   if (b == cbwr_off) {
-    spin_lock(&g_table_lock);
+    spin_lock(&g_cache_table_lock);
     if (!g_ready.load(std::memory_order_acquire)) fill_measured();
-    spin_unlock(&g_table_lock);
+    spin_unlock(&g_cache_table_lock);
     return;
   }
   const bool three = b >= cbwr_sse4_2 || (b == cbwr_auto && cpu_type_get() >= cpu_mc3);
@@ -64,15 +65,16 @@ void fill_table() {
 
 int64_t cpu_cache_sizes_get(int64_t out[5]) {
   fill_table();
-  for (int i = 0; i < k_entries; ++i) out[i] = g_table[i].load(std::memory_order_relaxed);
-  return k_entries;
+  for (int i = 0; i < k_cache_table_entries; ++i)
+    out[i] = g_cache_table[i].load(std::memory_order_relaxed);
+  return k_cache_table_entries;
 }
 
 int64_t cpu_cache_size_get(int64_t index) {
   fill_table();
-  const int64_t count = g_table[0].load(std::memory_order_relaxed);
+  const int64_t count = g_cache_table[0].load(std::memory_order_relaxed);
   if (index < 0 || index > count) return -1;
-  return g_table[index == 0 ? count : index].load(std::memory_order_relaxed);
+  return g_cache_table[index == 0 ? count : index].load(std::memory_order_relaxed);
 }
 
 }  // namespace qvn

@@ -24,7 +24,7 @@ std::atomic<int32_t> g_amd_family10h{-1};
 std::atomic<int32_t> g_tkr_e1_active{-1};
 std::atomic<int32_t> g_microarch{-1};
 
-constexpr int32_t k_env_buf = 128;
+constexpr int32_t k_cbwr_env_buf = 128;
 
 struct branch_token {
   const char* token;
@@ -73,14 +73,14 @@ int32_t limit_to_processor(int32_t branch) {
 }
 
 int32_t parse_mode() {
-  char buf[k_env_buf];
-  if (env_get("QVN_CBWR", buf, k_env_buf) <= 0) return 0;
+  char buf[k_cbwr_env_buf];
+  if (env_get("QVN_CBWR", buf, k_cbwr_env_buf) <= 0) return 0;
   const char* token = buf;
-  const uint64_t prefix_len = strnlen_s("BRANCH=", k_env_buf);
+  const uint64_t prefix_len = strnlen_s("BRANCH=", k_cbwr_env_buf);
   if (std::strncmp(buf, "BRANCH=", prefix_len) == 0) token += prefix_len;
-  const uint64_t len = strnlen_s(token, k_env_buf);
+  const uint64_t len = strnlen_s(token, k_cbwr_env_buf);
   for (const branch_token& t : k_tokens)
-    if (strnlen_s(t.token, k_env_buf) == len && std::memcmp(token, t.token, len) == 0)
+    if (strnlen_s(t.token, k_cbwr_env_buf) == len && std::memcmp(token, t.token, len) == 0)
       return limit_to_processor(t.code);
   return cbwr_auto;
 }

@@ -32,7 +32,7 @@ enum allow_index { allow_sse42, allow_avx, allow_avx2, allow_avx512_tkr, allow_a
 std::atomic<int32_t> g_allow[allow_count] = {{1}, {1}, {1}, {1}, {1}, {1}};
 
 // Environment values of 30 characters or more read as unset.
-constexpr int32_t k_env_buf = 30;
+constexpr int32_t k_cpu_type_env_buf = 30;
 
 // The instruction-set levels: the code each maps to, and the per-target
 // library each names in the design; only the list of valid levels is used.
@@ -75,10 +75,10 @@ int scan_int(const char* s, ...) {
 
 void debug_override_read() {
   if (g_debug_state.load(std::memory_order_acquire) != -1) return;
-  char buf[k_env_buf];
+  char buf[k_cpu_type_env_buf];
   int value = -1;
   int32_t state = 0;
-  if (env_get("QVN_DEBUG_CPU_TYPE", buf, k_env_buf) > 0 && scan_int(buf, &value) == 1)
+  if (env_get("QVN_DEBUG_CPU_TYPE", buf, k_cpu_type_env_buf) > 0 && scan_int(buf, &value) == 1)
     state = 1;
   g_debug_value.store(state ? value : -1, std::memory_order_relaxed);
   g_debug_state.store(state, std::memory_order_release);
@@ -93,8 +93,8 @@ bool allowed(allow_index i) { return g_allow[i].load(std::memory_order_relaxed) 
 
 void cap_read_apply() {
   if (g_cap_applied.load(std::memory_order_acquire) == 1) return;
-  char buf[k_env_buf];
-  if (env_get("QVN_ENABLE_INSTRUCTIONS", buf, k_env_buf) > 0) {
+  char buf[k_cpu_type_env_buf];
+  if (env_get("QVN_ENABLE_INSTRUCTIONS", buf, k_cpu_type_env_buf) > 0) {
     int32_t code = -1;
     for (const cap_word& w : k_cap_words)
       if (std::strcmp(buf, w.word) == 0) {

@@ -23,7 +23,7 @@ namespace qvn {
 
 namespace {
 
-constexpr int32_t k_entries = 5;
+constexpr int32_t k_mem_cache_entries = 5;
 constexpr int32_t k_flat_slots = 1024;
 constexpr int32_t k_buckets = 53;
 constexpr uint64_t k_cache_limit = 134217728;  // larger requests bypass the cache
@@ -33,11 +33,11 @@ constexpr uint64_t k_table_align = 4096;
 // thread's buffer clears that entry's in-use flag, and the owners of numbers
 // above 1024 have no lock word of their own to exclude it.
 struct mem_thread_cache {
-  std::atomic<uint64_t> raw[k_entries];
-  std::atomic<uint64_t> aligned[k_entries];
-  std::atomic<uint64_t> requested[k_entries];
-  std::atomic<uint64_t> capacity[k_entries];
-  std::atomic<uint64_t> in_use[k_entries];
+  std::atomic<uint64_t> raw[k_mem_cache_entries];
+  std::atomic<uint64_t> aligned[k_mem_cache_entries];
+  std::atomic<uint64_t> requested[k_mem_cache_entries];
+  std::atomic<uint64_t> capacity[k_mem_cache_entries];
+  std::atomic<uint64_t> in_use[k_mem_cache_entries];
   std::atomic<int32_t> count;
   char pad[20];
 };
@@ -78,7 +78,7 @@ struct mem_thread_registry {
 };
 
 mem_thread_registry g_registry;
-lock_word g_table_lock{0};
+lock_word g_mem_cache_lock{0};
 lock_word g_free_lock{0};
 
 // ---- the thread-local slot ------------------------------------------------------
@@ -211,13 +211,13 @@ mem_thread_slot* slot_find(int64_t index, bool create) {
   std::atomic<mem_thread_slot*>* table = table_of(bucket);
   mem_thread_slot* t = table->load(std::memory_order_acquire);
   if (!t && create) {
-    spin_lock(&g_table_lock);
+    spin_lock(&g_mem_cache_lock);
     t = table->load(std::memory_order_acquire);
     if (!t) {
       t = table_create(bucket < 0 ? k_flat_slots : bucket_slots(bucket));
       table->store(t, std::memory_order_release);
     }
-    spin_unlock(&g_table_lock);
+    spin_unlock(&g_mem_cache_lock);
   }
   return t ? &t[position] : nullptr;
 }
@@ -482,7 +482,7 @@ void* cache_take(mem_thread_cache* rec, uint64_t size, uint64_t a, bool* fallbac
     }
   }
   if (larger >= 0) return entry_take(rec, larger, size, a);
-  if (count < k_entries) {
+  if (count < k_mem_cache_entries) {
     if (!entry_fill(rec, count, need)) return nullptr;
     rec->count.store(count + 1, std::memory_order_release);
     return entry_take(rec, count, size, a);
@@ -663,7 +663,7 @@ bool mem_cache_view_get(int32_t number, mem_cache_view* out) {
   mem_thread_cache* rec = slot ? slot->record.load(std::memory_order_acquire) : nullptr;
   if (rec) {
     out->count = rec->count.load(std::memory_order_acquire);
-    for (int32_t i = 0; i < k_entries; ++i) {
+    for (int32_t i = 0; i < k_mem_cache_entries; ++i) {
       out->raw[i] = rec->raw[i].load(std::memory_order_relaxed);
       out->aligned[i] = rec->aligned[i].load(std::memory_order_relaxed);
       out->requested[i] = rec->requested[i].load(std::memory_order_relaxed);

@@ -18,12 +18,12 @@ std::atomic<int32_t> g_cores_per_package{1};
 std::atomic<int32_t> g_topology_pending{1};
 lock_word g_topology_lock{0};
 
-constexpr int32_t k_env_buf = 256;
+constexpr int32_t k_topology_env_buf = 256;
 
 // The value of a variable that strtol in base 10 consumes entirely, or -1.
 int32_t whole_integer_env(const char* name, int32_t min_value) {
-  char buf[k_env_buf];
-  if (env_get(name, buf, k_env_buf) <= 0) return -1;
+  char buf[k_topology_env_buf];
+  if (env_get(name, buf, k_topology_env_buf) <= 0) return -1;
   char* end = nullptr;
   errno = 0;
   const long v = std::strtol(buf, &end, 10);
@@ -36,8 +36,8 @@ int32_t ranks_from_environment() {
   if (v > 0) return v;
   v = whole_integer_env("Z_MPI_NUMBER_OF_MPI_PROCESSES_PER_NODE", 0);
   if (v > 0) return v;
-  char buf[k_env_buf];
-  if (env_get("Z_MPI_PIN_MAPPING", buf, k_env_buf) > 0) {
+  char buf[k_topology_env_buf];
+  if (env_get("Z_MPI_PIN_MAPPING", buf, k_topology_env_buf) > 0) {
     char* end = nullptr;
     errno = 0;
     const long n = std::strtol(buf, &end, 10);

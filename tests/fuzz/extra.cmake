@@ -28,10 +28,15 @@ if(QVN_FUZZ)
       if(t)
         set_property(SOURCE ${src} APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize=all ${QVN_FLAGS_${t}})
         set_property(SOURCE ${src} APPEND PROPERTY COMPILE_DEFINITIONS QVN_CPU_TARGET=${t} QVN_CPU_TARGET_${t}=1)
+        # Its target's options are its own: it is compiled alone.
+        list(APPEND QVN_UNITY_ALONE ${src})
       endif()
     endforeach()
   endif()
-  add_library(qvn_fuzz_objects OBJECT ${qvn_fuzz_base})
+  # The target-independent files in batches per folder, as in the release
+  # build (batch files of this library's own).
+  qvn_unity_units(qvn_fuzz_objects "${qvn_fuzz_base}" ${CMAKE_BINARY_DIR} TRUE qvn_fuzz_units)
+  add_library(qvn_fuzz_objects OBJECT ${qvn_fuzz_units})
   target_include_directories(qvn_fuzz_objects PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/include)
   target_compile_definitions(qvn_fuzz_objects PRIVATE QVN_BUILDING_LIBRARY=1)
   # clang flags a few things gcc (the warning gate of every other build)

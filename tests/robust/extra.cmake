@@ -8,7 +8,10 @@
 set(QVN_TSAN_KERNELS_FROM "" CACHE PATH "Release build folder whose per-target kernel objects the lean ThreadSanitizer thread test links")
 if(QVN_TSAN_KERNELS_FROM)
   qvn_split_kernel_sources("${QVN_LIB_SOURCES}" ${QVN_TSAN_KERNELS_FROM} qvn_tsan_base qvn_tsan_kernels)
-  add_library(qvn_tsan_objects OBJECT ${qvn_tsan_base})
+  # In batches per folder, as in the release build (batch files of this
+  # library's own).
+  qvn_unity_units(qvn_tsan_objects "${qvn_tsan_base}" ${CMAKE_BINARY_DIR} TRUE qvn_tsan_units)
+  add_library(qvn_tsan_objects OBJECT ${qvn_tsan_units})
   target_include_directories(qvn_tsan_objects PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/include)
   target_compile_definitions(qvn_tsan_objects PRIVATE QVN_BUILDING_LIBRARY=1)
   target_link_libraries(qvn_tsan_objects PUBLIC ${CMAKE_DL_LIBS} Threads::Threads)

@@ -4,12 +4,11 @@
 
 QVN_TARGET_NS_BEGIN
 
-using namespace l1k;
-
 // Strided: blocks of 16 visits in two 8-lane sums reduced into s; then one
 // 8-visit block in a vector whose lane 0 starts at s; the rest one by one.
 // Eight lanes reduce as ((l0 + l4) + (l2 + l6)) + ((l1 + l5) + (l3 + l7)).
 static float scasum_avx_strided(int64_t n, const float* x, int64_t inc) {
+  using namespace l1k;
   const complex_mag<f32x8> m{x, inc};
   int64_t i = n - n % 16;
   int64_t at = blas_start(n, inc);
@@ -25,6 +24,7 @@ static float scasum_avx_strided(int64_t n, const float* x, int64_t inc) {
 }
 
 float scasum_avx(const int64_t* n, const float* x, const int64_t* incx) {
+  using namespace l1k;
   return scasum_member(n, x, incx, mc3::sasum_mc3, scasum_avx_strided);
 }
 

@@ -6,10 +6,9 @@
 
 QVN_TARGET_NS_BEGIN
 
-using namespace l1k;
-
 float sdot_cbwr(const int64_t* n, const float* x, const int64_t* incx, const float* y,
                 const int64_t* incy) {
+  using namespace l1k;
   const int64_t nn = *n;
   if (nn <= 0) return 0.0f;
   if (!unit_pair(*incx, *incy)) return dot_seq(nn, x, *incx, y, *incy);
@@ -18,10 +17,12 @@ float sdot_cbwr(const int64_t* n, const float* x, const int64_t* incx, const flo
 
 void cdotc_cbwr(float* r, const int64_t* n, const float* x, const int64_t* incx,
                 const float* y, const int64_t* incy) {
+  using namespace l1k;
   cdot_pq<true>(r, n, x, incx, y, incy, false);
 }
 void cdotu_cbwr(float* r, const int64_t* n, const float* x, const int64_t* incx,
                 const float* y, const int64_t* incy) {
+  using namespace l1k;
   cdot_pq<false>(r, n, x, incx, y, incy, false);
 }
 

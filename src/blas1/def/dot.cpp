@@ -6,10 +6,9 @@
 
 QVN_TARGET_NS_BEGIN
 
-using namespace l1k;
-
 float sdot_def(const int64_t* n, const float* x, const int64_t* incx, const float* y,
                const int64_t* incy) {
+  using namespace l1k;
   const int64_t nn = *n;
   if (nn <= 0) return 0.0f;
   if (!unit_pair(*incx, *incy)) return dot_seq(nn, x, *incx, y, *incy);
@@ -31,10 +30,12 @@ float sdot_def(const int64_t* n, const float* x, const int64_t* incx, const floa
 
 void cdotc_def(float* r, const int64_t* n, const float* x, const int64_t* incx, const float* y,
                const int64_t* incy) {
+  using namespace l1k;
   cdot_pq<true>(r, n, x, incx, y, incy, true);
 }
 void cdotu_def(float* r, const int64_t* n, const float* x, const int64_t* incx, const float* y,
                const int64_t* incy) {
+  using namespace l1k;
   cdot_pq<false>(r, n, x, incx, y, incy, true);
 }
 

@@ -5,14 +5,13 @@
 
 QVN_TARGET_NS_BEGIN
 
-using namespace l1k;
-
 // Contiguous vectors on 4-byte boundaries: every product joins the lane of
 // its index modulo 8, and the eight lanes are added in index order, so the
 // result does not depend on the offsets of the vectors. Anything else: two
 // running sums, even elements in the first, odd ones in the second.
 float sdot_mc(const int64_t* n, const float* x, const int64_t* incx, const float* y,
               const int64_t* incy) {
+  using namespace l1k;
   const int64_t nn = *n;
   if (nn <= 0) return 0.0f;
   const bool same = reinterpret_cast<uintptr_t>(x) % 16 == reinterpret_cast<uintptr_t>(y) % 16;
@@ -44,18 +43,22 @@ float sdot_mc(const int64_t* n, const float* x, const int64_t* incx, const float
 
 void cdotc_kernel_mc(float* r, const int64_t* n, const float* x, const int64_t* incx,
                      const float* y, const int64_t* incy) {
+  using namespace l1k;
   cdot_ri<true>(r, n, x, incx, y, incy);
 }
 void cdotu_kernel_mc(float* r, const int64_t* n, const float* x, const int64_t* incx,
                      const float* y, const int64_t* incy) {
+  using namespace l1k;
   cdot_ri<false>(r, n, x, incx, y, incy);
 }
 void cdotc_mc(float* r, const int64_t* n, const float* x, const int64_t* incx, const float* y,
               const int64_t* incy) {
+  using namespace l1k;
   cdotc_kernel_mc(r, n, x, incx, y, incy);
 }
 void cdotu_mc(float* r, const int64_t* n, const float* x, const int64_t* incx, const float* y,
               const int64_t* incy) {
+  using namespace l1k;
   cdotu_kernel_mc(r, n, x, incx, y, incy);
 }
 

@@ -17,3 +17,6 @@ QVN_DISPATCHER(zgemv, void, QVN_XGEMV_PARAMS(double), QVN_XGEMV_ARGS)
 QVN_DISPATCH_FORWARDER(zgemv, true, QVN_XGEMV_PARAMS(double), QVN_XGEMV_ARGS)
 
 }  // namespace qvn
+
+#undef QVN_XGEMV_ARGS
+#undef QVN_XGEMV_PARAMS

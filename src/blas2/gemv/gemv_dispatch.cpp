@@ -29,3 +29,6 @@ QVN_DISPATCH_FORWARDER(sgemv, true, QVN_GEMV_PARAMS(float), QVN_GEMV_ARGS_PASSED
 #endif
 
 }  // namespace qvn
+
+#undef QVN_GEMV_PARAMS
+#undef QVN_GEMV_ARGS_PASSED

@@ -20,3 +20,6 @@ void dger_entry(QVN_GER_PARAMS(double)) { dger_dispatch(QVN_GER_ARGS); }
 void cgerc_entry(QVN_GER_PARAMS(float)) { cgerc_dispatch(QVN_GER_ARGS); }
 
 }  // namespace qvn
+
+#undef QVN_GER_PARAMS_P
+#undef QVN_GER_ARGS_P

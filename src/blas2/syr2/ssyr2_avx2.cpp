@@ -10,6 +10,9 @@
 
 QVN_TARGET_NS_BEGIN
 
+// This file's helpers, in a namespace of their own: a folder's files are
+// compiled together in batches.
+namespace ssyr2_avx2_impl {
 namespace {
 
 using namespace syr2;
@@ -51,10 +54,14 @@ struct cbwr_road : avx2_road {
 };
 
 }  // namespace
+}  // namespace ssyr2_avx2_impl
 
-void ssyr2_cbwr_path_avx2(QVN_SSYR2_PARAMS) { syr2::run<cbwr_road>(QVN_SSYR2_ARGS); }
+void ssyr2_cbwr_path_avx2(QVN_SSYR2_PARAMS) {
+  syr2::run<ssyr2_avx2_impl::cbwr_road>(QVN_SSYR2_ARGS);
+}
 
 void ssyr2_avx2(QVN_SSYR2_PARAMS) {
+  using namespace ssyr2_avx2_impl;
   if (*n <= 0 || *alpha == 0.0f) return;
   if (cbwr_mode_get(1) != 1) return ssyr2_cbwr_path_avx2(uplo, n, alpha, x, incx, y, incy, a, lda, 1);
   syr2::run<normal_road>(QVN_SSYR2_ARGS);

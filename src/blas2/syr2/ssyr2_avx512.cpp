@@ -6,6 +6,9 @@
 
 QVN_TARGET_NS_BEGIN
 
+// This file's helpers, in a namespace of their own: a folder's files are
+// compiled together in batches.
+namespace ssyr2_avx512_impl {
 namespace {
 
 using namespace syr2;
@@ -24,7 +27,8 @@ struct road {
 };
 
 }  // namespace
+}  // namespace ssyr2_avx512_impl
 
-void ssyr2_avx512(QVN_SSYR2_PARAMS) { syr2::run<road>(QVN_SSYR2_ARGS); }
+void ssyr2_avx512(QVN_SSYR2_PARAMS) { syr2::run<ssyr2_avx512_impl::road>(QVN_SSYR2_ARGS); }
 
 QVN_TARGET_NS_END

@@ -8,9 +8,9 @@
 QVN_TARGET_NS_BEGIN
 
 namespace {
-using pol = ctrmv::pol_plain<2, false, true, true>;
+using ctrmv_pol = ctrmv::pol_plain<2, false, true, true>;
 }
 
-QVN_CTRMV_MEMBERS(cbwr, pol)
+QVN_CTRMV_MEMBERS(cbwr, ctrmv_pol)
 
 QVN_TARGET_NS_END

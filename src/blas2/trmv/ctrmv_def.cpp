@@ -7,9 +7,9 @@
 QVN_TARGET_NS_BEGIN
 
 namespace {
-using pol = ctrmv::pol_plain<2, true, false, true>;
+using ctrmv_pol = ctrmv::pol_plain<2, true, false, true>;
 }
 
-QVN_CTRMV_MEMBERS(def, pol)
+QVN_CTRMV_MEMBERS(def, ctrmv_pol)
 
 QVN_TARGET_NS_END

@@ -8,9 +8,9 @@
 QVN_TARGET_NS_BEGIN
 
 namespace {
-using pol = ctrmv::pol_plain<2, true, false, false>;
+using ctrmv_pol = ctrmv::pol_plain<2, true, false, false>;
 }
 
-QVN_CTRMV_MEMBERS(mc, pol)
+QVN_CTRMV_MEMBERS(mc, ctrmv_pol)
 
 QVN_TARGET_NS_END

@@ -7,9 +7,9 @@
 QVN_TARGET_NS_BEGIN
 
 namespace {
-using pol = ctrmv::pol_plain<2, false, true, false>;
+using ctrmv_pol = ctrmv::pol_plain<2, false, true, false>;
 }
 
-QVN_CTRMV_MEMBERS(mc3, pol)
+QVN_CTRMV_MEMBERS(mc3, ctrmv_pol)
 
 QVN_TARGET_NS_END

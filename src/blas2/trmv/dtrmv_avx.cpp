@@ -10,7 +10,7 @@ QVN_TARGET_NS_BEGIN
 
 namespace {
 
-struct pol_common {
+struct dtrmv_pol_common {
   using T = double;
   using V = simd::f64x4;
   static constexpr bool has_fma = false, fused = false;
@@ -20,7 +20,7 @@ struct pol_common {
   static T rdot(T s, int nt, const T* x, const T* a) { return trmv::rdot_seq(s, nt, x, a); }
 };
 
-struct pol : pol_common {
+struct dtrmv_pol : dtrmv_pol_common {
   static void gdot(T* s, int64_t L, const T* x, const T* const* a, uintptr_t ref, uintptr_t base) {
     const int64_t h = (L <= 3 || base % 8 != 0) ? L : trmv::rows_to_boundary<T>(ref, 32);
     trmv::dot_lanes<V, false, simd::hs_halves, false>(s, L, h, x, a);
@@ -30,7 +30,7 @@ struct pol : pol_common {
   }
 };
 
-struct pol_cbwr : pol_common {
+struct dtrmv_pol_cbwr : dtrmv_pol_common {
   static void gdot(T* s, int64_t L, const T* x, const T* const* a, uintptr_t, uintptr_t) {
     trmv::dot_lanes<V, false, simd::hs_halves, false>(s, L, 0, x, a);
   }
@@ -42,12 +42,12 @@ struct pol_cbwr : pol_common {
 }  // namespace
 
 void dtrmv_unblocked_cbwr_path_avx(QVN_TRMV_PARAMS(double)) {
-  trmv::kernel<pol_cbwr>(uplo, trans, diag, n, a, lda, x, incx);
+  trmv::kernel<dtrmv_pol_cbwr>(uplo, trans, diag, n, a, lda, x, incx);
 }
 
 void dtrmv_unblocked_avx(QVN_TRMV_PARAMS(double)) {
   if (cbwr_mode_get(1) != cbwr_off) return dtrmv_unblocked_cbwr_path_avx(uplo, trans, diag, n, a, lda, x, incx, 1, 1, 1);
-  trmv::kernel<pol>(uplo, trans, diag, n, a, lda, x, incx);
+  trmv::kernel<dtrmv_pol>(uplo, trans, diag, n, a, lda, x, incx);
 }
 
 void dtrmv_avx(QVN_TRMV_PARAMS(double)) {

@@ -12,7 +12,7 @@ QVN_TARGET_NS_BEGIN
 
 namespace {
 
-struct pol_common {
+struct dtrmv_pol_common {
   using T = double;
   using V = simd::f64x4;
   static constexpr bool has_fma = true, fused = true;
@@ -21,7 +21,7 @@ struct pol_common {
   static T rdot(T s, int nt, const T* x, const T* a) { return trmv::rdot_seq(s, nt, x, a); }
 };
 
-struct pol : pol_common {
+struct dtrmv_pol : dtrmv_pol_common {
   // Rows up to the 32-byte boundary of x and the last (m - h) mod 4 take the
   // split form, the rest the chain; short ranges and x not 8-byte aligned
   // start the chain at the first row.
@@ -50,7 +50,7 @@ struct pol : pol_common {
   }
 };
 
-struct pol_cbwr : pol_common {
+struct dtrmv_pol_cbwr : dtrmv_pol_common {
   static trmv::plan plan_rows(int64_t m, const T*) {
     return {0, m - m % 4, trmv::form::chain, trmv::form::split};
   }
@@ -65,12 +65,12 @@ struct pol_cbwr : pol_common {
 }  // namespace
 
 void dtrmv_unblocked_cbwr_path_avx2(QVN_TRMV_PARAMS(double)) {
-  trmv::kernel<pol_cbwr>(uplo, trans, diag, n, a, lda, x, incx);
+  trmv::kernel<dtrmv_pol_cbwr>(uplo, trans, diag, n, a, lda, x, incx);
 }
 
 void dtrmv_unblocked_avx2(QVN_TRMV_PARAMS(double)) {
   if (cbwr_mode_get(1) != cbwr_off) return dtrmv_unblocked_cbwr_path_avx2(uplo, trans, diag, n, a, lda, x, incx, 1, 1, 1);
-  trmv::kernel<pol>(uplo, trans, diag, n, a, lda, x, incx);
+  trmv::kernel<dtrmv_pol>(uplo, trans, diag, n, a, lda, x, incx);
 }
 
 void dtrmv_avx2(QVN_TRMV_PARAMS(double)) {

@@ -7,7 +7,7 @@
 QVN_TARGET_NS_BEGIN
 
 namespace {
-struct pol {
+struct dtrmv_pol {
   using T = double;
   using V = simd::f64x8;
   static constexpr bool has_fma = true, fused = true;
@@ -26,6 +26,6 @@ struct pol {
 };
 }  // namespace
 
-QVN_TRMV_REAL_MEMBERS(d, avx512, double, 64, pol)
+QVN_TRMV_REAL_MEMBERS(d, avx512, double, 64, dtrmv_pol)
 
 QVN_TARGET_NS_END

@@ -7,9 +7,9 @@
 QVN_TARGET_NS_BEGIN
 
 namespace {
-using pol = trmv::sse_double<trmv::split16::never>;
+using dtrmv_pol = trmv::sse_double<trmv::split16::never>;
 }
 
-QVN_TRMV_REAL_MEMBERS(d, cbwr, double, 64, pol)
+QVN_TRMV_REAL_MEMBERS(d, cbwr, double, 64, dtrmv_pol)
 
 QVN_TARGET_NS_END

@@ -8,9 +8,9 @@
 QVN_TARGET_NS_BEGIN
 
 namespace {
-using pol = trmv::sse_double<trmv::split16::at_boundary>;
+using dtrmv_pol = trmv::sse_double<trmv::split16::at_boundary>;
 }
 
-QVN_TRMV_REAL_MEMBERS(d, mc, double, 64, pol)
+QVN_TRMV_REAL_MEMBERS(d, mc, double, 64, dtrmv_pol)
 
 QVN_TARGET_NS_END

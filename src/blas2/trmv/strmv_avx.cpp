@@ -7,7 +7,7 @@
 QVN_TARGET_NS_BEGIN
 
 namespace {
-struct pol {
+struct strmv_pol {
   using T = float;
   using V = simd::f32x8;
   static constexpr bool has_fma = false, fused = false;
@@ -24,6 +24,6 @@ struct pol {
 };
 }  // namespace
 
-QVN_TRMV_REAL_MEMBERS(s, avx, float, 32, pol)
+QVN_TRMV_REAL_MEMBERS(s, avx, float, 32, strmv_pol)
 
 QVN_TARGET_NS_END

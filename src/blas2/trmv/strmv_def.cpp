@@ -7,9 +7,9 @@
 QVN_TARGET_NS_BEGIN
 
 namespace {
-using pol = trmv::sse_single<trmv::blk_seq, trmv::split16::at_boundary, simd::hs_seq, true>;
+using strmv_pol = trmv::sse_single<trmv::blk_seq, trmv::split16::at_boundary, simd::hs_seq, true>;
 }
 
-QVN_TRMV_REAL_MEMBERS(s, def, float, 32, pol)
+QVN_TRMV_REAL_MEMBERS(s, def, float, 32, strmv_pol)
 
 QVN_TARGET_NS_END

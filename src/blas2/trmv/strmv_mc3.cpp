@@ -8,9 +8,10 @@
 QVN_TARGET_NS_BEGIN
 
 namespace {
-using pol = trmv::sse_single<trmv::blk_seq_pair0, trmv::split16::never, simd::hs_halves, false>;
+using strmv_pol =
+    trmv::sse_single<trmv::blk_seq_pair0, trmv::split16::never, simd::hs_halves, false>;
 }
 
-QVN_TRMV_REAL_MEMBERS(s, mc3, float, 32, pol)
+QVN_TRMV_REAL_MEMBERS(s, mc3, float, 32, strmv_pol)
 
 QVN_TARGET_NS_END

@@ -14,3 +14,5 @@ QVN_DISPATCHER(dtrmv, void, (QVN_TRMV_PARAMS(double)), QVN_TRMV_ARGS_PASSED)
 QVN_DISPATCHER(ctrmv, void, (QVN_TRMV_PARAMS(float)), QVN_TRMV_ARGS_PASSED)
 
 }  // namespace qvn
+
+#undef QVN_TRMV_ARGS_PASSED

@@ -10,6 +10,9 @@
 
 namespace qvn {
 namespace ref {
+// This file's helpers, in a namespace of their own: a folder's files are
+// compiled together in batches.
+namespace trmv_ref_impl {
 namespace {
 
 using F = trmv_form;
@@ -571,14 +574,15 @@ void run(F f, char uplo, char trans, char diag, int64_t n, const T* a, int64_t l
 }
 
 }  // namespace
+}  // namespace trmv_ref_impl
 
 void strmv_unblocked(trmv_form form, char uplo, char trans, char diag, int64_t n, const float* a,
                      int64_t lda, float* x, int64_t incx) {
-  run(form, uplo, trans, diag, n, a, lda, x, incx);
+  trmv_ref_impl::run(form, uplo, trans, diag, n, a, lda, x, incx);
 }
 void dtrmv_unblocked(trmv_form form, char uplo, char trans, char diag, int64_t n, const double* a,
                      int64_t lda, double* x, int64_t incx) {
-  run(form, uplo, trans, diag, n, a, lda, x, incx);
+  trmv_ref_impl::run(form, uplo, trans, diag, n, a, lda, x, incx);
 }
 
 }  // namespace ref

@@ -9,6 +9,9 @@
 
 namespace qvn {
 namespace ref {
+// This file's helpers, in a namespace of their own: a folder's files are
+// compiled together in batches.
+namespace trmv_ref_complex_impl {
 namespace {
 
 using F = ctrmv_form;
@@ -283,10 +286,11 @@ void run(F f, char uplo, char trans, char diag, int64_t n, const float* a, int64
 }
 
 }  // namespace
+}  // namespace trmv_ref_complex_impl
 
 void ctrmv_unblocked(ctrmv_form form, char uplo, char trans, char diag, int64_t n, const float* a,
                      int64_t lda, float* x, int64_t incx) {
-  run(form, uplo, trans, diag, n, a, lda, x, incx);
+  trmv_ref_complex_impl::run(form, uplo, trans, diag, n, a, lda, x, incx);
 }
 
 }  // namespace ref

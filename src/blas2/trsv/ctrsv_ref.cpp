@@ -14,6 +14,9 @@
 namespace qvn {
 namespace ref {
 
+// This file's helpers, in a namespace of their own: a folder's files are
+// compiled together in batches.
+namespace ctrsv_ref_impl {
 namespace {
 
 using form = ctrsv_form;
@@ -387,9 +390,11 @@ void op_t_general(const blk& b, form fm, bool upper, bool unit, bool conj) {
 }
 
 }  // namespace
+}  // namespace ctrsv_ref_impl
 
 void ctrsv_diag_ref(ctrsv_form fm, int op, bool upper, bool unit, int64_t nb, const float* a,
                     int64_t lda, float* x, int64_t incx) {
+  using namespace ctrsv_ref_impl;
   if (nb <= 0) return;
   blk b{nb, lda, incx, 0, a, x, op == 2};
   if (op == 0) {

@@ -13,6 +13,9 @@
 namespace qvn {
 namespace ref {
 
+// This file's helpers, in a namespace of their own: a folder's files are
+// compiled together in batches.
+namespace strsv_ref_impl {
 namespace {
 
 using form = strsv_form;
@@ -278,9 +281,11 @@ void op_t_general(const blk& b, form fm, bool upper, bool unit, int64_t* rows) {
 }
 
 }  // namespace
+}  // namespace strsv_ref_impl
 
 void strsv_diag_ref(strsv_form fm, bool trans, bool upper, bool unit, int64_t nb, const float* a,
                     int64_t lda, float* x, int64_t incx) {
+  using namespace strsv_ref_impl;
   if (nb <= 0) return;
   blk b{nb, lda, incx, 0, a, x};
   const bool fused_n = fm == form::avx2 || fm == form::avx512 || fm == form::avx512_tkr;

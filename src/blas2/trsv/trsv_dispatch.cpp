@@ -13,3 +13,5 @@ QVN_DISPATCHER(strsv, void, (QVN_TRSV_PARAMS(float)), QVN_TRSV_ARGS_PASSED)
 QVN_DISPATCHER(ctrsv, void, (QVN_TRSV_PARAMS(float)), QVN_TRSV_ARGS_PASSED)
 
 }  // namespace qvn
+
+#undef QVN_TRSV_ARGS_PASSED

@@ -24,17 +24,17 @@ cpotrf_small_fn* const k_cpotf2_lower[dt_count] = {
     avx::cpotf2_lower_avx,       mc3::cpotf2_lower_mc3,               mc::cpotf2_lower_mc,
     def::cpotf2_lower_def,       nullptr,
 };
-std::atomic<cpotrf_small_fn*> g_upper_slot{nullptr}, g_lower_slot{nullptr};
+std::atomic<cpotrf_small_fn*> g_cpotf2_upper_slot{nullptr}, g_cpotf2_lower_slot{nullptr};
 }  // namespace
 
 void cpotf2_upper_dispatch(const char* uplo, const int64_t* n, float* a, const int64_t* lda,
                            int64_t* info, int64_t uplo_len) {
-  dispatch_get(&g_upper_slot, k_cpotf2_upper)(uplo, n, a, lda, info, uplo_len);
+  dispatch_get(&g_cpotf2_upper_slot, k_cpotf2_upper)(uplo, n, a, lda, info, uplo_len);
 }
 
 void cpotf2_lower_dispatch(const char* uplo, const int64_t* n, float* a, const int64_t* lda,
                            int64_t* info, int64_t uplo_len) {
-  dispatch_get(&g_lower_slot, k_cpotf2_lower)(uplo, n, a, lda, info, uplo_len);
+  dispatch_get(&g_cpotf2_lower_slot, k_cpotf2_lower)(uplo, n, a, lda, info, uplo_len);
 }
 
 }  // namespace qvn

@@ -28,7 +28,7 @@ namespace qvn {
 
 namespace {
 
-const int64_t k_zero = 0;
+const int64_t k_cpotrf_zero = 0;
 
 // C := alpha*op(A)*op(A)**H + beta*C on one triangle (real alpha and beta);
 // nothing to do for an empty C, or for beta = 1 with alpha = 0 or no inner
@@ -41,24 +41,26 @@ void herk(const char* uplo, const char* trans, const int64_t* n, const int64_t* 
   cherk_dispatch(uplo, trans, n, k, alpha, a, lda, beta, c, ldc, 1, 1);
 }
 
-void leaf(const char* uplo, const int64_t* n, float* a, const int64_t* lda, int64_t* info) {
+void cpotrf_leaf(const char* uplo, const int64_t* n, float* a, const int64_t* lda, int64_t* info) {
   CPOTF2(uplo, n, a, lda, info, 1);
 }
 
-const float k_minus_one[2] = {-1.0f, -0.0f}, k_one[2] = {1.0f, 0.0f};
-constexpr chol_blocked::policy k_complex = {
-    "CPOTRF", 2, "Conjugate transpose", herk, CGEMM, ctrsm_entry, leaf, k_minus_one, k_one};
+const float k_cpotrf_minus_one[2] = {-1.0f, -0.0f}, k_cpotrf_one[2] = {1.0f, 0.0f};
+constexpr chol_blocked::policy k_cpotrf_blocked = {
+    "CPOTRF",    2,           "Conjugate transpose", herk,        CGEMM,
+    ctrsm_entry, cpotrf_leaf, k_cpotrf_minus_one,    k_cpotrf_one};
 
 }  // namespace
 
 int64_t CPOTRF(const char* uplo, const int64_t* n, float* a, const int64_t* lda, int64_t* info,
                const void* progress_thread, const int64_t* column_offset, int64_t) {
-  return chol_blocked::core<k_complex>(uplo, n, a, lda, info, progress_thread, column_offset);
+  return chol_blocked::core<k_cpotrf_blocked>(uplo, n, a, lda, info, progress_thread,
+                                              column_offset);
 }
 
 int64_t cpotrf_recursive_front(const char* uplo, const int64_t* n, float* a, const int64_t* lda,
                                int64_t* info, int64_t) {
-  const int64_t stop = CPOTRF(uplo, n, a, lda, info, &k_zero, &k_zero, 1);
+  const int64_t stop = CPOTRF(uplo, n, a, lda, info, &k_cpotrf_zero, &k_cpotrf_zero, 1);
   if (stop != 0) *info = -1002;
   return stop;
 }

@@ -28,26 +28,30 @@
 namespace qvn {
 
 namespace {
-constexpr chol_fronts::policy k_complex = {
-    "CPOTRF",           "CPOTF2",           cpotrf_small_dispatch,
-    cpotf2_upper_dispatch, cpotf2_lower_dispatch, cpotrf_recursive_front,
+constexpr chol_fronts::policy k_cpotrf_fronts = {
+    "CPOTRF",
+    "CPOTF2",
+    cpotrf_small_dispatch,
+    cpotf2_upper_dispatch,
+    cpotf2_lower_dispatch,
+    cpotrf_recursive_front,
     cpotrf_recursive_entry,
 };
 }  // namespace
 
 int64_t cpotrf_front(const char* uplo, const int64_t* n, float* a, const int64_t* lda,
                      int64_t* info, int64_t) {
-  return chol_fronts::host_front<k_complex>(uplo, n, a, lda, info);
+  return chol_fronts::host_front<k_cpotrf_fronts>(uplo, n, a, lda, info);
 }
 
 void cpotrf_offload(const char* uplo, const int64_t* n, float* a, const int64_t* lda,
                     int64_t* info, int64_t) {
-  chol_fronts::offload_step<k_complex>(uplo, n, a, lda, info);
+  chol_fronts::offload_step<k_cpotrf_fronts>(uplo, n, a, lda, info);
 }
 
 int64_t CPOTF2(const char* uplo, const int64_t* n, float* a, const int64_t* lda, int64_t* info,
                int64_t) {
-  return chol_fronts::unblocked_front<k_complex>(uplo, n, a, lda, info);
+  return chol_fronts::unblocked_front<k_cpotrf_fronts>(uplo, n, a, lda, info);
 }
 
 }  // namespace qvn

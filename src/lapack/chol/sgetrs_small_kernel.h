@@ -20,7 +20,10 @@
 #include "lapack/chol/chol.h"
 #include "runtime/target_ns.h"
 
-#if defined(QVN_GETRS_TKR_DIVISION)
+// The many-core target's seed sequences need its instructions: only its
+// files compile them (a target-wide setting, the same for every file of its
+// batch).
+#if defined(QVN_CPU_TARGET_avx512_tkr)
 #include <immintrin.h>
 
 #include "simd/rcp28.h"
@@ -48,7 +51,7 @@ inline float upd(float t, float f, float v, bool fused) {
 
 template <bool Tkr>
 inline float divide(float t, float d) {
-#if defined(QVN_GETRS_TKR_DIVISION)
+#if defined(QVN_CPU_TARGET_avx512_tkr)
   if constexpr (Tkr) {
     // Significands and exponents of both operands, the divisor's reciprocal
     // seed, one fused correction, then the exponent difference.

@@ -24,17 +24,17 @@ spotrf_small_fn* const k_spotf2_lower[dt_count] = {
     avx::spotf2_lower_avx,       mc3::spotf2_lower_mc3,               mc::spotf2_lower_mc,
     def::spotf2_lower_def,       nullptr,
 };
-std::atomic<spotrf_small_fn*> g_upper_slot{nullptr}, g_lower_slot{nullptr};
+std::atomic<spotrf_small_fn*> g_spotf2_upper_slot{nullptr}, g_spotf2_lower_slot{nullptr};
 }  // namespace
 
 void spotf2_upper_dispatch(const char* uplo, const int64_t* n, float* a, const int64_t* lda,
                            int64_t* info, int64_t uplo_len) {
-  dispatch_get(&g_upper_slot, k_spotf2_upper)(uplo, n, a, lda, info, uplo_len);
+  dispatch_get(&g_spotf2_upper_slot, k_spotf2_upper)(uplo, n, a, lda, info, uplo_len);
 }
 
 void spotf2_lower_dispatch(const char* uplo, const int64_t* n, float* a, const int64_t* lda,
                            int64_t* info, int64_t uplo_len) {
-  dispatch_get(&g_lower_slot, k_spotf2_lower)(uplo, n, a, lda, info, uplo_len);
+  dispatch_get(&g_spotf2_lower_slot, k_spotf2_lower)(uplo, n, a, lda, info, uplo_len);
 }
 
 }  // namespace qvn

@@ -32,7 +32,7 @@ namespace qvn {
 
 namespace {
 
-const int64_t k_zero = 0;
+const int64_t k_spotrf_zero = 0;
 
 // C := alpha*op(A)*op(A)**T + beta*C on one triangle; nothing to do for an
 // empty C, or for beta = 1 with alpha = 0 or no inner dimension.
@@ -44,24 +44,26 @@ void syrk(const char* uplo, const char* trans, const int64_t* n, const int64_t* 
   ssyrk_dispatch(uplo, trans, n, k, alpha, a, lda, beta, c, ldc, 1, 1);
 }
 
-void leaf(const char* uplo, const int64_t* n, float* a, const int64_t* lda, int64_t* info) {
+void spotrf_leaf(const char* uplo, const int64_t* n, float* a, const int64_t* lda, int64_t* info) {
   SPOTF2(uplo, n, a, lda, info, 1);
 }
 
-const float k_minus_one = -1.0f, k_one = 1.0f;
-constexpr chol_blocked::policy k_real = {"SPOTRF", 1, "Transpose", syrk, SGEMM, strsm_entry,
-                                         leaf, &k_minus_one, &k_one};
+const float k_spotrf_minus_one = -1.0f, k_spotrf_one = 1.0f;
+constexpr chol_blocked::policy k_spotrf_blocked = {
+    "SPOTRF",    1,           "Transpose",         syrk,         SGEMM,
+    strsm_entry, spotrf_leaf, &k_spotrf_minus_one, &k_spotrf_one};
 
 }  // namespace
 
 int64_t SPOTRF(const char* uplo, const int64_t* n, float* a, const int64_t* lda, int64_t* info,
                const void* progress_thread, const int64_t* column_offset, int64_t) {
-  return chol_blocked::core<k_real>(uplo, n, a, lda, info, progress_thread, column_offset);
+  return chol_blocked::core<k_spotrf_blocked>(uplo, n, a, lda, info, progress_thread,
+                                              column_offset);
 }
 
 int64_t spotrf_recursive_front(const char* uplo, const int64_t* n, float* a, const int64_t* lda,
                                int64_t* info, int64_t) {
-  const int64_t stop = SPOTRF(uplo, n, a, lda, info, &k_zero, &k_zero, 1);
+  const int64_t stop = SPOTRF(uplo, n, a, lda, info, &k_spotrf_zero, &k_spotrf_zero, 1);
   if (stop != 0) *info = -1002;
   return stop;
 }

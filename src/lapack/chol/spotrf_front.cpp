@@ -29,26 +29,30 @@
 namespace qvn {
 
 namespace {
-constexpr chol_fronts::policy k_real = {
-    "SPOTRF",           "SPOTF2",           spotrf_small_dispatch,
-    spotf2_upper_dispatch, spotf2_lower_dispatch, spotrf_recursive_front,
+constexpr chol_fronts::policy k_spotrf_fronts = {
+    "SPOTRF",
+    "SPOTF2",
+    spotrf_small_dispatch,
+    spotf2_upper_dispatch,
+    spotf2_lower_dispatch,
+    spotrf_recursive_front,
     spotrf_recursive_entry,
 };
 }  // namespace
 
 int64_t spotrf_front(const char* uplo, const int64_t* n, float* a, const int64_t* lda,
                      int64_t* info, int64_t) {
-  return chol_fronts::host_front<k_real>(uplo, n, a, lda, info);
+  return chol_fronts::host_front<k_spotrf_fronts>(uplo, n, a, lda, info);
 }
 
 void spotrf_offload_front(const char* uplo, const int64_t* n, float* a, const int64_t* lda,
                           int64_t* info) {
-  chol_fronts::offload_step<k_real>(uplo, n, a, lda, info);
+  chol_fronts::offload_step<k_spotrf_fronts>(uplo, n, a, lda, info);
 }
 
 void SPOTF2(const char* uplo, const int64_t* n, float* a, const int64_t* lda, int64_t* info,
             int64_t) {
-  chol_fronts::unblocked_front<k_real>(uplo, n, a, lda, info);
+  chol_fronts::unblocked_front<k_spotrf_fronts>(uplo, n, a, lda, info);
 }
 
 }  // namespace qvn

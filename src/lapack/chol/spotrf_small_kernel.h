@@ -21,7 +21,10 @@
 #include "lapack/chol/chol.h"
 #include "runtime/target_ns.h"
 
-#if defined(QVN_CHOL_TKR_SEQUENCES)
+// The many-core target's seed sequences need its instructions: only its
+// files compile them (a target-wide setting, the same for every file of its
+// batch).
+#if defined(QVN_CPU_TARGET_avx512_tkr)
 #include <immintrin.h>
 
 #include "simd/rcp28.h"
@@ -151,7 +154,7 @@ inline float sum(const sum_rule& r, float a, int64_t m, FX X, FY Y) {
 // Square root of a positive pivot and its reciprocal.
 template <bool Tkr>
 inline void root(float d, float* s_out, float* r_out) {
-#if defined(QVN_CHOL_TKR_SEQUENCES)
+#if defined(QVN_CPU_TARGET_avx512_tkr)
   if constexpr (Tkr) {
     // Square root: the reciprocal-square-root seed, one fused correction,
     // small values scaled up by 2**50 first so the seed keeps full precision.

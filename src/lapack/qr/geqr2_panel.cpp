@@ -57,8 +57,8 @@ void vector_needs_scaling(const int64_t* count, const T* values, const T* thresh
 }
 
 template <class T>
-void larfg_from_norm2(const int64_t* n, T* alpha, T* x, const int64_t* incx, T* norm2, T* tau,
-                      const int64_t* flag) {
+void panel_larfg_from_norm2(const int64_t* n, T* alpha, T* x, const int64_t* incx, T* norm2, T* tau,
+                            const int64_t* flag) {
   if constexpr (sizeof(T) == 8)
     dlarfg_from_norm2(n, alpha, x, incx, norm2, tau, flag);
   else
@@ -89,7 +89,7 @@ void geqr2_panel(const int64_t* m_, const int64_t* n_, T* a, const int64_t* lda,
     P::gemv("C", &below, n_, &one, A(c + 1, 1), lda, A(c + 1, c), &ione, &zero, TT(1, c), &ione);
     int64_t flag = 0;
     vector_needs_scaling(&cnt, TT(c, c), thresh, &flag);
-    larfg_from_norm2(&len, A(c, c), A(c + 1, c), &ione, TT(c, c), &tau[c - 1], &flag);
+    panel_larfg_from_norm2(&len, A(c, c), A(c + 1, c), &ione, TT(c, c), &tau[c - 1], &flag);
     const T scale = *TT(c, c);
     const T beta = *A(c, c);
     *A(c, c) = 1;

@@ -35,3 +35,5 @@ QVN_LASR_DISPATCHER(slasr_l_fn, slasr_l_bf_dispatch, slasr_l_bf)
 QVN_LASR_DISPATCHER(slasr_l_fn, slasr_l_bb_dispatch, slasr_l_bb)
 
 }  // namespace qvn
+
+#undef QVN_LASR_DISPATCHER

@@ -416,5 +416,6 @@ QVN_TARGET_NS_END
 #define QVN_LASR_MEMBER(prec, T, kase, target, ...)                                               \
   void prec##lasr_l_##kase##_##target(const int64_t* m, const int64_t* n, const T* c, const T* s, \
                                       T* a, const int64_t* lda) {                                 \
+    using namespace lasr; /* the plan's names, for this member only */                            \
     lasr::run<__VA_ARGS__>(*m, *n, c, s, a, *lda);                                                \
   }

@@ -21,12 +21,13 @@
 namespace qvn {
 namespace {
 
-using factor_fn = void(const int64_t*, const int64_t*, float*, const int64_t*, int64_t*,
-                       int64_t*);
-using solve_fn = void(const char*, const int64_t*, const int64_t*, const float*, const int64_t*,
-                      const int64_t*, float*, const int64_t*, int64_t*, int64_t);
+using gesv_factor_fn = void(const int64_t*, const int64_t*, float*, const int64_t*, int64_t*,
+                            int64_t*);
+using gesv_solve_fn = void(const char*, const int64_t*, const int64_t*, const float*,
+                           const int64_t*, const int64_t*, float*, const int64_t*, int64_t*,
+                           int64_t);
 
-void gesv(const char* name, factor_fn* factor, solve_fn* solve, const int64_t* n,
+void gesv(const char* name, gesv_factor_fn* factor, gesv_solve_fn* solve, const int64_t* n,
           const int64_t* nrhs, float* a, const int64_t* lda, int64_t* ipiv, float* b,
           const int64_t* ldb, int64_t* info) {
   int64_t pos = 0;

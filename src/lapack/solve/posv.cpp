@@ -25,8 +25,8 @@
 namespace qvn {
 namespace {
 
-using solve_fn = void(const char*, const int64_t*, const int64_t*, const float*, const int64_t*,
-                      float*, const int64_t*, int64_t*, int64_t);
+using posv_solve_fn = void(const char*, const int64_t*, const int64_t*, const float*,
+                           const int64_t*, float*, const int64_t*, int64_t*, int64_t);
 
 void spotrf_step(const char* uplo, const int64_t* n, float* a, const int64_t* lda,
                  int64_t* info) {
@@ -38,7 +38,7 @@ void cpotrf_step(const char* uplo, const int64_t* n, float* a, const int64_t* ld
   cpotrf_offload(uplo, n, a, lda, info, 1);
 }
 
-void posv(const char* name, decltype(spotrf_step)* factor, solve_fn* solve, const char* uplo,
+void posv(const char* name, decltype(spotrf_step)* factor, posv_solve_fn* solve, const char* uplo,
           const int64_t* n, const int64_t* nrhs, float* a, const int64_t* lda, float* b,
           const int64_t* ldb, int64_t* info) {
   *info = 0;

@@ -142,11 +142,11 @@ struct prec<float> {
 
 // A workspace figure read back from an array element (truncated).
 template <class T>
-int64_t figure(T v) {
+int64_t tls_figure(T v) {
   return static_cast<int64_t>(v);
 }
 
-void report(const char* name, int64_t* info) {
+void tls_report(const char* name, int64_t* info) {
   const int64_t pos = -*info;
   XERBLA(name, &pos, 6);
 }
@@ -167,7 +167,7 @@ void geqr(const int64_t* m, const int64_t* n, T* a, const int64_t* lda, T* t,
   else if (*tsize < k_header && !query)
     *info = -6;
   if (*info != 0) {
-    report(P::geqr_name, info);
+    tls_report(P::geqr_name, info);
     return;
   }
   bool tall = false;
@@ -183,13 +183,13 @@ void geqr(const int64_t* m, const int64_t* n, T* a, const int64_t* lda, T* t,
   const int64_t ask = -1;
   if (tall) {
     P::getsqr(m, n, a, lda, t, tsize, work, &ask, &local);
-    need_t = figure(t[0]);
-    need_w = figure(work[0]);
+    need_t = tls_figure(t[0]);
+    need_w = tls_figure(work[0]);
   } else {
     P::geqrf(m, n, a, lda, t + k_header, work, &ask, &local);
     t[2] = static_cast<T>(*n);
     need_t = std::min(*m, *n) + k_header;
-    need_w = std::max<int64_t>(1, figure(work[0]));
+    need_w = std::max<int64_t>(1, tls_figure(work[0]));
     t[3] = T(1);
     t[4] = T(1);
   }
@@ -202,7 +202,7 @@ void geqr(const int64_t* m, const int64_t* n, T* a, const int64_t* lda, T* t,
     else if (*lwork < need_w)
       *info = -8;
     if (*info != 0) {
-      report(P::geqr_name, info);
+      tls_report(P::geqr_name, info);
       return;
     }
   } else {
@@ -242,7 +242,7 @@ void gemqr(const char* side, const char* trans, const int64_t* m, const int64_t*
   else if (*tsize < k_header)
     *info = -9;
   if (*info != 0) {
-    report(P::gemqr_name, info);
+    tls_report(P::gemqr_name, info);
     return;
   }
   const bool tall = t[1] == static_cast<T>(k_tall_skinny);
@@ -250,11 +250,11 @@ void gemqr(const char* side, const char* trans, const int64_t* m, const int64_t*
   int64_t need_w = 0, need_t = 0, local = 0;
   if (tall) {
     P::apply_q(side, trans, m, n, k, a, lda, t, tsize, c, &ldq, work, &ask, &local, 1, 1);
-    need_w = figure(work[0]);
-    need_t = figure(t[0]);
+    need_w = tls_figure(work[0]);
+    need_t = tls_figure(t[0]);
   } else {
     P::ormqr(side, trans, m, n, k, a, lda, t + k_header, c, &ldq, work, &ask, info, 1, 1);
-    need_w = figure(work[0]);
+    need_w = tls_figure(work[0]);
     need_t = *k + k_header;
   }
   if (need_t > *tsize && !query)
@@ -264,7 +264,7 @@ void gemqr(const char* side, const char* trans, const int64_t* m, const int64_t*
   else if (*lwork < need_w && !query)
     *info = -13;
   if (*info != 0) {
-    report(P::gemqr_name, info);
+    tls_report(P::gemqr_name, info);
     return;
   }
   if (query) {
@@ -349,7 +349,7 @@ void geqr_tls(const int64_t* m, const int64_t* n, T* a, const int64_t* lda, T* t
     T tq[k_header] = {};
     const int64_t ask = -1;
     P::geqr(m, n, a, lda, tq, &ask, work, &ask, info);
-    const int64_t need = std::max(*n, figure(work[0]));
+    const int64_t need = std::max(*n, tls_figure(work[0]));
     if (*lwork == -1) {
       block = block_alloc<T>(k_header);
       if (block) {
@@ -361,7 +361,7 @@ void geqr_tls(const int64_t* m, const int64_t* n, T* a, const int64_t* lda, T* t
     } else if (need > *lwork) {
       P::geqrf(m, n, a, lda, tau, work, lwork, info);
     } else {
-      length = figure(tq[0]);
+      length = tls_figure(tq[0]);
       block = block_alloc<T>(length);
       if (block)
         P::geqr(m, n, a, lda, block, &length, work, lwork, info);
@@ -388,14 +388,14 @@ void gemqr_tls(const char* side, const char* trans, const int64_t* m, const int6
   if (!t) {
     if (*lwork == -1) {
       P::ormqr(side, trans, m, n, k, a, lda, tau, c, ldc, work, &ask, info, 1, 1);
-      work[0] = P::lwork(std::max(m0, figure(work[0])));
+      work[0] = P::lwork(std::max(m0, tls_figure(work[0])));
     } else {
       P::ormqr(side, trans, m, n, k, a, lda, tau, c, ldc, work, lwork, info, 1, 1);
     }
     return;
   }
   P::gemqr(side, trans, m, n, k, a, lda, t, &length, c, ldc, work, &ask, info, 1, 1);
-  const int64_t need = std::max(m0, figure(work[0]));
+  const int64_t need = std::max(m0, tls_figure(work[0]));
   if (*lwork == -1) {
     work[0] = P::lwork(need);
   } else if (*lwork >= need) {
@@ -425,7 +425,7 @@ void orgqr_tls(const int64_t* m, const int64_t* n, const int64_t* k, T* a, const
   if (!t) {
     if (*lwork == -1) {
       P::orgqr(m, n, k, a, lda, tau, work, &ask, info);
-      work[0] = P::lwork(std::max(*n, figure(work[0])));
+      work[0] = P::lwork(std::max(*n, tls_figure(work[0])));
     } else {
       P::orgqr(m, n, k, a, lda, tau, work, lwork, info);
     }
@@ -434,7 +434,7 @@ void orgqr_tls(const int64_t* m, const int64_t* n, const int64_t* k, T* a, const
   const int64_t ldq = std::max<int64_t>(1, *m);
   P::gemqr("L", "N", m, n, k, a, lda, t, &length, work, &ldq, work, &ask, info, 1, 1);
   const int64_t mn = *m * *n;
-  const int64_t need = std::max(*n, mn + figure(work[0]));
+  const int64_t need = std::max(*n, mn + tls_figure(work[0]));
   if (*lwork == -1) {
     work[0] = P::lwork(need);
     mem_buffer_free(t);
@@ -452,7 +452,7 @@ void orgqr_tls(const int64_t* m, const int64_t* n, const int64_t* k, T* a, const
     buf = block_alloc<T>(need);
     if (!buf) {
       *info = -8;
-      report(P::orgqr_name, info);
+      tls_report(P::orgqr_name, info);
       mem_buffer_free(t);
       return;
     }

@@ -27,7 +27,7 @@ namespace gesvd {
 namespace {
 
 template <class T>
-int64_t figure(T v) {
+int64_t gesvd_figure(T v) {
   return static_cast<int64_t>(v);
 }
 
@@ -43,26 +43,26 @@ void workspace_tall(state<T>& st, int64_t* minwrk, int64_t* maxwrk) {
   T* d = st.dummy;
   const int64_t ask = -1;
   P::gebrd(n, n, a, lda, d, d, d, d, d, ask);
-  const int64_t qbrd = st.two_stage ? st.ws2 : figure(d[0]);
+  const int64_t qbrd = st.two_stage ? st.ws2 : gesvd_figure(d[0]);
   P::orgbr("P", n, n, n, a, lda, d, d, ask);
-  const int64_t qp = figure(d[0]);
+  const int64_t qp = gesvd_figure(d[0]);
   P::orgbr("Q", n, n, n, a, lda, d, d, ask);
-  const int64_t qq = figure(d[0]);
+  const int64_t qq = gesvd_figure(d[0]);
   if (m < st.crossover) {
     int64_t w = 0;
     if (st.two_stage) {
       w = 3 * n + st.ws2;
     } else {
       P::gebrd(m, n, a, lda, d, d, d, d, d, ask);
-      w = 3 * n + figure(d[0]);
+      w = 3 * n + gesvd_figure(d[0]);
     }
     if (st.wntus || st.wntuo) {
       P::orgbr("Q", m, n, n, a, lda, d, d, ask);
-      w = std::max(w, 3 * n + figure(d[0]));
+      w = std::max(w, 3 * n + gesvd_figure(d[0]));
     }
     if (st.wntua) {
       P::orgbr("Q", m, m, n, a, lda, d, d, ask);
-      w = std::max(w, 3 * n + figure(d[0]));
+      w = std::max(w, 3 * n + gesvd_figure(d[0]));
     }
     if (!st.wntvn) w = std::max(w, 3 * n + qp);
     *maxwrk = std::max(w, bdspac);
@@ -70,16 +70,16 @@ void workspace_tall(state<T>& st, int64_t* minwrk, int64_t* maxwrk) {
     return;
   }
   P::geqr_tls(m, n, a, lda, d, d, ask, 0, 1);
-  const int64_t g1 = figure(d[0]);
+  const int64_t g1 = gesvd_figure(d[0]);
   P::gemqr_tls(m, n, n, a, lda, d, st.u, m, d, ask);
-  const int64_t gm = figure(d[0]);
+  const int64_t gm = gesvd_figure(d[0]);
   P::geqr_tls(m, n, a, lda, d, d, ask, 0, 1);
   P::orgqr_tls(m, n, n, a, lda, d, d, ask);
-  const int64_t on = figure(d[0]);
+  const int64_t on = gesvd_figure(d[0]);
   P::geqr_tls(m, n, a, lda, d, d, ask, 0, 0);
-  const int64_t g0 = figure(d[0]);
+  const int64_t g0 = gesvd_figure(d[0]);
   P::orgqr_tls(m, m, n, st.u, m, d, d, ask);
-  const int64_t om = figure(d[0]);
+  const int64_t om = gesvd_figure(d[0]);
   const int64_t common = std::max({3 * n + qbrd, bdspac});
   const int64_t vt_term = st.wntvn ? 0 : 3 * n + qp;
   const int64_t nn = n * n;
@@ -113,32 +113,32 @@ void workspace_wide(state<T>& st, int64_t* minwrk, int64_t* maxwrk) {
   T* d = st.dummy;
   const int64_t ask = -1;
   P::gelqf(m, n, a, lda, d, d, ask);
-  const int64_t lq = figure(d[0]);
+  const int64_t lq = gesvd_figure(d[0]);
   P::orglq(n, n, m, d, n, d, d, ask);
-  const int64_t oln = figure(d[0]);
+  const int64_t oln = gesvd_figure(d[0]);
   P::orglq(m, n, m, a, lda, d, d, ask);
-  const int64_t olm = figure(d[0]);
+  const int64_t olm = gesvd_figure(d[0]);
   P::gebrd(m, m, a, lda, d, d, d, d, d, ask);
-  const int64_t qbrd = st.two_stage ? st.ws2 : figure(d[0]);
+  const int64_t qbrd = st.two_stage ? st.ws2 : gesvd_figure(d[0]);
   P::orgbr("P", m, m, m, a, n, d, d, ask);
-  const int64_t qp = figure(d[0]);
+  const int64_t qp = gesvd_figure(d[0]);
   P::orgbr("Q", m, m, m, a, n, d, d, ask);
-  const int64_t qq = figure(d[0]);
+  const int64_t qq = gesvd_figure(d[0]);
   if (n < st.crossover) {
     int64_t w = 0;
     if (st.two_stage) {
       w = 3 * m + st.ws2;
     } else {
       P::gebrd(m, n, a, lda, d, d, d, d, d, ask);
-      w = 3 * m + figure(d[0]);
+      w = 3 * m + gesvd_figure(d[0]);
     }
     if (st.wntvs || st.wntvo) {
       P::orgbr("P", m, n, m, a, n, d, d, ask);
-      w = std::max(w, 3 * m + figure(d[0]));
+      w = std::max(w, 3 * m + gesvd_figure(d[0]));
     }
     if (st.wntva) {
       P::orgbr("P", n, n, m, a, n, d, d, ask);
-      w = std::max(w, 3 * m + figure(d[0]));
+      w = std::max(w, 3 * m + gesvd_figure(d[0]));
     }
     if (!st.wntun) w = std::max(w, 3 * m + qq);
     *maxwrk = std::max(w, bdspac);
@@ -244,7 +244,7 @@ void driver(const char* jobu, const char* jobvt, const int64_t* m, const int64_t
     T* d = st.dummy;
     P::bidiag2(jobu, jobvt, st.m, st.n, st.kd, a, st.lda, s, d, d, d, u, st.ldu, vt, st.ldvt, d,
                -1);
-    st.ws2 = figure(d[0]);
+    st.ws2 = gesvd_figure(d[0]);
   }
 
   // 6.

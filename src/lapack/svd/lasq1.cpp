@@ -24,6 +24,9 @@
 #include "lapack/svd/svd.h"
 
 namespace qvn {
+// This file's helpers, in a namespace of their own: a folder's files are
+// compiled together in batches.
+namespace lasq1_impl {
 namespace {
 
 inline void copy(const int64_t* n, const double* x, const int64_t* incx, double* y,
@@ -125,12 +128,13 @@ void lasq1(const char* name, const int64_t* np, T* d, T* e, T* work, int64_t* in
 }
 
 }  // namespace
+}  // namespace lasq1_impl
 
 void DLASQ1(const int64_t* n, double* d, double* e, double* work, int64_t* info) {
-  lasq1("DLASQ1", n, d, e, work, info);
+  lasq1_impl::lasq1("DLASQ1", n, d, e, work, info);
 }
 void SLASQ1(const int64_t* n, float* d, float* e, float* work, int64_t* info) {
-  lasq1("SLASQ1", n, d, e, work, info);
+  lasq1_impl::lasq1("SLASQ1", n, d, e, work, info);
 }
 
 }  // namespace qvn

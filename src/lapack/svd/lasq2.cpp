@@ -27,6 +27,9 @@
 #include "lapack/svd/svd.h"
 
 namespace qvn {
+// This file's helpers, in a namespace of their own: a folder's files are
+// compiled together in batches.
+namespace lasq2_impl {
 namespace {
 
 inline void step(const int64_t* i0, int64_t* n0, double* z, int64_t* pp, double* dmin,
@@ -389,14 +392,15 @@ void lasq2(const int64_t* np, T* z0, int64_t* info) {
 }
 
 }  // namespace
+}  // namespace lasq2_impl
 
-void DLASQ2(const int64_t* n, double* z, int64_t* info) { lasq2(n, z, info); }
-void SLASQ2(const int64_t* n, float* z, int64_t* info) { lasq2(n, z, info); }
+void DLASQ2(const int64_t* n, double* z, int64_t* info) { lasq2_impl::lasq2(n, z, info); }
+void SLASQ2(const int64_t* n, float* z, int64_t* info) { lasq2_impl::lasq2(n, z, info); }
 void dlasq2_restore(int64_t n, int64_t i0, int64_t n0, double sigma, double* z) {
-  restore(n, i0, n0, sigma, z);
+  lasq2_impl::restore(n, i0, n0, sigma, z);
 }
 void slasq2_restore(int64_t n, int64_t i0, int64_t n0, float sigma, float* z) {
-  restore(n, i0, n0, sigma, z);
+  lasq2_impl::restore(n, i0, n0, sigma, z);
 }
 
 }  // namespace qvn

@@ -24,6 +24,9 @@
 
 QVN_TARGET_NS_BEGIN
 
+// This file's helpers, in a namespace of their own: a folder's files are
+// compiled together in batches.
+namespace cgemm_nopack_impl {
 namespace {
 
 using simd::f32x4;
@@ -275,8 +278,10 @@ constexpr path_fn* paths[3][3] = {
 };
 
 }  // namespace
+}  // namespace cgemm_nopack_impl
 
 void cgemm_nopack_avx(QVN_GEMM_PARAMS(float)) {
+  using namespace cgemm_nopack_impl;
   // No rows or no columns: nothing of C to write, so nothing is read either.
   if (*n <= 0 || *m <= 0) return;
   // N and T (either case) are themselves; every other letter is C.

@@ -19,6 +19,9 @@
 #include "blas3/c/avx/ctrmm_avx_common.h"
 
 QVN_TARGET_NS_BEGIN
+// This file's helpers, in a namespace of their own: a folder's files are
+// compiled together in batches.
+namespace ctrmm_left_leaf_impl {
 namespace {
 
 using namespace ctrmm_avx_detail;
@@ -392,12 +395,25 @@ void kernel(const char* diag, const int64_t* m, const int64_t* n, const float* /
 }
 
 }  // namespace
+}  // namespace ctrmm_left_leaf_impl
 
-void ctrmm_case_left_upper_n_avx(QVN_CTRMM_SMALL_ARGS) { kernel<true, op_n>(QVN_CTRMM_SMALL_FWD); }
-void ctrmm_case_left_upper_t_avx(QVN_CTRMM_SMALL_ARGS) { kernel<true, op_t>(QVN_CTRMM_SMALL_FWD); }
-void ctrmm_case_left_upper_c_avx(QVN_CTRMM_SMALL_ARGS) { kernel<true, op_c>(QVN_CTRMM_SMALL_FWD); }
-void ctrmm_case_left_lower_n_avx(QVN_CTRMM_SMALL_ARGS) { kernel<false, op_n>(QVN_CTRMM_SMALL_FWD); }
-void ctrmm_case_left_lower_t_avx(QVN_CTRMM_SMALL_ARGS) { kernel<false, op_t>(QVN_CTRMM_SMALL_FWD); }
-void ctrmm_case_left_lower_c_avx(QVN_CTRMM_SMALL_ARGS) { kernel<false, op_c>(QVN_CTRMM_SMALL_FWD); }
+void ctrmm_case_left_upper_n_avx(QVN_CTRMM_SMALL_ARGS) {
+  ctrmm_left_leaf_impl::kernel<true, ctrmm_left_leaf_impl::op_n>(QVN_CTRMM_SMALL_FWD);
+}
+void ctrmm_case_left_upper_t_avx(QVN_CTRMM_SMALL_ARGS) {
+  ctrmm_left_leaf_impl::kernel<true, ctrmm_left_leaf_impl::op_t>(QVN_CTRMM_SMALL_FWD);
+}
+void ctrmm_case_left_upper_c_avx(QVN_CTRMM_SMALL_ARGS) {
+  ctrmm_left_leaf_impl::kernel<true, ctrmm_left_leaf_impl::op_c>(QVN_CTRMM_SMALL_FWD);
+}
+void ctrmm_case_left_lower_n_avx(QVN_CTRMM_SMALL_ARGS) {
+  ctrmm_left_leaf_impl::kernel<false, ctrmm_left_leaf_impl::op_n>(QVN_CTRMM_SMALL_FWD);
+}
+void ctrmm_case_left_lower_t_avx(QVN_CTRMM_SMALL_ARGS) {
+  ctrmm_left_leaf_impl::kernel<false, ctrmm_left_leaf_impl::op_t>(QVN_CTRMM_SMALL_FWD);
+}
+void ctrmm_case_left_lower_c_avx(QVN_CTRMM_SMALL_ARGS) {
+  ctrmm_left_leaf_impl::kernel<false, ctrmm_left_leaf_impl::op_c>(QVN_CTRMM_SMALL_FWD);
+}
 
 QVN_TARGET_NS_END

@@ -23,6 +23,9 @@
 #include "simd/ops_complex.h"
 
 QVN_TARGET_NS_BEGIN
+// This file's helpers, in a namespace of their own: a folder's files are
+// compiled together in batches.
+namespace ctrmm_right_small_impl {
 namespace {
 
 using namespace ctrmm_avx_detail;
@@ -164,23 +167,30 @@ void kernel(const char* diag, const int64_t* m_, const int64_t* n_, const float*
 }
 
 }  // namespace
+}  // namespace ctrmm_right_small_impl
 
 void ctrmm_right_small_upper_n_avx(QVN_CTRMM_SMALL_ARGS) {
+  using namespace ctrmm_right_small_impl;
   kernel<tri_case<true, op_n>>(QVN_CTRMM_SMALL_FWD);
 }
 void ctrmm_right_small_lower_n_avx(QVN_CTRMM_SMALL_ARGS) {
+  using namespace ctrmm_right_small_impl;
   kernel<tri_case<false, op_n>>(QVN_CTRMM_SMALL_FWD);
 }
 void ctrmm_right_small_upper_t_avx(QVN_CTRMM_SMALL_ARGS) {
+  using namespace ctrmm_right_small_impl;
   kernel<tri_case<true, op_t>>(QVN_CTRMM_SMALL_FWD);
 }
 void ctrmm_right_small_lower_t_avx(QVN_CTRMM_SMALL_ARGS) {
+  using namespace ctrmm_right_small_impl;
   kernel<tri_case<false, op_t>>(QVN_CTRMM_SMALL_FWD);
 }
 void ctrmm_right_small_upper_c_avx(QVN_CTRMM_SMALL_ARGS) {
+  using namespace ctrmm_right_small_impl;
   kernel<tri_case<true, op_c>>(QVN_CTRMM_SMALL_FWD);
 }
 void ctrmm_right_small_lower_c_avx(QVN_CTRMM_SMALL_ARGS) {
+  using namespace ctrmm_right_small_impl;
   kernel<tri_case<false, op_c>>(QVN_CTRMM_SMALL_FWD);
 }
 

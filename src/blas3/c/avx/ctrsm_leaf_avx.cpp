@@ -15,8 +15,8 @@
 QVN_TARGET_NS_BEGIN
 namespace {
 
-constexpr float k_one[2] = {1.0f, 0.0f};
-constexpr float k_minus_one[2] = {-1.0f, 0.0f};
+constexpr float k_leaf_one[2] = {1.0f, 0.0f};
+constexpr float k_leaf_minus_one[2] = {-1.0f, 0.0f};
 
 inline bool subnormal(float x) {
   uint32_t u;
@@ -79,7 +79,7 @@ void ctrsm_leaf_left_avx(const char* upper, const char* notrans, const char* tra
   const bool whole = (!c.unit && subnormal_diagonal(m, a, lda)) ||
                      (mk > 0 && nk > 0 && !areas_fit(levels[level], packed_bytes(mk, c.unit), 64 * mk));
   if (whole) {
-    ctrsm_unblocked_avx(L, &c.uplo, &c.op, diag, m_, n_, k_one, a, lda_, b, ldb_);
+    ctrsm_unblocked_avx(L, &c.uplo, &c.op, diag, m_, n_, k_leaf_one, a, lda_, b, ldb_);
     return;
   }
   // op(A) upper: the kernel solves the bottom mk rows (backward), the top
@@ -87,7 +87,7 @@ void ctrsm_leaf_left_avx(const char* upper, const char* notrans, const char* tra
   const bool op_upper = (*upper != 0) == (*notrans != 0);
   if (nk > 0) {
     if (mk == 0) {
-      ctrsm_unblocked_avx(L, &c.uplo, &c.op, diag, m_, &nk, k_one, a, lda_, b, ldb_);
+      ctrsm_unblocked_avx(L, &c.uplo, &c.op, diag, m_, &nk, k_leaf_one, a, lda_, b, ldb_);
     } else {
       const int64_t k0 = op_upper ? mr : 0;  // first row the kernel solves
       ctrsm_pack_diag_inv_left_avx(L, &c.uplo, &c.op, diag, &mk, A(k0, k0), lda_, c.packed);
@@ -117,14 +117,15 @@ void ctrsm_leaf_left_avx(const char* upper, const char* notrans, const char* tra
           ub = B(mk, 0);
         }
         int64_t gm = mr, gn = nk, gk = mk;
-        cgemm_nopack_avx(&c.op, &N, &gm, &gn, &gk, k_minus_one, ga, lda_, gb, ldb_, k_one, gc, ldb_);
-        ctrsm_unblocked_avx(L, &c.uplo, &c.op, diag, &gm, &gn, k_one, ua, lda_, ub, ldb_);
+        cgemm_nopack_avx(&c.op, &N, &gm, &gn, &gk, k_leaf_minus_one, ga, lda_, gb, ldb_, k_leaf_one,
+                         gc, ldb_);
+        ctrsm_unblocked_avx(L, &c.uplo, &c.op, diag, &gm, &gn, k_leaf_one, ua, lda_, ub, ldb_);
       }
     }
   }
   if (nr > 0) {
     int64_t cols = nr;
-    ctrsm_unblocked_avx(L, &c.uplo, &c.op, diag, m_, &cols, k_one, a, lda_, B(0, nk), ldb_);
+    ctrsm_unblocked_avx(L, &c.uplo, &c.op, diag, m_, &cols, k_leaf_one, a, lda_, B(0, nk), ldb_);
   }
 }
 
@@ -141,7 +142,7 @@ void ctrsm_leaf_right_avx(const char* upper, const char* notrans, const char* tr
       (!c.unit && subnormal_diagonal(n, a, lda)) ||
       (m8 > 0 && !areas_fit(levels[level], packed_bytes(n, c.unit), (m16 > 0 ? 128 : 64) * n));
   if (whole) {
-    ctrsm_unblocked_avx(R, &c.uplo, &c.op, diag, m_, n_, k_one, a, lda_, b, ldb_);
+    ctrsm_unblocked_avx(R, &c.uplo, &c.op, diag, m_, n_, k_leaf_one, a, lda_, b, ldb_);
     return;
   }
   const bool op_upper = (*upper != 0) == (*notrans != 0);
@@ -150,7 +151,7 @@ void ctrsm_leaf_right_avx(const char* upper, const char* notrans, const char* tr
   // op(A) lower solves backward; its leftover rows go first, as the
   // forward case's go last (rows are independent either way).
   if (!op_upper && r8 > 0)
-    ctrsm_unblocked_avx(R, &c.uplo, &c.op, diag, &rest, n_, k_one, a, lda_, brest, ldb_);
+    ctrsm_unblocked_avx(R, &c.uplo, &c.op, diag, &rest, n_, k_leaf_one, a, lda_, brest, ldb_);
   if (m8 > 0) {
     ctrsm_pack_diag_inv_right_avx(R, &c.uplo, &c.op, diag, n_, a, lda_, c.packed);
     ctrsm_solve_avx_sig *k16, *k8;
@@ -166,7 +167,7 @@ void ctrsm_leaf_right_avx(const char* upper, const char* notrans, const char* tr
     if (mid > 0) k8(n_, &rows8, c.packed, c.work, b + 2 * m16, ldb_);
   }
   if (op_upper && r8 > 0)
-    ctrsm_unblocked_avx(R, &c.uplo, &c.op, diag, &rest, n_, k_one, a, lda_, brest, ldb_);
+    ctrsm_unblocked_avx(R, &c.uplo, &c.op, diag, &rest, n_, k_leaf_one, a, lda_, brest, ldb_);
 }
 
 QVN_TARGET_NS_END

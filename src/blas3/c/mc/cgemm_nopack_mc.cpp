@@ -40,19 +40,24 @@
 
 QVN_TARGET_NS_BEGIN
 
+// This file's helpers, in a namespace of their own: a folder's files are
+// compiled together in batches.
+namespace cgemm_nopack_impl {
 namespace {
 
-struct cx {
+struct nopack_cx {
   float re, im;
 };
-inline cx prod(cx x, cx y) { return {x.re * y.re - x.im * y.im, x.re * y.im + x.im * y.re}; }
-inline cx add(cx x, cx y) { return {x.re + y.re, x.im + y.im}; }
-inline cx load(const float* p, bool conj) {
-  cx v{p[0], p[1]};
+inline nopack_cx prod(nopack_cx x, nopack_cx y) {
+  return {x.re * y.re - x.im * y.im, x.re * y.im + x.im * y.re};
+}
+inline nopack_cx add(nopack_cx x, nopack_cx y) { return {x.re + y.re, x.im + y.im}; }
+inline nopack_cx load(const float* p, bool conj) {
+  nopack_cx v{p[0], p[1]};
   if (conj) v.im = -v.im;  // exact: the sign bit alone
   return v;
 }
-inline void store(float* p, cx v) { p[0] = v.re, p[1] = v.im; }
+inline void store(float* p, nopack_cx v) { p[0] = v.re, p[1] = v.im; }
 
 constexpr int element_by_element = -1;
 
@@ -86,7 +91,7 @@ QVN_SIMD_INLINE f32x4 vprod(f32x4 x, f32x4 s_re, f32x4 s_im) {
 // prod of two complex lanes by two complex lanes.
 QVN_SIMD_INLINE f32x4 vprod2(f32x4 x, f32x4 y) { return vprod(x, simd::dup_re(y), simd::dup_im(y)); }
 // low + high of an accumulator.
-QVN_SIMD_INLINE cx fold(f32x4 v) {
+QVN_SIMD_INLINE nopack_cx fold(f32x4 v) {
   alignas(16) float t[4];
   simd::store(t, v);
   return {t[0] + t[2], t[1] + t[3]};
@@ -97,11 +102,11 @@ QVN_SIMD_INLINE cx fold(f32x4 v) {
 // wherever they start; only the values matter, and each element receives
 // its terms in increasing k.
 template <bool AAsStored>
-void column_update(int64_t M, int64_t N, int64_t K, cx alpha, const float* a, int64_t lda,
+void column_update(int64_t M, int64_t N, int64_t K, nopack_cx alpha, const float* a, int64_t lda,
                    const float* b, int64_t ldb, l3::op_code opb, const float* beta, float* c,
                    int64_t ldc) {
   const beta_kind bk = kind_of(beta);
-  const cx bt{beta[0], beta[1]};
+  const nopack_cx bt{beta[0], beta[1]};
   const bool bconj = opb == l3::op_c;
   const f32x4 bre = simd::broadcast<f32x4>(bt.re), bim = simd::broadcast<f32x4>(bt.im);
   auto a_ptr = [&](int64_t i, int64_t k) { return a + 2 * (AAsStored ? i + k * lda : k + i * lda); };
@@ -123,12 +128,14 @@ void column_update(int64_t M, int64_t N, int64_t K, cx alpha, const float* a, in
                                               : vprod(simd::loadu<f32x4>(col + 2 * i), bre, bim);
         simd::storeu(col + 2 * i, v);
       }
-      if (i < M) store(col + 2 * i, bk == beta_kind::zero ? cx{0.0f, 0.0f} : prod(load(col + 2 * i, false), bt));
+      if (i < M)
+        store(col + 2 * i,
+              bk == beta_kind::zero ? nopack_cx{0.0f, 0.0f} : prod(load(col + 2 * i, false), bt));
     }
     const bool lead = AAsStored && lead_of(col, M, 2) == 1;
     for (int64_t k0 = 0; k0 < K; k0 += 8) {
       const int len = static_cast<int>(K - k0 < 8 ? K - k0 : 8);
-      cx s[8];
+      nopack_cx s[8];
       f32x4 sre[8], sim[8];
       for (int t = 0; t < len; ++t) {
         s[t] = s_of(k0 + t, j);
@@ -137,7 +144,7 @@ void column_update(int64_t M, int64_t N, int64_t K, cx alpha, const float* a, in
       int64_t i = 0;
       if (lead && len == 8) {
         // Row 0 alone: the first four terms onto c, the last four summed apart.
-        cx v = load(col, false), hi = prod(load(a_ptr(0, k0 + 4), false), s[4]);
+        nopack_cx v = load(col, false), hi = prod(load(a_ptr(0, k0 + 4), false), s[4]);
         for (int t = 0; t < 4; ++t) v = add(v, prod(load(a_ptr(0, k0 + t), false), s[t]));
         for (int t = 5; t < 8; ++t) hi = add(hi, prod(load(a_ptr(0, k0 + t), false), s[t]));
         store(col, add(v, hi));
@@ -149,7 +156,7 @@ void column_update(int64_t M, int64_t N, int64_t K, cx alpha, const float* a, in
         simd::storeu(col + 2 * i, v);
       }
       if (i < M) {
-        cx v = load(col + 2 * i, false);
+        nopack_cx v = load(col + 2 * i, false);
         for (int t = 0; t < len; ++t) v = add(v, prod(load(a_ptr(i, k0 + t), false), s[t]));
         store(col + 2 * i, v);
       }
@@ -161,11 +168,11 @@ void column_update(int64_t M, int64_t N, int64_t K, cx alpha, const float* a, in
 // false) with column j of op(B) over K terms, steps of L (4 for a row
 // pair, 8 for the last row), lead h as found by lead_of.
 template <int64_t L, bool Two, class XAt, class YAt, class Term>
-QVN_SIMD_INLINE void dot_totals(int64_t K, int h, XAt x_at, YAt y_at, Term term, cx* tot) {
+QVN_SIMD_INLINE void dot_totals(int64_t K, int h, XAt x_at, YAt y_at, Term term, nopack_cx* tot) {
   constexpr int R = Two ? 2 : 1;
   if (h == element_by_element) {
     for (int r = 0; r < R; ++r) {
-      cx t{0.0f, 0.0f};
+      nopack_cx t{0.0f, 0.0f};
       for (int64_t k = 0; k < K; ++k) t = add(t, term(r, k));
       tot[r] = t;
     }
@@ -201,18 +208,18 @@ QVN_SIMD_INLINE void dot_totals(int64_t K, int h, XAt x_at, YAt y_at, Term term,
     for (int r = 0; r < R; ++r) tot[r] = add(tot[r], term(r, k));
 }
 
-void dot_products(int64_t M, int64_t N, int64_t K, cx alpha, const float* a, int64_t lda,
+void dot_products(int64_t M, int64_t N, int64_t K, nopack_cx alpha, const float* a, int64_t lda,
                   bool aconj, const float* b, int64_t ldb, l3::op_code opb, const float* beta,
                   float* c, int64_t ldc) {
   const bool zero = kind_of(beta) == beta_kind::zero;
-  const cx bt{beta[0], beta[1]};
+  const nopack_cx bt{beta[0], beta[1]};
   const bool bn = opb == l3::op_n, bconj = opb == l3::op_c;
   for (int64_t j = 0; j < N; ++j) {
     const float* bcol = b + 2 * j * ldb;  // B(., j) for op N
     const float* brow = b + 2 * j;        // B(j, .) for op T and C
-    auto write = [&](int64_t r, cx tot) {
+    auto write = [&](int64_t r, nopack_cx tot) {
       float* p = c + 2 * (r + j * ldc);
-      const cx v = prod(tot, alpha);
+      const nopack_cx v = prod(tot, alpha);
       store(p, zero ? v : add(prod(load(p, false), bt), v));
     };
     // (op(B)(k, j), op(B)(k + 1, j)), or the first alone.
@@ -236,7 +243,7 @@ void dot_products(int64_t M, int64_t N, int64_t K, cx alpha, const float* a, int
       };
       auto term = [&](int r, int64_t k) { return prod(load((r == 0 ? a0 : a1) + 2 * k, aconj), y_one(k)); };
       const int h = bn ? hb4 : lead_of(a1, K, 4);
-      cx tot[2];
+      nopack_cx tot[2];
       dot_totals<4, true>(K, h, x_at, y_at, term, tot);
       write(i, tot[0]), write(i + 1, tot[1]);
     }
@@ -247,7 +254,7 @@ void dot_products(int64_t M, int64_t N, int64_t K, cx alpha, const float* a, int
         return aconj ? simd::flip_im(x) : x;
       };
       auto term = [&](int, int64_t k) { return prod(load(a0 + 2 * k, aconj), y_one(k)); };
-      cx tot[1];
+      nopack_cx tot[1];
       dot_totals<8, false>(K, lead_of(bn ? bcol : a0, K, 8), x_at, y_at, term, tot);
       write(i, tot[0]);
     }
@@ -255,12 +262,14 @@ void dot_products(int64_t M, int64_t N, int64_t K, cx alpha, const float* a, int
 }
 
 }  // namespace
+}  // namespace cgemm_nopack_impl
 
 void cgemm_nopack_mc(QVN_GEMM_PARAMS(float)) {
+  using namespace cgemm_nopack_impl;
   const l3::op_code oa = l3::op_of(transa, true), ob = l3::op_of(transb, true);
   const int64_t M = *m, N = *n, K = *k;
   if (N <= 0) return;
-  const cx al{alpha[0], alpha[1]};
+  const nopack_cx al{alpha[0], alpha[1]};
   if (oa == l3::op_n)
     column_update<true>(M, N, K, al, a, *lda, b, *ldb, ob, beta, c, *ldc);
   else if (oa == l3::op_t && ob == l3::op_c)

@@ -31,6 +31,9 @@
 
 QVN_TARGET_NS_BEGIN
 
+// This file's helpers, in a namespace of their own: a folder's files are
+// compiled together in batches.
+namespace ctrmm_left_leaf_impl {
 namespace {
 
 using namespace ctrmm_mc_ar;
@@ -304,19 +307,28 @@ void leaf_tc(const char* diag, const int64_t* m, const int64_t* n, const float* 
 }
 
 }  // namespace
+}  // namespace ctrmm_left_leaf_impl
 
-void ctrmm_case_left_upper_n_mc(QVN_CTRMM_MC_LEFT_ARGS) { leaf_n<true>(diag, m, n, a, lda, b, ldb); }
-void ctrmm_case_left_lower_n_mc(QVN_CTRMM_MC_LEFT_ARGS) { leaf_n<false>(diag, m, n, a, lda, b, ldb); }
+void ctrmm_case_left_upper_n_mc(QVN_CTRMM_MC_LEFT_ARGS) {
+  ctrmm_left_leaf_impl::leaf_n<true>(diag, m, n, a, lda, b, ldb);
+}
+void ctrmm_case_left_lower_n_mc(QVN_CTRMM_MC_LEFT_ARGS) {
+  ctrmm_left_leaf_impl::leaf_n<false>(diag, m, n, a, lda, b, ldb);
+}
 void ctrmm_case_left_upper_t_mc(QVN_CTRMM_MC_LEFT_ARGS) {
+  using namespace ctrmm_left_leaf_impl;
   leaf_tc<true, false>(diag, m, n, a, lda, b, ldb);
 }
 void ctrmm_case_left_lower_t_mc(QVN_CTRMM_MC_LEFT_ARGS) {
+  using namespace ctrmm_left_leaf_impl;
   leaf_tc<false, false>(diag, m, n, a, lda, b, ldb);
 }
 void ctrmm_case_left_upper_c_mc(QVN_CTRMM_MC_LEFT_ARGS) {
+  using namespace ctrmm_left_leaf_impl;
   leaf_tc<true, true>(diag, m, n, a, lda, b, ldb);
 }
 void ctrmm_case_left_lower_c_mc(QVN_CTRMM_MC_LEFT_ARGS) {
+  using namespace ctrmm_left_leaf_impl;
   leaf_tc<false, true>(diag, m, n, a, lda, b, ldb);
 }
 

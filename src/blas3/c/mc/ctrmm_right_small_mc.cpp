@@ -26,6 +26,9 @@
 
 QVN_TARGET_NS_BEGIN
 
+// This file's helpers, in a namespace of their own: a folder's files are
+// compiled together in batches.
+namespace ctrmm_right_small_impl {
 namespace {
 
 using namespace ctrmm_mc_ar;
@@ -64,7 +67,7 @@ struct reading {
 };
 
 template <bool OpUpper>
-struct right_case {
+struct ctrmm_right_case {
   static constexpr bool op_upper = OpUpper;
 };
 
@@ -73,7 +76,7 @@ struct right_case {
 // vector step the columns of parity AP (those at an even distance from the
 // anchor, on a 16-byte boundary after the peel) use aligned accesses.
 template <class C, int N, road R, int E, int AP = 0>
-inline void row_step(const coef (&cf)[N][N], const coef& al, float* b, int64_t ldb) {
+inline void ctrmm_row_step(const coef (&cf)[N][N], const coef& al, float* b, int64_t ldb) {
   f32x4 x[N], y[N];
   for (int k = 0; k < N; ++k)
     x[k] = E == 1 ? ld1(b + 2 * k * ldb) : k % 2 == AP ? ld2a(b + 2 * k * ldb) : ld2(b + 2 * k * ldb);
@@ -117,14 +120,14 @@ void row_pass(const reading& rd, const coef (&cf)[N][N], const coef& al, int64_t
   const int peel = peel_of(b + 2 * anchor * ldb);
   int64_t i = 0;
   if (peel >= 0 && m >= step + peel) {
-    for (; i < peel; ++i) row_step<C, N, R, 1>(cf, al, b + 2 * i, ldb);
+    for (; i < peel; ++i) ctrmm_row_step<C, N, R, 1>(cf, al, b + 2 * i, ldb);
     const int64_t end = m - (m - peel) % step;
     if (anchor % 2 == 0)
-      for (; i < end; i += 2) row_step<C, N, R, 2, 0>(cf, al, b + 2 * i, ldb);
+      for (; i < end; i += 2) ctrmm_row_step<C, N, R, 2, 0>(cf, al, b + 2 * i, ldb);
     else
-      for (; i < end; i += 2) row_step<C, N, R, 2, 1>(cf, al, b + 2 * i, ldb);
+      for (; i < end; i += 2) ctrmm_row_step<C, N, R, 2, 1>(cf, al, b + 2 * i, ldb);
   }
-  for (; i < m; ++i) row_step<C, N, R, 1>(cf, al, b + 2 * i, ldb);
+  for (; i < m; ++i) ctrmm_row_step<C, N, R, 1>(cf, al, b + 2 * i, ldb);
 }
 
 // Coefficients of op(A)'s triangle (off-diagonal only for a unit diagonal),
@@ -243,24 +246,37 @@ void kernel(const reading& rd, const char* diag, const int64_t* m, const int64_t
 }
 
 }  // namespace
+}  // namespace ctrmm_right_small_impl
 
 void ctrmm_case_right_upper_n_mc(QVN_CTRMM_SMALL_ARGS) {
-  kernel<right_case<true>>(reading(true, false, *lda, anchor_rule::last), QVN_CTRMM_SMALL_FWD);
+  using namespace ctrmm_right_small_impl;
+  kernel<ctrmm_right_case<true>>(reading(true, false, *lda, anchor_rule::last),
+                                 QVN_CTRMM_SMALL_FWD);
 }
 void ctrmm_case_right_lower_n_mc(QVN_CTRMM_SMALL_ARGS) {
-  kernel<right_case<false>>(reading(true, false, *lda, anchor_rule::first), QVN_CTRMM_SMALL_FWD);
+  using namespace ctrmm_right_small_impl;
+  kernel<ctrmm_right_case<false>>(reading(true, false, *lda, anchor_rule::first),
+                                  QVN_CTRMM_SMALL_FWD);
 }
 void ctrmm_case_right_upper_t_mc(QVN_CTRMM_SMALL_ARGS) {
-  kernel<right_case<false>>(reading(false, false, *lda, anchor_rule::first), QVN_CTRMM_SMALL_FWD);
+  using namespace ctrmm_right_small_impl;
+  kernel<ctrmm_right_case<false>>(reading(false, false, *lda, anchor_rule::first),
+                                  QVN_CTRMM_SMALL_FWD);
 }
 void ctrmm_case_right_lower_t_mc(QVN_CTRMM_SMALL_ARGS) {
-  kernel<right_case<true>>(reading(false, false, *lda, anchor_rule::last), QVN_CTRMM_SMALL_FWD);
+  using namespace ctrmm_right_small_impl;
+  kernel<ctrmm_right_case<true>>(reading(false, false, *lda, anchor_rule::last),
+                                 QVN_CTRMM_SMALL_FWD);
 }
 void ctrmm_case_right_upper_c_mc(QVN_CTRMM_SMALL_ARGS) {
-  kernel<right_case<false>>(reading(false, true, *lda, anchor_rule::even_below_last), QVN_CTRMM_SMALL_FWD);
+  using namespace ctrmm_right_small_impl;
+  kernel<ctrmm_right_case<false>>(reading(false, true, *lda, anchor_rule::even_below_last),
+                                  QVN_CTRMM_SMALL_FWD);
 }
 void ctrmm_case_right_lower_c_mc(QVN_CTRMM_SMALL_ARGS) {
-  kernel<right_case<true>>(reading(false, true, *lda, anchor_rule::last), QVN_CTRMM_SMALL_FWD);
+  using namespace ctrmm_right_small_impl;
+  kernel<ctrmm_right_case<true>>(reading(false, true, *lda, anchor_rule::last),
+                                 QVN_CTRMM_SMALL_FWD);
 }
 
 QVN_TARGET_NS_END

@@ -28,6 +28,9 @@
 
 QVN_TARGET_NS_BEGIN
 
+// This file's helpers, in a namespace of their own: a folder's files are
+// compiled together in batches.
+namespace ctrmm_unblocked_right_impl {
 namespace {
 
 using namespace ctrmm_mc_ar;
@@ -117,8 +120,10 @@ void left_side(bool upper, bool opn, bool cj, bool nonunit, int64_t M, int64_t N
 }
 
 }  // namespace
+}  // namespace ctrmm_unblocked_right_impl
 
 void ctrmm_unblocked_right_mc(QVN_CTRMM11_ARGS) {
+  using namespace ctrmm_unblocked_right_impl;
   const bool upper = LSAME(uplo, "U") != 0;
   const bool nonunit = LSAME(diag, "N") != 0;
   const bool opt = LSAME(transa, "T") != 0;

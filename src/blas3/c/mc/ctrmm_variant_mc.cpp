@@ -42,7 +42,7 @@ ctrmm_mc_left_sig* const left_multiply[2][3] = {
 ctrmm_small_sig* const right_small[2][3] = {
     {ctrmm_case_right_lower_n_mc, ctrmm_case_right_lower_t_mc, ctrmm_case_right_lower_c_mc},
     {ctrmm_case_right_upper_n_mc, ctrmm_case_right_upper_t_mc, ctrmm_case_right_upper_c_mc}};
-ctrmm_mc_panel_sig* const right_panel[2][3] = {
+ctrmm_mc_panel_sig* const ctrmm_right_panel[2][3] = {
     {ctrmm_panel_right_lower_n_mc, ctrmm_panel_right_lower_t_mc, ctrmm_panel_right_lower_c_mc},
     {ctrmm_panel_right_upper_n_mc, ctrmm_panel_right_upper_t_mc, ctrmm_panel_right_upper_c_mc}};
 
@@ -120,7 +120,7 @@ void ctrmm_mc(QVN_CTRMM_ARGS) {
           for (int64_t c0 = 0; c0 < j0; c0 += block_cols) add_into(c0);
       }
     }
-    right_panel[upper][op](diag, m, &k, alpha, A(j0, j0), lda, B(0, j0), ldb, &obj);
+    ctrmm_right_panel[upper][op](diag, m, &k, alpha, A(j0, j0), lda, B(0, j0), ldb, &obj);
   }
   mem_buffer_free_call(raw);
 }

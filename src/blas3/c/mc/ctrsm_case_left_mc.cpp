@@ -27,6 +27,9 @@
 
 QVN_TARGET_NS_BEGIN
 
+// This file's helpers, in a namespace of their own: a folder's files are
+// compiled together in batches.
+namespace ctrsm_case_left_impl {
 namespace {
 
 struct cx {
@@ -240,11 +243,14 @@ void case_left(const char* diag, const int64_t* m, const int64_t* n, const float
   }
 }
 }  // namespace
+}  // namespace ctrsm_case_left_impl
 
-#define QVN_CTRSM_CASE_LEFT(name, upper, op)                                                  \
-  void name(const char* diag, const int64_t* m, const int64_t* n, const float* a,            \
-            const int64_t* lda, float* b, const int64_t* ldb) {                              \
-    case_left<left_case<upper, op>, op>(diag, m, n, a, lda, b, ldb);                         \
+#define QVN_CTRSM_CASE_LEFT(name, upper, op)                                      \
+  void name(const char* diag, const int64_t* m, const int64_t* n, const float* a, \
+            const int64_t* lda, float* b, const int64_t* ldb) {                   \
+    using ctrsm_case_left_impl::case_left;                                        \
+    using ctrsm_case_left_impl::left_case;                                        \
+    case_left<left_case<upper, op>, op>(diag, m, n, a, lda, b, ldb);              \
   }
 QVN_CTRSM_CASE_LEFT(ctrsm_case_left_upper_n_mc, true, 'N')
 QVN_CTRSM_CASE_LEFT(ctrsm_case_left_lower_n_mc, false, 'N')

@@ -32,6 +32,9 @@
 
 QVN_TARGET_NS_BEGIN
 
+// This file's helpers, in a namespace of their own: a folder's files are
+// compiled together in batches.
+namespace ctrsm_case_right_impl {
 namespace {
 
 using namespace ctrsm_sse3;
@@ -226,18 +229,21 @@ void case_right(const char* diag, const int64_t* m, const int64_t* n, const floa
 }
 
 }  // namespace
+}  // namespace ctrsm_case_right_impl
 
-#define QVN_CTRSM_CASE_RIGHT(name, upper, op)                                                 \
-  void name(const char* diag, const int64_t* m, const int64_t* n, const float* alpha,        \
-            const float* a, const int64_t* lda, float* b, const int64_t* ldb) {              \
-    case_right<right_case<upper, op>>(diag, m, n, alpha, a, lda, b, ldb);                    \
+#define QVN_CTRSM_CASE_RIGHT(name, upper, op)                                         \
+  void name(const char* diag, const int64_t* m, const int64_t* n, const float* alpha, \
+            const float* a, const int64_t* lda, float* b, const int64_t* ldb) {       \
+    using ctrsm_case_right_impl::case_right;                                          \
+    using ctrsm_case_right_impl::right_case;                                          \
+    case_right<right_case<upper, op>>(diag, m, n, alpha, a, lda, b, ldb);             \
   }
-QVN_CTRSM_CASE_RIGHT(ctrsm_case_right_upper_n_mc, true, op_kind::n)
-QVN_CTRSM_CASE_RIGHT(ctrsm_case_right_lower_n_mc, false, op_kind::n)
-QVN_CTRSM_CASE_RIGHT(ctrsm_case_right_upper_t_mc, true, op_kind::t)
-QVN_CTRSM_CASE_RIGHT(ctrsm_case_right_lower_t_mc, false, op_kind::t)
-QVN_CTRSM_CASE_RIGHT(ctrsm_case_right_upper_c_mc, true, op_kind::c)
-QVN_CTRSM_CASE_RIGHT(ctrsm_case_right_lower_c_mc, false, op_kind::c)
+QVN_CTRSM_CASE_RIGHT(ctrsm_case_right_upper_n_mc, true, ctrsm_case_right_impl::op_kind::n)
+QVN_CTRSM_CASE_RIGHT(ctrsm_case_right_lower_n_mc, false, ctrsm_case_right_impl::op_kind::n)
+QVN_CTRSM_CASE_RIGHT(ctrsm_case_right_upper_t_mc, true, ctrsm_case_right_impl::op_kind::t)
+QVN_CTRSM_CASE_RIGHT(ctrsm_case_right_lower_t_mc, false, ctrsm_case_right_impl::op_kind::t)
+QVN_CTRSM_CASE_RIGHT(ctrsm_case_right_upper_c_mc, true, ctrsm_case_right_impl::op_kind::c)
+QVN_CTRSM_CASE_RIGHT(ctrsm_case_right_lower_c_mc, false, ctrsm_case_right_impl::op_kind::c)
 #undef QVN_CTRSM_CASE_RIGHT
 
 QVN_TARGET_NS_END

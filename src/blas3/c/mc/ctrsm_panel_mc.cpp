@@ -28,7 +28,7 @@ int32_t cl3_kobj_load_row_mc(int32_t row, ckobj* obj) {
 
 namespace {
 
-constexpr int64_t row_chunk = 192;
+constexpr int64_t panel_row_chunk = 192;
 constexpr int64_t block = 4;
 
 struct panel_case {
@@ -54,8 +54,8 @@ void panel(const panel_case& pc, const char* diag, const int64_t* m, const int64
   const int64_t* const stride = &obj->a_stride;
   const int64_t mr = obj->mr;
   auto A = [a, LDA](int64_t i, int64_t j) { return a + 2 * (i + j * LDA); };
-  for (int64_t r = 0; r < M; r += row_chunk) {
-    const int64_t mb = M - r < row_chunk ? M - r : row_chunk;
+  for (int64_t r = 0; r < M; r += panel_row_chunk) {
+    const int64_t mb = M - r < panel_row_chunk ? M - r : panel_row_chunk;
     float* const br = b + 2 * r;
     auto B = [br, LDB](int64_t j) { return br + 2 * j * LDB; };
     const float* f = alpha;

@@ -20,7 +20,7 @@ QVN_TARGET_NS_BEGIN
 
 namespace {
 
-constexpr int64_t row_chunk = 192;
+constexpr int64_t ctrsm_row_chunk = 192;
 constexpr int64_t panel_width = 128;
 
 // [upper][op: 0 N, 1 T, 2 C]
@@ -32,7 +32,7 @@ ctrsm_left_sig* const left_solver[2][3] = {
 ctrsm_case_right_sig* const right_kernel[2][3] = {
     {ctrsm_case_right_lower_n_mc, ctrsm_case_right_lower_t_mc, ctrsm_case_right_lower_c_mc},
     {ctrsm_case_right_upper_n_mc, ctrsm_case_right_upper_t_mc, ctrsm_case_right_upper_c_mc}};
-ctrsm_panel_sig* const right_panel[2][3] = {
+ctrsm_panel_sig* const ctrsm_right_panel[2][3] = {
     {ctrsm_panel_right_lower_n_mc, ctrsm_panel_right_lower_t_mc, ctrsm_panel_right_lower_c_mc},
     {ctrsm_panel_right_upper_n_mc, ctrsm_panel_right_upper_t_mc, ctrsm_panel_right_upper_c_mc}};
 
@@ -61,9 +61,9 @@ void ctrsm_mc(QVN_CTRSM_ARGS) {
     return;
   }
   cl3_kobj_load_row_mc(0, &obj);
-  l3_kobj_set_blocks<float>(row_chunk, 0, panel_width, &obj);
+  l3_kobj_set_blocks<float>(ctrsm_row_chunk, 0, panel_width, &obj);
   {
-    const int64_t rows = row_chunk, cols = 0, depth = panel_width;
+    const int64_t rows = ctrsm_row_chunk, cols = 0, depth = panel_width;
     obj.block_clip(work_a, clip_to_problem, &rows, &cols, &depth, &obj);
   }
   void* raw = nullptr;
@@ -85,9 +85,9 @@ void ctrsm_mc(QVN_CTRSM_ARGS) {
   const float* cur = alpha;
   // Panel [p, p + w).
   auto pass = [&](int64_t p, int64_t w) {
-    for (int64_t r = 0; r < M; r += row_chunk) {
-      const int64_t h = M - r < row_chunk ? M - r : row_chunk;
-      right_panel[upper][op](diag, &h, &w, cur, A(p, p), lda, B(r, p), ldb, &obj);
+    for (int64_t r = 0; r < M; r += ctrsm_row_chunk) {
+      const int64_t h = M - r < ctrsm_row_chunk ? M - r : ctrsm_row_chunk;
+      ctrsm_right_panel[upper][op](diag, &h, &w, cur, A(p, p), lda, B(r, p), ldb, &obj);
       bool packed = false;
       // The later panel [q, q + v).
       auto update = [&](int64_t q, int64_t v) {

@@ -22,6 +22,9 @@
 #include "runtime/target_ns.h"
 
 QVN_TARGET_NS_BEGIN
+// This file's helpers, in a namespace of their own: a folder's files are
+// compiled together in batches.
+namespace ctrmm_case_left_impl {
 namespace {
 
 using namespace ctrmm_sse3;
@@ -301,18 +304,19 @@ void case_left(const char* diag, const int64_t* m, const int64_t* n, const float
 }
 
 }  // namespace
+}  // namespace ctrmm_case_left_impl
 
-#define QVN_CTRMM_CASE_LEFT(name, up, op)                                                       \
-  void name(const char* diag, const int64_t* m, const int64_t* n, const float* alpha,           \
-            const float* a, const int64_t* lda, float* b, const int64_t* ldb) {                 \
-    case_left<up, op>(diag, m, n, alpha, a, lda, b, ldb);                                        \
+#define QVN_CTRMM_CASE_LEFT(name, up, op)                                             \
+  void name(const char* diag, const int64_t* m, const int64_t* n, const float* alpha, \
+            const float* a, const int64_t* lda, float* b, const int64_t* ldb) {       \
+    ctrmm_case_left_impl::case_left<up, op>(diag, m, n, alpha, a, lda, b, ldb);       \
   }
-QVN_CTRMM_CASE_LEFT(ctrmm_case_left_upper_n_mc3, true, op_N)
-QVN_CTRMM_CASE_LEFT(ctrmm_case_left_upper_t_mc3, true, op_T)
-QVN_CTRMM_CASE_LEFT(ctrmm_case_left_upper_c_mc3, true, op_C)
-QVN_CTRMM_CASE_LEFT(ctrmm_case_left_lower_n_mc3, false, op_N)
-QVN_CTRMM_CASE_LEFT(ctrmm_case_left_lower_t_mc3, false, op_T)
-QVN_CTRMM_CASE_LEFT(ctrmm_case_left_lower_c_mc3, false, op_C)
+QVN_CTRMM_CASE_LEFT(ctrmm_case_left_upper_n_mc3, true, ctrmm_case_left_impl::op_N)
+QVN_CTRMM_CASE_LEFT(ctrmm_case_left_upper_t_mc3, true, ctrmm_case_left_impl::op_T)
+QVN_CTRMM_CASE_LEFT(ctrmm_case_left_upper_c_mc3, true, ctrmm_case_left_impl::op_C)
+QVN_CTRMM_CASE_LEFT(ctrmm_case_left_lower_n_mc3, false, ctrmm_case_left_impl::op_N)
+QVN_CTRMM_CASE_LEFT(ctrmm_case_left_lower_t_mc3, false, ctrmm_case_left_impl::op_T)
+QVN_CTRMM_CASE_LEFT(ctrmm_case_left_lower_c_mc3, false, ctrmm_case_left_impl::op_C)
 #undef QVN_CTRMM_CASE_LEFT
 
 QVN_TARGET_NS_END

@@ -21,6 +21,9 @@
 #include "runtime/target_ns.h"
 
 QVN_TARGET_NS_BEGIN
+// This file's helpers, in a namespace of their own: a folder's files are
+// compiled together in batches.
+namespace ctrmm_right_small_impl {
 namespace {
 
 using namespace ctrmm_sse3;
@@ -207,35 +210,42 @@ void right_small(const char* diag, const int64_t* m, const int64_t* n, const flo
 }
 
 }  // namespace
+}  // namespace ctrmm_right_small_impl
 
 void ctrmm_right_small_upper_n_mc3(const char* diag, const int64_t* m, const int64_t* n,
                                    const float* alpha, const float* a, const int64_t* lda,
                                    float* b, const int64_t* ldb) {
+  using namespace ctrmm_right_small_impl;
   right_small<true, op_N>(diag, m, n, alpha, a, lda, b, ldb);
 }
 void ctrmm_right_small_lower_n_mc3(const char* diag, const int64_t* m, const int64_t* n,
                                    const float* alpha, const float* a, const int64_t* lda,
                                    float* b, const int64_t* ldb) {
+  using namespace ctrmm_right_small_impl;
   right_small<false, op_N>(diag, m, n, alpha, a, lda, b, ldb);
 }
 void ctrmm_right_small_upper_t_mc3(const char* diag, const int64_t* m, const int64_t* n,
                                    const float* alpha, const float* a, const int64_t* lda,
                                    float* b, const int64_t* ldb) {
+  using namespace ctrmm_right_small_impl;
   right_small<true, op_T>(diag, m, n, alpha, a, lda, b, ldb);
 }
 void ctrmm_right_small_lower_t_mc3(const char* diag, const int64_t* m, const int64_t* n,
                                    const float* alpha, const float* a, const int64_t* lda,
                                    float* b, const int64_t* ldb) {
+  using namespace ctrmm_right_small_impl;
   right_small<false, op_T>(diag, m, n, alpha, a, lda, b, ldb);
 }
 void ctrmm_right_small_upper_c_mc3(const char* diag, const int64_t* m, const int64_t* n,
                                    const float* alpha, const float* a, const int64_t* lda,
                                    float* b, const int64_t* ldb) {
+  using namespace ctrmm_right_small_impl;
   right_small<true, op_C>(diag, m, n, alpha, a, lda, b, ldb);
 }
 void ctrmm_right_small_lower_c_mc3(const char* diag, const int64_t* m, const int64_t* n,
                                    const float* alpha, const float* a, const int64_t* lda,
                                    float* b, const int64_t* ldb) {
+  using namespace ctrmm_right_small_impl;
   right_small<false, op_C>(diag, m, n, alpha, a, lda, b, ldb);
 }
 

@@ -10,6 +10,9 @@
 #include "blas3/framework/rank1_complex.h"
 
 QVN_TARGET_NS_BEGIN
+// This file's helpers, in a namespace of their own: a folder's files are
+// compiled together in batches.
+namespace cgemm_k1_avx2_impl {
 namespace {
 using namespace k1c;
 struct cgemm_k1_policy {
@@ -36,5 +39,6 @@ struct cgemm_k1_policy {
   }
 };
 }  // namespace
-QVN_CGEMM_K1_MEMBER(cgemm_k1_avx2, cgemm_k1_policy)
+}  // namespace cgemm_k1_avx2_impl
+QVN_CGEMM_K1_MEMBER(cgemm_k1_avx2, cgemm_k1_avx2_impl::cgemm_k1_policy)
 QVN_TARGET_NS_END

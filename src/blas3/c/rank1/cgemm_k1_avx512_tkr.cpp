@@ -7,6 +7,9 @@
 #include "blas3/framework/rank1_complex.h"
 
 QVN_TARGET_NS_BEGIN
+// This file's helpers, in a namespace of their own: a folder's files are
+// compiled together in batches.
+namespace cgemm_k1_avx512_tkr_impl {
 namespace {
 using namespace k1c;
 using k1::kase;
@@ -27,5 +30,6 @@ struct cgemm_k1_policy {
   }
 };
 }  // namespace
-QVN_CGEMM_K1_MEMBER(cgemm_k1_avx512_tkr, cgemm_k1_policy)
+}  // namespace cgemm_k1_avx512_tkr_impl
+QVN_CGEMM_K1_MEMBER(cgemm_k1_avx512_tkr, cgemm_k1_avx512_tkr_impl::cgemm_k1_policy)
 QVN_TARGET_NS_END

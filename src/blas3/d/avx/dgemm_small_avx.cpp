@@ -11,6 +11,9 @@
 #include "blas3/d/avx/dgemm_small_blocks.h"
 
 QVN_TARGET_NS_BEGIN
+// This file's helpers, in a namespace of their own: a folder's files are
+// compiled together in batches.
+namespace dgemm_small_impl {
 namespace {
 
 using namespace small_blk;
@@ -272,6 +275,7 @@ void fixed_kernel(const int64_t* n_, const double* alpha_, const double* a, cons
 }
 
 }  // namespace
+}  // namespace dgemm_small_impl
 
 #define QVN_NOPACK_ARGS                                                                      \
   const char *, const char *, const int64_t *m, const int64_t *n, const int64_t *k,           \
@@ -284,18 +288,37 @@ void fixed_kernel(const int64_t* n_, const double* alpha_, const double* a, cons
       const int64_t *ldb, const double *beta, double *c, const int64_t *ldc
 #define QVN_FIXED_FWD n, alpha, a, lda, b, ldb, beta, c, ldc
 
-void dgemm_nopack_nn_avx(QVN_NOPACK_ARGS) { nx_kernel<false, false>(QVN_NOPACK_FWD); }
-void dgemm_nopack_nn_beta0_avx(QVN_NOPACK_ARGS) { nx_kernel<false, true>(QVN_NOPACK_FWD); }
-void dgemm_nopack_nt_avx(QVN_NOPACK_ARGS) { nx_kernel<true, false>(QVN_NOPACK_FWD); }
-void dgemm_nopack_nt_beta0_avx(QVN_NOPACK_ARGS) { nx_kernel<true, true>(QVN_NOPACK_FWD); }
-void dgemm_nopack_tn_avx(QVN_NOPACK_ARGS) { tn_kernel<false>(QVN_NOPACK_FWD); }
-void dgemm_nopack_tn_beta0_avx(QVN_NOPACK_ARGS) { tn_kernel<true>(QVN_NOPACK_FWD); }
-void dgemm_nopack_tt_avx(QVN_NOPACK_ARGS) { tt_kernel<false>(QVN_NOPACK_FWD); }
-void dgemm_nopack_tt_beta0_avx(QVN_NOPACK_ARGS) { tt_kernel<true>(QVN_NOPACK_FWD); }
-void dgemm_nopack_nn_m6k6_avx(QVN_FIXED_ARGS) { fixed_kernel<fixed6, false>(QVN_FIXED_FWD); }
-void dgemm_nopack_nn_m6k6_beta0_avx(QVN_FIXED_ARGS) { fixed_kernel<fixed6, true>(QVN_FIXED_FWD); }
-void dgemm_nopack_nn_m9k9_beta0_avx(QVN_FIXED_ARGS) { fixed_kernel<fixed9, true>(QVN_FIXED_FWD); }
+void dgemm_nopack_nn_avx(QVN_NOPACK_ARGS) {
+  dgemm_small_impl::nx_kernel<false, false>(QVN_NOPACK_FWD);
+}
+void dgemm_nopack_nn_beta0_avx(QVN_NOPACK_ARGS) {
+  dgemm_small_impl::nx_kernel<false, true>(QVN_NOPACK_FWD);
+}
+void dgemm_nopack_nt_avx(QVN_NOPACK_ARGS) {
+  dgemm_small_impl::nx_kernel<true, false>(QVN_NOPACK_FWD);
+}
+void dgemm_nopack_nt_beta0_avx(QVN_NOPACK_ARGS) {
+  dgemm_small_impl::nx_kernel<true, true>(QVN_NOPACK_FWD);
+}
+void dgemm_nopack_tn_avx(QVN_NOPACK_ARGS) { dgemm_small_impl::tn_kernel<false>(QVN_NOPACK_FWD); }
+void dgemm_nopack_tn_beta0_avx(QVN_NOPACK_ARGS) {
+  dgemm_small_impl::tn_kernel<true>(QVN_NOPACK_FWD);
+}
+void dgemm_nopack_tt_avx(QVN_NOPACK_ARGS) { dgemm_small_impl::tt_kernel<false>(QVN_NOPACK_FWD); }
+void dgemm_nopack_tt_beta0_avx(QVN_NOPACK_ARGS) {
+  dgemm_small_impl::tt_kernel<true>(QVN_NOPACK_FWD);
+}
+void dgemm_nopack_nn_m6k6_avx(QVN_FIXED_ARGS) {
+  dgemm_small_impl::fixed_kernel<dgemm_small_impl::fixed6, false>(QVN_FIXED_FWD);
+}
+void dgemm_nopack_nn_m6k6_beta0_avx(QVN_FIXED_ARGS) {
+  dgemm_small_impl::fixed_kernel<dgemm_small_impl::fixed6, true>(QVN_FIXED_FWD);
+}
+void dgemm_nopack_nn_m9k9_beta0_avx(QVN_FIXED_ARGS) {
+  dgemm_small_impl::fixed_kernel<dgemm_small_impl::fixed9, true>(QVN_FIXED_FWD);
+}
 void dgemm_nopack_nn_m12k12_beta0_avx(QVN_FIXED_ARGS) {
+  using namespace dgemm_small_impl;
   fixed_kernel<fixed12, true>(QVN_FIXED_FWD);
 }
 

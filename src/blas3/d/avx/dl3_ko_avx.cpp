@@ -14,6 +14,9 @@
 #include "simd/simd.h"
 
 QVN_TARGET_NS_BEGIN
+// This file's helpers, in a namespace of their own: a folder's files are
+// compiled together in batches.
+namespace dl3_ko_impl {
 namespace {
 
 using l3::max64;
@@ -30,6 +33,7 @@ inline uint64_t slack(int64_t s) { return l3::align_slack(s); }
 constexpr uintptr_t b_phase = 768, a_phase = 1664;
 
 }  // namespace
+}  // namespace dl3_ko_impl
 
 // ---- blocking --------------------------------------------------------------------
 // The blocks come from the problem alone: K blocks of 128 to 256 (a K under
@@ -39,6 +43,7 @@ constexpr uintptr_t b_phase = 768, a_phase = 1664;
 // positive blocks as any other.
 void dl3_ko_blocking_avx(const int64_t* pm, const int64_t* pn, const int64_t* pk,
                          l3_kobj<double>* o) {
+  using namespace dl3_ko_impl;
   const int64_t m = *pm, n = *pn, k = *pk;
   if (o->kb == 0) o->kb = l3::k_block(k, o->kr);
   if (o->nb == 0) {
@@ -52,12 +57,14 @@ void dl3_ko_blocking_avx(const int64_t* pm, const int64_t* pn, const int64_t* pk
 
 int32_t dl3_ko_block_clip_avx(int32_t request, int32_t clip, const int64_t* pm, const int64_t* pn,
                               const int64_t* pk, l3_kobj<double>* o) {
+  using namespace dl3_ko_impl;
   // 512 bytes behind every area: room for the read-ahead of any kernel that
   // shares these areas.
   return ko_block_clip<d_elem, 512>(request, clip, pm, pn, pk, o);
 }
 
 int32_t dl3_ko_work_alloc_avx(int32_t request, void** buffer, l3_kobj<double>* o) {
+  using namespace dl3_ko_impl;
   *buffer = nullptr;
   const uint64_t ab = static_cast<uint64_t>(o->a_bytes), bb = static_cast<uint64_t>(o->b_bytes),
                  kb = static_cast<uint64_t>(o->kern_bytes);
@@ -120,6 +127,7 @@ namespace {
 
 template <bool Trans>
 void pack_a(int64_t m, int64_t k, const double* src, int64_t ld, double* dst, double alpha) {
+  using namespace dl3_ko_impl;
   if (m <= 0 || k <= 0) return;
   auto at = [&](int64_t i, int64_t q) { return Trans ? src + q + i * ld : src + i + q * ld; };
   const __m256d va = _mm256_set1_pd(alpha);
@@ -144,6 +152,7 @@ void pack_a(int64_t m, int64_t k, const double* src, int64_t ld, double* dst, do
 
 template <bool Trans>
 void pack_b(int64_t k, int64_t n, const double* src, int64_t ld, double* dst) {
+  using namespace dl3_ko_impl;
   if (n <= 0 || k <= 0) return;
   auto at = [&](int64_t q, int64_t j) { return Trans ? src + j + q * ld : src + q + j * ld; };
   int64_t j = 0;
@@ -170,18 +179,22 @@ void pack_b(int64_t k, int64_t n, const double* src, int64_t ld, double* dst) {
 
 void dl3_ko_pack_a_n_avx(const int64_t* m, const int64_t* k, const double* src, const int64_t* ld,
                          double* dst, const int64_t*, const double* alpha) {
+  using namespace dl3_ko_impl;
   pack_a<false>(*m, *k, src, *ld, dst, *alpha);
 }
 void dl3_ko_pack_a_t_avx(const int64_t* m, const int64_t* k, const double* src, const int64_t* ld,
                          double* dst, const int64_t*, const double* alpha) {
+  using namespace dl3_ko_impl;
   pack_a<true>(*m, *k, src, *ld, dst, *alpha);
 }
 void dl3_ko_pack_b_n_avx(const int64_t* k, const int64_t* n, const double* src, const int64_t* ld,
                          double* dst, const int64_t*, const double*) {
+  using namespace dl3_ko_impl;
   pack_b<false>(*k, *n, src, *ld, dst);
 }
 void dl3_ko_pack_b_t_avx(const int64_t* k, const int64_t* n, const double* src, const int64_t* ld,
                          double* dst, const int64_t*, const double*) {
+  using namespace dl3_ko_impl;
   pack_b<true>(*k, *n, src, *ld, dst);
 }
 
@@ -199,6 +212,7 @@ void dl3_ko_kernel_avx(const char*, const char*, const int64_t* m, const int64_t
                        const int64_t* k, const double* alpha, const double* a, const int64_t*,
                        const double* b, const int64_t*, const double* beta, double* c,
                        const int64_t* ldc, double*, int32_t) {
+  using namespace dl3_ko_impl;
   // [B packed][beta class (any, zero)][depth below 64, from 64 on]
   static constexpr kernel_table<dgemm_inner_sig, 1, 2, 2> kernels = {{{
       {dgemm_kernel_avx, dgemm_kernel_k64_avx},

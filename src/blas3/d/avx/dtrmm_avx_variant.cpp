@@ -31,7 +31,7 @@ void dtrmm_recursive_right_avx(const char* upper, const char* notrans, const cha
 
 namespace {
 
-struct variant_callees : road_runtime {
+struct dtrmm_callees : road_runtime {
   static constexpr dtrmm_road_kind kind = dtrmm_road_kind::avx;
   static void beta(const int64_t* m, const int64_t* n, const double* alpha, double* b,
                    const int64_t* ldb) {
@@ -51,6 +51,6 @@ struct variant_callees : road_runtime {
 
 }  // namespace
 
-void dtrmm_avx(QVN_DTRXM_ARGS) { dtrmm_road<variant_callees>(QVN_DTRXM_FWD); }
+void dtrmm_avx(QVN_DTRXM_ARGS) { dtrmm_road<dtrmm_callees>(QVN_DTRXM_FWD); }
 
 QVN_TARGET_NS_END

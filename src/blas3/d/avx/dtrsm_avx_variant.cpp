@@ -22,7 +22,7 @@ struct solver_callees : road_runtime {
   static int32_t gemm(QVN_DGEMM_BLOCKED_ARGS) { return dgemm_blocked_avx(QVN_DGEMM_BLOCKED_FWD); }
 };
 
-struct variant_callees : road_runtime {
+struct dtrsm_callees : road_runtime {
   static constexpr dtrsm_road_kind kind = dtrsm_road_kind::avx;
   static void beta(const int64_t* m, const int64_t* n, const double* alpha, double* b,
                    const int64_t* ldb) {
@@ -43,6 +43,6 @@ void dtrsm_recursive_left_avx(QVN_DTRSM_REC_ARGS) {
 void dtrsm_recursive_right_avx(QVN_DTRSM_REC_ARGS) {
   dtrsm_recursive_right<solver_callees>(QVN_DTRSM_REC_FWD);
 }
-void dtrsm_avx(QVN_DTRXM_ARGS) { dtrsm_road<variant_callees>(QVN_DTRXM_FWD); }
+void dtrsm_avx(QVN_DTRXM_ARGS) { dtrsm_road<dtrsm_callees>(QVN_DTRXM_FWD); }
 
 QVN_TARGET_NS_END

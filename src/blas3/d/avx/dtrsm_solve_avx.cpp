@@ -26,7 +26,7 @@ namespace {
 enum class dkind { recip, div, unit };
 
 template <dkind D>
-QVN_SIMD_INLINE __m256d finish(__m256d acc, double g) {
+QVN_SIMD_INLINE __m256d dtrsm_finish(__m256d acc, double g) {
   if constexpr (D == dkind::recip) return _mm256_mul_pd(_mm256_set1_pd(g), acc);
   else if constexpr (D == dkind::div) return _mm256_div_pd(acc, _mm256_set1_pd(g));
   else return acc;
@@ -107,7 +107,7 @@ void solve(const int64_t* order_, const int64_t* count_, const double* packed, d
         const double g = D == dkind::unit ? 1.0 : *dg;
         if constexpr (D != dkind::unit) ++dg;
         for (int h = 0; h < H; ++h) {
-          x[t][h] = finish<D>(acc[t][h], g);
+          x[t][h] = dtrsm_finish<D>(acc[t][h], g);
           _mm256_storeu_pd(work + (4 * k + t) * W + 4 * h, x[t][h]);
         }
       }
@@ -133,7 +133,7 @@ void solve(const int64_t* order_, const int64_t* count_, const double* packed, d
         const double g = D == dkind::unit ? 1.0 : *pk;
         if constexpr (D != dkind::unit) ++pk;
         for (int h = 0; h < H; ++h) {
-          const __m256d xp = finish<D>(acc[h], g);
+          const __m256d xp = dtrsm_finish<D>(acc[h], g);
           _mm256_storeu_pd(work + p * W + 4 * h, xp);
           _mm256_storeu_pd(col + 4 * h, xp);
         }

@@ -16,7 +16,7 @@ void dgemm_pack_b_n_cbwr(QVN_CLASSIC_PACK_B_ARGS) { classic::pack_b_n<false>(kbl
 void dgemm_pack_b_t_cbwr(QVN_CLASSIC_PACK_B_ARGS) { classic::pack_b_t(kbl, nbj, src, ldb, dest, zero); }
 
 namespace {
-struct cbwr_twin {
+struct dgemm_cbwr_twin {
   using elem = d_elem;
   static constexpr auto blocks = &classic_blocks_get;
   static constexpr auto areas = &classic_areas_get;
@@ -36,8 +36,6 @@ struct cbwr_twin {
 };
 }  // namespace
 
-void dgemm_cbwr(QVN_DGEMM_ARGS) {
-  classic::driver<cbwr_twin>(QVN_DGEMM_FWD);
-}
+void dgemm_cbwr(QVN_DGEMM_ARGS) { classic::driver<dgemm_cbwr_twin>(QVN_DGEMM_FWD); }
 
 QVN_TARGET_NS_END

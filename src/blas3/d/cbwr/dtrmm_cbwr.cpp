@@ -7,7 +7,7 @@
 QVN_TARGET_NS_BEGIN
 
 namespace {
-struct cbwr_twin {
+struct dtrmm_cbwr_twin {
   static constexpr auto gemm = &dgemm_cbwr;
   static constexpr auto blocked = &dtrmm_blocked_cbwr;
   static constexpr auto diag_driver = &dtrmm_diag_driver_cbwr;
@@ -22,6 +22,6 @@ struct cbwr_twin {
 };
 }  // namespace
 
-QVN_DTRMM_DRIVER_MEMBERS(cbwr, cbwr_twin)
+QVN_DTRMM_DRIVER_MEMBERS(cbwr, dtrmm_cbwr_twin)
 
 QVN_TARGET_NS_END

@@ -15,7 +15,7 @@ void dgemm_pack_b_n_def(QVN_CLASSIC_PACK_B_ARGS) { classic::pack_b_n<true>(kbl, 
 void dgemm_pack_b_t_def(QVN_CLASSIC_PACK_B_ARGS) { classic::pack_b_t(kbl, nbj, src, ldb, dest, zero); }
 
 namespace {
-struct def_twin {
+struct dgemm_def_twin {
   using elem = d_elem;
   static constexpr auto blocks = &classic_blocks_get;
   static constexpr auto areas = &classic_areas_get;
@@ -35,8 +35,6 @@ struct def_twin {
 };
 }  // namespace
 
-void dgemm_def(QVN_DGEMM_ARGS) {
-  classic::driver<def_twin>(QVN_DGEMM_FWD);
-}
+void dgemm_def(QVN_DGEMM_ARGS) { classic::driver<dgemm_def_twin>(QVN_DGEMM_FWD); }
 
 QVN_TARGET_NS_END

@@ -7,7 +7,7 @@
 QVN_TARGET_NS_BEGIN
 
 namespace {
-struct def_twin {
+struct dtrmm_def_twin {
   static constexpr auto gemm = &dgemm_def;
   static constexpr auto blocked = &dtrmm_blocked_def;
   static constexpr auto diag_driver = &dtrmm_diag_driver_def;
@@ -22,6 +22,6 @@ struct def_twin {
 };
 }  // namespace
 
-QVN_DTRMM_DRIVER_MEMBERS(def, def_twin)
+QVN_DTRMM_DRIVER_MEMBERS(def, dtrmm_def_twin)
 
 QVN_TARGET_NS_END

@@ -13,16 +13,15 @@ QVN_TARGET_NS_BEGIN
 
 namespace {
 
-template <void (*Split)(const char*, const int64_t*, const int64_t*, const double*,
-                        const int64_t*, double*, const int64_t*, double*, double*, double*,
-                        int64_t)>
-void split(const char* diag, const int64_t* m, const int64_t* n, const double* a,
-           const int64_t* lda, double* b, const int64_t* ldb, double* area_a, double* area_b,
-           double* area_c) {
+template <void (*Split)(const char*, const int64_t*, const int64_t*, const double*, const int64_t*,
+                        double*, const int64_t*, double*, double*, double*, int64_t)>
+void variant_split(const char* diag, const int64_t* m, const int64_t* n, const double* a,
+                   const int64_t* lda, double* b, const int64_t* ldb, double* area_a,
+                   double* area_b, double* area_c) {
   Split(diag, m, n, a, lda, b, ldb, area_a, area_b, area_c, 1);
 }
 
-struct variant_callees : road_runtime {
+struct dtrmm_callees : road_runtime {
   static void beta(const int64_t* m, const int64_t* n, const double* alpha, double* b,
                    const int64_t* ldb) {
     dgemm_beta_mc(m, n, alpha, b, ldb);
@@ -34,8 +33,10 @@ struct variant_callees : road_runtime {
       {dtrmm_right_small_lower_n_mc, dtrmm_right_small_lower_t_mc},
       {dtrmm_right_small_upper_n_mc, dtrmm_right_small_upper_t_mc}};
   static constexpr trmm_left_split_fn* left_split[2][2] = {
-      {split<dtrmm_recursive_left_lower_n_mc>, split<dtrmm_recursive_left_lower_t_mc>},
-      {split<dtrmm_recursive_left_upper_n_mc>, split<dtrmm_recursive_left_upper_t_mc>}};
+      {variant_split<dtrmm_recursive_left_lower_n_mc>,
+       variant_split<dtrmm_recursive_left_lower_t_mc>},
+      {variant_split<dtrmm_recursive_left_upper_n_mc>,
+       variant_split<dtrmm_recursive_left_upper_t_mc>}};
   static constexpr trmm_right_diag_fn* right_diag[2][2] = {
       {dtrmm_diag_block_right_lower_n_mc, dtrmm_right_block_lower_t_mc},
       {dtrmm_right_block_upper_n_mc, dtrmm_diag_block_right_upper_t_mc}};
@@ -47,6 +48,6 @@ struct variant_callees : road_runtime {
 
 }  // namespace
 
-void dtrmm_mc(QVN_DTRXM_ARGS) { dtrmm_road_mc<variant_callees>(QVN_DTRXM_FWD); }
+void dtrmm_mc(QVN_DTRXM_ARGS) { dtrmm_road_mc<dtrmm_callees>(QVN_DTRXM_FWD); }
 
 QVN_TARGET_NS_END

@@ -23,6 +23,9 @@
 
 QVN_TARGET_NS_BEGIN
 
+// This file's helpers, in a namespace of their own: a folder's files are
+// compiled together in batches.
+namespace dtrmm_right_small_impl {
 namespace {
 
 using simd::f64x2;
@@ -207,26 +210,31 @@ void right_small(const char* diag, const int64_t* m, const int64_t* n, const dou
 }
 
 }  // namespace
+}  // namespace dtrmm_right_small_impl
 
 void dtrmm_right_small_upper_n_mc(const char* diag, const int64_t* m, const int64_t* n,
                                   const double* alpha, const double* a, const int64_t* lda,
                                   double* b, const int64_t* ldb) {
-  right_small<rcase::upper_n>(diag, m, n, alpha, a, lda, b, ldb);
+  dtrmm_right_small_impl::right_small<dtrmm_right_small_impl::rcase::upper_n>(diag, m, n, alpha, a,
+                                                                              lda, b, ldb);
 }
 void dtrmm_right_small_lower_n_mc(const char* diag, const int64_t* m, const int64_t* n,
                                   const double* alpha, const double* a, const int64_t* lda,
                                   double* b, const int64_t* ldb) {
-  right_small<rcase::lower_n>(diag, m, n, alpha, a, lda, b, ldb);
+  dtrmm_right_small_impl::right_small<dtrmm_right_small_impl::rcase::lower_n>(diag, m, n, alpha, a,
+                                                                              lda, b, ldb);
 }
 void dtrmm_right_small_upper_t_mc(const char* diag, const int64_t* m, const int64_t* n,
                                   const double* alpha, const double* a, const int64_t* lda,
                                   double* b, const int64_t* ldb) {
-  right_small<rcase::upper_t>(diag, m, n, alpha, a, lda, b, ldb);
+  dtrmm_right_small_impl::right_small<dtrmm_right_small_impl::rcase::upper_t>(diag, m, n, alpha, a,
+                                                                              lda, b, ldb);
 }
 void dtrmm_right_small_lower_t_mc(const char* diag, const int64_t* m, const int64_t* n,
                                   const double* alpha, const double* a, const int64_t* lda,
                                   double* b, const int64_t* ldb) {
-  right_small<rcase::lower_t>(diag, m, n, alpha, a, lda, b, ldb);
+  dtrmm_right_small_impl::right_small<dtrmm_right_small_impl::rcase::lower_t>(diag, m, n, alpha, a,
+                                                                              lda, b, ldb);
 }
 
 QVN_TARGET_NS_END

@@ -15,6 +15,9 @@
 
 QVN_TARGET_NS_BEGIN
 
+// This file's helpers, in a namespace of their own: a folder's files are
+// compiled together in batches.
+namespace dtrmm_small_impl {
 namespace {
 
 using simd::f64x2;
@@ -137,6 +140,7 @@ void by_order(int64_t M, bool notrans, bool nounit, double alpha, int64_t N, con
 }
 
 }  // namespace
+}  // namespace dtrmm_small_impl
 
 void dtrmm_small_mc(const char* side, const char* uplo, const char* transa, const char* diag,
                     const int64_t* m, const int64_t* n, const double* alpha, int64_t lda,
@@ -152,9 +156,9 @@ void dtrmm_small_mc(const char* side, const char* uplo, const char* transa, cons
   if (N <= 0) return;
   const double al = *alpha;
   if (upper)
-    by_order<true>(M, notrans, nounit, al, N, a, lda, b, ldb);
+    dtrmm_small_impl::by_order<true>(M, notrans, nounit, al, N, a, lda, b, ldb);
   else
-    by_order<false>(M, notrans, nounit, al, N, a, lda, b, ldb);
+    dtrmm_small_impl::by_order<false>(M, notrans, nounit, al, N, a, lda, b, ldb);
 }
 
 QVN_TARGET_NS_END

@@ -12,7 +12,7 @@ QVN_TARGET_NS_BEGIN
 
 namespace {
 
-struct variant_callees : road_runtime {
+struct dtrmm_callees : road_runtime {
   static constexpr dtrmm_road_kind kind = dtrmm_road_kind::mc3;
   static void beta(const int64_t* m, const int64_t* n, const double* alpha, double* b,
                    const int64_t* ldb) {
@@ -38,6 +38,6 @@ struct variant_callees : road_runtime {
 
 }  // namespace
 
-void dtrmm_mc3(QVN_DTRXM_ARGS) { dtrmm_road<variant_callees>(QVN_DTRXM_FWD); }
+void dtrmm_mc3(QVN_DTRXM_ARGS) { dtrmm_road<dtrmm_callees>(QVN_DTRXM_FWD); }
 
 QVN_TARGET_NS_END

@@ -8,6 +8,9 @@
 
 QVN_TARGET_NS_BEGIN
 
+// This file's helpers, in a namespace of their own: a folder's files are
+// compiled together in batches.
+namespace sgemm_small_impl {
 namespace {
 
 using simd::f32x8;
@@ -216,16 +219,37 @@ void fixed6_kernel(QVN_GEMM_PARAMS(float)) {
 }
 
 }  // namespace
+}  // namespace sgemm_small_impl
 
-void sgemm_nopack_nn_avx(QVN_GEMM_PARAMS(float)) { nn_kernel<false, false>(QVN_GEMM_FWD); }
-void sgemm_nopack_nt_avx(QVN_GEMM_PARAMS(float)) { nn_kernel<true, false>(QVN_GEMM_FWD); }
-void sgemm_nopack_tn_avx(QVN_GEMM_PARAMS(float)) { tn_kernel<false>(QVN_GEMM_FWD); }
-void sgemm_nopack_tt_avx(QVN_GEMM_PARAMS(float)) { tt_kernel<false>(QVN_GEMM_FWD); }
-void sgemm_fixed6_nn_avx(QVN_GEMM_PARAMS(float)) { fixed6_kernel<false>(QVN_GEMM_FWD); }
-void sgemm_nopack_nn_beta0_avx(QVN_GEMM_PARAMS(float)) { nn_kernel<false, true>(QVN_GEMM_FWD); }
-void sgemm_nopack_nt_beta0_avx(QVN_GEMM_PARAMS(float)) { nn_kernel<true, true>(QVN_GEMM_FWD); }
-void sgemm_nopack_tn_beta0_avx(QVN_GEMM_PARAMS(float)) { tn_kernel<true>(QVN_GEMM_FWD); }
-void sgemm_nopack_tt_beta0_avx(QVN_GEMM_PARAMS(float)) { tt_kernel<true>(QVN_GEMM_FWD); }
-void sgemm_fixed6_nn_beta0_avx(QVN_GEMM_PARAMS(float)) { fixed6_kernel<true>(QVN_GEMM_FWD); }
+void sgemm_nopack_nn_avx(QVN_GEMM_PARAMS(float)) {
+  sgemm_small_impl::nn_kernel<false, false>(QVN_GEMM_FWD);
+}
+void sgemm_nopack_nt_avx(QVN_GEMM_PARAMS(float)) {
+  sgemm_small_impl::nn_kernel<true, false>(QVN_GEMM_FWD);
+}
+void sgemm_nopack_tn_avx(QVN_GEMM_PARAMS(float)) {
+  sgemm_small_impl::tn_kernel<false>(QVN_GEMM_FWD);
+}
+void sgemm_nopack_tt_avx(QVN_GEMM_PARAMS(float)) {
+  sgemm_small_impl::tt_kernel<false>(QVN_GEMM_FWD);
+}
+void sgemm_fixed6_nn_avx(QVN_GEMM_PARAMS(float)) {
+  sgemm_small_impl::fixed6_kernel<false>(QVN_GEMM_FWD);
+}
+void sgemm_nopack_nn_beta0_avx(QVN_GEMM_PARAMS(float)) {
+  sgemm_small_impl::nn_kernel<false, true>(QVN_GEMM_FWD);
+}
+void sgemm_nopack_nt_beta0_avx(QVN_GEMM_PARAMS(float)) {
+  sgemm_small_impl::nn_kernel<true, true>(QVN_GEMM_FWD);
+}
+void sgemm_nopack_tn_beta0_avx(QVN_GEMM_PARAMS(float)) {
+  sgemm_small_impl::tn_kernel<true>(QVN_GEMM_FWD);
+}
+void sgemm_nopack_tt_beta0_avx(QVN_GEMM_PARAMS(float)) {
+  sgemm_small_impl::tt_kernel<true>(QVN_GEMM_FWD);
+}
+void sgemm_fixed6_nn_beta0_avx(QVN_GEMM_PARAMS(float)) {
+  sgemm_small_impl::fixed6_kernel<true>(QVN_GEMM_FWD);
+}
 
 QVN_TARGET_NS_END

@@ -6,7 +6,7 @@
 QVN_TARGET_NS_BEGIN
 
 namespace {
-struct policy {
+struct strmm_rs_policy {
   using V = simd::f32x8;
   static constexpr auto scal = &sscal_avx;
 };
@@ -14,16 +14,16 @@ using strmm_rs::rk;
 }  // namespace
 
 void strmm_right_small_upper_n_avx(QVN_STRMM_AVX_KERNEL_ARGS) {
-  strmm_rs::kernel<policy, rk::upper_n>(diag, m, n, alpha, a, lda, b, ldb);
+  strmm_rs::kernel<strmm_rs_policy, rk::upper_n>(diag, m, n, alpha, a, lda, b, ldb);
 }
 void strmm_right_small_lower_n_avx(QVN_STRMM_AVX_KERNEL_ARGS) {
-  strmm_rs::kernel<policy, rk::lower_n>(diag, m, n, alpha, a, lda, b, ldb);
+  strmm_rs::kernel<strmm_rs_policy, rk::lower_n>(diag, m, n, alpha, a, lda, b, ldb);
 }
 void strmm_right_small_upper_t_avx(QVN_STRMM_AVX_KERNEL_ARGS) {
-  strmm_rs::kernel<policy, rk::upper_t>(diag, m, n, alpha, a, lda, b, ldb);
+  strmm_rs::kernel<strmm_rs_policy, rk::upper_t>(diag, m, n, alpha, a, lda, b, ldb);
 }
 void strmm_right_small_lower_t_avx(QVN_STRMM_AVX_KERNEL_ARGS) {
-  strmm_rs::kernel<policy, rk::lower_t>(diag, m, n, alpha, a, lda, b, ldb);
+  strmm_rs::kernel<strmm_rs_policy, rk::lower_t>(diag, m, n, alpha, a, lda, b, ldb);
 }
 
 void strmm_right_small_select_avx(QVN_STRMM_AVX_LEAF_ARGS) {

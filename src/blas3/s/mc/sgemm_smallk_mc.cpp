@@ -23,6 +23,9 @@
 
 QVN_TARGET_NS_BEGIN
 
+// This file's helpers, in a namespace of their own: a folder's files are
+// compiled together in batches.
+namespace sgemm_smallk_impl {
 namespace {
 
 using v4 = simd::f32x4;
@@ -198,14 +201,14 @@ void small_k(const char* transa, const char* transb, const int64_t* m, const int
 }
 
 }  // namespace
+}  // namespace sgemm_smallk_impl
 
-#define QVN_SMALL_K_MEMBER(K)                                                                 \
-  void sgemm_small_k##K##_mc(const char* transa, const char* transb, const int64_t* m,       \
-                             const int64_t* n, const int64_t* k, const float* alpha,         \
-                             const float* a, const int64_t* lda, const float* b,             \
-                             const int64_t* ldb, const float* beta, float* c,                \
-                             const int64_t* ldc, int64_t, int64_t) {                         \
-    small_k<K>(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);               \
+#define QVN_SMALL_K_MEMBER(K)                                                                    \
+  void sgemm_small_k##K##_mc(                                                                    \
+      const char* transa, const char* transb, const int64_t* m, const int64_t* n,                \
+      const int64_t* k, const float* alpha, const float* a, const int64_t* lda, const float* b,  \
+      const int64_t* ldb, const float* beta, float* c, const int64_t* ldc, int64_t, int64_t) {   \
+    sgemm_smallk_impl::small_k<K>(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc); \
   }
 QVN_SMALL_K_MEMBER(1)
 QVN_SMALL_K_MEMBER(2)

@@ -21,6 +21,9 @@
 
 QVN_TARGET_NS_BEGIN
 
+// This file's helpers, in a namespace of their own: a folder's files are
+// compiled together in batches.
+namespace strmm_leaf_impl {
 namespace {
 
 using v4 = simd::f32x4;
@@ -236,21 +239,26 @@ void leaf(const char* diag, const int64_t* m, const int64_t* n, const float* a,
 }
 
 }  // namespace
+}  // namespace strmm_leaf_impl
 
 void strmm_leaf_left_upper_n_mc(const char* diag, const int64_t* m, const int64_t* n,
                                 const float* a, const int64_t* lda, float* b, const int64_t* ldb) {
+  using namespace strmm_leaf_impl;
   leaf<lcase::upper_n>(diag, m, n, a, lda, b, ldb);
 }
 void strmm_leaf_left_lower_n_mc(const char* diag, const int64_t* m, const int64_t* n,
                                 const float* a, const int64_t* lda, float* b, const int64_t* ldb) {
+  using namespace strmm_leaf_impl;
   leaf<lcase::lower_n>(diag, m, n, a, lda, b, ldb);
 }
 void strmm_leaf_left_upper_t_mc(const char* diag, const int64_t* m, const int64_t* n,
                                 const float* a, const int64_t* lda, float* b, const int64_t* ldb) {
+  using namespace strmm_leaf_impl;
   leaf<lcase::upper_t>(diag, m, n, a, lda, b, ldb);
 }
 void strmm_leaf_left_lower_t_mc(const char* diag, const int64_t* m, const int64_t* n,
                                 const float* a, const int64_t* lda, float* b, const int64_t* ldb) {
+  using namespace strmm_leaf_impl;
   leaf<lcase::lower_t>(diag, m, n, a, lda, b, ldb);
 }
 

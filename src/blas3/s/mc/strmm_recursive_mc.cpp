@@ -16,6 +16,9 @@
 
 QVN_TARGET_NS_BEGIN
 
+// This file's helpers, in a namespace of their own: a folder's files are
+// compiled together in batches.
+namespace strmm_recursive_impl {
 namespace {
 
 constexpr int64_t chunk_cols = 1000;
@@ -67,25 +70,30 @@ void split(const splitter_case& sc, const char* diag, const int64_t* m, const in
 }
 
 }  // namespace
+}  // namespace strmm_recursive_impl
 
 void strmm_recursive_left_upper_n_mc(const char* diag, const int64_t* m, const int64_t* n,
                                      const float* a, const int64_t* lda, float* b,
                                      const int64_t* ldb) {
+  using namespace strmm_recursive_impl;
   split({strmm_leaf_left_upper_n_mc, true, true}, diag, m, n, a, lda, b, ldb);
 }
 void strmm_recursive_left_lower_n_mc(const char* diag, const int64_t* m, const int64_t* n,
                                      const float* a, const int64_t* lda, float* b,
                                      const int64_t* ldb) {
+  using namespace strmm_recursive_impl;
   split({strmm_leaf_left_lower_n_mc, false, true}, diag, m, n, a, lda, b, ldb);
 }
 void strmm_recursive_left_upper_t_mc(const char* diag, const int64_t* m, const int64_t* n,
                                      const float* a, const int64_t* lda, float* b,
                                      const int64_t* ldb) {
+  using namespace strmm_recursive_impl;
   split({strmm_leaf_left_upper_t_mc, true, false}, diag, m, n, a, lda, b, ldb);
 }
 void strmm_recursive_left_lower_t_mc(const char* diag, const int64_t* m, const int64_t* n,
                                      const float* a, const int64_t* lda, float* b,
                                      const int64_t* ldb) {
+  using namespace strmm_recursive_impl;
   split({strmm_leaf_left_lower_t_mc, false, false}, diag, m, n, a, lda, b, ldb);
 }
 

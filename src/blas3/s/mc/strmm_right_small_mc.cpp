@@ -19,6 +19,9 @@
 
 QVN_TARGET_NS_BEGIN
 
+// This file's helpers, in a namespace of their own: a folder's files are
+// compiled together in batches.
+namespace strmm_right_small_impl {
 namespace {
 
 using v4 = simd::f32x4;
@@ -199,25 +202,30 @@ void right_small(const char* diag, const int64_t* m, const int64_t* n, const flo
 }
 
 }  // namespace
+}  // namespace strmm_right_small_impl
 
 void strmm_case_right_upper_n_mc(const char* diag, const int64_t* m, const int64_t* n,
                                   const float* alpha, const float* a, const int64_t* lda,
                                   float* b, const int64_t* ldb) {
+  using namespace strmm_right_small_impl;
   right_small<rcase::upper_n>(diag, m, n, alpha, a, lda, b, ldb);
 }
 void strmm_right_small_lower_n_mc(const char* diag, const int64_t* m, const int64_t* n,
                                   const float* alpha, const float* a, const int64_t* lda,
                                   float* b, const int64_t* ldb) {
+  using namespace strmm_right_small_impl;
   right_small<rcase::lower_n>(diag, m, n, alpha, a, lda, b, ldb);
 }
 void strmm_right_small_upper_t_mc(const char* diag, const int64_t* m, const int64_t* n,
                                   const float* alpha, const float* a, const int64_t* lda,
                                   float* b, const int64_t* ldb) {
+  using namespace strmm_right_small_impl;
   right_small<rcase::upper_t>(diag, m, n, alpha, a, lda, b, ldb);
 }
 void strmm_right_small_lower_t_mc(const char* diag, const int64_t* m, const int64_t* n,
                                   const float* alpha, const float* a, const int64_t* lda,
                                   float* b, const int64_t* ldb) {
+  using namespace strmm_right_small_impl;
   right_small<rcase::lower_t>(diag, m, n, alpha, a, lda, b, ldb);
 }
 

@@ -19,6 +19,9 @@
 
 QVN_TARGET_NS_BEGIN
 
+// This file's helpers, in a namespace of their own: a folder's files are
+// compiled together in batches.
+namespace strmm_unblocked_impl {
 namespace {
 
 using v4 = simd::f32x4;
@@ -102,10 +105,12 @@ QVN_SIMD_INLINE float dot_plus(float s, const float* x, const float* y, int64_t 
 }
 
 }  // namespace
+}  // namespace strmm_unblocked_impl
 
 void strmm_unblocked_mc(const char* side, const char* uplo, const char* transa, const char* diag,
                         const int64_t* m, const int64_t* n, const float* alpha, const float* a,
                         const int64_t* lda, float* b, const int64_t* ldb) {
+  using namespace strmm_unblocked_impl;
   const bool left = letter(side, 'L'), nonunit = letter(diag, 'N'), upper = letter(uplo, 'U');
   const int64_t M = *m, N = *n, LDA = *lda, LDB = *ldb;
   if (N == 0) return;

@@ -17,6 +17,9 @@
 
 QVN_TARGET_NS_BEGIN
 
+// This file's helpers, in a namespace of their own: a folder's files are
+// compiled together in batches.
+namespace strsm_right_small_impl {
 namespace {
 
 using v4 = simd::f32x4;
@@ -258,25 +261,30 @@ void kernel(shape S, const char* diag, const int64_t* m, const int64_t* n, const
 }
 
 }  // namespace
+}  // namespace strsm_right_small_impl
 
 void strsm_right_small_upper_n_mc(const char* diag, const int64_t* m, const int64_t* n,
                                   const float* alpha, const float* a, const int64_t* lda,
                                   float* b, const int64_t* ldb) {
+  using namespace strsm_right_small_impl;
   kernel(shape{true, true}, diag, m, n, alpha, a, lda, b, ldb);
 }
 void strsm_right_small_lower_n_mc(const char* diag, const int64_t* m, const int64_t* n,
                                   const float* alpha, const float* a, const int64_t* lda,
                                   float* b, const int64_t* ldb) {
+  using namespace strsm_right_small_impl;
   kernel(shape{false, true}, diag, m, n, alpha, a, lda, b, ldb);
 }
 void strsm_right_small_upper_t_mc(const char* diag, const int64_t* m, const int64_t* n,
                                   const float* alpha, const float* a, const int64_t* lda,
                                   float* b, const int64_t* ldb) {
+  using namespace strsm_right_small_impl;
   kernel(shape{false, false}, diag, m, n, alpha, a, lda, b, ldb);
 }
 void strsm_right_small_lower_t_mc(const char* diag, const int64_t* m, const int64_t* n,
                                   const float* alpha, const float* a, const int64_t* lda,
                                   float* b, const int64_t* ldb) {
+  using namespace strsm_right_small_impl;
   kernel(shape{true, false}, diag, m, n, alpha, a, lda, b, ldb);
 }
 

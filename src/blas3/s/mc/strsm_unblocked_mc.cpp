@@ -20,6 +20,9 @@
 
 QVN_TARGET_NS_BEGIN
 
+// This file's helpers, in a namespace of their own: a folder's files are
+// compiled together in batches.
+namespace strsm_unblocked_impl {
 namespace {
 
 using v4 = simd::f32x4;
@@ -104,10 +107,12 @@ QVN_SIMD_INLINE float dot_minus(float t, const float* x, const float* y, int64_t
 }
 
 }  // namespace
+}  // namespace strsm_unblocked_impl
 
 void strsm_unblocked_mc(const char* side, const char* uplo, const char* transa, const char* diag,
                         const int64_t* m, const int64_t* n, const float* alpha, const float* a,
                         const int64_t* lda, float* b, const int64_t* ldb) {
+  using namespace strsm_unblocked_impl;
   const bool left = letter(side, 'L'), upper = letter(uplo, 'U');
   const bool notrans = letter(transa, 'N'), nonunit = letter(diag, 'N');
   const int64_t M = *m, N = *n;

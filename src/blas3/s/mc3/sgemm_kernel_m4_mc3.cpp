@@ -24,7 +24,7 @@ namespace {
 using simd::f32x4;
 
 // Where column j of op(B) lies: value at depth k is base[k*step].
-struct bcol {
+struct bcol_m4 {
   const float* base;
   int64_t step;
 };
@@ -33,7 +33,7 @@ struct b_in_place {
   const float* b;
   int64_t ldb;
   bool as_stored;
-  bcol col(int64_t j) const { return as_stored ? bcol{b + j * ldb, 1} : bcol{b + j, ldb}; }
+  bcol_m4 col(int64_t j) const { return as_stored ? bcol_m4{b + j * ldb, 1} : bcol_m4{b + j, ldb}; }
 };
 
 // The packed B block: 8-column slivers S apart, a 4-column sliver, then the
@@ -42,7 +42,7 @@ struct b_in_place {
 struct b_packed {
   const float* b;
   int64_t s, k, n;
-  bcol col(int64_t j) const {
+  bcol_m4 col(int64_t j) const {
     const int64_t full = n / 8, j8 = 8 * full;
     if (j < j8) return {b + (j / 8) * s + j % 8, 8};
     const float* p = b + full * s;
@@ -61,7 +61,7 @@ struct b_packed {
 template <int G, class B>
 QVN_SIMD_INLINE void fill_strip(const B& bsrc, int64_t j, int64_t w, int64_t kv, int64_t kp,
                                 float* sc) {
-  bcol bc[2 * G];
+  bcol_m4 bc[2 * G];
   for (int q = 0; q < 2 * G; ++q) bc[q] = bsrc.col(j + (q < w ? q : 0));
   for (int64_t t = 0; t < kv; ++t)
     for (int p = 0; p < G; ++p) {

@@ -8,6 +8,9 @@
 
 QVN_TARGET_NS_BEGIN
 
+// This file's helpers, in a namespace of their own: a folder's files are
+// compiled together in batches.
+namespace strmm_left_impl {
 namespace {
 
 using V4 = simd::f32x4;
@@ -153,21 +156,27 @@ void left_kernel(QVN_STRMM_KERNEL_ARGS) {
 }
 
 }  // namespace
+}  // namespace strmm_left_impl
 
 void strmm_case_left_upper_n_mc3(QVN_STRMM_KERNEL_ARGS) {
+  using namespace strmm_left_impl;
   left_kernel<true, false>(diag, m, n, alpha, a, lda, b, ldb);
 }
 void strmm_case_left_upper_t_mc3(QVN_STRMM_KERNEL_ARGS) {
+  using namespace strmm_left_impl;
   left_kernel<true, true>(diag, m, n, alpha, a, lda, b, ldb);
 }
 void strmm_case_left_lower_n_mc3(QVN_STRMM_KERNEL_ARGS) {
+  using namespace strmm_left_impl;
   left_kernel<false, false>(diag, m, n, alpha, a, lda, b, ldb);
 }
 void strmm_case_left_lower_t_mc3(QVN_STRMM_KERNEL_ARGS) {
+  using namespace strmm_left_impl;
   left_kernel<false, true>(diag, m, n, alpha, a, lda, b, ldb);
 }
 
 void strmm_leaf_left_mc3(QVN_STRMM_LEAF_ARGS) {
+  using namespace strmm_left_impl;
   (void)is_trans_t, (void)alpha;
   static const float one = 1.0f;
   strmm_kernel_sig* const k[2][2] = {

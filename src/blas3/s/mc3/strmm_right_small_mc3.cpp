@@ -6,7 +6,7 @@
 QVN_TARGET_NS_BEGIN
 
 namespace {
-struct policy {
+struct strmm_rs_policy {
   using V = simd::f32x4;
   static constexpr auto scal = &sscal_mc3;
 };
@@ -14,16 +14,16 @@ using strmm_rs::rk;
 }  // namespace
 
 void strmm_right_small_upper_n_mc3(QVN_STRMM_KERNEL_ARGS) {
-  strmm_rs::kernel<policy, rk::upper_n>(diag, m, n, alpha, a, lda, b, ldb);
+  strmm_rs::kernel<strmm_rs_policy, rk::upper_n>(diag, m, n, alpha, a, lda, b, ldb);
 }
 void strmm_right_small_lower_n_mc3(QVN_STRMM_KERNEL_ARGS) {
-  strmm_rs::kernel<policy, rk::lower_n>(diag, m, n, alpha, a, lda, b, ldb);
+  strmm_rs::kernel<strmm_rs_policy, rk::lower_n>(diag, m, n, alpha, a, lda, b, ldb);
 }
 void strmm_right_small_upper_t_mc3(QVN_STRMM_KERNEL_ARGS) {
-  strmm_rs::kernel<policy, rk::upper_t>(diag, m, n, alpha, a, lda, b, ldb);
+  strmm_rs::kernel<strmm_rs_policy, rk::upper_t>(diag, m, n, alpha, a, lda, b, ldb);
 }
 void strmm_right_small_lower_t_mc3(QVN_STRMM_KERNEL_ARGS) {
-  strmm_rs::kernel<policy, rk::lower_t>(diag, m, n, alpha, a, lda, b, ldb);
+  strmm_rs::kernel<strmm_rs_policy, rk::lower_t>(diag, m, n, alpha, a, lda, b, ldb);
 }
 
 QVN_TARGET_NS_END

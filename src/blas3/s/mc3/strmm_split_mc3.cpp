@@ -15,7 +15,7 @@ void strmm_right_small_select_mc3(QVN_STRMM_LEAF_ARGS) {
 }
 
 namespace {
-struct policy {
+struct strmm_split_policy {
   using level = strmm_split_level;
   static int64_t panel(const level& l) { return l.row_panel; }
   static constexpr auto gemm = &sgemm_mc3;
@@ -26,13 +26,13 @@ struct policy {
 
 void strmm_recursive_left_mc3(QVN_STRMM_LEAF_ARGS, int64_t level, const int64_t* last_level,
                               const strmm_split_level* levels) {
-  strmm_split::split<policy, true>(is_upper, is_notrans, is_trans_t, diag, m, n, alpha, a, lda, b,
-                                   ldb, level, last_level, levels);
+  strmm_split::split<strmm_split_policy, true>(is_upper, is_notrans, is_trans_t, diag, m, n, alpha,
+                                               a, lda, b, ldb, level, last_level, levels);
 }
 void strmm_recursive_right_mc3(QVN_STRMM_LEAF_ARGS, int64_t level, const int64_t* last_level,
                                const strmm_split_level* levels) {
-  strmm_split::split<policy, false>(is_upper, is_notrans, is_trans_t, diag, m, n, alpha, a, lda,
-                                    b, ldb, level, last_level, levels);
+  strmm_split::split<strmm_split_policy, false>(is_upper, is_notrans, is_trans_t, diag, m, n, alpha,
+                                                a, lda, b, ldb, level, last_level, levels);
 }
 
 QVN_TARGET_NS_END

@@ -5,6 +5,9 @@
 
 QVN_TARGET_NS_BEGIN
 
+// This file's helpers, in a namespace of their own: a folder's files are
+// compiled together in batches.
+namespace strsm_unblocked_impl {
 namespace {
 using namespace strsm_unb;
 struct unblocked_policy {
@@ -15,10 +18,12 @@ struct unblocked_policy {
   using Clear = simd::f32x4;
 };
 }  // namespace
+}  // namespace strsm_unblocked_impl
 
 void strsm_unblocked_mc3(const char* side, const char* uplo, const char* transa, const char* diag,
                          const int64_t* m, const int64_t* n, const float* alpha, const float* a,
                          const int64_t* lda, float* b, const int64_t* ldb) {
+  using namespace strsm_unblocked_impl;
   solve<unblocked_policy>(side, uplo, transa, diag, m, n, alpha, a, lda, b, ldb);
 }
 

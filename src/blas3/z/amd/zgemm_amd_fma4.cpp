@@ -22,6 +22,9 @@
 #include "simd/simd.h"
 
 QVN_TARGET_NS_BEGIN
+// This file's helpers, in a namespace of their own: a folder's files are
+// compiled together in batches.
+namespace zgemm_amd_impl {
 namespace {
 
 using namespace simd;
@@ -100,8 +103,10 @@ void kernel(int64_t mm, int64_t nn, int64_t kk, const double* pa, const double* 
 }
 
 }  // namespace
+}  // namespace zgemm_amd_impl
 
 void zgemm_amd_fma4_def(QVN_GEMM_PARAMS(double)) {
+  using namespace zgemm_amd_impl;
   const int64_t M = *m, N = *n, K = *k;
   if (M <= 0 || N <= 0) return;
   static const double one[2] = {1.0, 0.0};

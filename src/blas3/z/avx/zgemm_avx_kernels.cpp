@@ -15,6 +15,9 @@
 #include "simd/simd.h"
 
 QVN_TARGET_NS_BEGIN
+// This file's helpers, in a namespace of their own: a folder's files are
+// compiled together in batches.
+namespace zgemm_avx_impl {
 namespace {
 
 using namespace simd;
@@ -223,10 +226,12 @@ void pairs(QVN_ZKO_KERNEL_PARAMS) {
 }
 
 }  // namespace
+}  // namespace zgemm_avx_impl
 
-void zgemm_nopack_avx(QVN_GEMM_PARAMS(double)) { nopack(QVN_GEMM_FWD); }
+void zgemm_nopack_avx(QVN_GEMM_PARAMS(double)) { zgemm_avx_impl::nopack(QVN_GEMM_FWD); }
 
 void zgemm_beta_avx(QVN_GEMM_BETA_PARAMS(double)) {
+  using namespace zgemm_avx_impl;
   const int64_t M = *m, N = *n, lc = *ldc;
   if (M <= 0 || N <= 0) return;
   const bool bz = zero2(beta);
@@ -237,23 +242,38 @@ void zgemm_beta_avx(QVN_GEMM_BETA_PARAMS(double)) {
   }
 }
 
-void zl3_ko_pack_a_n_avx(QVN_L3_PACK_PARAMS(double)) { pack_a<'N'>(rows, cols, src, ld, dst, stride, alpha); }
-void zl3_ko_pack_a_t_avx(QVN_L3_PACK_PARAMS(double)) { pack_a<'T'>(rows, cols, src, ld, dst, stride, alpha); }
-void zl3_ko_pack_a_c_avx(QVN_L3_PACK_PARAMS(double)) { pack_a<'C'>(rows, cols, src, ld, dst, stride, alpha); }
-void zl3_ko_pack_b_n_avx(QVN_L3_PACK_PARAMS(double)) { pack_b<'N'>(rows, cols, src, ld, dst, stride, alpha); }
-void zl3_ko_pack_b_t_avx(QVN_L3_PACK_PARAMS(double)) { pack_b<'T'>(rows, cols, src, ld, dst, stride, alpha); }
-void zl3_ko_pack_b_c_avx(QVN_L3_PACK_PARAMS(double)) { pack_b<'C'>(rows, cols, src, ld, dst, stride, alpha); }
+void zl3_ko_pack_a_n_avx(QVN_L3_PACK_PARAMS(double)) {
+  zgemm_avx_impl::pack_a<'N'>(rows, cols, src, ld, dst, stride, alpha);
+}
+void zl3_ko_pack_a_t_avx(QVN_L3_PACK_PARAMS(double)) {
+  zgemm_avx_impl::pack_a<'T'>(rows, cols, src, ld, dst, stride, alpha);
+}
+void zl3_ko_pack_a_c_avx(QVN_L3_PACK_PARAMS(double)) {
+  zgemm_avx_impl::pack_a<'C'>(rows, cols, src, ld, dst, stride, alpha);
+}
+void zl3_ko_pack_b_n_avx(QVN_L3_PACK_PARAMS(double)) {
+  zgemm_avx_impl::pack_b<'N'>(rows, cols, src, ld, dst, stride, alpha);
+}
+void zl3_ko_pack_b_t_avx(QVN_L3_PACK_PARAMS(double)) {
+  zgemm_avx_impl::pack_b<'T'>(rows, cols, src, ld, dst, stride, alpha);
+}
+void zl3_ko_pack_b_c_avx(QVN_L3_PACK_PARAMS(double)) {
+  zgemm_avx_impl::pack_b<'C'>(rows, cols, src, ld, dst, stride, alpha);
+}
 
 void zgemm_kernel_avx(QVN_ZKO_KERNEL_PARAMS, double*) {
+  using namespace zgemm_avx_impl;
   pairs<false>(transa, transb, m, n, k, alpha, pa, a_ld, pb, b_ld, beta, c, ldc);
 }
 void zgemm_kernel_beta0_avx(QVN_ZKO_KERNEL_PARAMS, double*) {
+  using namespace zgemm_avx_impl;
   pairs<true>(transa, transb, m, n, k, alpha, pa, a_ld, pb, b_ld, beta, c, ldc);
 }
 
 // One row: per column four lane sums by step mod 4, each taking the whole
 // product, combined as (lane 0 + lane 2) + (lane 1 + lane 3).
 void zgemm_kernel_tail_avx(QVN_ZKO_KERNEL_PARAMS, int32_t mode) {
+  using namespace zgemm_avx_impl;
   (void)transa, (void)transb, (void)alpha, (void)a_ld;
   const int64_t nn = *n, kr = *k, bld = *b_ld, lc = *ldc;
   if (*m <= 0 || nn <= 0 || mode != 2) return;
@@ -282,6 +302,7 @@ void zgemm_kernel_tail_avx(QVN_ZKO_KERNEL_PARAMS, int32_t mode) {
 // The kernel slot: row pairs to the storing or the adding pair kernel by
 // beta, an odd last row to the tail with its panel and its row of C.
 void zl3_ko_kernel_avx(QVN_GEMM_PARAMS(double), double* extra, int32_t mode) {
+  using namespace zgemm_avx_impl;
   const int64_t m0 = *m - *m % 2;
   if (m0 > 0) {
     if (zero2(beta))

@@ -15,6 +15,9 @@
 #include "blas3/z/zpairs_body.h"
 
 QVN_TARGET_NS_BEGIN
+// This file's helpers, in a namespace of their own: a folder's files are
+// compiled together in batches.
+namespace zgemm_mc_impl {
 namespace {
 
 using namespace simd;
@@ -93,10 +96,12 @@ void slot(QVN_GEMM_PARAMS(double), int32_t mode) {
 }
 
 }  // namespace
+}  // namespace zgemm_mc_impl
 
 void zgemm_nopack_mc(QVN_GEMM_PARAMS(double)) { zclassic::nopack<zclassic::dot_rows::mc3_last_odd>(QVN_GEMM_FWD); }
 
 void zgemm_beta_mc(QVN_GEMM_BETA_PARAMS(double)) {
+  using namespace zgemm_mc_impl;
   const int64_t M = *m, N = *n, lc = *ldc;
   if (M <= 0 || N <= 0) return;
   const bool bz = beta[0] == 0.0 && beta[1] == 0.0;
@@ -107,18 +112,24 @@ void zgemm_beta_mc(QVN_GEMM_BETA_PARAMS(double)) {
   }
 }
 
-#define QVN_ZMC_PACKS(sfx, unit, wide)                                                                                \
-  void zl3_ko_pack_a_n_##sfx(QVN_L3_PACK_PARAMS(double)) { pack_a<'N', unit>(rows, cols, src, ld, dst, stride, alpha); } \
-  void zl3_ko_pack_a_t_##sfx(QVN_L3_PACK_PARAMS(double)) { pack_a<'T', unit>(rows, cols, src, ld, dst, stride, alpha); } \
-  void zl3_ko_pack_a_c_##sfx(QVN_L3_PACK_PARAMS(double)) { pack_a<'C', unit>(rows, cols, src, ld, dst, stride, alpha); } \
-  void zl3_ko_pack_b_n_##sfx(QVN_L3_PACK_PARAMS(double)) {                                                            \
-    pack_b<'N', unit, wide>(rows, cols, src, ld, dst, stride, alpha);                                                 \
-  }                                                                                                                   \
-  void zl3_ko_pack_b_t_##sfx(QVN_L3_PACK_PARAMS(double)) {                                                            \
-    pack_b<'T', unit, wide>(rows, cols, src, ld, dst, stride, alpha);                                                 \
-  }                                                                                                                   \
-  void zl3_ko_pack_b_c_##sfx(QVN_L3_PACK_PARAMS(double)) {                                                            \
-    pack_b<'C', unit, wide>(rows, cols, src, ld, dst, stride, alpha);                                                 \
+#define QVN_ZMC_PACKS(sfx, unit, wide)                                               \
+  void zl3_ko_pack_a_n_##sfx(QVN_L3_PACK_PARAMS(double)) {                           \
+    zgemm_mc_impl::pack_a<'N', unit>(rows, cols, src, ld, dst, stride, alpha);       \
+  }                                                                                  \
+  void zl3_ko_pack_a_t_##sfx(QVN_L3_PACK_PARAMS(double)) {                           \
+    zgemm_mc_impl::pack_a<'T', unit>(rows, cols, src, ld, dst, stride, alpha);       \
+  }                                                                                  \
+  void zl3_ko_pack_a_c_##sfx(QVN_L3_PACK_PARAMS(double)) {                           \
+    zgemm_mc_impl::pack_a<'C', unit>(rows, cols, src, ld, dst, stride, alpha);       \
+  }                                                                                  \
+  void zl3_ko_pack_b_n_##sfx(QVN_L3_PACK_PARAMS(double)) {                           \
+    zgemm_mc_impl::pack_b<'N', unit, wide>(rows, cols, src, ld, dst, stride, alpha); \
+  }                                                                                  \
+  void zl3_ko_pack_b_t_##sfx(QVN_L3_PACK_PARAMS(double)) {                           \
+    zgemm_mc_impl::pack_b<'T', unit, wide>(rows, cols, src, ld, dst, stride, alpha); \
+  }                                                                                  \
+  void zl3_ko_pack_b_c_##sfx(QVN_L3_PACK_PARAMS(double)) {                           \
+    zgemm_mc_impl::pack_b<'C', unit, wide>(rows, cols, src, ld, dst, stride, alpha); \
   }
 QVN_ZMC_PACKS(mc, 2, false)
 QVN_ZMC_PACKS(alt_mc, 4, true)
@@ -127,10 +138,12 @@ QVN_ZMC_PACKS(alt_mc, 4, true)
 // The pair kernels always add (the driver hands them C already scaled);
 // the extra area is not needed: B is read duplicated straight from its panel.
 void zl3_ko_kernel_mc(QVN_GEMM_PARAMS(double), double* extra, int32_t mode) {
+  using namespace zgemm_mc_impl;
   (void)extra;
   slot<false>(QVN_GEMM_FWD, mode);
 }
 void zl3_ko_kernel_alt_mc(QVN_GEMM_PARAMS(double), double* extra, int32_t mode) {
+  using namespace zgemm_mc_impl;
   (void)extra;
   slot<true>(QVN_GEMM_FWD, mode);
 }

@@ -12,6 +12,9 @@
 #include "blas3/z/zclassic_body.h"
 
 QVN_TARGET_NS_BEGIN
+// This file's helpers, in a namespace of their own: a folder's files are
+// compiled together in batches.
+namespace zgemm_mc3_impl {
 namespace {
 
 using namespace simd;
@@ -79,10 +82,12 @@ QVN_SIMD_INLINE void row_group(const double* a, const double* b, int64_t kr, dou
 }
 
 }  // namespace
+}  // namespace zgemm_mc3_impl
 
 void zgemm_nopack_mc3(QVN_GEMM_PARAMS(double)) { zclassic::nopack<zclassic::dot_rows::mc3_last_odd>(QVN_GEMM_FWD); }
 
 void zgemm_beta_mc3(QVN_GEMM_BETA_PARAMS(double)) {
+  using namespace zgemm_mc3_impl;
   const int64_t M = *m, N = *n, lc = *ldc;
   if (M <= 0 || N <= 0) return;
   const bool bz = beta[0] == 0.0 && beta[1] == 0.0;
@@ -93,17 +98,30 @@ void zgemm_beta_mc3(QVN_GEMM_BETA_PARAMS(double)) {
   }
 }
 
-void zl3_ko_pack_a_n_mc3(QVN_L3_PACK_PARAMS(double)) { pack_a<'N'>(rows, cols, src, ld, dst, stride, alpha); }
-void zl3_ko_pack_a_t_mc3(QVN_L3_PACK_PARAMS(double)) { pack_a<'T'>(rows, cols, src, ld, dst, stride, alpha); }
-void zl3_ko_pack_a_c_mc3(QVN_L3_PACK_PARAMS(double)) { pack_a<'C'>(rows, cols, src, ld, dst, stride, alpha); }
-void zl3_ko_pack_b_n_mc3(QVN_L3_PACK_PARAMS(double)) { pack_b<'N'>(rows, cols, src, ld, dst, stride, alpha); }
-void zl3_ko_pack_b_t_mc3(QVN_L3_PACK_PARAMS(double)) { pack_b<'T'>(rows, cols, src, ld, dst, stride, alpha); }
-void zl3_ko_pack_b_c_mc3(QVN_L3_PACK_PARAMS(double)) { pack_b<'C'>(rows, cols, src, ld, dst, stride, alpha); }
+void zl3_ko_pack_a_n_mc3(QVN_L3_PACK_PARAMS(double)) {
+  zgemm_mc3_impl::pack_a<'N'>(rows, cols, src, ld, dst, stride, alpha);
+}
+void zl3_ko_pack_a_t_mc3(QVN_L3_PACK_PARAMS(double)) {
+  zgemm_mc3_impl::pack_a<'T'>(rows, cols, src, ld, dst, stride, alpha);
+}
+void zl3_ko_pack_a_c_mc3(QVN_L3_PACK_PARAMS(double)) {
+  zgemm_mc3_impl::pack_a<'C'>(rows, cols, src, ld, dst, stride, alpha);
+}
+void zl3_ko_pack_b_n_mc3(QVN_L3_PACK_PARAMS(double)) {
+  zgemm_mc3_impl::pack_b<'N'>(rows, cols, src, ld, dst, stride, alpha);
+}
+void zl3_ko_pack_b_t_mc3(QVN_L3_PACK_PARAMS(double)) {
+  zgemm_mc3_impl::pack_b<'T'>(rows, cols, src, ld, dst, stride, alpha);
+}
+void zl3_ko_pack_b_c_mc3(QVN_L3_PACK_PARAMS(double)) {
+  zgemm_mc3_impl::pack_b<'C'>(rows, cols, src, ld, dst, stride, alpha);
+}
 
 // C += packed A * packed B; neither alpha nor beta is read. The last panel
 // of 1 to 3 columns is read where it lies (no copy), so nothing outside the
 // packed panels is touched.
 void zgemm_kernel_mc3(QVN_GEMM_PARAMS(double), double* extra) {
+  using namespace zgemm_mc3_impl;
   (void)transa, (void)transb, (void)alpha, (void)beta, (void)extra;
   const int64_t mm = *m, nn = *n, kr = *k, ald = *lda, bld = *ldb, lc = *ldc;
   for (int64_t q = 0; 4 * q < nn; ++q) {
@@ -123,6 +141,7 @@ void zgemm_kernel_mc3(QVN_GEMM_PARAMS(double), double* extra) {
 }
 
 void zl3_ko_kernel_mc3(QVN_GEMM_PARAMS(double), double* extra, int32_t mode) {
+  using namespace zgemm_mc3_impl;
   (void)mode;
   if (*m > 0) zgemm_kernel_mc3(QVN_GEMM_FWD, extra);
 }

@@ -1,7 +1,6 @@
 // The avx512_tkr target's small-matrix SGETRS kernel: fused updates, four regrouped rows,
 // sixteen-lane order-8 transpose sums with the many-core tree, and every
 // division from the divisor's reciprocal seed with one fused correction.
-#define QVN_GETRS_TKR_DIVISION 1
 #include "lapack/chol/sgetrs_small_kernel.h"
 
 // fused updates, regrouped rows, order-8 transpose sums, division

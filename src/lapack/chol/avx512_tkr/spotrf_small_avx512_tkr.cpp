@@ -1,7 +1,6 @@
 // The avx512_tkr target's small-matrix real Cholesky kernel: fused throughout, sixteen-lane sums with the
 // many-core tree, and square roots and reciprocals built from the 28-bit
 // seeds with one fused correction each.
-#define QVN_CHOL_TKR_SEQUENCES 1
 #include "lapack/chol/spotrf_small_kernel.h"
 
 // fused, divide_last, special5, tkr, {upper t(j)}, {upper d}, {lower d}

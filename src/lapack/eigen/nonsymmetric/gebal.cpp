@@ -27,14 +27,14 @@
 namespace qvn {
 namespace {
 
-bool nonzero(const float* e) { return !(e[0] == 0.0f) || !(e[1] == 0.0f); }
+bool gebal_nonzero(const float* e) { return !(e[0] == 0.0f) || !(e[1] == 0.0f); }
 
 // Fortran MAX/MIN as the balancing loop relies on them: a NaN among the
 // earlier operands is passed over, a NaN last makes the result NaN.
 double max_last(double r, double last) { return r > last ? r : last; }
 double min_last(double r, double last) { return r < last ? r : last; }
 
-double modulus(const float* e) {
+double gebal_modulus(const float* e) {
   const double re = e[0], im = e[1];
   return std::sqrt(re * re + im * im);
 }
@@ -90,7 +90,7 @@ void CGEBAL(const char* job, const int64_t* n_, float* a, const int64_t* lda_, i
       for (int64_t j = l; j >= 1 && !found; --j) {
         bool cand = true;
         for (int64_t i = 1; i <= l && cand; ++i)
-          if (i != j && nonzero(at(j, i))) cand = false;
+          if (i != j && gebal_nonzero(at(j, i))) cand = false;
         if (!cand) continue;
         exchange(j, l, k, l, n, a, lda, scale);
         if (l == 1) {
@@ -109,7 +109,7 @@ void CGEBAL(const char* job, const int64_t* n_, float* a, const int64_t* lda_, i
       for (int64_t j = k; j <= l && !found; ++j) {
         bool cand = true;
         for (int64_t i = k; i <= l && cand; ++i)
-          if (i != j && nonzero(at(i, j))) cand = false;
+          if (i != j && gebal_nonzero(at(i, j))) cand = false;
         if (!cand) continue;
         exchange(j, k, k, l, n, a, lda, scale);
         ++k;
@@ -140,8 +140,8 @@ void CGEBAL(const char* job, const int64_t* n_, float* a, const int64_t* lda_, i
       const int64_t ica = icamax_entry(&l, at(1, i), &one);
       const int64_t ira = icamax_entry(&rowlen, at(i, k), &lda);
       // Kept in double until the first multiplication rounds them to single.
-      double ca = modulus(at(ica, i));
-      double ra = modulus(at(i, ira + k - 1));
+      double ca = gebal_modulus(at(ica, i));
+      double ra = gebal_modulus(at(i, ira + k - 1));
       if (c == 0.0f || r == 0.0f) continue;
       // A NaN in the row or column stops here: further on the scaling
       // bounds can end both loops before their own NaN test with f = 1,

@@ -26,8 +26,8 @@
 namespace qvn {
 namespace {
 
-constexpr int64_t k_nbmax = 64, k_ldt = 64;
-constexpr uint64_t k_tbytes = 8 * k_nbmax * k_ldt;
+constexpr int64_t k_gehrd_nbmax = 64, k_gehrd_ldt = 64;
+constexpr uint64_t k_gehrd_tbytes = 8 * k_gehrd_nbmax * k_gehrd_ldt;
 
 int64_t ask(int64_t ispec, const int64_t* n, const int64_t* ilo, const int64_t* ihi) {
   const int64_t m1 = -1;
@@ -41,7 +41,7 @@ void CGEHRD(const int64_t* n_, const int64_t* ilo_, const int64_t* ihi_, float* 
             int64_t* info) {
   const int64_t n = *n_, ilo = *ilo_, ihi = *ihi_, lda = *lda_, lwork = *lwork_;
   *info = 0;
-  int64_t nb = std::min(k_nbmax, ask(1, n_, ilo_, ihi_));
+  int64_t nb = std::min(k_gehrd_nbmax, ask(1, n_, ilo_, ihi_));
   const int64_t lwkopt = n * nb;
   work[0] = lwork_to_float(&lwkopt);
   work[1] = 0.0f;
@@ -57,10 +57,10 @@ void CGEHRD(const int64_t* n_, const int64_t* ilo_, const int64_t* ihi_, float* 
     work[1] = 0.0f;
     return;
   }
-  nb = std::min(k_nbmax, ask(1, n_, ilo_, ihi_));
+  nb = std::min(k_gehrd_nbmax, ask(1, n_, ilo_, ihi_));
   auto A = [&](int64_t i, int64_t j) { return a + 2 * ((i - 1) + (j - 1) * lda); };
 
-  float* tbuf = static_cast<float*>(mem_buffer_alloc(k_tbytes, 128));
+  float* tbuf = static_cast<float*>(mem_buffer_alloc(k_gehrd_tbytes, 128));
   int64_t nbmin = 2, nx = 0;
   const int64_t ldwork = n;
   if (nb > 1 && nb < nh) {
@@ -75,7 +75,7 @@ void CGEHRD(const int64_t* n_, const int64_t* ilo_, const int64_t* ihi_, float* 
   // needs only WORK and gives the same reduction.
   if (tbuf && nb >= nbmin && nb < nh) {
     const float one[2] = {1.0f, 0.0f}, mone[2] = {-1.0f, -0.0f};
-    const int64_t inc1 = 1, ldt = k_ldt;
+    const int64_t inc1 = 1, ldt = k_gehrd_ldt;
     const int64_t panels = std::max<int64_t>(0, (ihi - 1 - nx - ilo + nb) / nb);
     for (int64_t p = 0; p < panels; ++p, i += nb) {
       const int64_t ib = std::min(nb, ihi - i);

@@ -29,7 +29,7 @@
 namespace qvn {
 
 namespace {
-constexpr int64_t k_ntiny = 11;  // the smallest crossover order
+constexpr int64_t k_hseqr_ntiny = 11;  // the smallest crossover order
 constexpr int64_t k_nl = 49;     // order of the rescue copy
 
 void set_work1(float* work, int64_t n, float other) {
@@ -102,7 +102,7 @@ void CHSEQR(const char* job, const char* compz, const int64_t* n_, const int64_t
   fortran_str_concat(opts, job, compz, 2, 1, 1);
   const int64_t ispec = 12;
   const int64_t nmin =
-      std::max(k_ntiny, ILAENV(&ispec, "CHSEQR", opts, n_, ilo_, ihi_, lwork_, 6, 2));
+      std::max(k_hseqr_ntiny, ILAENV(&ispec, "CHSEQR", opts, n_, ilo_, ihi_, lwork_, 6, 2));
 
   if (n > nmin) {
     CLAQR0(&wantt, &wantz, n_, ilo_, ihi_, h, ldh_, w, ilo_, ihi_, z, ldz_, work, lwork_, info);

@@ -21,36 +21,26 @@
 
 namespace qvn {
 
-using hqr::at;
-using hqr::cabs1;
-using hqr::conj;
-using hqr::cx;
-using hqr::fmax2;
-using hqr::fmin2;
-using hqr::ld;
-using hqr::modulus;
-using hqr::st;
-
 namespace {
 
-void scal(int64_t n, cx a, float* x, int64_t inc) {
+void scal(int64_t n, hqr::cx a, float* x, int64_t inc) {
   if (n <= 0) return;
   const float s[2] = {a.r, a.i};
   CSCAL(&n, s, x, &inc);
 }
 
-cx csqrt1(cx a) {
+hqr::cx csqrt1(hqr::cx a) {
   const float in[2] = {a.r, a.i};
   float out[2];
   csqrt_single(out, in);
-  return cx{out[0], out[1]};
+  return hqr::cx{out[0], out[1]};
 }
 
-cx cladiv(cx x, cx y) {
+hqr::cx cladiv(hqr::cx x, hqr::cx y) {
   const float xs[2] = {x.r, x.i}, ys[2] = {y.r, y.i};
   float q[2];
   CLADIV(q, xs, ys);
-  return cx{q[0], q[1]};
+  return hqr::cx{q[0], q[1]};
 }
 
 }  // namespace
@@ -58,6 +48,17 @@ cx cladiv(cx x, cx y) {
 void CLAHQR(const int64_t* wantt_, const int64_t* wantz_, const int64_t* n_, const int64_t* ilo_,
             const int64_t* ihi_, float* h, const int64_t* ldh_, float* w, const int64_t* iloz_,
             const int64_t* ihiz_, float* z, const int64_t* ldz_, int64_t* info) {
+  // Declared here, not for the whole file: the folder's files are compiled
+  // together in batches, and the later ones have helpers of these names.
+  using hqr::at;
+  using hqr::cabs1;
+  using hqr::conj;
+  using hqr::cx;
+  using hqr::fmax2;
+  using hqr::fmin2;
+  using hqr::ld;
+  using hqr::modulus;
+  using hqr::st;
   const bool wantt = *wantt_ != 0, wantz = *wantz_ != 0;
   const int64_t n = *n_, ilo = *ilo_, ihi = *ihi_, ldh = *ldh_, iloz = *iloz_, ihiz = *ihiz_,
                 ldz = *ldz_;

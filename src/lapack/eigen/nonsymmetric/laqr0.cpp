@@ -30,7 +30,7 @@ namespace qvn {
 namespace hqr {
 
 namespace {
-constexpr int64_t k_ntiny = 11;   // orders up to this go to CLAHQR
+constexpr int64_t k_laqr0_ntiny = 11;  // orders up to this go to CLAHQR
 constexpr int64_t k_exnw = 5;     // passes without deflation before the window grows
 constexpr int64_t k_exsh = 6;     // period of the exceptional shifts
 constexpr float k_wilk1 = 0.75f;  // exceptional-shift factor
@@ -58,7 +58,7 @@ void laqr_driver(const int64_t* wantt_, const int64_t* wantz_, const int64_t* n_
     return;
   }
   int64_t lwkopt = 1;
-  if (n <= k_ntiny) {
+  if (n <= k_laqr0_ntiny) {
     if (lwork != -1) CLAHQR(wantt_, wantz_, n_, ilo_, ihi_, h, ldh_, w, iloz, ihiz, z, ldz, info);
     work[0] = lwork_to_float(&lwkopt);
     work[1] = 0.0f;
@@ -91,7 +91,7 @@ void laqr_driver(const int64_t* wantt_, const int64_t* wantz_, const int64_t* n_
     return;
   }
 
-  const int64_t nmin = std::max(k_ntiny, tune(12, name, opts, n_, ilo_, ihi_, lwork_));
+  const int64_t nmin = std::max(k_laqr0_ntiny, tune(12, name, opts, n_, ilo_, ihi_, lwork_));
   const int64_t nibble = std::max<int64_t>(0, tune(14, name, opts, n_, ilo_, ihi_, lwork_));
   const int64_t kacc22 =
       std::min<int64_t>(2, std::max<int64_t>(0, tune(16, name, opts, n_, ilo_, ihi_, lwork_)));

@@ -34,21 +34,21 @@
 namespace qvn {
 namespace {
 
-struct cpx {
+struct trevc3_cx {
   float re, im;
 };
 
-inline float cabs1(cpx z) { return std::fabs(z.re) + std::fabs(z.im); }
+inline float trevc3_cabs1(trevc3_cx z) { return std::fabs(z.re) + std::fabs(z.im); }
 
-constexpr int64_t k_nbmin = 8;
-constexpr int64_t k_nbmax = 128;
+constexpr int64_t k_trevc3_nbmin = 8;
+constexpr int64_t k_trevc3_nbmax = 128;
 
 // Scales column v (length len) so that its entry of largest |re| + |im|
 // has |re| + |im| = 1.
 void normalise(const int64_t* len, float* v) {
   const int64_t one = 1;
   const int64_t ii = icamax_entry(len, v, &one);
-  const float remax = 1.0f / cabs1(cpx{v[2 * (ii - 1)], v[2 * (ii - 1) + 1]});
+  const float remax = 1.0f / trevc3_cabs1(trevc3_cx{v[2 * (ii - 1)], v[2 * (ii - 1) + 1]});
   csscal_entry(len, &remax, v, &one);
 }
 
@@ -123,9 +123,9 @@ void CTREVC3(const char* side, const char* howmny, const int64_t* select, const 
   // Blocked back-transformation when the workspace holds at least NBMIN
   // vectors and their products; the whole area is zeroed once so that no
   // stale NaN enters a product.
-  if (over && lwork >= n + 2 * n * k_nbmin) {
+  if (over && lwork >= n + 2 * n * k_trevc3_nbmin) {
     nb = (lwork - n) / (2 * n);
-    if (nb > k_nbmax) nb = k_nbmax;
+    if (nb > k_trevc3_nbmax) nb = k_trevc3_nbmax;
     const int64_t cols = 1 + 2 * nb;
     claset_entry("F", n_, &cols, czero, czero, work, n_);
   } else {
@@ -138,11 +138,11 @@ void CTREVC3(const char* side, const char* howmny, const int64_t* select, const 
   const float ulp = SLAMCH("Precision");
   const float smlnum = unfl * (static_cast<float>(n) / ulp);
 
-  cpx* t = reinterpret_cast<cpx*>(t_);
-  cpx* w = reinterpret_cast<cpx*>(work);
-  auto T = [&](int64_t i, int64_t j) -> cpx& { return t[i + j * ldt]; };  // 0-based
+  trevc3_cx* t = reinterpret_cast<trevc3_cx*>(t_);
+  trevc3_cx* w = reinterpret_cast<trevc3_cx*>(work);
+  auto T = [&](int64_t i, int64_t j) -> trevc3_cx& { return t[i + j * ldt]; };  // 0-based
   // Work column c (0 = saved diagonal), row i, 0-based.
-  auto W = [&](int64_t i, int64_t c) -> cpx& { return w[i + c * n]; };
+  auto W = [&](int64_t i, int64_t c) -> trevc3_cx& { return w[i + c * n]; };
   auto wcol = [&](int64_t c, int64_t row) { return work + 2 * (row + c * n); };
 
   for (int64_t i = 0; i < n; ++i) W(i, 0) = T(i, i);
@@ -154,15 +154,15 @@ void CTREVC3(const char* side, const char* howmny, const int64_t* select, const 
     int64_t is = *m - 1;
     for (int64_t ki = n - 1; ki >= 0; --ki) {
       if (somev && select[ki] == 0) continue;
-      const cpx tkk = T(ki, ki);
-      const float smin = std::fmax(ulp * cabs1(tkk), smlnum);
+      const trevc3_cx tkk = T(ki, ki);
+      const float smin = std::fmax(ulp * trevc3_cabs1(tkk), smlnum);
 
-      W(ki, iv) = cpx{1.0f, 0.0f};
-      for (int64_t k = 0; k < ki; ++k) W(k, iv) = cpx{-T(k, ki).re, -T(k, ki).im};
+      W(ki, iv) = trevc3_cx{1.0f, 0.0f};
+      for (int64_t k = 0; k < ki; ++k) W(k, iv) = trevc3_cx{-T(k, ki).re, -T(k, ki).im};
       for (int64_t k = 0; k < ki; ++k) {
-        cpx& d = T(k, k);
-        d = cpx{d.re - tkk.re, d.im - tkk.im};
-        if (cabs1(d) < smin) d = cpx{smin, 0.0f};
+        trevc3_cx& d = T(k, k);
+        d = trevc3_cx{d.re - tkk.re, d.im - tkk.im};
+        if (trevc3_cabs1(d) < smin) d = trevc3_cx{smin, 0.0f};
       }
 
       float scale = 1.0f;
@@ -170,7 +170,7 @@ void CTREVC3(const char* side, const char* howmny, const int64_t* select, const 
         int64_t linfo = 0;
         CLATRS("Upper", "No transpose", "Non-unit", "Y", &ki, t_, ldt_, wcol(iv, 0), &scale,
                rwork, &linfo);
-        W(ki, iv) = cpx{scale, 0.0f};
+        W(ki, iv) = trevc3_cx{scale, 0.0f};
       }
 
       const int64_t len = ki + 1;
@@ -187,7 +187,7 @@ void CTREVC3(const char* side, const char* howmny, const int64_t* select, const 
         }
         normalise(n_, dst);
       } else {
-        for (int64_t k = ki + 1; k < n; ++k) W(k, iv) = cpx{0.0f, 0.0f};
+        for (int64_t k = ki + 1; k < n; ++k) W(k, iv) = trevc3_cx{0.0f, 0.0f};
         if (iv == 1 || ki == 0) {
           // The block holds the vectors of ki .. ki + nb - iv; the first of
           // them reaches row ki + nb - iv.
@@ -212,15 +212,15 @@ void CTREVC3(const char* side, const char* howmny, const int64_t* select, const 
     int64_t is = 0;
     for (int64_t ki = 0; ki < n; ++ki) {
       if (somev && select[ki] == 0) continue;
-      const cpx tkk = T(ki, ki);
-      const float smin = std::fmax(ulp * cabs1(tkk), smlnum);
+      const trevc3_cx tkk = T(ki, ki);
+      const float smin = std::fmax(ulp * trevc3_cabs1(tkk), smlnum);
 
-      W(ki, iv) = cpx{1.0f, 0.0f};
-      for (int64_t k = ki + 1; k < n; ++k) W(k, iv) = cpx{-T(ki, k).re, T(ki, k).im};
+      W(ki, iv) = trevc3_cx{1.0f, 0.0f};
+      for (int64_t k = ki + 1; k < n; ++k) W(k, iv) = trevc3_cx{-T(ki, k).re, T(ki, k).im};
       for (int64_t k = ki + 1; k < n; ++k) {
-        cpx& d = T(k, k);
-        d = cpx{d.re - tkk.re, d.im - tkk.im};
-        if (cabs1(d) < smin) d = cpx{smin, 0.0f};
+        trevc3_cx& d = T(k, k);
+        d = trevc3_cx{d.re - tkk.re, d.im - tkk.im};
+        if (trevc3_cabs1(d) < smin) d = trevc3_cx{smin, 0.0f};
       }
 
       float scale = 1.0f;
@@ -233,7 +233,7 @@ void CTREVC3(const char* side, const char* howmny, const int64_t* select, const 
         CLATRS("Upper", "Conjugate transpose", "Non-unit", "Y", &rest,
                t_ + 2 * ((ki + 1) + (ki + 1) * ldt), ldt_, wcol(iv, ki + 1), &scale,
                rwork + ki + 1, &linfo);
-        W(ki, iv) = cpx{scale, 0.0f};
+        W(ki, iv) = trevc3_cx{scale, 0.0f};
       }
 
       if (!over) {
@@ -251,7 +251,7 @@ void CTREVC3(const char* side, const char* howmny, const int64_t* select, const 
         }
         normalise(n_, dst);
       } else {
-        for (int64_t k = 0; k < ki; ++k) W(k, iv) = cpx{0.0f, 0.0f};
+        for (int64_t k = 0; k < ki; ++k) W(k, iv) = trevc3_cx{0.0f, 0.0f};
         if (iv == nb || ki == n - 1) {
           // The block holds the vectors of ki - iv + 1 .. ki; the first of
           // them starts at row ki - iv + 1.

@@ -26,27 +26,28 @@
 namespace qvn {
 namespace {
 
-constexpr int64_t k_one = 1;
-constexpr float k_fone = 1.0f;
-constexpr float k_fzero = 0.0f;
+constexpr int64_t k_sbrdb_one = 1;
+constexpr float k_sbrdb_fone = 1.0f;
+constexpr float k_sbrdb_fzero = 0.0f;
 
 // B := H*B*H on the order-n symmetric block at b (lower triangle, leading
 // dimension ld), H = I - tau*v*v^T; w: n floats.
 void two_sided(int64_t n, float tau, const float* v, float* b, int64_t ld, float* w) {
-  SSYMV("L", &n, &k_fone, b, &ld, v, &k_one, &k_fzero, w, &k_one, 1);
-  const float d = sdot_dispatch(&n, v, &k_one, w, &k_one);
+  SSYMV("L", &n, &k_sbrdb_fone, b, &ld, v, &k_sbrdb_one, &k_sbrdb_fzero, w, &k_sbrdb_one, 1);
+  const float d = sdot_dispatch(&n, v, &k_sbrdb_one, w, &k_sbrdb_one);
   const float alpha = -(tau * 0.5f * d);
-  saxpy_dispatch(&n, &alpha, v, &k_one, w, &k_one);
+  saxpy_dispatch(&n, &alpha, v, &k_sbrdb_one, w, &k_sbrdb_one);
   const float mtau = -tau;
-  ssyr2_dispatch("L", &n, &mtau, v, &k_one, w, &k_one, b, &ld, 1);
+  ssyr2_dispatch("L", &n, &mtau, v, &k_sbrdb_one, w, &k_sbrdb_one, b, &ld, 1);
 }
 
 // G := G*H on the m by n block G (leading dimension ld); w: m floats.
 void right_apply(int64_t m, int64_t n, float tau, const float* v, float* g, int64_t ld,
                  float* w) {
-  sgemv_dispatch("N", &m, &n, &k_fone, g, &ld, v, &k_one, &k_fzero, w, &k_one);
+  sgemv_dispatch("N", &m, &n, &k_sbrdb_fone, g, &ld, v, &k_sbrdb_one, &k_sbrdb_fzero, w,
+                 &k_sbrdb_one);
   const float mtau = -tau;
-  sger_entry(&m, &n, &mtau, w, &k_one, v, &k_one, g, &ld);
+  sger_entry(&m, &n, &mtau, w, &k_sbrdb_one, v, &k_sbrdb_one, g, &ld);
 }
 
 // The reduction of a band in lower storage with KD >= 2.
@@ -59,7 +60,7 @@ void reduce_lower(int64_t n, int64_t kd, float* ab, int64_t ldab, float* d, floa
   float* vq = work + 2 * n;  // their vectors, N by KD
   {
     const int64_t rows = kd - 1, cols = n - kd;
-    slaset_entry("All", &rows, &cols, &k_fzero, &k_fzero, AB(kd + 2, 1), &ldab);
+    slaset_entry("All", &rows, &cols, &k_sbrdb_fzero, &k_sbrdb_fzero, AB(kd + 2, 1), &ldab);
   }
   const int64_t nblk = (n + kd - 3) / kd;
   for (int64_t b = 0; b < nblk; ++b) {
@@ -68,7 +69,7 @@ void reduce_lower(int64_t n, int64_t kd, float* ab, int64_t ldab, float* d, floa
       const int64_t j = b * kd + c + 1;
       const int64_t nn = std::min(kd, n - j);
       float tau;
-      SLARFG(&nn, AB(2, j), AB(3, j), &k_one, &tau);
+      SLARFG(&nn, AB(2, j), AB(3, j), &k_sbrdb_one, &tau);
       d[j - 1] = *AB(1, j);
       e[j - 1] = *AB(2, j);
       *AB(2, j) = 1.0f;
@@ -85,7 +86,7 @@ void reduce_lower(int64_t n, int64_t kd, float* ab, int64_t ldab, float* d, floa
       for (int64_t k = 0; k < chases; ++k) {
         const int64_t p = j + 1 + k * kd;
         const int64_t nk = std::min(kd, n - kd - p + 1);
-        SLARFG(&nk, AB(kd + 1, p), AB(kd + 2, p), &k_one, &tau);
+        SLARFG(&nk, AB(kd + 1, p), AB(kd + 2, p), &k_sbrdb_one, &tau);
         const float kept = *AB(kd + 1, p);
         *AB(kd + 1, p) = 1.0f;
         const float* w = AB(kd + 1, p);
@@ -96,10 +97,10 @@ void reduce_lower(int64_t n, int64_t kd, float* ab, int64_t ldab, float* d, floa
         }
         // Left: the rest of the bulge's rows.
         const int64_t km1 = kd - 1;
-        sgemv_dispatch("T", &nk, &km1, &k_fone, AB(kd, p + 1), &ld1, w, &k_one, &k_fzero, work,
-                       &k_one);
+        sgemv_dispatch("T", &nk, &km1, &k_sbrdb_fone, AB(kd, p + 1), &ld1, w, &k_sbrdb_one,
+                       &k_sbrdb_fzero, work, &k_sbrdb_one);
         const float mtau = -tau;
-        sger_entry(&nk, &km1, &mtau, w, &k_one, work, &k_one, AB(kd, p + 1), &ld1);
+        sger_entry(&nk, &km1, &mtau, w, &k_sbrdb_one, work, &k_sbrdb_one, AB(kd, p + 1), &ld1);
         two_sided(nk, tau, w, AB(1, p + kd), ld1, work);
         if (p + kd + nk <= n)
           right_apply(std::min(kd, n - p - kd - nk + 1), nk, tau, w, AB(kd + 1, p + kd), ld1,
@@ -167,7 +168,7 @@ void SSBRDB(const char* jobz, const char* uplo, const int64_t* n_, const int64_t
   const bool blocked = vectors && lwork >= n * (kd + 2);
   work[0] = lwork_to_float(&lwopt);
   if (lquery || n == 0) return;
-  if (wantq) slaset_entry("Full", n_, n_, &k_fzero, &k_fone, q, ldq_);
+  if (wantq) slaset_entry("Full", n_, n_, &k_sbrdb_fzero, &k_sbrdb_fone, q, ldq_);
 
   if (kd <= 1) {
     // Already tridiagonal: the diagonal sits in row 1 (lower) or row 2*KD

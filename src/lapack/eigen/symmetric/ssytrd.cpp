@@ -27,12 +27,14 @@
 namespace qvn {
 namespace {
 
-constexpr int64_t k_one = 1;
-constexpr float k_fone = 1.0f;
-constexpr float k_fzero = 0.0f;
-constexpr float k_fminus = -1.0f;
+constexpr int64_t k_ssytrd_one = 1;
+constexpr float k_ssytrd_fone = 1.0f;
+constexpr float k_ssytrd_fzero = 0.0f;
+constexpr float k_ssytrd_fminus = -1.0f;
 
-inline float* at(float* a, int64_t ld, int64_t i, int64_t j) { return a + (i - 1) + (j - 1) * ld; }
+inline float* ssytrd_at(float* a, int64_t ld, int64_t i, int64_t j) {
+  return a + (i - 1) + (j - 1) * ld;
+}
 
 }  // namespace
 
@@ -54,45 +56,51 @@ void SSYTD2(const char* uplo, const int64_t* n_, float* a, const int64_t* lda_, 
   if (upper) {
     for (int64_t i = n - 1; i >= 1; --i) {
       float taui;
-      SLARFG(&i, at(a, lda, i, i + 1), at(a, lda, 1, i + 1), &k_one, &taui);
-      e[i - 1] = *at(a, lda, i, i + 1);
+      SLARFG(&i, ssytrd_at(a, lda, i, i + 1), ssytrd_at(a, lda, 1, i + 1), &k_ssytrd_one, &taui);
+      e[i - 1] = *ssytrd_at(a, lda, i, i + 1);
       if (!(taui == 0.0f)) {
-        *at(a, lda, i, i + 1) = 1.0f;
+        *ssytrd_at(a, lda, i, i + 1) = 1.0f;
         // tau(1..i) is the work vector x := taui*A*v until tau(i) gets taui.
-        ssymv_trd_dispatch(uplo, &i, &i, &taui, a, lda_, at(a, lda, 1, i + 1), &k_one, &k_fzero,
-                           tau, &k_one, 1);
+        ssymv_trd_dispatch(uplo, &i, &i, &taui, a, lda_, ssytrd_at(a, lda, 1, i + 1), &k_ssytrd_one,
+                           &k_ssytrd_fzero, tau, &k_ssytrd_one, 1);
         const float alpha =
-            -((taui * 0.5f) * sdot_dispatch(&i, tau, &k_one, at(a, lda, 1, i + 1), &k_one));
-        saxpy_dispatch(&i, &alpha, at(a, lda, 1, i + 1), &k_one, tau, &k_one);
-        ssyr2_trd_dispatch(uplo, &i, &i, &k_fminus, at(a, lda, 1, i + 1), &k_one, tau, &k_one, a,
-                           lda_, 1);
-        *at(a, lda, i, i + 1) = e[i - 1];
+            -((taui * 0.5f) *
+              sdot_dispatch(&i, tau, &k_ssytrd_one, ssytrd_at(a, lda, 1, i + 1), &k_ssytrd_one));
+        saxpy_dispatch(&i, &alpha, ssytrd_at(a, lda, 1, i + 1), &k_ssytrd_one, tau, &k_ssytrd_one);
+        ssyr2_trd_dispatch(uplo, &i, &i, &k_ssytrd_fminus, ssytrd_at(a, lda, 1, i + 1),
+                           &k_ssytrd_one, tau, &k_ssytrd_one, a, lda_, 1);
+        *ssytrd_at(a, lda, i, i + 1) = e[i - 1];
       }
-      d[i] = *at(a, lda, i + 1, i + 1);
+      d[i] = *ssytrd_at(a, lda, i + 1, i + 1);
       tau[i - 1] = taui;
     }
-    d[0] = *at(a, lda, 1, 1);
+    d[0] = *ssytrd_at(a, lda, 1, 1);
   } else {
     for (int64_t i = 1; i <= n - 1; ++i) {
       const int64_t nmi = n - i;
       float taui;
-      SLARFG(&nmi, at(a, lda, i + 1, i), at(a, lda, std::min(i + 2, n), i), &k_one, &taui);
-      e[i - 1] = *at(a, lda, i + 1, i);
+      SLARFG(&nmi, ssytrd_at(a, lda, i + 1, i), ssytrd_at(a, lda, std::min(i + 2, n), i),
+             &k_ssytrd_one, &taui);
+      e[i - 1] = *ssytrd_at(a, lda, i + 1, i);
       if (!(taui == 0.0f)) {
-        *at(a, lda, i + 1, i) = 1.0f;
-        ssymv_trd_dispatch(uplo, &nmi, &nmi, &taui, at(a, lda, i + 1, i + 1), lda_,
-                           at(a, lda, i + 1, i), &k_one, &k_fzero, &tau[i - 1], &k_one, 1);
-        const float alpha = -((taui * 0.5f) * sdot_dispatch(&nmi, &tau[i - 1], &k_one,
-                                                             at(a, lda, i + 1, i), &k_one));
-        saxpy_dispatch(&nmi, &alpha, at(a, lda, i + 1, i), &k_one, &tau[i - 1], &k_one);
-        ssyr2_trd_dispatch(uplo, &nmi, &nmi, &k_fminus, at(a, lda, i + 1, i), &k_one, &tau[i - 1],
-                           &k_one, at(a, lda, i + 1, i + 1), lda_, 1);
-        *at(a, lda, i + 1, i) = e[i - 1];
+        *ssytrd_at(a, lda, i + 1, i) = 1.0f;
+        ssymv_trd_dispatch(uplo, &nmi, &nmi, &taui, ssytrd_at(a, lda, i + 1, i + 1), lda_,
+                           ssytrd_at(a, lda, i + 1, i), &k_ssytrd_one, &k_ssytrd_fzero, &tau[i - 1],
+                           &k_ssytrd_one, 1);
+        const float alpha =
+            -((taui * 0.5f) * sdot_dispatch(&nmi, &tau[i - 1], &k_ssytrd_one,
+                                            ssytrd_at(a, lda, i + 1, i), &k_ssytrd_one));
+        saxpy_dispatch(&nmi, &alpha, ssytrd_at(a, lda, i + 1, i), &k_ssytrd_one, &tau[i - 1],
+                       &k_ssytrd_one);
+        ssyr2_trd_dispatch(uplo, &nmi, &nmi, &k_ssytrd_fminus, ssytrd_at(a, lda, i + 1, i),
+                           &k_ssytrd_one, &tau[i - 1], &k_ssytrd_one,
+                           ssytrd_at(a, lda, i + 1, i + 1), lda_, 1);
+        *ssytrd_at(a, lda, i + 1, i) = e[i - 1];
       }
-      d[i - 1] = *at(a, lda, i, i);
+      d[i - 1] = *ssytrd_at(a, lda, i, i);
       tau[i - 1] = taui;
     }
-    d[n - 1] = *at(a, lda, n, n);
+    d[n - 1] = *ssytrd_at(a, lda, n, n);
   }
 }
 
@@ -106,34 +114,40 @@ void SLATRD(const char* uplo, const int64_t* n_, const int64_t* nb_, float* a, c
       const int64_t nmi = n - i;
       if (i < n) {
         // Column i with the panel columns already reduced.
-        sgemv_dispatch("No transpose", &i, &nmi, &k_fminus, at(a, lda, 1, i + 1), lda_,
-                       at(w, ldw, i, iw + 1), ldw_, &k_fone, at(a, lda, 1, i), &k_one);
-        sgemv_dispatch("No transpose", &i, &nmi, &k_fminus, at(w, ldw, 1, iw + 1), ldw_,
-                       at(a, lda, i, i + 1), lda_, &k_fone, at(a, lda, 1, i), &k_one);
+        sgemv_dispatch("No transpose", &i, &nmi, &k_ssytrd_fminus, ssytrd_at(a, lda, 1, i + 1),
+                       lda_, ssytrd_at(w, ldw, i, iw + 1), ldw_, &k_ssytrd_fone,
+                       ssytrd_at(a, lda, 1, i), &k_ssytrd_one);
+        sgemv_dispatch("No transpose", &i, &nmi, &k_ssytrd_fminus, ssytrd_at(w, ldw, 1, iw + 1),
+                       ldw_, ssytrd_at(a, lda, i, i + 1), lda_, &k_ssytrd_fone,
+                       ssytrd_at(a, lda, 1, i), &k_ssytrd_one);
       }
       if (i > 1) {
         const int64_t im1 = i - 1;
-        SLARFG(&im1, at(a, lda, i - 1, i), at(a, lda, 1, i), &k_one, &tau[i - 2]);
-        e[i - 2] = *at(a, lda, i - 1, i);
-        *at(a, lda, i - 1, i) = 1.0f;
-        float* wc = at(w, ldw, 1, iw);
-        ssymv_trd_dispatch("Upper", &im1, &im1, &k_fone, a, lda_, at(a, lda, 1, i), &k_one,
-                           &k_fzero, wc, &k_one, 5);
+        SLARFG(&im1, ssytrd_at(a, lda, i - 1, i), ssytrd_at(a, lda, 1, i), &k_ssytrd_one,
+               &tau[i - 2]);
+        e[i - 2] = *ssytrd_at(a, lda, i - 1, i);
+        *ssytrd_at(a, lda, i - 1, i) = 1.0f;
+        float* wc = ssytrd_at(w, ldw, 1, iw);
+        ssymv_trd_dispatch("Upper", &im1, &im1, &k_ssytrd_fone, a, lda_, ssytrd_at(a, lda, 1, i),
+                           &k_ssytrd_one, &k_ssytrd_fzero, wc, &k_ssytrd_one, 5);
         if (i < n) {
-          float* wt = at(w, ldw, i + 1, iw);
-          sgemv_dispatch("Transpose", &im1, &nmi, &k_fone, at(w, ldw, 1, iw + 1), ldw_,
-                         at(a, lda, 1, i), &k_one, &k_fzero, wt, &k_one);
-          sgemv_dispatch("No transpose", &im1, &nmi, &k_fminus, at(a, lda, 1, i + 1), lda_, wt,
-                         &k_one, &k_fone, wc, &k_one);
-          sgemv_dispatch("Transpose", &im1, &nmi, &k_fone, at(a, lda, 1, i + 1), lda_,
-                         at(a, lda, 1, i), &k_one, &k_fzero, wt, &k_one);
-          sgemv_dispatch("No transpose", &im1, &nmi, &k_fminus, at(w, ldw, 1, iw + 1), ldw_, wt,
-                         &k_one, &k_fone, wc, &k_one);
+          float* wt = ssytrd_at(w, ldw, i + 1, iw);
+          sgemv_dispatch("Transpose", &im1, &nmi, &k_ssytrd_fone, ssytrd_at(w, ldw, 1, iw + 1),
+                         ldw_, ssytrd_at(a, lda, 1, i), &k_ssytrd_one, &k_ssytrd_fzero, wt,
+                         &k_ssytrd_one);
+          sgemv_dispatch("No transpose", &im1, &nmi, &k_ssytrd_fminus, ssytrd_at(a, lda, 1, i + 1),
+                         lda_, wt, &k_ssytrd_one, &k_ssytrd_fone, wc, &k_ssytrd_one);
+          sgemv_dispatch("Transpose", &im1, &nmi, &k_ssytrd_fone, ssytrd_at(a, lda, 1, i + 1), lda_,
+                         ssytrd_at(a, lda, 1, i), &k_ssytrd_one, &k_ssytrd_fzero, wt,
+                         &k_ssytrd_one);
+          sgemv_dispatch("No transpose", &im1, &nmi, &k_ssytrd_fminus, ssytrd_at(w, ldw, 1, iw + 1),
+                         ldw_, wt, &k_ssytrd_one, &k_ssytrd_fone, wc, &k_ssytrd_one);
         }
-        SSCAL(&im1, &tau[i - 2], wc, &k_one);
+        SSCAL(&im1, &tau[i - 2], wc, &k_ssytrd_one);
         const float alpha =
-            -((tau[i - 2] * 0.5f) * sdot_dispatch(&im1, wc, &k_one, at(a, lda, 1, i), &k_one));
-        saxpy_dispatch(&im1, &alpha, at(a, lda, 1, i), &k_one, wc, &k_one);
+            -((tau[i - 2] * 0.5f) *
+              sdot_dispatch(&im1, wc, &k_ssytrd_one, ssytrd_at(a, lda, 1, i), &k_ssytrd_one));
+        saxpy_dispatch(&im1, &alpha, ssytrd_at(a, lda, 1, i), &k_ssytrd_one, wc, &k_ssytrd_one);
       }
     }
   } else {
@@ -141,36 +155,38 @@ void SLATRD(const char* uplo, const int64_t* n_, const int64_t* nb_, float* a, c
       const int64_t im1 = i - 1;
       if (im1 > 0) {
         const int64_t rows = n - i + 1;
-        sgemv_dispatch("No transpose", &rows, &im1, &k_fminus, at(a, lda, i, 1), lda_,
-                       at(w, ldw, i, 1), ldw_, &k_fone, at(a, lda, i, i), &k_one);
-        sgemv_dispatch("No transpose", &rows, &im1, &k_fminus, at(w, ldw, i, 1), ldw_,
-                       at(a, lda, i, 1), lda_, &k_fone, at(a, lda, i, i), &k_one);
+        sgemv_dispatch("No transpose", &rows, &im1, &k_ssytrd_fminus, ssytrd_at(a, lda, i, 1), lda_,
+                       ssytrd_at(w, ldw, i, 1), ldw_, &k_ssytrd_fone, ssytrd_at(a, lda, i, i),
+                       &k_ssytrd_one);
+        sgemv_dispatch("No transpose", &rows, &im1, &k_ssytrd_fminus, ssytrd_at(w, ldw, i, 1), ldw_,
+                       ssytrd_at(a, lda, i, 1), lda_, &k_ssytrd_fone, ssytrd_at(a, lda, i, i),
+                       &k_ssytrd_one);
       }
       if (i < n) {
         const int64_t nmi = n - i;
-        SLARFG(&nmi, at(a, lda, i + 1, i), at(a, lda, std::min(i + 2, n), i), &k_one,
-               &tau[i - 1]);
-        e[i - 1] = *at(a, lda, i + 1, i);
-        *at(a, lda, i + 1, i) = 1.0f;
-        float* wc = at(w, ldw, i + 1, i);
-        float* v = at(a, lda, i + 1, i);
-        ssymv_trd_dispatch("Lower", &nmi, &nmi, &k_fone, at(a, lda, i + 1, i + 1), lda_, v,
-                           &k_one, &k_fzero, wc, &k_one, 5);
+        SLARFG(&nmi, ssytrd_at(a, lda, i + 1, i), ssytrd_at(a, lda, std::min(i + 2, n), i),
+               &k_ssytrd_one, &tau[i - 1]);
+        e[i - 1] = *ssytrd_at(a, lda, i + 1, i);
+        *ssytrd_at(a, lda, i + 1, i) = 1.0f;
+        float* wc = ssytrd_at(w, ldw, i + 1, i);
+        float* v = ssytrd_at(a, lda, i + 1, i);
+        ssymv_trd_dispatch("Lower", &nmi, &nmi, &k_ssytrd_fone, ssytrd_at(a, lda, i + 1, i + 1),
+                           lda_, v, &k_ssytrd_one, &k_ssytrd_fzero, wc, &k_ssytrd_one, 5);
         if (im1 > 0) {
-          float* wt = at(w, ldw, 1, i);
-          sgemv_dispatch("Transpose", &nmi, &im1, &k_fone, at(w, ldw, i + 1, 1), ldw_, v, &k_one,
-                         &k_fzero, wt, &k_one);
-          sgemv_dispatch("No transpose", &nmi, &im1, &k_fminus, at(a, lda, i + 1, 1), lda_, wt,
-                         &k_one, &k_fone, wc, &k_one);
-          sgemv_dispatch("Transpose", &nmi, &im1, &k_fone, at(a, lda, i + 1, 1), lda_, v, &k_one,
-                         &k_fzero, wt, &k_one);
-          sgemv_dispatch("No transpose", &nmi, &im1, &k_fminus, at(w, ldw, i + 1, 1), ldw_, wt,
-                         &k_one, &k_fone, wc, &k_one);
+          float* wt = ssytrd_at(w, ldw, 1, i);
+          sgemv_dispatch("Transpose", &nmi, &im1, &k_ssytrd_fone, ssytrd_at(w, ldw, i + 1, 1), ldw_,
+                         v, &k_ssytrd_one, &k_ssytrd_fzero, wt, &k_ssytrd_one);
+          sgemv_dispatch("No transpose", &nmi, &im1, &k_ssytrd_fminus, ssytrd_at(a, lda, i + 1, 1),
+                         lda_, wt, &k_ssytrd_one, &k_ssytrd_fone, wc, &k_ssytrd_one);
+          sgemv_dispatch("Transpose", &nmi, &im1, &k_ssytrd_fone, ssytrd_at(a, lda, i + 1, 1), lda_,
+                         v, &k_ssytrd_one, &k_ssytrd_fzero, wt, &k_ssytrd_one);
+          sgemv_dispatch("No transpose", &nmi, &im1, &k_ssytrd_fminus, ssytrd_at(w, ldw, i + 1, 1),
+                         ldw_, wt, &k_ssytrd_one, &k_ssytrd_fone, wc, &k_ssytrd_one);
         }
-        SSCAL(&nmi, &tau[i - 1], wc, &k_one);
+        SSCAL(&nmi, &tau[i - 1], wc, &k_ssytrd_one);
         const float alpha =
-            -((tau[i - 1] * 0.5f) * sdot_dispatch(&nmi, wc, &k_one, v, &k_one));
-        saxpy_dispatch(&nmi, &alpha, v, &k_one, wc, &k_one);
+            -((tau[i - 1] * 0.5f) * sdot_dispatch(&nmi, wc, &k_ssytrd_one, v, &k_ssytrd_one));
+        saxpy_dispatch(&nmi, &alpha, v, &k_ssytrd_one, wc, &k_ssytrd_one);
       }
     }
   }
@@ -234,11 +250,11 @@ void SSYTRD(const char* uplo, const int64_t* n_, float* a, const int64_t* lda_, 
     for (int64_t i = n - nb + 1; i >= kk + 1; i -= nb) {
       const int64_t order = i + nb - 1, im1 = i - 1;
       slatrd_fwd(uplo, &order, &nb, a, lda_, e, tau, work, &ldwork);
-      ssyr2k_entry(uplo, "No transpose", &im1, &nb, &k_fminus, at(a, lda, 1, i), lda_, work,
-                   &ldwork, &k_fone, a, lda_, 1, 12);
+      ssyr2k_entry(uplo, "No transpose", &im1, &nb, &k_ssytrd_fminus, ssytrd_at(a, lda, 1, i), lda_,
+                   work, &ldwork, &k_ssytrd_fone, a, lda_, 1, 12);
       for (int64_t j = i; j <= i + nb - 1; ++j) {
-        *at(a, lda, j - 1, j) = e[j - 2];
-        d[j - 1] = *at(a, lda, j, j);
+        *ssytrd_at(a, lda, j - 1, j) = e[j - 2];
+        d[j - 1] = *ssytrd_at(a, lda, j, j);
       }
     }
     SSYTD2(uplo, &kk, a, lda_, d, e, tau, &iinfo, 1);
@@ -246,17 +262,19 @@ void SSYTRD(const char* uplo, const int64_t* n_, float* a, const int64_t* lda_, 
     int64_t i = 1;
     for (int64_t p = 0; p < panels; ++p, i += nb) {
       const int64_t order = n - i + 1, rest = n - i - nb + 1;
-      slatrd_fwd(uplo, &order, &nb, at(a, lda, i, i), lda_, &e[i - 1], &tau[i - 1], work,
+      slatrd_fwd(uplo, &order, &nb, ssytrd_at(a, lda, i, i), lda_, &e[i - 1], &tau[i - 1], work,
                  &ldwork);
-      ssyr2k_entry(uplo, "No transpose", &rest, &nb, &k_fminus, at(a, lda, i + nb, i), lda_,
-                   work + nb, &ldwork, &k_fone, at(a, lda, i + nb, i + nb), lda_, 1, 12);
+      ssyr2k_entry(uplo, "No transpose", &rest, &nb, &k_ssytrd_fminus, ssytrd_at(a, lda, i + nb, i),
+                   lda_, work + nb, &ldwork, &k_ssytrd_fone, ssytrd_at(a, lda, i + nb, i + nb),
+                   lda_, 1, 12);
       for (int64_t j = i; j <= i + nb - 1; ++j) {
-        *at(a, lda, j + 1, j) = e[j - 1];
-        d[j - 1] = *at(a, lda, j, j);
+        *ssytrd_at(a, lda, j + 1, j) = e[j - 1];
+        d[j - 1] = *ssytrd_at(a, lda, j, j);
       }
     }
     const int64_t order = n - i + 1;
-    SSYTD2(uplo, &order, at(a, lda, i, i), lda_, &d[i - 1], &e[i - 1], &tau[i - 1], &iinfo, 1);
+    SSYTD2(uplo, &order, ssytrd_at(a, lda, i, i), lda_, &d[i - 1], &e[i - 1], &tau[i - 1], &iinfo,
+           1);
   }
   work[0] = lwork_to_float(&lwkopt);
 }

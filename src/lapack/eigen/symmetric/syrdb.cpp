@@ -26,18 +26,20 @@
 namespace qvn {
 namespace {
 
-constexpr float k_fone = 1.0f;
-constexpr float k_fzero = 0.0f;
-constexpr float k_fminus = -1.0f;
-constexpr float k_fhalf = -0.5f;
+constexpr float k_syrdb_fone = 1.0f;
+constexpr float k_syrdb_fzero = 0.0f;
+constexpr float k_syrdb_fminus = -1.0f;
+constexpr float k_syrdb_fhalf = -0.5f;
 
-inline float* at(float* a, int64_t ld, int64_t i, int64_t j) { return a + (i - 1) + (j - 1) * ld; }
+inline float* syrdb_at(float* a, int64_t ld, int64_t i, int64_t j) {
+  return a + (i - 1) + (j - 1) * ld;
+}
 
 // C := alpha*A*B + beta*C with A symmetric (side "L"), nothing for an empty C.
 void symm_left(const char* uplo, int64_t m, int64_t n, const float* a, int64_t lda,
                const float* b, int64_t ldb, float* c, int64_t ldc) {
   if (m <= 0 || n <= 0) return;
-  ssymm_dispatch("L", uplo, &m, &n, &k_fone, a, &lda, b, &ldb, &k_fzero, c, &ldc, 1, 1);
+  ssymm_dispatch("L", uplo, &m, &n, &k_syrdb_fone, a, &lda, b, &ldb, &k_syrdb_fzero, c, &ldc, 1, 1);
 }
 
 // The reduction for the sizes the band stage has nothing to do on (orders
@@ -53,7 +55,7 @@ void one_stage(const char* uplo, bool wantq, bool updq, int64_t n, float* a, int
   *info = iinfo;
   if (updq) {
     // Q := Q*A through an N by N block of WORK (the LWORK check leaves room).
-    SGEMM("N", "N", &n, &n, &n, &k_fone, q, &ldq, a, &lda, &k_fzero, work, &n);
+    SGEMM("N", "N", &n, &n, &n, &k_syrdb_fone, q, &ldq, a, &lda, &k_syrdb_fzero, work, &n);
     slacpy_entry("All", &n, &n, work, &n, q, &ldq);
   }
 }
@@ -131,7 +133,7 @@ void SSYRDB(const char* jobz, const char* uplo, const int64_t* n_, const int64_t
       m = col + nb - kd - 1;
       lead = 1;
     }
-    float* panel = at(a, lda, lead, col);
+    float* panel = syrdb_at(a, lda, lead, col);
     if (buf != nullptr && m > p * nb)
       spanel_factor_copy_unit(lo, &m, &nb, panel, lda_, &tau[col - 1], vw, n_, ww, n_, buf);
     else if (!upper)
@@ -142,22 +144,22 @@ void SSYRDB(const char* jobz, const char* uplo, const int64_t* n_, const int64_t
     if (nb < kd) {
       // The KD-NB columns between the panel and the block being updated.
       const int64_t gap = kd - nb;
-      float* between = !upper ? at(a, lda, lead, col + nb) : at(a, lda, 1, m + 1);
+      float* between = !upper ? syrdb_at(a, lda, lead, col + nb) : syrdb_at(a, lda, 1, m + 1);
       float* cw = sw + nb;
-      SGEMM("T", "N", &gap, &nb, &m, &k_fone, between, lda_, ww, n_, &k_fzero, cw, n_);
-      SGEMM("N", "T", &m, &gap, &nb, &k_fminus, vw, n_, cw, n_, &k_fone, between, lda_);
+      SGEMM("T", "N", &gap, &nb, &m, &k_syrdb_fone, between, lda_, ww, n_, &k_syrdb_fzero, cw, n_);
+      SGEMM("N", "T", &m, &gap, &nb, &k_syrdb_fminus, vw, n_, cw, n_, &k_syrdb_fone, between, lda_);
     }
     // Two-sided update of the trailing ("L") or leading ("U") block of order M.
-    float* blk = !upper ? at(a, lda, lead, lead) : a;
+    float* blk = !upper ? syrdb_at(a, lda, lead, lead) : a;
     float* y = sw + nb;
     symm_left(lo, m, nb, blk, lda, ww, n, y, n);
-    SGEMM("T", "N", &nb, &nb, &m, &k_fone, ww, n_, y, n_, &k_fzero, sw, n_);
-    SGEMM("N", "N", &m, &nb, &nb, &k_fhalf, vw, n_, sw, n_, &k_fone, y, n_);
-    ssyr2k_entry(lo, "N", &m, &nb, &k_fminus, vw, n_, y, n_, &k_fone, blk, lda_, 1, 1);
+    SGEMM("T", "N", &nb, &nb, &m, &k_syrdb_fone, ww, n_, y, n_, &k_syrdb_fzero, sw, n_);
+    SGEMM("N", "N", &m, &nb, &nb, &k_syrdb_fhalf, vw, n_, sw, n_, &k_syrdb_fone, y, n_);
+    ssyr2k_entry(lo, "N", &m, &nb, &k_syrdb_fminus, vw, n_, y, n_, &k_syrdb_fone, blk, lda_, 1, 1);
     if (updq) {
-      float* qc = !upper ? at(q, ldq, 1, lead) : q;
-      SGEMM("N", "N", n_, &nb, &m, &k_fone, qc, ldq_, ww, n_, &k_fzero, sw, n_);
-      SGEMM("N", "T", n_, &m, &nb, &k_fminus, sw, n_, vw, n_, &k_fone, qc, ldq_);
+      float* qc = !upper ? syrdb_at(q, ldq, 1, lead) : q;
+      SGEMM("N", "N", n_, &nb, &m, &k_syrdb_fone, qc, ldq_, ww, n_, &k_syrdb_fzero, sw, n_);
+      SGEMM("N", "T", n_, &m, &nb, &k_syrdb_fminus, sw, n_, vw, n_, &k_syrdb_fone, qc, ldq_);
     }
   }
   mem_buffer_free(buf);
@@ -167,12 +169,12 @@ void SSYRDB(const char* jobz, const char* uplo, const int64_t* n_, const int64_t
   if (!upper) {
     const int64_t rows = kd + 1, cols = n - kd, lda1 = lda + 1, ld2 = 2 * kd;
     slacpy_entry("All", &rows, &cols, a, &lda1, work, &ldab);
-    slacpy_entry("Lower", &kd, &kd, at(a, lda, n - kd + 1, n - kd + 1), lda_,
+    slacpy_entry("Lower", &kd, &kd, syrdb_at(a, lda, n - kd + 1, n - kd + 1), lda_,
                  work + ldab * (n - kd), &ld2);
   } else {
     for (int64_t j = 1; j <= n; ++j)
       for (int64_t r = 0; r <= std::min(n, j + kd) - j; ++r)
-        work[r + (j - 1) * ldab] = *at(a, lda, j, j + r);
+        work[r + (j - 1) * ldab] = *syrdb_at(a, lda, j, j + r);
   }
   float* wrk2 = work + n * ldab;
   const int64_t lwork2 = lwork - n * ldab;
@@ -181,20 +183,20 @@ void SSYRDB(const char* jobz, const char* uplo, const int64_t* n_, const int64_t
     const int64_t nq = n - kd;
     if (!upper) {
       for (int64_t c = n; c >= kd + 1; --c) {
-        for (int64_t i = 1; i <= kd; ++i) *at(a, lda, i, c) = 0.0f;
-        for (int64_t i = c + 1; i <= n; ++i) *at(a, lda, i, c) = *at(a, lda, i, c - kd);
+        for (int64_t i = 1; i <= kd; ++i) *syrdb_at(a, lda, i, c) = 0.0f;
+        for (int64_t i = c + 1; i <= n; ++i) *syrdb_at(a, lda, i, c) = *syrdb_at(a, lda, i, c - kd);
       }
       for (int64_t c = 1; c <= kd; ++c)
-        for (int64_t i = 1; i <= n; ++i) *at(a, lda, i, c) = i == c ? 1.0f : 0.0f;
+        for (int64_t i = 1; i <= n; ++i) *syrdb_at(a, lda, i, c) = i == c ? 1.0f : 0.0f;
       tau[n - kd - 1] = 0.0f;
-      sorgqr_entry(&nq, &nq, &nq, at(a, lda, kd + 1, kd + 1), lda_, tau, wrk2, &lwork2, info);
+      sorgqr_entry(&nq, &nq, &nq, syrdb_at(a, lda, kd + 1, kd + 1), lda_, tau, wrk2, &lwork2, info);
     } else {
       for (int64_t j = 1; j <= nq; ++j) {
-        for (int64_t i = 1; i < j; ++i) *at(a, lda, i, j) = *at(a, lda, i, j + kd);
-        for (int64_t i = nq + 1; i <= n; ++i) *at(a, lda, i, j) = 0.0f;
+        for (int64_t i = 1; i < j; ++i) *syrdb_at(a, lda, i, j) = *syrdb_at(a, lda, i, j + kd);
+        for (int64_t i = nq + 1; i <= n; ++i) *syrdb_at(a, lda, i, j) = 0.0f;
       }
       for (int64_t c = nq + 1; c <= n; ++c)
-        for (int64_t i = 1; i <= n; ++i) *at(a, lda, i, c) = i == c ? 1.0f : 0.0f;
+        for (int64_t i = 1; i <= n; ++i) *syrdb_at(a, lda, i, c) = i == c ? 1.0f : 0.0f;
       tau[kd] = 0.0f;
       sorgql_entry(&nq, &nq, &nq, a, lda_, &tau[kd], wrk2, &lwork2, info);
     }

@@ -4,7 +4,7 @@
 
 QVN_TARGET_NS_BEGIN
 
-using policy = lu_small_c::cpolicy<simd::f32x8, 2, true, false, false>;
-QVN_CGETRF_SMALL_MEMBER(cgetrf_small_avx2, policy)
+using cgetrf_small_policy = lu_small_c::cpolicy<simd::f32x8, 2, true, false, false>;
+QVN_CGETRF_SMALL_MEMBER(cgetrf_small_avx2, cgetrf_small_policy)
 
 QVN_TARGET_NS_END

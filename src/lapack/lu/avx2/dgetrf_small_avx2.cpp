@@ -4,7 +4,7 @@
 
 QVN_TARGET_NS_BEGIN
 
-using policy = lu_small::dpolicy<simd::f64x4, true, false, true>;
-QVN_DGETRF_SMALL_MEMBER(dgetrf_small_avx2, policy)
+using dgetrf_small_policy = lu_small::dpolicy<simd::f64x4, true, false, true>;
+QVN_DGETRF_SMALL_MEMBER(dgetrf_small_avx2, dgetrf_small_policy)
 
 QVN_TARGET_NS_END

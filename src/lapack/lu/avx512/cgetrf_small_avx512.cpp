@@ -5,7 +5,7 @@
 
 QVN_TARGET_NS_BEGIN
 
-using policy = lu_small_c::cpolicy<simd::f32x16, 2, true, true, false>;
-QVN_CGETRF_SMALL_MEMBER(cgetrf_small_avx512, policy)
+using cgetrf_small_policy = lu_small_c::cpolicy<simd::f32x16, 2, true, true, false>;
+QVN_CGETRF_SMALL_MEMBER(cgetrf_small_avx512, cgetrf_small_policy)
 
 QVN_TARGET_NS_END

@@ -4,7 +4,7 @@
 
 QVN_TARGET_NS_BEGIN
 
-using policy = lu_small::dpolicy<simd::f64x8, true, false, true>;
-QVN_DGETRF_SMALL_MEMBER(dgetrf_small_avx512, policy)
+using dgetrf_small_policy = lu_small::dpolicy<simd::f64x8, true, false, true>;
+QVN_DGETRF_SMALL_MEMBER(dgetrf_small_avx512, dgetrf_small_policy)
 
 QVN_TARGET_NS_END

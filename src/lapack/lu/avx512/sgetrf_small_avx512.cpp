@@ -4,7 +4,7 @@
 
 QVN_TARGET_NS_BEGIN
 
-using policy = lu_small::spolicy<simd::f32x16, true, false, true>;
-QVN_SGETRF_SMALL_MEMBER(sgetrf_small_avx512, policy)
+using sgetrf_small_policy = lu_small::spolicy<simd::f32x16, true, false, true>;
+QVN_SGETRF_SMALL_MEMBER(sgetrf_small_avx512, sgetrf_small_policy)
 
 QVN_TARGET_NS_END

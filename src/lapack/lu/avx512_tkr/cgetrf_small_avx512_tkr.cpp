@@ -5,7 +5,7 @@
 
 QVN_TARGET_NS_BEGIN
 
-using policy = lu_small_c::cpolicy<simd::f32x16, 2, true, true, true>;
-QVN_CGETRF_SMALL_MEMBER(cgetrf_small_avx512_tkr, policy)
+using cgetrf_small_policy = lu_small_c::cpolicy<simd::f32x16, 2, true, true, true>;
+QVN_CGETRF_SMALL_MEMBER(cgetrf_small_avx512_tkr, cgetrf_small_policy)
 
 QVN_TARGET_NS_END

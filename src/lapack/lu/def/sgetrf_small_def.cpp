@@ -5,7 +5,7 @@
 
 QVN_TARGET_NS_BEGIN
 
-using policy = lu_small::spolicy<simd::f32x4, false, false, false>;
-QVN_SGETRF_SMALL_MEMBER(sgetrf_small_def, policy)
+using sgetrf_small_policy = lu_small::spolicy<simd::f32x4, false, false, false>;
+QVN_SGETRF_SMALL_MEMBER(sgetrf_small_def, sgetrf_small_policy)
 
 QVN_TARGET_NS_END

@@ -4,7 +4,7 @@
 
 QVN_TARGET_NS_BEGIN
 
-using policy = lu_small_c::cpolicy<simd::f32x4, 4, false, false, false>;
-QVN_CGETRF_SMALL_MEMBER(cgetrf_small_mc, policy)
+using cgetrf_small_policy = lu_small_c::cpolicy<simd::f32x4, 4, false, false, false>;
+QVN_CGETRF_SMALL_MEMBER(cgetrf_small_mc, cgetrf_small_policy)
 
 QVN_TARGET_NS_END

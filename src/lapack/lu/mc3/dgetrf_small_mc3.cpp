@@ -5,7 +5,7 @@
 
 QVN_TARGET_NS_BEGIN
 
-using policy = lu_small::dpolicy<simd::f64x2, false, false, true>;
-QVN_DGETRF_SMALL_MEMBER(dgetrf_small_mc3, policy)
+using dgetrf_small_policy = lu_small::dpolicy<simd::f64x2, false, false, true>;
+QVN_DGETRF_SMALL_MEMBER(dgetrf_small_mc3, dgetrf_small_policy)
 
 QVN_TARGET_NS_END

@@ -4,7 +4,7 @@
 
 QVN_TARGET_NS_BEGIN
 
-using policy = lu_small::spolicy<simd::f32x4, false, false, true>;
-QVN_SGETRF_SMALL_MEMBER(sgetrf_small_mc3, policy)
+using sgetrf_small_policy = lu_small::spolicy<simd::f32x4, false, false, true>;
+QVN_SGETRF_SMALL_MEMBER(sgetrf_small_mc3, sgetrf_small_policy)
 
 QVN_TARGET_NS_END

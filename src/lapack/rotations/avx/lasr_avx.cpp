@@ -3,14 +3,14 @@
 #include "lapack/rotations/lasr_kernel.h"
 
 QVN_TARGET_NS_BEGIN
-using namespace lasr;
 using simd::f32x8;
 using simd::f64x4;
 
 // Double: blocks of four groups in four lanes, the groups left scalar; V
 // takes its tail columns one at a time, T and B a pair and a single column.
 template <int Piv, int Dir, int Tail>
-using dplan = plan<double, Piv, Dir, f64x4, 0, Tail, no_vec, sep, sep, sep>;
+using dplan =
+    lasr::plan<double, Piv, Dir, f64x4, 0, Tail, lasr::no_vec, lasr::sep, lasr::sep, lasr::sep>;
 QVN_LASR_MEMBER(d, double, vf, avx, dplan<piv_v, dir_f, tail_singles>)
 QVN_LASR_MEMBER(d, double, vb, avx, dplan<piv_v, dir_b, tail_singles>)
 QVN_LASR_MEMBER(d, double, tf, avx, dplan<piv_t, dir_f, tail_pair_single>)
@@ -20,7 +20,8 @@ QVN_LASR_MEMBER(d, double, bb, avx, dplan<piv_b, dir_b, tail_pair_single>)
 
 // Single: blocks of eight groups in eight lanes, then as double.
 template <int Piv, int Dir, int Tail>
-using splan = plan<float, Piv, Dir, f32x8, 0, Tail, no_vec, sep, sep, sep>;
+using splan =
+    lasr::plan<float, Piv, Dir, f32x8, 0, Tail, lasr::no_vec, lasr::sep, lasr::sep, lasr::sep>;
 QVN_LASR_MEMBER(s, float, vf, avx, splan<piv_v, dir_f, tail_singles>)
 QVN_LASR_MEMBER(s, float, vb, avx, splan<piv_v, dir_b, tail_singles>)
 QVN_LASR_MEMBER(s, float, tf, avx, splan<piv_t, dir_f, tail_pair_single>)

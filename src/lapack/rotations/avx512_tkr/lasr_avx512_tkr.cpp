@@ -7,7 +7,6 @@
 #include "lapack/rotations/lasr_kernel.h"
 
 QVN_TARGET_NS_BEGIN
-using namespace lasr;
 using simd::f32x16;
 using simd::f64x8;
 

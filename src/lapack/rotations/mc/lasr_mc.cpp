@@ -3,7 +3,6 @@
 #include "lapack/rotations/lasr_kernel.h"
 
 QVN_TARGET_NS_BEGIN
-using namespace lasr;
 using simd::f64x2;
 
 // Double: pairs of groups in two lanes (columns four apart); V takes its
