@@ -19,6 +19,8 @@ using sgemm_slot_fn = decltype(&::qvn::def::sgemm_def);
 extern std::atomic<sgemm_slot_fn> sgemm_slot;
 }  // namespace qvn
 
+namespace test_sgemm_dispatch {
+
 namespace {
 
 TEST(SgemmDispatch, SlotTakesTheClassicTwinOfTheMode) {
@@ -70,3 +72,5 @@ TEST(SgemmDispatch, UnsupportedCpuEndsTheProcess) {
 }
 
 }  // namespace
+
+}  // namespace test_sgemm_dispatch
