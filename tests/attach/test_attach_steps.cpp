@@ -14,6 +14,8 @@
 #include "runtime/platform/platform.h"
 #include "support/child.h"
 
+namespace test_attach_steps {
+
 namespace {
 
 int32_t print_tag(void* tag) {
@@ -123,3 +125,5 @@ TEST(AttachSteps, EndingThreadGivesBackItsStateOthersLeaveNoTrace) {
 }
 
 }  // namespace
+
+}  // namespace test_attach_steps

@@ -14,6 +14,8 @@
 #include "attach_testlib.h"
 #include "support/child.h"
 
+namespace test_attach_unload {
+
 namespace {
 
 struct testlib {
@@ -112,3 +114,5 @@ TEST(Unload, ProgramLinkedWithTheLibraryRunsNothingAtExit) {
 }
 
 }  // namespace
+
+}  // namespace test_attach_unload

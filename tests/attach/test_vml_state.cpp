@@ -13,6 +13,8 @@
 #include "runtime/platform/platform.h"
 #include "support/child.h"
 
+namespace test_vml_state {
+
 namespace {
 
 bool is_zeroed(const qvn::vml_thread_state* b) {
@@ -150,3 +152,5 @@ TEST(VmlState, NoSlotEndsTheProcessWithCode3) {
 }
 
 }  // namespace
+
+}  // namespace test_vml_state

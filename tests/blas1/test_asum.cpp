@@ -4,6 +4,8 @@
 #include "blas1/ref/dot_ref.h"
 #include "l1_util.h"
 
+namespace test_asum {
+
 namespace {
 
 using namespace l1t;
@@ -154,3 +156,5 @@ TEST(AsumAddresses, ReproducibleMemberIgnoresOffsets) {
 }
 
 }  // namespace
+
+}  // namespace test_asum

@@ -5,6 +5,8 @@
 #include "blas1/l1b_util.h"
 #include "support/fake_cpu.h"
 
+namespace test_axpy {
+
 namespace {
 
 using namespace l1b_test;
@@ -401,3 +403,5 @@ TEST_P(ZaxpyMc, RunsTheBodyTheProcessorAllows) {
 INSTANTIATE_TEST_SUITE_P(Processors, ZaxpyMc, ::testing::ValuesIn(k_zaxpy_mc), qvn_test::case_name());
 
 }  // namespace
+
+}  // namespace test_axpy

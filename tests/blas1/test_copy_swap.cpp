@@ -4,6 +4,8 @@
 #include "blas1/ref/stream_ref.h"
 #include "l1_util.h"
 
+namespace test_copy_swap {
+
 namespace {
 
 using namespace l1t;
@@ -147,3 +149,5 @@ TEST_P(Moves, GuardPages) {
 INSTANTIATE_TEST_SUITE_P(Members, Moves, testing::ValuesIn(kMoves), case_name<move_case>);
 
 }  // namespace
+
+}  // namespace test_copy_swap

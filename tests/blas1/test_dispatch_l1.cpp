@@ -44,6 +44,8 @@ QVN_TEST_SLOT(idamax)
 #undef QVN_TEST_SLOT
 }  // namespace qvn
 
+namespace test_dispatch_l1 {
+
 namespace {
 
 // ---- entries ---------------------------------------------------------------------------
@@ -336,3 +338,8 @@ TEST(AxpyFronts, PassTheirArgumentsToTheDispatchedMember) {
 }
 
 }  // namespace
+
+#undef QVN_TEST_MEMBERS
+#undef QVN_TEST_FAMILY
+
+}  // namespace test_dispatch_l1

@@ -4,6 +4,8 @@
 #include "blas1/ref/dot_ref.h"
 #include "l1_util.h"
 
+namespace test_dot {
+
 namespace {
 
 using namespace l1t;
@@ -340,3 +342,5 @@ TEST(CdotAddresses, ReproducibleMembersIgnoreOffsets) {
 }
 
 }  // namespace
+
+}  // namespace test_dot

@@ -5,6 +5,8 @@
 #include "blas1/l1b_util.h"
 #include "support/guard_pages.h"
 
+namespace test_guard {
+
 namespace {
 
 using qvn_test::target;
@@ -180,3 +182,11 @@ INSTANTIATE_TEST_SUITE_P(Members, Guard, ::testing::ValuesIn(kMembers),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+#undef AXPY
+#undef ROT
+#undef ROTM
+#undef CROT
+#undef NRM2
+
+}  // namespace test_guard

@@ -2,6 +2,8 @@
 // of their plan, with ties, NaNs and the thresholds of each plan.
 #include "blas1/l1b_util.h"
 
+namespace test_iamax {
+
 namespace {
 
 using namespace l1b_test;
@@ -171,3 +173,8 @@ TEST(IndexSearch, DocumentedValues) {
 }
 
 }  // namespace
+
+#undef IAMAX_ROWS
+#undef IAMAX_TESTS
+
+}  // namespace test_iamax

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <limits>
 
+namespace test_nrm2 {
+
 namespace {
 
 using namespace l1b_test;
@@ -432,3 +434,5 @@ TEST(Nrm2References, OrderSensitiveInputsTellFormsApart) {
 }  // namespace order_check
 
 }  // namespace
+
+}  // namespace test_nrm2

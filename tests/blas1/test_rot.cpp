@@ -3,6 +3,8 @@
 // cases of the record's flag and of c and s.
 #include "blas1/l1b_util.h"
 
+namespace test_rot {
+
 namespace {
 
 using namespace l1b_test;
@@ -225,3 +227,7 @@ TEST_P(Crot, SpecialSines) {
 INSTANTIATE_TEST_SUITE_P(Members, Crot, ::testing::ValuesIn(kCrot), member_name);
 
 }  // namespace
+
+#undef ROT_ROW
+
+}  // namespace test_rot

@@ -5,6 +5,8 @@
 #include "blas1/ref/stream_ref.h"
 #include "l1_util.h"
 
+namespace test_scal {
+
 namespace {
 
 using namespace l1t;
@@ -211,3 +213,5 @@ TEST_P(Scal, GuardPages) {
 INSTANTIATE_TEST_SUITE_P(Members, Scal, testing::ValuesIn(kScal), case_name<scal_case>);
 
 }  // namespace
+
+}  // namespace test_scal

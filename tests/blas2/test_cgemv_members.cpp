@@ -7,6 +7,8 @@
 
 #include "blas2/cgemv_members.h"
 
+namespace test_cgemv_members {
+
 namespace {
 
 using namespace cgemv_test;
@@ -252,3 +254,5 @@ TEST_P(CgemvMember, AccurateAgainstLongDouble) {
 INSTANTIATE_TEST_SUITE_P(All, CgemvMember, testing::ValuesIn(members), member_name);
 
 }  // namespace
+
+}  // namespace test_cgemv_members

@@ -8,6 +8,8 @@
 
 #include "blas2/cgemv_members.h"
 
+namespace test_cgemv_worked {
+
 namespace {
 
 using namespace cgemv_test;
@@ -251,3 +253,5 @@ TEST(Cgemv, TransposedRowBlocksShow) {
 }
 
 }  // namespace
+
+}  // namespace test_cgemv_worked

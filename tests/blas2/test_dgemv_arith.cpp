@@ -12,6 +12,8 @@
 #include "runtime/mem.h"
 #include "support/child.h"
 
+namespace test_dgemv_arith {
+
 namespace {
 
 using namespace dgemv_test;
@@ -481,3 +483,5 @@ TEST(DgemvLarge, ThreeThousandSquareThroughTheEntry) {
 }
 
 }  // namespace
+
+}  // namespace test_dgemv_arith

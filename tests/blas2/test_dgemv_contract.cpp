@@ -16,6 +16,8 @@ using dgemv_fn = decltype(&::qvn::def::dgemv_def);
 extern std::atomic<dgemv_fn> dgemv_slot;
 }  // namespace qvn
 
+namespace test_dgemv_contract {
+
 namespace {
 
 using namespace dgemv_test;
@@ -259,3 +261,5 @@ TEST(DgemvDispatch, UnsupportedCpuEndsTheProcess) {
 }
 
 }  // namespace
+
+}  // namespace test_dgemv_contract

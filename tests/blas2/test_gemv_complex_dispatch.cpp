@@ -15,6 +15,8 @@
 #include "support/child.h"
 #include "support/targets.h"
 
+namespace test_gemv_complex_dispatch {
+
 namespace {
 
 using qvn_test::target;
@@ -82,3 +84,5 @@ TEST(GemvComplexDispatch, EachCpuTypeReachesItsMember) {
 }
 
 }  // namespace
+
+}  // namespace test_gemv_complex_dispatch

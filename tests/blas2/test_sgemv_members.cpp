@@ -16,6 +16,8 @@
 #include <sys/mman.h>
 #endif
 
+namespace test_sgemv_members {
+
 namespace {
 
 using namespace sgemv_test;
@@ -514,3 +516,7 @@ INSTANTIATE_TEST_SUITE_P(All, SgemvReproducible, ::testing::ValuesIn(reproducibl
                          member_name);
 
 }  // namespace
+
+#undef EXPECT_SAME_BITS
+
+}  // namespace test_sgemv_members

@@ -18,6 +18,8 @@
 #include "runtime/mem.h"
 #include "support/child.h"
 
+namespace test_sgemv_roads {
+
 namespace {
 
 using namespace sgemv_test;
@@ -312,3 +314,5 @@ TEST(SgemvWorked, OneRowTransposed) {
 }
 
 }  // namespace
+
+}  // namespace test_sgemv_roads

@@ -16,6 +16,8 @@
 #include "support/targets.h"
 #include "support/guard_pages.h"
 
+namespace test_zgemv_variants {
+
 namespace {
 
 using qvn::ref::zfamily;
@@ -565,3 +567,5 @@ INSTANTIATE_TEST_SUITE_P(Variants, Zgemv, ::testing::ValuesIn(kVariants),
                          [](const ::testing::TestParamInfo<variant>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+}  // namespace test_zgemv_variants

@@ -22,6 +22,8 @@
 #include "support/sanitized.h"
 #include "support/targets.h"
 
+namespace test_cblas_dgemm {
+
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -307,3 +309,5 @@ TEST(DgemmFront, RankOneWithoutScratchGivesTheSameResult) {
 }
 
 }  // namespace
+
+}  // namespace test_cblas_dgemm

@@ -20,6 +20,8 @@
 #include "support/child.h"
 #include "support/targets.h"
 
+namespace test_cblas_exports {
+
 namespace {
 
 using scopy_t = void (*)(int, const float*, int, float*, int);
@@ -284,3 +286,5 @@ TEST(SharedLibrary, ExportsOnlyThePublicEntries) {
 }
 
 }  // namespace
+
+}  // namespace test_cblas_exports

@@ -9,6 +9,8 @@
 #include "entry/diag.h"
 #include "support/child.h"
 
+namespace test_crt {
+
 namespace {
 
 struct format_case {
@@ -110,3 +112,5 @@ TEST(Crt, WithoutARuntimeServicesFailAndTheBindingIsRetried) {
 }
 
 }  // namespace
+
+}  // namespace test_crt

@@ -15,6 +15,8 @@
 #include "support/child.h"
 #include "entry/child_capture.h"
 
+namespace test_msg {
+
 namespace {
 
 TEST(MsgCatalog, EveryIndexHasItsNumberAndATextOfItsOwn) {
@@ -122,3 +124,5 @@ TEST(MsgPrint, ConcurrentMessagesKeepTheirLinesWhole) {
 }
 
 }  // namespace
+
+}  // namespace test_msg

@@ -10,6 +10,8 @@
 #include "support/fake_cpu.h"
 #include "entry/child_capture.h"
 
+namespace test_verbose {
+
 namespace {
 
 size_t count_of(const std::string& s, const std::string& what) {
@@ -176,3 +178,5 @@ TEST(VersionRecord, ProcessorTextNamesTheCpuTypeInUse) {
 }
 
 }  // namespace
+
+}  // namespace test_verbose

@@ -12,6 +12,8 @@
 #include "runtime/mem.h"
 #include "entry/child_capture.h"
 
+namespace test_wrappers {
+
 namespace {
 
 std::string param_error(int pos, const char* name) {
@@ -427,3 +429,5 @@ TEST(GesvWrapper, VerboseLinePrintsTheCallersInfoAfterTheCall) {
 }
 
 }  // namespace
+
+}  // namespace test_wrappers

@@ -14,6 +14,8 @@
 #include "entry/entry.h"
 #include "runtime/mem.h"
 
+namespace test_wrappers_lapack {
+
 namespace {
 
 // ---- recording drivers ---------------------------------------------------------------------
@@ -458,3 +460,5 @@ TEST(LapackWrappers, VerboseLinesCarryTheCallStringsWithTheInfoAfterTheCall) {
 }
 
 }  // namespace
+
+}  // namespace test_wrappers_lapack

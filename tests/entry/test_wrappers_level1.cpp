@@ -9,6 +9,8 @@
 #include "entry/entry.h"
 #include "entry/child_capture.h"
 
+namespace test_wrappers_level1 {
+
 namespace {
 
 template <class... Args>
@@ -122,3 +124,5 @@ TEST(Level1Wrappers, CallersIntegersAreReadNotWritten) {
 }
 
 }  // namespace
+
+}  // namespace test_wrappers_level1

@@ -12,6 +12,8 @@
 #include "support/child.h"
 #include "entry/child_capture.h"
 
+namespace test_xerbla {
+
 namespace {
 
 using qvn_test::run_in_child;
@@ -146,3 +148,5 @@ TEST(Xerbla, WithoutAHostRuntimeNothingIsPrintedAndTheHandlerReturns) {
 }
 
 }  // namespace
+
+}  // namespace test_xerbla

@@ -21,6 +21,8 @@
 #include "support/child.h"
 #include "support/progress_route.h"
 
+namespace test_chol_cplx_blocked {
+
 using namespace qvn;
 using chol_cplx_test::hpd;
 
@@ -269,3 +271,5 @@ TEST(CholCplxBlocked, OffloadStepHostPaths) {
 }
 
 }  // namespace
+
+}  // namespace test_chol_cplx_blocked

@@ -16,6 +16,8 @@
 #include "support/child.h"
 #include "support/targets.h"
 
+namespace test_chol_cplx_dispatch {
+
 using namespace qvn;
 using chol_cplx_test::hpd;
 
@@ -97,3 +99,5 @@ TEST(CholCplxDispatch, UnsupportedCodeEndsTheProcess) {
 }
 
 }  // namespace
+
+}  // namespace test_chol_cplx_dispatch

@@ -15,6 +15,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_chol_cplx_small {
+
 using namespace qvn;
 using chol_cplx_ref::form;
 using chol_cplx_test::hpd;
@@ -238,3 +240,5 @@ TEST(CholCplxSmall, StaysInsideItsOperands) {
 }
 
 }  // namespace
+
+}  // namespace test_chol_cplx_small

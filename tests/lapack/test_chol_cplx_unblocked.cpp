@@ -15,6 +15,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_chol_cplx_unblocked {
+
 using namespace qvn;
 using chol_cplx_test::hpd;
 
@@ -181,3 +183,5 @@ TEST(CholCplxUnblocked, StaysInsideItsOperands) {
 }
 
 }  // namespace
+
+}  // namespace test_chol_cplx_unblocked

@@ -19,6 +19,8 @@
 #include "support/sanitized.h"
 #include "support/progress_route.h"
 
+namespace test_chol_real_blocked {
+
 using namespace qvn;
 
 namespace {
@@ -257,3 +259,5 @@ TEST(CholRealBlocked, OffloadFrontHostPaths) {
 }
 
 }  // namespace
+
+}  // namespace test_chol_real_blocked

@@ -15,6 +15,8 @@
 #include "support/child.h"
 #include "support/targets.h"
 
+namespace test_chol_real_dispatch {
+
 using namespace qvn;
 
 namespace {
@@ -120,3 +122,5 @@ TEST(CholRealDispatch, UnsupportedCodeEndsTheProcess) {
 }
 
 }  // namespace
+
+}  // namespace test_chol_real_dispatch

@@ -14,6 +14,8 @@
 #include "support/child.h"
 #include "support/targets.h"
 
+namespace test_chol_real_getrs {
+
 using namespace qvn;
 
 namespace {
@@ -213,3 +215,5 @@ TEST(CholRealGetrs, ArgumentChecksOnBothPaths) {
 }
 
 }  // namespace
+
+}  // namespace test_chol_real_getrs

@@ -15,6 +15,8 @@
 #include "lapack/chol/chol.h"
 #include "support/targets.h"
 
+namespace test_chol_real_small {
+
 using namespace qvn;
 
 namespace {
@@ -212,3 +214,5 @@ TEST(CholRealSmall, EdgeValues) {
 }
 
 }  // namespace
+
+}  // namespace test_chol_real_small

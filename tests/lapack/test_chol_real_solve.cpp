@@ -11,6 +11,8 @@
 #include "lapack/chol/chol.h"
 #include "support/child.h"
 
+namespace test_chol_real_solve {
+
 using namespace qvn;
 
 namespace {
@@ -123,3 +125,5 @@ TEST(CholRealSolve, InvalidArgumentsAreReported) {
 }
 
 }  // namespace
+
+}  // namespace test_chol_real_solve

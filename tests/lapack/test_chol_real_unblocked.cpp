@@ -13,6 +13,8 @@
 #include "lapack/chol/chol.h"
 #include "support/targets.h"
 
+namespace test_chol_real_unblocked {
+
 using namespace qvn;
 
 namespace {
@@ -158,3 +160,5 @@ TEST(CholRealUnblocked, FactorReproducesTheMatrix) {
 }
 
 }  // namespace
+
+}  // namespace test_chol_real_unblocked

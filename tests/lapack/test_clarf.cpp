@@ -10,6 +10,8 @@
 
 #include "lapack/lapack.h"
 
+namespace test_clarf {
+
 using namespace qvn;
 
 namespace {
@@ -137,3 +139,5 @@ TEST(ComplexReflector, TrimmingAndQuickReturns) {
 }
 
 }  // namespace
+
+}  // namespace test_clarf

@@ -11,6 +11,8 @@
 
 #include "lapack/lapack.h"
 
+namespace test_complex_scalar {
+
 using namespace qvn;
 
 namespace {
@@ -165,3 +167,5 @@ TEST(Cladiv, StepsLeaveTheirStatedEffects) {
 }
 
 }  // namespace
+
+}  // namespace test_complex_scalar

@@ -21,6 +21,8 @@
 #include "support/targets.h"
 #include "support/progress_route.h"
 
+namespace test_csolve {
+
 namespace {
 
 using cld = std::complex<long double>;
@@ -295,3 +297,5 @@ TEST(Solvers, ArgumentErrorsAreReportedUnderThePaddedName) {
 }
 
 }  // namespace
+
+}  // namespace test_csolve

@@ -14,6 +14,8 @@
 #include "lapack/solve/csolve.h"
 #include "support/child.h"
 
+namespace test_csolve_getrs {
+
 using namespace qvn;
 
 namespace {
@@ -113,3 +115,5 @@ TEST(CSolveGetrs, ArgumentChecksOnBothRoads) {
 }
 
 }  // namespace
+
+}  // namespace test_csolve_getrs

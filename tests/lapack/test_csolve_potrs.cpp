@@ -13,6 +13,8 @@
 #include "lapack/solve/csolve.h"
 #include "support/child.h"
 
+namespace test_csolve_potrs {
+
 using namespace qvn;
 
 namespace {
@@ -113,3 +115,5 @@ TEST(CSolvePotrs, ArgumentChecks) {
 }
 
 }  // namespace
+
+}  // namespace test_csolve_potrs

@@ -17,6 +17,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_csolve_small {
+
 using namespace qvn;
 using csolve_ref::member;
 
@@ -321,3 +323,5 @@ TEST(CSolveSmall, UnsupportedCpuCodeEndsTheProcess) {
 }
 
 }  // namespace
+
+}  // namespace test_csolve_small

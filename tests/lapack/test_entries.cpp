@@ -8,6 +8,8 @@
 
 #include "lapack/lapack.h"
 
+namespace test_entries {
+
 using namespace qvn;
 
 namespace {
@@ -82,3 +84,5 @@ TEST(InternalEntries, PastTheQuickReturnsTheCalleeAnswers) {
 }
 
 }  // namespace
+
+}  // namespace test_entries

@@ -9,6 +9,8 @@
 #include "lapack/chol/chol.h"
 #include "lapack/lu/lu.h"
 
+namespace test_entries_info {
+
 using namespace qvn;
 
 namespace {
@@ -68,3 +70,5 @@ TEST(InfoEntries, CholeskyEmptyAndIndefinite) {
 }
 
 }  // namespace
+
+}  // namespace test_entries_info

@@ -16,6 +16,8 @@
 #include "lapack/eigen/symmetric/eigsym.h"
 #include "lapack/lapack.h"
 
+namespace test_entries_products {
+
 using namespace qvn;
 
 namespace {
@@ -186,3 +188,5 @@ TEST(RotationEntries, ApplyTheStoredSweeps) {
 }
 
 }  // namespace
+
+}  // namespace test_entries_products

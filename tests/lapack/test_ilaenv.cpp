@@ -9,6 +9,8 @@
 #include "support/guard_pages.h"
 #include "runtime/cpu.h"
 
+namespace test_ilaenv {
+
 using namespace qvn;
 
 namespace {
@@ -336,3 +338,7 @@ TEST(TuningQuery, ShortNameEndsAtItsNul) {
   EXPECT_EQ(qvn::ILAENV(&three, name.data, "L", &n, &one, &none, &none, 5, 1),
             qvn::ILAENV(&three, "SSYEV  ", "L", &n, &one, &none, &none, 7, 1));
 }
+
+#undef CHECK_TABLE
+
+}  // namespace test_ilaenv

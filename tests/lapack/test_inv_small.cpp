@@ -17,6 +17,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_inv_small {
+
 using namespace qvn;
 using qvn_test::target;
 
@@ -556,3 +558,5 @@ TEST(InvSmall, EmptyAndNegativeOrders) {
 }
 
 }  // namespace
+
+}  // namespace test_inv_small

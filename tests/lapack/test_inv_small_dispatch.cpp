@@ -12,6 +12,8 @@
 #include "support/child.h"
 #include "support/targets.h"
 
+namespace test_inv_small_dispatch {
+
 using namespace qvn;
 
 namespace {
@@ -92,3 +94,5 @@ TEST(InvSmallDispatch, EachCpuCodeTakesItsMember) {
 }
 
 }  // namespace
+
+}  // namespace test_inv_small_dispatch

@@ -21,6 +21,8 @@
 #include "support/sanitized.h"
 #include "support/targets.h"
 
+namespace test_inverse_getri {
+
 namespace {
 
 using inv_test::cld;
@@ -477,3 +479,5 @@ TEST(GeneralInverse, ArgumentErrorsThroughTheExports) {
 }
 
 }  // namespace
+
+}  // namespace test_inverse_getri

@@ -18,6 +18,8 @@
 #include "support/targets.h"
 #include "lapack/inverse_support.h"
 
+namespace test_inverse_tri {
+
 namespace {
 
 using inv_test::cld;
@@ -374,3 +376,5 @@ TEST(TriangularInverse, ArgumentErrorsAreReportedOnce) {
 }
 
 }  // namespace
+
+}  // namespace test_inverse_tri

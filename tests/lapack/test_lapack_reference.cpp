@@ -46,6 +46,8 @@
 #include "support/sanitized.h"
 #include "support/targets.h"
 
+namespace test_lapack_reference {
+
 namespace {
 
 using cld = std::complex<long double>;
@@ -739,3 +741,5 @@ INSTANTIATE_TEST_SUITE_P(, LapackReference, ::testing::ValuesIn(k_variants),
                          [](const ::testing::TestParamInfo<variant>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+}  // namespace test_lapack_reference

@@ -24,6 +24,8 @@
 #include "support/targets.h"
 #include "support/progress_route.h"
 
+namespace test_lu_core {
+
 namespace {
 
 using qvn_test::run_in_child;
@@ -620,3 +622,5 @@ TEST(LuCore, StaleStoppedStatusWithABusyLock) {
 }
 
 }  // namespace
+
+}  // namespace test_lu_core

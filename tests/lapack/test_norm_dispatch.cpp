@@ -13,6 +13,8 @@
 #include "support/child.h"
 #include "support/targets.h"
 
+namespace test_norm_dispatch {
+
 using namespace qvn;
 
 namespace {
@@ -101,3 +103,5 @@ TEST(NormDispatch, UnsupportedCodeEndsTheProcess) {
 }
 
 }  // namespace
+
+}  // namespace test_norm_dispatch

@@ -15,6 +15,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_norms {
+
 using namespace qvn;
 
 namespace {
@@ -654,3 +656,5 @@ TEST(NormBounds, OperandsAgainstGuardPages) {
 }
 
 }  // namespace
+
+}  // namespace test_norms

@@ -16,6 +16,8 @@
 #include "qvn_custom_lumora.h"
 #include "support/child.h"
 
+namespace test_rsolve {
+
 namespace {
 
 struct shape {
@@ -164,3 +166,5 @@ TEST(RealSolve, EmptyProblems) {
 }
 
 }  // namespace
+
+}  // namespace test_rsolve

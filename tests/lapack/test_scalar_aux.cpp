@@ -9,6 +9,8 @@
 
 #include "lapack/lapack.h"
 
+namespace test_scalar_aux {
+
 using namespace qvn;
 
 namespace {
@@ -290,3 +292,5 @@ TEST(LastNonZero, ConjugationFlipsOnlySignBits) {
 }
 
 }  // namespace
+
+}  // namespace test_scalar_aux

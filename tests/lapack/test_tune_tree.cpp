@@ -5,6 +5,8 @@
 #include "lapack/lapack.h"
 #include "runtime/cpu.h"
 
+namespace test_tune_tree {
+
 using namespace qvn;
 
 namespace {
@@ -98,3 +100,5 @@ TEST(TuningTrees, WalkChoosesNodesByDistanceThreadsKindAndParameter) {
 }
 
 }  // namespace
+
+}  // namespace test_tune_tree

@@ -21,6 +21,8 @@
 #include "support/child.h"
 #include "test_paths.h"
 
+namespace test_ao {
+
 namespace {
 
 using qvn_test::child_result;
@@ -769,3 +771,5 @@ TEST(OffloadSession, ShutdownRunsCleanUpsLastFirstOnce) {
 }
 
 }  // namespace
+
+}  // namespace test_ao

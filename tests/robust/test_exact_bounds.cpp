@@ -32,6 +32,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_exact_bounds {
+
 namespace {
 
 using cf = std::complex<float>;
@@ -745,3 +747,5 @@ INSTANTIATE_TEST_SUITE_P(, ExactBounds, ::testing::ValuesIn(k_variants),
                          [](const ::testing::TestParamInfo<variant>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+}  // namespace test_exact_bounds

@@ -14,6 +14,8 @@
 #include "support/child.h"
 #include "support/guard_pages.h"
 
+namespace test_fuzz_regressions {
+
 namespace {
 
 std::string report(int position, const char* name) {
@@ -83,3 +85,5 @@ TEST(FuzzRegressions, GemmCodesOutsideTheEnums) {
 }
 
 }  // namespace
+
+}  // namespace test_fuzz_regressions

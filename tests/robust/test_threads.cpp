@@ -31,6 +31,8 @@
 #include "runtime/platform/platform.h"
 #include "support/child.h"
 
+namespace test_threads {
+
 namespace {
 
 using cf = std::complex<float>;
@@ -374,3 +376,5 @@ TEST(Threads, ThreadsComeAndGoWhileOthersWork) {
 TEST(Threads, FirstCallsRaceInVerboseMode) { check_run(true); }
 
 }  // namespace
+
+}  // namespace test_threads

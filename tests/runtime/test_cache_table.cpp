@@ -8,6 +8,8 @@
 #include "runtime/cpu.h"
 #include "support/fake_cpu.h"
 
+namespace test_cache_table {
+
 namespace {
 
 using qvn_test::env_list;
@@ -109,3 +111,5 @@ TEST(CacheTable, ThisMachineGivesAConsistentTable) {
 }
 
 }  // namespace
+
+}  // namespace test_cache_table

@@ -9,6 +9,8 @@
 
 #include "runtime/core.h"
 
+namespace test_core_bounded {
+
 namespace {
 
 TEST(CoreBounded, StrnlenS) {
@@ -172,3 +174,5 @@ TEST(CoreBounded, MemcpyCheckedHasNoSizeLimitAndCopiesEveryLength) {
 }
 
 }  // namespace
+
+}  // namespace test_core_bounded

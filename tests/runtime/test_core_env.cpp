@@ -8,6 +8,8 @@
 #include "runtime/platform/platform.h"
 #include "support/child.h"
 
+namespace test_core_env {
+
 namespace {
 
 TEST(CoreEnv, BufferRulesTellUnsetEmptyFittingAndTooLongApart) {
@@ -88,3 +90,5 @@ TEST(CoreVerbose, ReadOnceThenFixedForTheProcess) {
 }
 
 }  // namespace
+
+}  // namespace test_core_env

@@ -3,6 +3,8 @@
 
 #include "runtime/core.h"
 
+namespace test_core_lsame {
+
 namespace {
 
 TEST(CoreLsame, SameLetterRegardlessOfCaseOnlyForAsciiLetters) {
@@ -41,3 +43,5 @@ TEST(CoreLsame, EmptyCallbackAcceptsAnyArguments) {
 }
 
 }  // namespace
+
+}  // namespace test_core_lsame

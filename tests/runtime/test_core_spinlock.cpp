@@ -16,6 +16,8 @@
 #include "runtime/core.h"
 #include "support/child.h"
 
+namespace test_core_spinlock {
+
 namespace {
 
 TEST(CoreSpinLock, TryLockTakesOnlyAFreeWord) {
@@ -156,3 +158,5 @@ TEST(CoreFatalExit, EndsAtOnceWithTheCodeAndRunsNoCallbacks) {
 }
 
 }  // namespace
+
+}  // namespace test_core_spinlock

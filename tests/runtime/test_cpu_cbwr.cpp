@@ -8,6 +8,8 @@
 #include "runtime/cpu.h"
 #include "support/fake_cpu.h"
 
+namespace test_cpu_cbwr {
+
 namespace {
 
 using qvn_test::env_list;
@@ -190,3 +192,5 @@ TEST(CbwrNames, PrintedNamesAndUnknownCodes) {
 }
 
 }  // namespace
+
+}  // namespace test_cpu_cbwr

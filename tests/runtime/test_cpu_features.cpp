@@ -7,6 +7,8 @@
 #include "runtime/cpu.h"
 #include "support/fake_cpu.h"
 
+namespace test_cpu_features {
+
 namespace {
 
 using qvn_test::fake_cpu;
@@ -162,3 +164,5 @@ TEST(FeaturePredicates, ThisMachineIsNotAnOrvex) {
 }
 
 }  // namespace
+
+}  // namespace test_cpu_features

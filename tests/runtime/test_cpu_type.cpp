@@ -8,6 +8,8 @@
 #include "runtime/cpu.h"
 #include "support/fake_cpu.h"
 
+namespace test_cpu_type {
+
 namespace {
 
 using qvn_test::env_list;
@@ -211,3 +213,5 @@ TEST(CpuType, LevelToCodeMapping) {
 }
 
 }  // namespace
+
+}  // namespace test_cpu_type

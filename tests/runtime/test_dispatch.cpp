@@ -80,6 +80,8 @@ QVN_DISPATCHER(fill, void, (const int64_t* n, int64_t* out), (n, out))
 QVN_DISPATCH_FORWARDER(fill, *n > 0, (const int64_t* n, int64_t* out), (n, out))
 }  // namespace qvn
 
+namespace test_dispatch {
+
 namespace {
 
 using qvn_test::env_list;
@@ -247,3 +249,12 @@ TEST(DispatchForwarder, SkipsTheDispatcherForNonPositiveCounts) {
 }
 
 }  // namespace
+
+#undef TEST_VARIANT
+#undef QVN_DISPATCH_BUILT_probe
+#undef QVN_DISPATCH_BUILT_partial
+#undef QVN_DISPATCH_BUILT_plain
+#undef TEST_FILL_VARIANT
+#undef QVN_DISPATCH_BUILT_fill
+
+}  // namespace test_dispatch

@@ -18,6 +18,8 @@
 #include "runtime/platform/platform.h"
 #include "support/child.h"
 
+namespace test_mem_cache {
+
 namespace {
 
 constexpr uint64_t MiB = uint64_t{1} << 20;
@@ -579,3 +581,5 @@ TEST(MemCacheThreadEnd, ThreadsEndingUnderLoadLeaveNothing) {
 }
 
 }  // namespace
+
+}  // namespace test_mem_cache

@@ -11,6 +11,8 @@
 #include "runtime/platform/platform.h"
 #include "support/child.h"
 
+namespace test_mem_raw {
+
 namespace {
 
 qvn::mem_block_header header_of(const void* p) {
@@ -174,3 +176,5 @@ TEST(MemRaw, RegistrationWithoutOffloadLeavesBlocksUnregistered) {
 }
 
 }  // namespace
+
+}  // namespace test_mem_raw

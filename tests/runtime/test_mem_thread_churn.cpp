@@ -21,6 +21,8 @@
 #include "support/targets.h"
 #include "test_paths.h"
 
+namespace test_mem_thread_churn {
+
 namespace {
 
 using dgemm_fn = decltype(&::cblas_dgemm);
@@ -159,3 +161,5 @@ TEST(MemThreadChurn, ResidentMemoryStaysFlat) {
 }
 
 }  // namespace
+
+}  // namespace test_mem_thread_churn

@@ -7,6 +7,8 @@
 #include "runtime/platform/platform.h"
 #include "support/child.h"
 
+namespace test_platform {
+
 namespace {
 
 TEST(Platform, GetenvFollowsWindowsBufferRules) {
@@ -113,3 +115,5 @@ TEST(Platform, TopologyIsPositive) {
 }
 
 }  // namespace
+
+}  // namespace test_platform

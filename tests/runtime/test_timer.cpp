@@ -11,6 +11,8 @@
 #include "runtime/platform/platform.h"
 #include "support/fake_cpu.h"
 
+namespace test_timer {
+
 namespace {
 
 struct brand_case {
@@ -94,3 +96,5 @@ TEST(Timer, FirstReadingCalibratesOnceThenReadingsAreCheap) {
 }
 
 }  // namespace
+
+}  // namespace test_timer

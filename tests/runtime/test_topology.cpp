@@ -10,6 +10,8 @@
 #include "runtime/platform/platform.h"
 #include "support/fake_cpu.h"
 
+namespace test_topology {
+
 namespace {
 
 using qvn_test::env_list;
@@ -117,3 +119,5 @@ TEST(Topology, AffinityProbeOnAnUndescribedProcessorCountsEachProcessor) {
 }
 
 }  // namespace
+
+}  // namespace test_topology

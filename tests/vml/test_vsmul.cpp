@@ -19,6 +19,8 @@
 #include "support/targets.h"
 #include "vml/vml.h"
 
+namespace test_vsmul {
+
 namespace {
 
 using qvn_test::env_list;
@@ -371,3 +373,5 @@ TEST(VsMul, ColumnIsComputedOncePerProcess) {
 }
 
 }  // namespace
+
+}  // namespace test_vsmul

@@ -18,6 +18,8 @@
 #include "support/targets.h"
 #include "vml/vml.h"
 
+namespace test_vsmul_kernels {
+
 namespace {
 
 using qvn_test::target;
@@ -263,3 +265,5 @@ INSTANTIATE_TEST_SUITE_P(All, VsmulKernel, ::testing::ValuesIn(kernels),
                          });
 
 }  // namespace
+
+}  // namespace test_vsmul_kernels

@@ -19,6 +19,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_complex {
+
 namespace {
 
 using ger_ref::form;
@@ -288,3 +290,5 @@ TEST(GerComplex, ConjugatedUpdateAccurate) {
 }
 
 }  // namespace
+
+}  // namespace test_complex

@@ -21,6 +21,8 @@ extern std::atomic<dger_fn*> dger_slot;
 extern std::atomic<cger_fn*> cgerc_slot;
 }  // namespace qvn
 
+namespace test_dispatch {
+
 namespace {
 
 using qvn_test::target;
@@ -117,3 +119,5 @@ TEST(GerDispatch, FilledSlotIsCalledWithTheCallersArguments) {
 }
 
 }  // namespace
+
+}  // namespace test_dispatch

@@ -17,6 +17,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_real {
+
 namespace {
 
 using qvn_test::target;
@@ -240,3 +242,5 @@ TEST(GerReal, AccurateAgainstLongDouble) {
 }
 
 }  // namespace
+
+}  // namespace test_real

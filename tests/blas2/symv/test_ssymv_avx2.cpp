@@ -12,6 +12,8 @@
 #include "runtime/mem.h"
 #include "support/guard_pages.h"
 
+namespace test_ssymv_avx2 {
+
 namespace {
 
 using namespace symv_test;
@@ -236,3 +238,5 @@ TEST(SsymvAvx2, GuardPages) {
 }
 
 }  // namespace
+
+}  // namespace test_ssymv_avx2

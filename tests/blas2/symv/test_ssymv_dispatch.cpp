@@ -13,6 +13,8 @@
 #include "blas2/symv/symv_cases.h"
 #include "support/child.h"
 
+namespace test_ssymv_dispatch {
+
 namespace {
 
 using namespace symv_test;
@@ -167,3 +169,5 @@ TEST(SsymvDispatch, ModeOnTakesTheReproducibleRoadsOfMc3AndAvx) {
 }
 
 }  // namespace
+
+}  // namespace test_ssymv_dispatch

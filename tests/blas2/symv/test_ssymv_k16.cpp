@@ -13,6 +13,8 @@
 #include "runtime/mem.h"
 #include "support/guard_pages.h"
 
+namespace test_ssymv_k16 {
+
 namespace {
 
 using namespace symv_test;
@@ -382,3 +384,5 @@ TEST(Ssymv16, GuardPages) {
 }
 
 }  // namespace
+
+}  // namespace test_ssymv_k16

@@ -12,6 +12,8 @@
 #include "blas2/symv/symv_cases.h"
 #include "support/guard_pages.h"
 
+namespace test_ssymv_sweep {
+
 namespace {
 
 using namespace symv_test;
@@ -225,3 +227,5 @@ TEST(SsymvSweep, GuardPages) {
 }
 
 }  // namespace
+
+}  // namespace test_ssymv_sweep

@@ -25,6 +25,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_ssyr2 {
+
 namespace {
 
 using qvn_test::target;
@@ -333,3 +335,5 @@ TEST(Ssyr2, AccurateAgainstLongDouble) {
 }
 
 }  // namespace
+
+}  // namespace test_ssyr2

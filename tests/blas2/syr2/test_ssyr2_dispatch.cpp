@@ -18,6 +18,8 @@ namespace qvn {
 extern std::atomic<ssyr2_fn*> ssyr2_slot;
 }  // namespace qvn
 
+namespace test_ssyr2_dispatch {
+
 namespace {
 
 using qvn_test::target;
@@ -142,3 +144,5 @@ TEST(Ssyr2Dispatch, ReproducibilityModeChoosesTheMembersRoad) {
 }
 
 }  // namespace
+
+}  // namespace test_ssyr2_dispatch

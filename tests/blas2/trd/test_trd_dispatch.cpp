@@ -14,6 +14,8 @@
 #include "blas2/trd/trd_cases.h"
 #include "support/child.h"
 
+namespace test_trd_dispatch {
+
 namespace {
 
 using namespace trd_test;
@@ -207,3 +209,5 @@ TEST(TrdModes, ModeOnTakesTheColumnSweep) {
 }
 
 }  // namespace
+
+}  // namespace test_trd_dispatch

@@ -12,6 +12,8 @@
 #include "blas2/trd/trd_cases.h"
 #include "support/guard_pages.h"
 
+namespace test_trd_symv {
+
 namespace {
 
 using namespace trd_test;
@@ -327,3 +329,5 @@ TEST(TrdSymvFourColumns, OperandsOffFourByteBoundaries) {
 }
 
 }  // namespace
+
+}  // namespace test_trd_symv

@@ -13,6 +13,8 @@
 #include "blas2/trd/trd_cases.h"
 #include "support/guard_pages.h"
 
+namespace test_trd_syr2 {
+
 namespace {
 
 using namespace trd_test;
@@ -249,3 +251,5 @@ TEST(TrdSyr2Pairs, ClassesGiveDifferentBits) {
 }
 
 }  // namespace
+
+}  // namespace test_trd_syr2

@@ -13,6 +13,8 @@
 #include "support/guard_pages.h"
 #include "trmv_cases.h"
 
+namespace test_complex_kernels {
+
 namespace {
 
 using namespace trmv_test;
@@ -371,3 +373,5 @@ TEST(CtrmvDrivers, EveryDriver) {
 }
 
 }  // namespace
+
+}  // namespace test_complex_kernels

@@ -24,6 +24,8 @@ extern std::atomic<dtrmv_fn> dtrmv_slot;
 extern std::atomic<ctrmv_fn> ctrmv_slot;
 }  // namespace qvn
 
+namespace test_dispatch {
+
 namespace {
 
 using namespace trmv_test;
@@ -168,3 +170,5 @@ TEST(TrmvDispatch, KernelsHandTheirCallToTheReproduciblePath) {
 }
 
 }  // namespace
+
+}  // namespace test_dispatch

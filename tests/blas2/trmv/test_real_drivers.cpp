@@ -16,6 +16,8 @@
 // namespace of the test's own.
 #define QVN_CPU_TARGET trmv_rec
 #include "blas2/trmv/trmv_driver.h"
+namespace test_real_drivers {
+
 #undef QVN_CPU_TARGET
 
 namespace {
@@ -185,3 +187,5 @@ TEST(TrmvDrivers, EveryRealDriver) {
 }
 
 }  // namespace
+
+}  // namespace test_real_drivers

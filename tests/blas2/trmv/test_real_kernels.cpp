@@ -10,6 +10,8 @@
 #include "support/guard_pages.h"
 #include "trmv_cases.h"
 
+namespace test_real_kernels {
+
 namespace {
 
 using namespace trmv_test;
@@ -308,3 +310,5 @@ TEST(TrmvRealKernels, OperandsAgainstGuardPages) {
 }
 
 }  // namespace
+
+}  // namespace test_real_kernels

@@ -11,6 +11,8 @@
 #include "ctrsv_cases.h"
 #include "support/guard_pages.h"
 
+namespace test_ctrsv_members {
+
 namespace {
 
 using namespace ctrsv_test;
@@ -303,3 +305,5 @@ TEST(CtrsvMembers, StayInsideTheirOperands) {
 }
 
 }  // namespace
+
+}  // namespace test_ctrsv_members

@@ -10,6 +10,8 @@
 #include "ctrsv_cases.h"
 #include "support/guard_pages.h"
 
+namespace test_ctrsv_solve {
+
 namespace {
 
 using namespace ctrsv_test;
@@ -87,3 +89,5 @@ TEST(CtrsvSolve, LettersAndSharedFactors) {
 }
 
 }  // namespace
+
+}  // namespace test_ctrsv_solve

@@ -15,6 +15,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_strsv_members {
+
 namespace {
 
 using namespace strsv_test;
@@ -341,3 +343,5 @@ TEST(StrsvMembers, StridesBeyondThirtyTwoBitOffsets) {
 }
 
 }  // namespace
+
+}  // namespace test_strsv_members

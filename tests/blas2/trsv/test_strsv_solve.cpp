@@ -14,6 +14,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_strsv_solve {
+
 namespace {
 
 using namespace strsv_test;
@@ -109,3 +111,5 @@ TEST(StrsvSolve, SharedFactorsAndEmptyOrders) {
 }
 
 }  // namespace
+
+}  // namespace test_strsv_solve

@@ -15,6 +15,8 @@
 #include "support/child.h"
 #include "support/targets.h"
 
+namespace test_trsv_dispatch {
+
 namespace {
 
 using namespace strsv_test;
@@ -85,3 +87,5 @@ TEST(TrsvDispatch, EachCpuTypeReachesItsVariants) {
 }
 
 }  // namespace
+
+}  // namespace test_trsv_dispatch

@@ -10,6 +10,8 @@
 
 #include "blas2/trsv/trsv.h"
 
+namespace test_trsv_driver {
+
 namespace {
 
 // What the current call is made on, to turn addresses back into indices.
@@ -199,3 +201,5 @@ TEST(TrsvDriver, OptionCharacters) {
 }
 
 }  // namespace
+
+}  // namespace test_trsv_driver

@@ -27,6 +27,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_cgemm_classic {
+
 namespace {
 
 using namespace cgemm_test;
@@ -335,3 +337,5 @@ TEST(CgemmAmdRoad, ReachedOnFamily10h) {
 }
 
 }  // namespace
+
+}  // namespace test_cgemm_classic

@@ -17,6 +17,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_cgemm_classic_pieces {
+
 namespace {
 
 using namespace cgemm_test;
@@ -248,3 +250,5 @@ INSTANTIATE_TEST_SUITE_P(Twins, Pieces, testing::ValuesIn(twins),
                          [](const testing::TestParamInfo<twin>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+}  // namespace test_cgemm_classic_pieces

@@ -28,6 +28,8 @@ using cgemm_slot_fn = decltype(&::qvn::def::cgemm_def);
 extern std::atomic<cgemm_slot_fn> cgemm_slot;
 }  // namespace qvn
 
+namespace test_cgemm_entry {
+
 namespace {
 
 TEST(CgemmDispatch, SlotTakesTheClassicTwinOfTheMode) {
@@ -220,3 +222,5 @@ TEST(CblasCgemm, EachProcessorType) {
 }
 
 }  // namespace
+
+}  // namespace test_cgemm_entry

@@ -17,6 +17,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_cgemm_nopack {
+
 namespace {
 
 using namespace cgemm_test;
@@ -186,3 +188,5 @@ INSTANTIATE_TEST_SUITE_P(Members, Nopack, testing::ValuesIn(members),
                          [](const testing::TestParamInfo<member>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+}  // namespace test_cgemm_nopack

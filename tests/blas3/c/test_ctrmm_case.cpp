@@ -20,6 +20,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_ctrmm_case {
+
 namespace {
 
 using qvn_test::target;
@@ -326,3 +328,5 @@ TEST(CtrmmCase, KernelsStayInsideTheirOperands) {
 }
 
 }  // namespace
+
+}  // namespace test_ctrmm_case

@@ -23,6 +23,8 @@
 #include "blas3/c/ctrmm_plan.h"
 #include "blas3/c/ctrmm_recursive_body.h"
 
+namespace test_ctrmm_recursive {
+
 namespace {
 
 using qvn::ctrmm_plan_level;
@@ -465,3 +467,7 @@ TEST(CtrmmRecursive, VariantRoutesScalesAndPicksTheStartLevel) {
 }
 
 }  // namespace
+
+#undef QVN_CPU_TARGET
+
+}  // namespace test_ctrmm_recursive

@@ -27,6 +27,8 @@
 #include "support/sanitized.h"
 #include "support/targets.h"
 
+namespace test_ctrmm_variant {
+
 namespace {
 
 namespace L = qvn::rec_test::ctrmm_layers;
@@ -483,3 +485,7 @@ TEST(CtrmmRoads, ZeroAlphaAndEmpty) {
 }
 
 }  // namespace
+
+#undef QVN_CPU_TARGET
+
+}  // namespace test_ctrmm_variant

@@ -17,6 +17,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_ctrsm_case {
+
 namespace {
 
 using qvn_test::target;
@@ -228,3 +230,5 @@ TEST(CtrsmCase, DocumentedValues) {
 }
 
 }  // namespace
+
+}  // namespace test_ctrsm_case

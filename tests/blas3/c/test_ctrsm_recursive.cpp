@@ -18,6 +18,8 @@
 #include "blas3/c/ctrsm_recursive_body.h"
 #include "ctrsm_test_ref.h"
 
+namespace test_ctrsm_recursive {
+
 namespace {
 
 using ctrsm_ref::cx;
@@ -206,3 +208,7 @@ TEST(CtrsmRecursive, DocumentedCutsSideRight) {
 }
 
 }  // namespace
+
+#undef QVN_CPU_TARGET
+
+}  // namespace test_ctrsm_recursive

@@ -11,6 +11,8 @@
 
 #include "ctrsm_test_ref.h"
 
+namespace test_ctrsm_sum_orders {
+
 namespace {
 
 using ctrsm_ref::cx;
@@ -88,3 +90,5 @@ TEST(CtrsmSumOrders, WorkedOrdersOfTheKernels) {
 }
 
 }  // namespace
+
+}  // namespace test_ctrsm_sum_orders

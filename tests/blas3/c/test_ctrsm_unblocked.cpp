@@ -16,6 +16,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_ctrsm_unblocked {
+
 namespace {
 
 using ctrsm_ref::cx;
@@ -194,3 +196,5 @@ TEST(CtrsmUnblocked, StaysInsideOperands) {
 }
 
 }  // namespace
+
+}  // namespace test_ctrsm_unblocked

@@ -18,6 +18,8 @@
 #include "ctrsm_test_ref.h"
 #include "support/targets.h"
 
+namespace test_ctrsm_variant {
+
 namespace {
 
 using ctrsm_ref::cx;
@@ -264,3 +266,5 @@ TEST(CtrsmVariant, AlphaAndLetters) {
 }
 
 }  // namespace
+
+}  // namespace test_ctrsm_variant

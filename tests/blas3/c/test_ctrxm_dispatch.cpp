@@ -26,6 +26,8 @@ using ctrmm_slot_fn = decltype(&::qvn::def::ctrmm_def);
 extern std::atomic<ctrmm_slot_fn> ctrmm_slot;
 }  // namespace qvn
 
+namespace test_ctrxm_dispatch {
+
 namespace {
 
 using slot_fn = qvn::ctrsm_slot_fn;
@@ -141,3 +143,5 @@ TEST(CtrmmDispatch, TheChoiceIsMadeOnce) { the_choice_is_made_once(k_trmm); }
 TEST(CtrmmDispatch, UnsupportedCodeEndsTheProcess) { unsupported_code_ends_the_process(k_trmm); }
 
 }  // namespace
+
+}  // namespace test_ctrxm_dispatch

@@ -19,6 +19,8 @@
 #include "support/sanitized.h"
 #include "support/targets.h"
 
+namespace test_ctrxm_sizes {
+
 namespace {
 
 using qvn_test::target;
@@ -158,3 +160,5 @@ TEST(CtrxmSizes, CtrsmEveryTargetEveryCase) { sweep(true); }
 TEST(CtrxmSizes, CtrmmEveryTargetEveryCase) { sweep(false); }
 
 }  // namespace
+
+}  // namespace test_ctrxm_sizes

@@ -15,6 +15,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_dgemm_beta {
+
 namespace {
 
 using qvn_test::target;
@@ -151,3 +153,5 @@ INSTANTIATE_TEST_SUITE_P(Members, DgemmBeta, testing::ValuesIn(members),
                          [](const testing::TestParamInfo<member>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+}  // namespace test_dgemm_beta

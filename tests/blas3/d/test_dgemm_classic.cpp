@@ -17,6 +17,8 @@
 #include "support/fake_cpu.h"
 #include "test_dgemm_classic_cases.h"
 
+namespace test_dgemm_classic {
+
 namespace {
 
 using namespace classic_test;
@@ -456,3 +458,5 @@ TEST(ClassicAmdRoute, ByProcessorAndMode) {
 }
 
 }  // namespace
+
+}  // namespace test_dgemm_classic

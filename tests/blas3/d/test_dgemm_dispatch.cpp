@@ -19,6 +19,8 @@ using dgemm_slot_fn = decltype(&::qvn::def::dgemm_def);
 extern std::atomic<dgemm_slot_fn> dgemm_slot;
 }  // namespace qvn
 
+namespace test_dgemm_dispatch {
+
 namespace {
 
 TEST(DgemmDispatch, SlotTakesTheClassicTwinOfTheMode) {
@@ -74,3 +76,5 @@ TEST(DgemmDispatch, UnsupportedCpuEndsTheProcess) {
 }
 
 }  // namespace
+
+}  // namespace test_dgemm_dispatch

@@ -26,6 +26,8 @@ namespace qvn {
 extern std::atomic<decltype(&def::dgemm_k1_def)> dgemm_k1_slot;
 }
 
+namespace test_dgemm_k1 {
+
 namespace {
 
 using qvn::ref::k1_form;
@@ -358,3 +360,5 @@ TEST(DgemmK1Dispatch, UnsupportedCpuEndsTheProcess) {
 }
 
 }  // namespace
+
+}  // namespace test_dgemm_k1

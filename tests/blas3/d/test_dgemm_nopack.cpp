@@ -8,6 +8,8 @@
 
 #include "test_dgemm_classic_cases.h"
 
+namespace test_dgemm_nopack {
+
 namespace {
 
 using namespace classic_test;
@@ -253,3 +255,5 @@ TEST(NopackReference, InputsSeparateTheOrders) {
 }
 
 }  // namespace
+
+}  // namespace test_dgemm_nopack

@@ -16,6 +16,8 @@
 #include "blas3/d/dtrmm_drivers.h"
 #include "blas3/framework/level3.h"
 
+namespace test_dtrmm_def_calls {
+
 // The stand-ins take the members' full parameter lists and log a few.
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 
@@ -182,3 +184,7 @@ TEST(DtrmmDefCalls, EachLevelMakesTheTabledCalls) {
 }
 
 }  // namespace
+
+#undef QVN_CPU_TARGET
+
+}  // namespace test_dtrmm_def_calls

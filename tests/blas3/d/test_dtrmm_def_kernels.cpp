@@ -18,6 +18,8 @@
 #include "support/targets.h"
 #include "test_dtrmm_def_util.h"
 
+namespace test_dtrmm_def_kernels {
+
 namespace {
 
 using dtrmm_test::kNaN;
@@ -259,3 +261,7 @@ TEST(DtrmmRightKernel, StaysInsideItsOperands) {
 }
 
 }  // namespace
+
+#undef LEFT_MEMBERS
+
+}  // namespace test_dtrmm_def_kernels

@@ -20,6 +20,8 @@
 #include "support/targets.h"
 #include "test_dtrmm_def_util.h"
 
+namespace test_dtrmm_def_variants {
+
 namespace {
 
 using dtrmm_test::kNaN;
@@ -208,3 +210,5 @@ TEST(DtrmmDefVariants, LettersDecodeLikeCapitals) {
 }
 
 }  // namespace
+
+}  // namespace test_dtrmm_def_variants

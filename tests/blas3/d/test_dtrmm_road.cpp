@@ -20,6 +20,8 @@
 #include "runtime/mem.h"
 #include "support/targets.h"
 
+namespace test_dtrmm_road {
+
 namespace {
 
 std::vector<std::string> g_log;
@@ -471,3 +473,5 @@ TEST(DtrmmRoads, McSweepMultipliesWithTheRealDriver) {
 }
 
 }  // namespace
+
+}  // namespace test_dtrmm_road

@@ -19,6 +19,8 @@
 #include "support/sanitized.h"
 #include "support/targets.h"
 
+namespace test_dtrmm_road_variants {
+
 namespace {
 
 using variant = qvn_test::dtrxm_variant;
@@ -139,3 +141,5 @@ TEST(DtrmmRoadVariants, AlphaZeroNeverReadsA) {
 }
 
 }  // namespace
+
+}  // namespace test_dtrmm_road_variants

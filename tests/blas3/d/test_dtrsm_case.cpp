@@ -20,6 +20,8 @@
 #include "support/targets.h"
 #include "test_dtrsm_util.h"
 
+namespace test_dtrsm_case {
+
 namespace {
 
 using qvn_test::target;
@@ -312,3 +314,5 @@ TEST(DtrsmCase, StaysInsideItsOperands) {
 }
 
 }  // namespace
+
+}  // namespace test_dtrsm_case

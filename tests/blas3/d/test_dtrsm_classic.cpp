@@ -26,6 +26,8 @@
 #include "support/targets.h"
 #include "test_dtrsm_util.h"
 
+namespace test_dtrsm_classic {
+
 namespace {
 
 using qvn_test::target;
@@ -442,3 +444,5 @@ TEST(DtrsmClassic, SubnormalScan) {
 }
 
 }  // namespace
+
+}  // namespace test_dtrsm_classic

@@ -25,6 +25,8 @@
 #include "runtime/mem.h"
 #include "support/targets.h"
 
+namespace test_dtrsm_road {
+
 namespace {
 
 // ---- the recording world ------------------------------------------------------------------
@@ -593,3 +595,5 @@ TEST(DtrsmVariants, WithoutBufferTheUnblockedSolverGetsTheCall) {
 }
 
 }  // namespace
+
+}  // namespace test_dtrsm_road

@@ -19,6 +19,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_dtrsm_road_variants {
+
 namespace {
 
 using variant = qvn_test::dtrxm_variant;
@@ -131,3 +133,5 @@ TEST(DtrsmRoadVariants, WithoutBufferTheResultHolds) {
 }
 
 }  // namespace
+
+}  // namespace test_dtrsm_road_variants

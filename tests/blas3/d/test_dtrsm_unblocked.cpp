@@ -18,6 +18,8 @@
 #include "support/targets.h"
 #include "test_dtrsm_util.h"
 
+namespace test_dtrsm_unblocked {
+
 namespace {
 
 using qvn::ref::trsm_dot;
@@ -251,3 +253,5 @@ TEST(DtrsmUnblocked, StaysInsideItsOperands) {
 }
 
 }  // namespace
+
+}  // namespace test_dtrsm_unblocked

@@ -20,6 +20,8 @@
 #include "test_dtrmm_def_util.h"
 #include "test_dtrsm_util.h"
 
+namespace test_dtrxm_cbwr_placement {
+
 namespace {
 
 using dtrmm_test::tcase;
@@ -114,3 +116,5 @@ TEST(DtrsmClassic, ReproducibleVariantIgnoresAlignment) {
 }
 
 }  // namespace
+
+}  // namespace test_dtrxm_cbwr_placement

@@ -29,6 +29,8 @@ extern std::atomic<dtrsm_slot_fn> dtrsm_slot;
 extern std::atomic<dtrmm_slot_fn> dtrmm_slot;
 }  // namespace qvn
 
+namespace test_dtrxm_dispatch {
+
 namespace {
 
 using slot_fn = qvn::dtrsm_slot_fn;
@@ -124,3 +126,5 @@ TEST(DtrxmDispatch, UnsupportedCodeEndsTheProcess) {
 }
 
 }  // namespace
+
+}  // namespace test_dtrxm_dispatch

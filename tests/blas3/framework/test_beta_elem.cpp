@@ -14,6 +14,8 @@
 #include <random>
 #include <vector>
 
+namespace test_beta_elem {
+
 namespace {
 
 using namespace qvn::betaelem;
@@ -86,3 +88,7 @@ TEST(BetaElem, ComplexOneMeetsInfinity) {
 }
 
 }  // namespace
+
+#undef QVN_CPU_TARGET
+
+}  // namespace test_beta_elem

@@ -19,6 +19,8 @@
 
 #include "runtime/mem.h"
 
+namespace test_blocked_elem {
+
 namespace {
 
 using namespace qvn;
@@ -230,3 +232,7 @@ TEST(BlockClipElem, AreasInTheElementWidth) {
 }
 
 }  // namespace
+
+#undef QVN_CPU_TARGET
+
+}  // namespace test_blocked_elem

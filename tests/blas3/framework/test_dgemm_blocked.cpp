@@ -24,6 +24,8 @@
 
 #include "runtime/mem.h"
 
+namespace test_dgemm_blocked {
+
 namespace {
 
 using obj_d = qvn::l3_kobj<double>;
@@ -799,3 +801,7 @@ TEST(DgemmBlocked, NoBufferAndAHugeKBlockReturnsOne) {
 }
 
 }  // namespace
+
+#undef QVN_CPU_TARGET
+
+}  // namespace test_dgemm_blocked

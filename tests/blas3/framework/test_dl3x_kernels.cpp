@@ -14,6 +14,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_dl3x_kernels {
+
 namespace {
 
 using qvn_test::target;
@@ -202,3 +204,5 @@ TEST(Dl3xSkinny, NnAndFixedStayInsideOperands) {
   }
 }
 }  // namespace
+
+}  // namespace test_dl3x_kernels

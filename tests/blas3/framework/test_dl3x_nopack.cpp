@@ -15,6 +15,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_dl3x_nopack {
+
 namespace {
 
 using qvn_test::target;
@@ -132,3 +134,5 @@ TEST(DgemmNopack, StaysInsideOperands) {
 }
 
 }  // namespace
+
+}  // namespace test_dl3x_nopack

@@ -8,6 +8,8 @@
 
 #include "blas3/framework/dl3x_members.h"
 
+namespace test_dl3x_roads {
+
 namespace {
 
 using qvn::dgemm_road;
@@ -96,3 +98,5 @@ TEST(Dl3xRoads, Avx2) {
 }
 
 }  // namespace
+
+}  // namespace test_dl3x_roads

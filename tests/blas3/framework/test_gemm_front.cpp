@@ -12,6 +12,8 @@
 
 #include "blas3/framework/gemm_front_impl.h"
 
+namespace test_gemm_front {
+
 namespace {
 
 // ---- the recording world ------------------------------------------------------------------
@@ -365,3 +367,5 @@ TEST(GemmFront, ComplexConjugateLetters) {
 }
 
 }  // namespace
+
+}  // namespace test_gemm_front

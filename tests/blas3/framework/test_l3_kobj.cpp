@@ -8,6 +8,8 @@
 #include "blas3/framework/l3_kobj.h"
 #include "support/targets.h"
 
+namespace test_l3_kobj {
+
 namespace {
 
 using obj_d = qvn::l3_kobj<double>;
@@ -152,3 +154,5 @@ TEST(L3Kobj, StrategyFunctions) {
 }
 
 }  // namespace
+
+}  // namespace test_l3_kobj

@@ -5,6 +5,8 @@
 
 #include "blas3/framework/l3_matrix.h"
 
+namespace test_l3_matrix {
+
 namespace {
 
 TEST(L3ElemAddr, AsStoredAndTransposed) {
@@ -36,3 +38,5 @@ TEST(L3ElemAddr, CalledThroughTheDescriptor) {
 }
 
 }  // namespace
+
+}  // namespace test_l3_matrix

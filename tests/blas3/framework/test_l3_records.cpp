@@ -7,6 +7,8 @@
 
 #include "blas3/framework/l3_kernel_set.h"
 
+namespace test_l3_records {
+
 namespace {
 
 using qvn::l3_matrix;
@@ -100,3 +102,5 @@ TEST(L3Records, ProblemFill) {
 }
 
 }  // namespace
+
+}  // namespace test_l3_records

@@ -12,6 +12,8 @@
 #include "blas3/framework/l3_util.h"
 #include "runtime/mem.h"
 
+namespace test_l3_util {
+
 namespace {
 
 using namespace qvn;
@@ -146,3 +148,5 @@ TEST(L3Util, WorkPlacement) {
 }
 
 }  // namespace
+
+}  // namespace test_l3_util

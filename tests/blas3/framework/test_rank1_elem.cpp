@@ -16,6 +16,8 @@
 
 #include "blas3/framework/rank1_ref.h"
 
+namespace test_rank1_elem {
+
 namespace {
 
 using namespace qvn::k1elem;
@@ -77,3 +79,7 @@ TEST(Rank1Elem, SinglePrecisionMembersMatchTheReference) {
 }
 
 }  // namespace
+
+#undef QVN_CPU_TARGET
+
+}  // namespace test_rank1_elem

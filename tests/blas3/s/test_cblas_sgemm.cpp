@@ -23,6 +23,8 @@
 #include "support/child.h"
 #include "support/targets.h"
 
+namespace test_cblas_sgemm {
+
 namespace {
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -301,3 +303,5 @@ TEST(SgemmFront, RankOneWithoutScratchGivesTheSameResult) {
 }
 
 }  // namespace
+
+}  // namespace test_cblas_sgemm

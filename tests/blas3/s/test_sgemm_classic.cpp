@@ -27,6 +27,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_sgemm_classic {
+
 namespace {
 
 using namespace sgemm_test;
@@ -282,3 +284,5 @@ TEST(SgemmAmdRoads, ReachedOnAmdProcessors) {
 }
 
 }  // namespace
+
+}  // namespace test_sgemm_classic

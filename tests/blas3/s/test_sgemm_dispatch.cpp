@@ -20,6 +20,8 @@ using sgemm_slot_fn = decltype(&::qvn::def::sgemm_def);
 extern std::atomic<sgemm_slot_fn> sgemm_slot;
 }  // namespace qvn
 
+namespace test_sgemm_dispatch {
+
 namespace {
 
 TEST(SgemmDispatch, SlotTakesTheClassicTwinOfTheMode) {
@@ -71,3 +73,5 @@ TEST(SgemmDispatch, UnsupportedCpuEndsTheProcess) {
 }
 
 }  // namespace
+
+}  // namespace test_sgemm_dispatch

@@ -18,6 +18,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_sgemm_nopack {
+
 namespace {
 
 using namespace sgemm_test;
@@ -253,3 +255,5 @@ TEST(NopackReference, OrdersDifferOnTheTestData) {
 }
 
 }  // namespace
+
+}  // namespace test_sgemm_nopack

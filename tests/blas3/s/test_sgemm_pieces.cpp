@@ -17,6 +17,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_sgemm_pieces {
+
 namespace {
 
 using namespace sgemm_test;
@@ -181,3 +183,5 @@ TEST(SgemmKernel, StoringKernelsIgnoreC) {
 }
 
 }  // namespace
+
+}  // namespace test_sgemm_pieces

@@ -24,6 +24,8 @@ extern std::atomic<strsm_slot_fn> strsm_slot;
 extern std::atomic<strmm_slot_fn> strmm_slot;
 }  // namespace qvn
 
+namespace test_strxm_dispatch {
+
 namespace {
 
 using slot_fn = qvn::strsm_slot_fn;
@@ -150,3 +152,5 @@ TEST(StrxmDispatch, FilledSlotGetsEveryArgument) {
 }
 
 }  // namespace
+
+}  // namespace test_strxm_dispatch

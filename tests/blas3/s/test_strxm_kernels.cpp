@@ -13,6 +13,8 @@
 #include "strxm_test_util.h"
 #include "support/targets.h"
 
+namespace test_strxm_kernels {
+
 namespace {
 
 using namespace strxm_test;
@@ -205,3 +207,5 @@ TEST(StrxmKernels, TrianglesBeyondTheStackTables) {
 }
 
 }  // namespace
+
+}  // namespace test_strxm_kernels

@@ -12,6 +12,8 @@
 
 #include "blas3/s/strxm_road.h"
 
+namespace test_strxm_road {
+
 namespace {
 
 struct record {
@@ -305,3 +307,5 @@ TEST(StrxmRoad, TrmmTablesAndSwitches) {
 }
 
 }  // namespace
+
+}  // namespace test_strxm_road

@@ -14,6 +14,8 @@
 #include "strxm_reference.h"
 #include "strxm_test_util.h"
 
+namespace test_strxm_road_mc {
+
 namespace {
 
 using namespace strxm_test;
@@ -197,3 +199,5 @@ TEST(StrxmRoadMc, AlphaZeroReadsNoA) {
 }
 
 }  // namespace
+
+}  // namespace test_strxm_road_mc

@@ -14,6 +14,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_strxm_roads {
+
 namespace {
 
 using namespace strxm_test;
@@ -258,3 +260,5 @@ TEST(StrxmRoads, AlphaZeroLeavesAUntouched) {
 }
 
 }  // namespace
+
+}  // namespace test_strxm_roads

@@ -11,6 +11,8 @@
 #include "blas3/framework/level3.h"
 #include "blas3/s/strxm_sweep.h"
 
+namespace test_strxm_sweeps {
+
 namespace {
 
 std::vector<std::string> g_calls;
@@ -170,3 +172,5 @@ TEST(StrxmSweeps, TrmmLevels) {
 }
 
 }  // namespace
+
+}  // namespace test_strxm_sweeps

@@ -6,6 +6,8 @@
 #include "runtime/mem.h"
 #include "sym_test_util.h"
 
+namespace test_cherk {
+
 namespace {
 
 using namespace sym_test;
@@ -291,3 +293,5 @@ TEST(Cherk, EdgesAndNoBufferFallback) {
 }
 
 }  // namespace
+
+}  // namespace test_cherk

@@ -7,6 +7,8 @@
 #include "blas3/c/cgemm.h"
 #include "sym_test_util.h"
 
+namespace test_cherk_thin {
+
 namespace {
 
 using namespace sym_test;
@@ -291,3 +293,5 @@ TEST(CherkThin, SplittersAndVariants) {
 }
 
 }  // namespace
+
+}  // namespace test_cherk_thin

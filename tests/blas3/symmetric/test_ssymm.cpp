@@ -6,6 +6,8 @@
 #include "runtime/mem.h"
 #include "sym_test_util.h"
 
+namespace test_ssymm {
+
 namespace {
 
 using namespace sym_test;
@@ -284,3 +286,7 @@ TEST(Ssymm, FiveRowsFourProductRowByTarget) {
 }
 
 }  // namespace
+
+#undef MEMBER
+
+}  // namespace test_ssymm

@@ -6,6 +6,8 @@
 #include "runtime/mem.h"
 #include "sym_test_util.h"
 
+namespace test_ssyr2k {
+
 namespace {
 
 using namespace sym_test;
@@ -226,3 +228,5 @@ TEST(Ssyr2k, EdgesAndNoBufferFallback) {
 }
 
 }  // namespace
+
+}  // namespace test_ssyr2k

@@ -4,6 +4,8 @@
 #include "blas3/s/sgemm.h"
 #include "sym_test_util.h"
 
+namespace test_ssyrk {
+
 namespace {
 
 using namespace sym_test;
@@ -131,3 +133,5 @@ TEST(Ssyrk, AlphaZeroAndEmptyKOnlyScale) {
 }
 
 }  // namespace
+
+}  // namespace test_ssyrk

@@ -6,6 +6,8 @@
 #include "blas3/s/sgemm.h"
 #include "sym_test_util.h"
 
+namespace test_ssyrk_pieces {
+
 namespace {
 
 using namespace sym_test;
@@ -284,3 +286,7 @@ TEST(SsyrkPieces, BlockedKernelsSplittersAndVariants) {
 }
 
 }  // namespace
+
+#undef MEMBER
+
+}  // namespace test_ssyrk_pieces

@@ -8,6 +8,8 @@
 #include "support/guard_pages.h"
 #include "sym_test_util.h"
 
+namespace test_sym_bounds {
+
 namespace {
 
 using namespace sym_test;
@@ -98,3 +100,5 @@ TEST(SymBounds, CherkDirectKernelsStayInsideTheirOperands) {
 }
 
 }  // namespace
+
+}  // namespace test_sym_bounds

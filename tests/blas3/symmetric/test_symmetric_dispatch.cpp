@@ -27,6 +27,8 @@ extern std::atomic<ssyr2k_slot_fn> ssyr2k_slot;
 extern std::atomic<cherk_slot_fn> cherk_slot;
 }  // namespace qvn
 
+namespace test_symmetric_dispatch {
+
 namespace {
 
 constexpr qvn::ssymm_slot_fn k_symm[qvn::dt_count] = QVN_DISPATCH_VARIANTS(ssymm);
@@ -167,3 +169,7 @@ TEST(SymmetricDispatch, FilledSlotGetsTheLengths) {
 }
 
 }  // namespace
+
+#undef FAMILY
+
+}  // namespace test_symmetric_dispatch

@@ -21,6 +21,8 @@
 #include "support/child.h"
 #include "support/targets.h"
 
+namespace test_cblas_zgemm {
+
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -231,3 +233,5 @@ TEST(ZgemmFront, RankOneWithoutScratchGivesTheSameResult) {
 }
 
 }  // namespace
+
+}  // namespace test_cblas_zgemm

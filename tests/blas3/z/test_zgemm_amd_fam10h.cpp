@@ -18,6 +18,8 @@
 #include "support/fake_cpu.h"
 #include "zgemm_test_util.h"
 
+namespace test_zgemm_amd_fam10h {
+
 namespace {
 
 using namespace ztest;
@@ -146,3 +148,5 @@ TEST(ZgemmAmdFam10h, ClassicDriversHandOver) {
 }
 
 }  // namespace
+
+}  // namespace test_zgemm_amd_fam10h

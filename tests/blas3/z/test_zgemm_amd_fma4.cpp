@@ -19,6 +19,8 @@
 #include "support/targets.h"
 #include "zgemm_test_util.h"
 
+namespace test_zgemm_amd_fma4 {
+
 namespace {
 
 using namespace ztest;
@@ -140,3 +142,5 @@ TEST(ZgemmAmdFma4, DefDriverHandsOver) {
 }
 
 }  // namespace
+
+}  // namespace test_zgemm_amd_fma4

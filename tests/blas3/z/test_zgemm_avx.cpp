@@ -16,6 +16,8 @@
 #include "support/targets.h"
 #include "zgemm_test_util.h"
 
+namespace test_zgemm_avx {
+
 namespace {
 
 using namespace ztest;
@@ -327,3 +329,5 @@ TEST(ZgemmAvxDriver, OperandsAgainstGuardPages) {
 }
 
 }  // namespace
+
+}  // namespace test_zgemm_avx

@@ -17,6 +17,8 @@
 #include "support/guard_pages.h"
 #include "zgemm_test_util.h"
 
+namespace test_zgemm_classic {
+
 namespace {
 
 using namespace ztest;
@@ -350,3 +352,5 @@ TEST(ZgemmClassicDriver, OperandsAgainstGuardPages) {
 }
 
 }  // namespace
+
+}  // namespace test_zgemm_classic

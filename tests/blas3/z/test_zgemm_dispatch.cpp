@@ -13,6 +13,8 @@
 #include "support/targets.h"
 #include "zgemm_test_util.h"
 
+namespace test_zgemm_dispatch {
+
 namespace {
 
 using namespace ztest;
@@ -63,3 +65,5 @@ TEST(ZgemmDispatch, EachProcessorTypePicksItsMembers) {
 }
 
 }  // namespace
+
+}  // namespace test_zgemm_dispatch

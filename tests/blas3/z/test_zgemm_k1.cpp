@@ -17,6 +17,8 @@
 #include "support/targets.h"
 #include "zgemm_test_util.h"
 
+namespace test_zgemm_k1 {
+
 namespace {
 
 using namespace ztest;
@@ -209,3 +211,5 @@ TEST(ZgemmK1, GathersWithWideStrides) {
 }
 
 }  // namespace
+
+}  // namespace test_zgemm_k1

@@ -18,6 +18,8 @@
 #include "support/targets.h"
 #include "zgemm_test_util.h"
 
+namespace test_zgemm_mc {
+
 namespace {
 
 using namespace ztest;
@@ -283,3 +285,5 @@ TEST(ZgemmMcDriver, OperandsAgainstGuardPages) {
 }
 
 }  // namespace
+
+}  // namespace test_zgemm_mc

@@ -18,6 +18,8 @@
 #include "support/targets.h"
 #include "zgemm_test_util.h"
 
+namespace test_zgemm_mc3 {
+
 namespace {
 
 using namespace ztest;
@@ -285,3 +287,5 @@ TEST(ZgemmMc3Driver, OperandsAgainstGuardPages) {
 }
 
 }  // namespace
+
+}  // namespace test_zgemm_mc3

@@ -18,6 +18,8 @@
 #include "support/child.h"
 #include "support/xerbla_text.h"
 
+namespace test_eighess_balance {
+
 using namespace qvn;
 using eighess_test::cld;
 
@@ -361,3 +363,5 @@ TEST(Cgebak, QuickReturnsAndArgumentErrors) {
 }
 
 }  // namespace
+
+}  // namespace test_eighess_balance

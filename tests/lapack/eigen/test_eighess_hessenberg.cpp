@@ -19,6 +19,8 @@
 #include "support/child.h"
 #include "support/xerbla_text.h"
 
+namespace test_eighess_hessenberg {
+
 using namespace qvn;
 using eighess_test::cld;
 
@@ -314,3 +316,5 @@ TEST(HessenbergFamily, ArgumentErrors) {
 }
 
 }  // namespace
+
+}  // namespace test_eighess_hessenberg

@@ -14,6 +14,8 @@
 #include "eighess_check.h"
 #include "lapack/eigen/nonsymmetric/nonsym.h"
 
+namespace test_eighess_reflect {
+
 using namespace qvn;
 using eighess_test::cld;
 
@@ -223,3 +225,5 @@ TEST(Clarfb, EightCasesAgainstDenseReflector) {
 }
 
 }  // namespace
+
+}  // namespace test_eighess_reflect

@@ -14,6 +14,8 @@
 #include "lapack/eigen/eigqr_check.h"
 #include "lapack/eigen/nonsymmetric/nonsym.h"
 
+namespace test_eigqr_lahqr {
+
 using eigqr_test::random_upper;
 using eigqr_test::schur_residual;
 using eigqr_test::unitarity;
@@ -101,3 +103,5 @@ TEST(EigqrLahqr, ClahqrEdges) {
     EXPECT_EQ(info, n);
   }
 }
+
+}  // namespace test_eigqr_lahqr

@@ -22,6 +22,8 @@
 #include "support/child.h"
 #include "support/xerbla_text.h"
 
+namespace test_eigqr_schur {
+
 using eigqr_test::random_upper;
 using eigqr_test::schur_residual;
 using eigqr_test::unitarity;
@@ -348,3 +350,5 @@ TEST(EigqrSchur, ChseqrChecksAndQueries) {
     }
   }
 }
+
+}  // namespace test_eigqr_schur

@@ -18,6 +18,8 @@
 #include "support/child.h"
 #include "support/xerbla_text.h"
 
+namespace test_eigqr_trexc {
+
 namespace {
 constexpr float k_ulp = std::numeric_limits<float>::epsilon();
 }
@@ -118,3 +120,5 @@ TEST(EigqrTrexc, ArgumentChecks) {
   }
   EXPECT_EQ(run.out, want);
 }
+
+}  // namespace test_eigqr_trexc

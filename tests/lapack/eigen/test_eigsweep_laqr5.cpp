@@ -16,6 +16,8 @@
 #include "../lapack_reference.h"
 #include "lapack/eigen/nonsymmetric/nonsym.h"
 
+namespace test_eigsweep_laqr5 {
+
 using namespace qvn;
 
 namespace {
@@ -352,3 +354,5 @@ TEST(EigsweepLaqr5, FirstColumn) {
 }
 
 }  // namespace
+
+}  // namespace test_eigsweep_laqr5

@@ -16,6 +16,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_eigsweep_refl {
+
 using namespace qvn;
 
 namespace {
@@ -280,3 +282,5 @@ TEST(EigsweepRefl, DispatchersTakeTheMemberOfTheCpuCode) {
 }
 
 }  // namespace
+
+}  // namespace test_eigsweep_refl

@@ -18,6 +18,8 @@
 #include "support/child.h"
 #include "support/sanitized.h"
 
+namespace test_eigvec_geev {
+
 namespace {
 
 using eigvec_test::cf;
@@ -211,3 +213,5 @@ TEST(Cgeev, WorkspaceQueryAndLworkError) {
 }
 
 }  // namespace
+
+}  // namespace test_eigvec_geev

@@ -15,6 +15,8 @@
 #include "support/child.h"
 #include "support/xerbla_text.h"
 
+namespace test_eigvec_latrs {
+
 namespace {
 
 using eigvec_test::cf;
@@ -192,3 +194,5 @@ TEST(Clatrs, ArgumentErrors) {
 }
 
 }  // namespace
+
+}  // namespace test_eigvec_latrs

@@ -15,6 +15,8 @@
 #include "support/child.h"
 #include "support/xerbla_text.h"
 
+namespace test_eigvec_trevc3 {
+
 namespace {
 
 using eigvec_test::cf;
@@ -224,3 +226,5 @@ TEST(Ctrevc3, QueryAndArgumentErrors) {
 }
 
 }  // namespace
+
+}  // namespace test_eigvec_trevc3

@@ -22,6 +22,8 @@
 #include "support/targets.h"
 #include "support/xerbla_text.h"
 
+namespace test_ssyev {
+
 namespace {
 
 constexpr float k_eps = 5.96046448e-8f;  // 2^-24
@@ -306,3 +308,5 @@ TEST(Ssyev, EveryCpuTypeAndPlacementInTheReproducibleMode) {
 }
 
 }  // namespace
+
+}  // namespace test_ssyev

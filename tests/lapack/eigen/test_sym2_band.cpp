@@ -14,6 +14,8 @@
 #include "runtime/mem.h"
 #include "sym2_check.h"
 
+namespace test_sym2_band {
+
 namespace {
 
 constexpr float k_eps = 5.96046448e-8f;
@@ -248,3 +250,5 @@ TEST(Laeh2, BothPathsApplyTheStaircaseInOrder) {
 }
 
 }  // namespace
+
+}  // namespace test_sym2_band

@@ -16,6 +16,8 @@
 #include "lapack/svd/band.h"
 #include "runtime/cpu.h"
 
+namespace test_sym2_panels {
+
 namespace {
 
 constexpr float k_eps = 5.96046448e-8f;
@@ -170,3 +172,5 @@ TEST(Sym2Panels, QlPanelRunsOnSeveralThreads) {
 }
 
 }  // namespace
+
+}  // namespace test_sym2_panels

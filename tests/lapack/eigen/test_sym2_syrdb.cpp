@@ -15,6 +15,8 @@
 #include "runtime/cpu.h"
 #include "sym2_check.h"
 
+namespace test_sym2_syrdb {
+
 namespace {
 
 constexpr float k_eps = 5.96046448e-8f;
@@ -225,3 +227,5 @@ TEST(Syrdb, SsyevWorkspaceFollowsTheCrossover) {
 }
 
 }  // namespace
+
+}  // namespace test_sym2_syrdb

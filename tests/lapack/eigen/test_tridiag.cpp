@@ -16,6 +16,8 @@
 #include "support/sanitized.h"
 #include "support/xerbla_text.h"
 
+namespace test_tridiag {
+
 namespace {
 
 constexpr long double k_eps = 5.96046448e-8L;
@@ -202,3 +204,5 @@ TEST(Ssytrd, ArgumentErrors) {
 }
 
 }  // namespace
+
+}  // namespace test_tridiag

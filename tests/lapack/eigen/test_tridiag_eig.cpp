@@ -19,6 +19,8 @@
 #include "support/child.h"
 #include "support/xerbla_text.h"
 
+namespace test_tridiag_eig {
+
 namespace {
 
 constexpr long double k_eps = 5.96046448e-8L;
@@ -324,3 +326,5 @@ TEST(TridiagEig, RotationBlockTuning) {
 }
 
 }  // namespace
+
+}  // namespace test_tridiag_eig

@@ -20,6 +20,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_lu_small_d {
+
 using namespace qvn;
 using qvn_test::target;
 
@@ -354,3 +356,5 @@ TEST(LuSmallD, NegativeSizesTouchNothing) {
 }
 
 }  // namespace
+
+}  // namespace test_lu_small_d

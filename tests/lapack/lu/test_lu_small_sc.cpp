@@ -22,6 +22,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_lu_small_sc {
+
 using namespace qvn;
 using qvn_test::target;
 
@@ -352,3 +354,5 @@ TEST(LuSmallS, DispatcherRunsThisProcessorsMember) {
 }
 
 }  // namespace
+
+}  // namespace test_lu_small_sc

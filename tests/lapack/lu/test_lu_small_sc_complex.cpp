@@ -20,6 +20,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_lu_small_sc_complex {
+
 using namespace qvn;
 using qvn_test::target;
 
@@ -351,3 +353,5 @@ TEST(LuSmallC, StaysInsideItsOperandsAndDispatches) {
 }
 
 }  // namespace
+
+}  // namespace test_lu_small_sc_complex

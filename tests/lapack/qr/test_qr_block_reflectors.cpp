@@ -13,6 +13,8 @@
 #include "lapack/qr/qr.h"
 #include "runtime/mem.h"
 
+namespace test_qr_block_reflectors {
+
 namespace {
 
 using cl = std::complex<long double>;
@@ -254,3 +256,5 @@ TEST(QrBlockReflectors, ApplyQuickReturns) {
 }
 
 }  // namespace
+
+}  // namespace test_qr_block_reflectors

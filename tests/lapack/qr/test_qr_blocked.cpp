@@ -22,6 +22,8 @@
 #include "support/targets.h"
 #include "support/progress_route.h"
 
+namespace test_qr_blocked {
+
 namespace {
 
 using qr_test::check_qr;
@@ -514,3 +516,5 @@ TEST(QrBlocked, Entries) {
 }
 
 }  // namespace
+
+}  // namespace test_qr_blocked

@@ -22,6 +22,8 @@
 #include "support/guard_pages.h"
 #include "support/progress_route.h"
 
+namespace test_qr_lq {
+
 namespace {
 
 using qr_test::random_matrix;
@@ -414,3 +416,7 @@ TEST(Lq, UnblockedArgumentChecks) {
 }
 
 }  // namespace
+
+#undef NEED_AVX512
+
+}  // namespace test_qr_lq

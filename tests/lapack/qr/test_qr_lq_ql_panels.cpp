@@ -12,6 +12,8 @@
 #include "lapack/qr/qr.h"
 #include "qr_check.h"
 
+namespace test_qr_lq_ql_panels {
+
 namespace {
 
 using qr_test::random_matrix;
@@ -159,3 +161,5 @@ TEST(QrLqQlPanels, EntriesCheckAndQuery) {
 }
 
 }  // namespace
+
+}  // namespace test_qr_lq_ql_panels

@@ -17,6 +17,8 @@
 #include "runtime/mem.h"
 #include "support/child.h"
 
+namespace test_qr_q_apply {
+
 namespace {
 
 using qr_test::random_matrix;
@@ -243,3 +245,5 @@ TEST(QrApplyQ, ArgumentErrors) {
 }
 
 }  // namespace
+
+}  // namespace test_qr_q_apply

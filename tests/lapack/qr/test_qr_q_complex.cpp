@@ -21,6 +21,8 @@
 #include "support/child.h"
 #include "support/sanitized.h"
 
+namespace test_qr_q_complex {
+
 namespace {
 
 using cld = std::complex<long double>;
@@ -296,3 +298,5 @@ TEST(QrComplexQ, BlockReflectorAllCases) {
 }
 
 }  // namespace
+
+}  // namespace test_qr_q_complex

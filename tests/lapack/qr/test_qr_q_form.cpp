@@ -18,6 +18,8 @@
 #include "runtime/mem.h"
 #include "support/child.h"
 
+namespace test_qr_q_form {
+
 namespace {
 
 using qr_test::random_matrix;
@@ -441,3 +443,5 @@ TEST(QrFormQ, LqQlArgumentErrors) {
 }
 
 }  // namespace
+
+}  // namespace test_qr_q_form

@@ -18,6 +18,8 @@
 #include "qr_check.h"
 #include "support/child.h"
 
+namespace test_qr_reflectors {
+
 namespace {
 
 using qr_test::check_qr;
@@ -450,3 +452,5 @@ TEST(QrUnblocked, ArgumentErrors) {
 }
 
 }  // namespace
+
+}  // namespace test_qr_reflectors

@@ -10,6 +10,8 @@
 
 #include "lapack/qr/qr.h"
 
+namespace test_qr_set_copy {
+
 namespace {
 
 // 'a' ALPHA, 'b' BETA, '.' untouched, per element of a 4 by 3 (M by N) set
@@ -112,3 +114,5 @@ TEST(QrSetCopy, CopyReachesTheSelectedPart) {
 }
 
 }  // namespace
+
+}  // namespace test_qr_set_copy

@@ -22,6 +22,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_qr_small {
+
 using namespace qvn;
 using qvn_test::target;
 
@@ -523,3 +525,5 @@ TEST(QrSmall, FrontsTakeTheSmallKernelsUpToTwenty) {
 }
 
 }  // namespace
+
+}  // namespace test_qr_small

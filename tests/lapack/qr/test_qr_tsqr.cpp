@@ -21,6 +21,8 @@
 #include "support/guard_pages.h"
 #include "support/progress_route.h"
 
+namespace test_qr_tsqr {
+
 namespace {
 
 using qr_test::random_matrix;
@@ -501,3 +503,5 @@ TEST(TsqrApply, OperandsAgainstGuardPages) {
 }
 
 }  // namespace
+
+}  // namespace test_qr_tsqr

@@ -18,6 +18,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_transpose {
+
 using namespace qvn;
 using qvn_test::target;
 
@@ -323,3 +325,5 @@ TEST(Transpose, NothingTouchedPastTheOperands) {
 }
 
 }  // namespace
+
+}  // namespace test_transpose

@@ -14,6 +14,8 @@
 #include "support/child.h"
 #include "support/targets.h"
 
+namespace test_transpose_copy {
+
 using namespace qvn;
 using qvn_test::target;
 
@@ -162,3 +164,5 @@ TEST(TransposeCopy, VariantsEmptySmallAndLarge) {
 }
 
 }  // namespace
+
+}  // namespace test_transpose_copy

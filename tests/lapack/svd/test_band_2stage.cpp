@@ -14,6 +14,8 @@
 #include "lapack/svd/svd.h"
 #include "runtime/mem.h"
 
+namespace test_band_2stage {
+
 namespace {
 
 using band_test::mat;
@@ -224,3 +226,5 @@ TEST(TwoStageBidiag, ArgumentChecks) {
 }
 
 }  // namespace
+
+}  // namespace test_band_2stage

@@ -13,6 +13,8 @@
 #include "lapack/svd/band.h"
 #include "lapack/svd/band_ref.h"
 
+namespace test_band_panels {
+
 namespace {
 
 using band_test::mat;
@@ -195,3 +197,5 @@ TEST(BandTrapezoidMove, ToBandStorageAndTransposedBack) {
 }
 
 }  // namespace
+
+}  // namespace test_band_panels

@@ -25,6 +25,8 @@
 #include "../lapack_reference.h"
 #include "support/xerbla_text.h"
 
+namespace test_bdsqr {
+
 namespace {
 
 using ref_bdsqr_fn = void (*)(const char*, const int*, const int*, const int*, const int*, void*,
@@ -432,3 +434,5 @@ TEST(Bdsqr, FailureLeavesTheRestInPlace) {
 }
 
 }  // namespace
+
+}  // namespace test_bdsqr

@@ -12,6 +12,8 @@
 
 #include "lapack/svd/bdsqr.h"
 
+namespace test_bdsqr_sweeps {
+
 namespace {
 
 enum class sweep { shift_down, shift_up, zero_down, zero_up };
@@ -145,3 +147,5 @@ TEST(BdsqrSweeps, ZeroShiftOnDiagonalBlock) {
 }
 
 }  // namespace
+
+}  // namespace test_bdsqr_sweeps

@@ -22,6 +22,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_crot {
+
 namespace {
 
 using cf = std::complex<float>;
@@ -384,3 +386,5 @@ TEST(Clartg, InfiniteInputEnds) {
 }
 
 }  // namespace
+
+}  // namespace test_crot

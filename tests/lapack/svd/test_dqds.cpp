@@ -20,6 +20,8 @@
 #include "lapack/dqds/dqds.h"
 #include "lapack/svd/gen_reference.h"
 
+namespace test_dqds {
+
 namespace {
 
 template <class T>
@@ -363,3 +365,5 @@ TEST(DqdsWitnesses, StepEdges) {
 }
 
 }  // namespace
+
+}  // namespace test_dqds

@@ -11,6 +11,8 @@
 #include "lapack/svd/band.h"
 #include "lapack/svd/band_ref.h"
 
+namespace test_gbbrd {
+
 namespace {
 
 using band_test::mat;
@@ -148,3 +150,5 @@ TEST(Gbbrd, EmptyMatrixSetsTheFactors) {
 }
 
 }  // namespace
+
+}  // namespace test_gbbrd

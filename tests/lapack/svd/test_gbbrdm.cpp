@@ -16,6 +16,8 @@
 #include "lapack/svd/band_ref.h"
 #include "runtime/mem.h"
 
+namespace test_gbbrdm {
+
 namespace {
 
 using band_test::mat;
@@ -321,3 +323,5 @@ TEST(Gbbrdm, NoWorkMemory) {
 }
 
 }  // namespace
+
+}  // namespace test_gbbrdm

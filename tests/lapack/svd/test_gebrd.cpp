@@ -16,6 +16,8 @@
 #include "support/child.h"
 #include "support/xerbla_text.h"
 
+namespace test_gebrd {
+
 namespace {
 
 using qvn_test::bidiag_residual;
@@ -189,3 +191,5 @@ TEST(Gebrd, UnblockedArgumentChecks) {
 }
 
 }  // namespace
+
+}  // namespace test_gebrd

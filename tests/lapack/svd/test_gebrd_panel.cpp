@@ -11,6 +11,8 @@
 #include "lapack/bidiag/bidiag.h"
 #include "lapack/svd/gebrd_support.h"
 
+namespace test_gebrd_panel {
+
 namespace {
 
 template <class T>
@@ -105,3 +107,5 @@ TEST(GebrdPanel, ZeroColumnKeepsItsDiagonal) {
 }
 
 }  // namespace
+
+}  // namespace test_gebrd_panel

@@ -25,6 +25,8 @@
 #include "runtime/platform/platform.h"
 #include "support/child.h"
 
+namespace test_geqr_tls {
+
 namespace {
 
 using qvn_test::run_in_child;
@@ -364,3 +366,5 @@ TEST(GeqrTls, EndingThreadFreesItsFactorData) {
 }
 
 }  // namespace
+
+}  // namespace test_geqr_tls

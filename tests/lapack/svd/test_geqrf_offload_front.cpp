@@ -13,6 +13,8 @@
 #include "offload/offload.h"
 #include "support/child.h"
 
+namespace test_geqrf_offload_front {
+
 namespace {
 
 using qvn_test::run_in_child;
@@ -48,3 +50,5 @@ TEST(GeqrOffloadFront, ThreadStatus) {
 }
 
 }  // namespace
+
+}  // namespace test_geqrf_offload_front

@@ -29,6 +29,8 @@
 #include "support/child.h"
 #include "support/targets.h"
 
+namespace test_gesvd {
+
 namespace {
 
 using gesvd_test::job;
@@ -292,3 +294,5 @@ TEST(Gesvd, EveryCpuTypeAndReproducibleMode) {
 }
 
 }  // namespace
+
+}  // namespace test_gesvd

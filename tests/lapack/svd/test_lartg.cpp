@@ -21,6 +21,8 @@
 #include "lapack/svd/gen_reference.h"
 #include "lapack/svd/svd.h"
 
+namespace test_lartg {
+
 namespace {
 
 void lartg(const double* f, const double* g, double* c, double* s, double* r) {
@@ -295,3 +297,5 @@ TEST(Lasv2Witnesses, FixedCases) {
 }
 
 }  // namespace
+
+}  // namespace test_lartg

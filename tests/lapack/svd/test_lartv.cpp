@@ -13,6 +13,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_lartv {
+
 namespace {
 
 using qvn_test::target;
@@ -274,3 +276,5 @@ TEST(Largv, BranchesAndTheirResults) {
 }
 
 }  // namespace
+
+}  // namespace test_lartv

@@ -22,6 +22,8 @@
 #include "lapack/svd/svd.h"
 #include "lapack/svd/xerbla_record.h"
 
+namespace test_lascl {
+
 namespace {
 
 using qvn_test::g_report;
@@ -166,3 +168,5 @@ TEST(Disnan, Patterns) {
 }
 
 }  // namespace
+
+}  // namespace test_lascl

@@ -27,6 +27,8 @@
 #include "lapack/svd/svd.h"
 #include "lapack/svd/xerbla_record.h"
 
+namespace test_lasq {
+
 namespace {
 
 using qvn_test::g_report;
@@ -344,3 +346,5 @@ TEST(Lasrt, AgainstReferenceAndChecks) {
 }
 
 }  // namespace
+
+}  // namespace test_lasq

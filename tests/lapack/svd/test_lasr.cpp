@@ -16,6 +16,8 @@
 #include "support/child.h"
 #include "support/xerbla_text.h"
 
+namespace test_lasr {
+
 using namespace qvn;
 
 namespace {
@@ -165,3 +167,5 @@ TEST(Lasr, ArgumentChecks) {
 }
 
 }  // namespace
+
+}  // namespace test_lasr

@@ -22,6 +22,8 @@
 #include "support/sanitized.h"
 #include "support/targets.h"
 
+namespace test_lasr_kernels {
+
 using namespace qvn;
 using qvn_test::target;
 
@@ -464,3 +466,10 @@ TEST(LasrKernels, EachCpuCodeTakesItsMember) {
 }
 
 }  // namespace
+
+#undef D_
+#undef S_
+#undef ROWS_D
+#undef ROWS_S
+
+}  // namespace test_lasr_kernels

@@ -17,6 +17,8 @@
 #include "lapack/svd/svd.h"
 #include "support/guard_pages.h"
 
+namespace test_multi_sweep {
+
 namespace {
 
 template <class T>
@@ -364,3 +366,5 @@ TEST(MultiSweep, OperandsAgainstGuardPages) {
 }
 
 }  // namespace
+
+}  // namespace test_multi_sweep

@@ -17,6 +17,8 @@
 #include "support/child.h"
 #include "support/xerbla_text.h"
 
+namespace test_orgbr {
+
 namespace {
 
 struct reduction {
@@ -287,3 +289,5 @@ TEST(Orgbr, SinglePrecision) {
 }
 
 }  // namespace
+
+}  // namespace test_orgbr

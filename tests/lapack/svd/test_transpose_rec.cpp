@@ -9,6 +9,8 @@
 
 #include "lapack/svd/bdsqr.h"
 
+namespace test_transpose_rec {
+
 namespace {
 
 template <class T>
@@ -102,3 +104,5 @@ TEST(TransposeRec, OtherLettersDoNothing) {
 }
 
 }  // namespace
+
+}  // namespace test_transpose_rec

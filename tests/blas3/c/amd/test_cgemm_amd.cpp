@@ -18,6 +18,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_cgemm_amd {
+
 namespace {
 
 using qvn_test::target;
@@ -431,3 +433,5 @@ TEST_F(CgemmAmd, CloseToTheExactProduct) {
 }
 
 }  // namespace
+
+}  // namespace test_cgemm_amd

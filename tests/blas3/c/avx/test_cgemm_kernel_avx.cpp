@@ -12,6 +12,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_cgemm_kernel_avx {
+
 namespace {
 
 using namespace ckobj_test;
@@ -157,3 +159,5 @@ TEST(CgemmKernelAvx, StaysInsideItsOperands) {
 }
 
 }  // namespace
+
+}  // namespace test_cgemm_kernel_avx

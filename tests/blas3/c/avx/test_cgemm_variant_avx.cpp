@@ -3,6 +3,8 @@
 #include "blas3/c/avx/cvariant_cases.h"
 #include "support/targets.h"
 
+namespace test_cgemm_variant_avx {
+
 namespace {
 using qvn_test::target;
 // The K block the object's blocking picks for a shape.
@@ -15,3 +17,5 @@ int64_t kb_avx(int64_t m, int64_t n, int64_t k) {
 }
 CKOBJ_VARIANT_TESTS(CgemmAvx, target::avx, qvn::avx::cgemm_avx, qvn::cref::kobj_family::avx, kb_avx)
 }  // namespace
+
+}  // namespace test_cgemm_variant_avx

@@ -11,6 +11,8 @@
 #include "runtime/mem.h"
 #include "support/targets.h"
 
+namespace test_cl3_ko_avx {
+
 namespace {
 
 using namespace ckobj_test;
@@ -164,3 +166,5 @@ TEST(Cl3KoAvx, ConjugatedBFlipsZeroSigns) {
 }
 
 }  // namespace
+
+}  // namespace test_cl3_ko_avx

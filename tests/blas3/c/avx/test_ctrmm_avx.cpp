@@ -20,6 +20,8 @@
 #include "support/sanitized.h"
 #include "support/targets.h"
 
+namespace test_ctrmm_avx {
+
 namespace {
 
 using ctrmm_avx_ref::cx;
@@ -298,3 +300,5 @@ TEST(CtrmmAvx, AgreesWithLongDouble) {
 }
 
 }  // namespace
+
+}  // namespace test_ctrmm_avx

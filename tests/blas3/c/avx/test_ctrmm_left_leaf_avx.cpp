@@ -12,6 +12,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_ctrmm_left_leaf_avx {
+
 namespace {
 
 using ctrmm_avx_ref::cx;
@@ -165,3 +167,5 @@ TEST(CtrmmLeftLeafAvx, EmptySizes) {
 }
 
 }  // namespace
+
+}  // namespace test_ctrmm_left_leaf_avx

@@ -12,6 +12,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_ctrmm_right_small_avx {
+
 namespace {
 
 using ctrmm_avx_ref::cx;
@@ -224,3 +226,5 @@ TEST(CtrmmRightSmallAvx, StaysInsideItsOperands) {
 }
 
 }  // namespace
+
+}  // namespace test_ctrmm_right_small_avx

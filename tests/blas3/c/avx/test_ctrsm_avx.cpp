@@ -20,6 +20,8 @@
 #include "support/sanitized.h"
 #include "support/targets.h"
 
+namespace test_ctrsm_avx {
+
 namespace {
 
 using qvn_test::target;
@@ -469,3 +471,5 @@ TEST(CtrsmAvx, BufferRequestFollowsTheLevelTable) {
 }
 
 }  // namespace
+
+}  // namespace test_ctrsm_avx

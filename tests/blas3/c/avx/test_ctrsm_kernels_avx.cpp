@@ -15,6 +15,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_ctrsm_kernels_avx {
+
 namespace {
 
 using qvn_test::target;
@@ -207,3 +209,5 @@ TEST(CtrsmSolveAvx, OperandsEndAtGuardPages) {
 }
 
 }  // namespace
+
+}  // namespace test_ctrsm_kernels_avx

@@ -21,6 +21,8 @@
 #include "runtime/mem.h"
 #include "support/targets.h"
 
+namespace test_cgemm_kobj_layer {
+
 namespace {
 
 using namespace qvn;
@@ -429,3 +431,7 @@ TEST(CgemmBlocked, GivenAPanelRunsEveryKBlock) {
 }
 
 }  // namespace
+
+#undef QVN_CPU_TARGET
+
+}  // namespace test_cgemm_kobj_layer

@@ -12,6 +12,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_cgemm_kernel_sse41_mc {
+
 namespace {
 
 using namespace ckobj_test;
@@ -128,3 +130,5 @@ TEST(CgemmKernelSse41Mc, StaysInsideItsOperands) {
 }
 
 }  // namespace
+
+}  // namespace test_cgemm_kernel_sse41_mc

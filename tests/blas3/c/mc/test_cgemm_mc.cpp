@@ -19,6 +19,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_cgemm_mc {
+
 namespace {
 
 using namespace qvn;
@@ -382,3 +384,5 @@ TEST(CgemmMc, OperandsAgainstGuardPages) {
 }
 
 }  // namespace
+
+}  // namespace test_cgemm_mc

@@ -18,6 +18,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_cl3_ko_mc {
+
 namespace {
 
 using namespace qvn;
@@ -375,3 +377,5 @@ TEST(Cl3KernelEntryMc, ZeroBetaOverwritesTheBlock) {
 }
 
 }  // namespace
+
+}  // namespace test_cl3_ko_mc

@@ -14,6 +14,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_ctrmm_left_mc {
+
 namespace {
 
 using namespace ctrmm_mc_test;
@@ -227,3 +229,5 @@ TEST_F(CtrmmLeftMcExamples, OnlyTheConjugatingKernelsFlipTheImaginaryPart) {
 }
 
 }  // namespace
+
+}  // namespace test_ctrmm_left_mc

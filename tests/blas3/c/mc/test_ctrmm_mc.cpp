@@ -18,6 +18,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_ctrmm_mc {
+
 namespace {
 
 using namespace ctrmm_mc_test;
@@ -281,3 +283,5 @@ TEST_F(CtrmmMc, VariantRoadsHandTheCallOn) {
 }
 
 }  // namespace
+
+}  // namespace test_ctrmm_mc

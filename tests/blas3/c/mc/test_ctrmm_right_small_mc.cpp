@@ -14,6 +14,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_ctrmm_right_small_mc {
+
 namespace {
 
 using namespace ctrmm_mc_test;
@@ -146,3 +148,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, CtrmmRightSmallMc, ::testing::ValuesIn(right_ker
                          });
 
 }  // namespace
+
+}  // namespace test_ctrmm_right_small_mc

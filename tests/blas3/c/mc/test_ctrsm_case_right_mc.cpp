@@ -15,6 +15,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_ctrsm_case_right_mc {
+
 namespace {
 
 using namespace qvn::mc;
@@ -208,3 +210,5 @@ TEST(CtrsmCaseRightMc, StaysInsideOperands) {
 }
 
 }  // namespace
+
+}  // namespace test_ctrsm_case_right_mc

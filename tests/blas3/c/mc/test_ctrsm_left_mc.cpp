@@ -15,6 +15,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_ctrsm_left_mc {
+
 namespace {
 
 using namespace qvn::mc;
@@ -157,3 +159,5 @@ TEST(CtrsmLeftMc, RecursiveSolves) {
 }
 
 }  // namespace
+
+}  // namespace test_ctrsm_left_mc

@@ -20,6 +20,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_ctrsm_mc {
+
 namespace {
 
 using namespace qvn;
@@ -277,3 +279,5 @@ TEST(CtrsmMc, VariantRoadsAndAlpha) {
 }
 
 }  // namespace
+
+}  // namespace test_ctrsm_mc

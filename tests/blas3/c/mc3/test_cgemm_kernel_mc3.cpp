@@ -11,6 +11,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_cgemm_kernel_mc3 {
+
 namespace {
 
 using namespace ckobj_test;
@@ -139,3 +141,5 @@ TEST(CgemmKernelMc3, StaysInsideItsOperands) {
 }
 
 }  // namespace
+
+}  // namespace test_cgemm_kernel_mc3

@@ -7,6 +7,8 @@
 #include "blas3/c/mc3/cgemm_mc3.h"
 #include "support/targets.h"
 
+namespace test_cl3_ko_mc3 {
+
 namespace {
 
 using namespace ckobj_test;
@@ -111,3 +113,5 @@ TEST(Cl3KoMc3, PacksMatchTheirLayouts) {
 }
 
 }  // namespace
+
+}  // namespace test_cl3_ko_mc3

@@ -28,6 +28,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_ctrmm_case_left {
+
 namespace {
 
 using cx = qvn::cxref::cx<float>;
@@ -292,3 +294,5 @@ TEST(CtrmmCaseLeftMc3, OperandsEndingAtAGuardPage) {
 }
 
 }  // namespace
+
+}  // namespace test_ctrmm_case_left

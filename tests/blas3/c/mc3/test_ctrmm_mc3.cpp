@@ -22,6 +22,8 @@ using ctrmm_slot_fn = decltype(&::qvn::mc3::ctrmm_mc3);
 extern std::atomic<ctrmm_slot_fn> ctrmm_slot;
 }  // namespace qvn
 
+namespace test_ctrmm_mc3 {
+
 namespace {
 
 struct cl {
@@ -162,3 +164,5 @@ TEST(CtrmmMc3, DispatcherTakesTheVariantForCode3) {
 }
 
 }  // namespace
+
+}  // namespace test_ctrmm_mc3

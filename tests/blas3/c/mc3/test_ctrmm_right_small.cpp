@@ -23,6 +23,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_ctrmm_right_small {
+
 namespace {
 
 using cx = qvn::cxref::cx<float>;
@@ -224,3 +226,5 @@ TEST(CtrmmRightSmallMc3, OperandsEndingAtAGuardPage) {
 }
 
 }  // namespace
+
+}  // namespace test_ctrmm_right_small

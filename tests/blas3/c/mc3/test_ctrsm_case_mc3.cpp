@@ -21,6 +21,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_ctrsm_case_mc3 {
+
 namespace {
 
 using ctrsm_mc3_ref::cx;
@@ -278,3 +280,5 @@ TEST(CtrsmCaseMc3, StaysInsideItsOperands) {
 }
 
 }  // namespace
+
+}  // namespace test_ctrsm_case_mc3

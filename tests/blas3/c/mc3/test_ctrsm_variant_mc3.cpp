@@ -23,6 +23,8 @@
 #include "support/sanitized.h"
 #include "support/targets.h"
 
+namespace test_ctrsm_variant_mc3 {
+
 namespace {
 
 using ctrsm_ref::cx;
@@ -372,3 +374,5 @@ TEST(CtrsmMc3Variant, SubnormalDiagonalBlockInsideALargerProblem) {
 }
 
 }  // namespace
+
+}  // namespace test_ctrsm_variant_mc3

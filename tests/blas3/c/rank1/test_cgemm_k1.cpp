@@ -31,6 +31,8 @@ namespace qvn {
 extern std::atomic<decltype(&def::cgemm_k1_def)> cgemm_k1_slot;
 }
 
+namespace test_cgemm_k1 {
+
 namespace {
 
 using qvn::ref::cprod_form;
@@ -555,3 +557,5 @@ TEST(CgemmK1Dispatch, UnsupportedCpuEndsTheProcess) {
 }
 
 }  // namespace
+
+}  // namespace test_cgemm_k1

@@ -18,6 +18,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_cgemm_smallk {
+
 namespace {
 
 using qvn_test::target;
@@ -454,3 +456,5 @@ TEST(CgemmSmallK, NothingTouchedPastOperands) {
 }
 
 }  // namespace
+
+}  // namespace test_cgemm_smallk

@@ -9,6 +9,8 @@
 #include "blas3/d/dgemm_pack_a_alpha.h"
 #include "dgemm_amd_util.h"
 
+namespace test_dgemm_amd_fam10h {
+
 namespace {
 
 using namespace amd_test;
@@ -419,3 +421,5 @@ INSTANTIATE_TEST_SUITE_P(Twins, DgemmAmdFam10hDriver, testing::ValuesIn(twins),
                          [](const testing::TestParamInfo<twin>& i) { return i.param.name; });
 
 }  // namespace
+
+}  // namespace test_dgemm_amd_fam10h

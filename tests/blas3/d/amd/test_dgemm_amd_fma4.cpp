@@ -8,6 +8,8 @@
 // skipped on one without.
 #include "dgemm_amd_util.h"
 
+namespace test_dgemm_amd_fma4 {
+
 namespace {
 
 using namespace amd_test;
@@ -380,3 +382,5 @@ TEST(DgemmAmdFma4, ReproducibleDriverIgnoresAddresses) {
 }
 
 }  // namespace
+
+}  // namespace test_dgemm_amd_fma4

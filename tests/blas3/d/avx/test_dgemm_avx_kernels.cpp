@@ -10,6 +10,8 @@
 #include "blas3/d/avx/dgemm_avx_ref.h"
 #include "test_dgemm_avx_util.h"
 
+namespace test_dgemm_avx_kernels {
+
 namespace {
 
 using namespace dgemm_avx_test;
@@ -272,3 +274,5 @@ TEST(DgemmNopackAvx, StaysInsideItsOperands) {
 }
 
 }  // namespace
+
+}  // namespace test_dgemm_avx_kernels

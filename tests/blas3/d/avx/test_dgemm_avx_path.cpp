@@ -20,6 +20,8 @@
 #include "runtime/mem.h"
 #include "test_dgemm_avx_util.h"
 
+namespace test_dgemm_avx_path {
+
 namespace {
 
 using namespace dgemm_avx_test;
@@ -456,3 +458,5 @@ TEST(DgemmAvxPath, VariantGivesEachRoadsReferenceBits) {
 }
 
 }  // namespace
+
+}  // namespace test_dgemm_avx_path

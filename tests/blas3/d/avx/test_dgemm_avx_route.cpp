@@ -9,6 +9,8 @@
 
 #include "blas3/d/avx/dgemm_avx_route.h"
 
+namespace test_dgemm_avx_route {
+
 namespace {
 
 using qvn::l3_kobj;
@@ -43,8 +45,10 @@ void small_k(ROUTE_ARGS, int64_t la, int64_t lb) {
 }
 struct small_k_kernels {
   static constexpr qvn::dgemm_small_k_sig* small_k[10] = {
-      ::small_k<1>, ::small_k<2>, ::small_k<3>, ::small_k<4>, ::small_k<5>,
-      ::small_k<6>, ::small_k<7>, ::small_k<8>, ::small_k<9>, ::small_k<10>};
+      test_dgemm_avx_route::small_k<1>, test_dgemm_avx_route::small_k<2>, test_dgemm_avx_route::small_k<3>,
+      test_dgemm_avx_route::small_k<4>, test_dgemm_avx_route::small_k<5>, test_dgemm_avx_route::small_k<6>,
+      test_dgemm_avx_route::small_k<7>, test_dgemm_avx_route::small_k<8>, test_dgemm_avx_route::small_k<9>,
+      test_dgemm_avx_route::small_k<10>};
 };
 
 void blocking_stand_in(const int64_t*, const int64_t*, const int64_t*, l3_kobj<double>* o) {
@@ -229,3 +233,8 @@ TEST(DgemmAvxRoute, SmallKSelector) {
 }
 
 }  // namespace
+
+#undef ROUTE_ARGS
+#undef STAND_IN
+
+}  // namespace test_dgemm_avx_route

@@ -11,6 +11,8 @@
 #include "blas3/d/avx/dgemm_small_ref.h"
 #include "test_dgemm_avx_util.h"
 
+namespace test_dgemm_small_avx {
+
 namespace {
 
 using namespace dgemm_avx_test;
@@ -394,3 +396,5 @@ TEST(DgemmNopackSmallAvx, BundlesServeTheSelectors) {
 }
 
 }  // namespace
+
+}  // namespace test_dgemm_small_avx

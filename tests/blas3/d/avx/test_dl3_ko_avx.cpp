@@ -14,6 +14,8 @@
 #include "support/fake_cpu.h"
 #include "test_dgemm_avx_util.h"
 
+namespace test_dl3_ko_avx {
+
 namespace {
 
 using namespace dgemm_avx_test;
@@ -362,3 +364,5 @@ TEST(Dl3KoAvx, SlotsComposeAProduct) {
 }
 
 }  // namespace
+
+}  // namespace test_dl3_ko_avx

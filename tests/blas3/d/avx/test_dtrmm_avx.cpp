@@ -13,6 +13,8 @@
 #include "blas3/d/dgemm.h"
 #include "test_dtrxm_avx_util.h"
 
+namespace test_dtrmm_avx {
+
 namespace {
 
 using namespace dtrxm_avx_test;
@@ -747,3 +749,5 @@ TEST(DtrmmLeafLeftAvx, StaysInsideTightOperands) {
 }
 
 }  // namespace
+
+}  // namespace test_dtrmm_avx

@@ -15,6 +15,8 @@
 #include "blas3/d/dtrsm.h"
 #include "test_dtrxm_avx_util.h"
 
+namespace test_dtrsm_avx_leaf {
+
 namespace {
 
 using namespace dtrxm_avx_test;
@@ -382,3 +384,5 @@ TEST(DtrsmLeafAvx, StaysInsideTightOperands) {
 }
 
 }  // namespace
+
+}  // namespace test_dtrsm_avx_leaf

@@ -22,6 +22,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_ddirect {
+
 namespace {
 
 using qvn::ref::ddirect_acc;
@@ -362,3 +364,7 @@ TEST(DdirectRoad, VariantsRunTheKernelsBlockByBlock) {
 }
 
 }  // namespace
+
+#undef QVN_DDIRECT_ROW
+
+}  // namespace test_ddirect

@@ -9,6 +9,8 @@
 
 #include "kset_test_util.h"
 
+namespace test_dgemm_kernel {
+
 namespace {
 
 using namespace kset_test;
@@ -179,3 +181,5 @@ TEST(DgemmKernelSets, AccurateAgainstLongDouble) {
 }
 
 }  // namespace
+
+}  // namespace test_dgemm_kernel

@@ -8,6 +8,8 @@
 
 #include "kset_test_util.h"
 
+namespace test_dsyrk_diag {
+
 namespace {
 
 using namespace kset_test;
@@ -81,3 +83,5 @@ TEST(DsyrkDiagSets, TriangleGetsTheMicroKernelsValues) {
 }
 
 }  // namespace
+
+}  // namespace test_dsyrk_diag

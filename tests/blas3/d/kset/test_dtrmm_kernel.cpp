@@ -10,6 +10,8 @@
 #include "blas3/framework/kset/dtrmm_ukr_ref.h"
 #include "kset_test_util.h"
 
+namespace test_dtrmm_kernel {
+
 namespace {
 
 using namespace kset_test;
@@ -166,3 +168,5 @@ TEST(DtrmmKernelSets, EmptyBlocks) {
 }
 
 }  // namespace
+
+}  // namespace test_dtrmm_kernel

@@ -21,6 +21,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_dtrmm_small {
+
 namespace {
 
 using qvn_test::same_bits;
@@ -216,3 +218,5 @@ TEST(DtrmmSmall, VariantsHandOverOrdersUpToTen) {
 }
 
 }  // namespace
+
+}  // namespace test_dtrmm_small

@@ -11,6 +11,8 @@
 #include "blas3/framework/kset/dtrsm_ukr_ref.h"
 #include "kset_test_util.h"
 
+namespace test_dtrsm_kernel {
+
 namespace {
 
 using namespace kset_test;
@@ -207,3 +209,5 @@ TEST(DtrsmKernelSets, EmptyBlocks) {
 }
 
 }  // namespace
+
+}  // namespace test_dtrsm_kernel

@@ -20,6 +20,8 @@
 #include "support/sanitized.h"
 #include "support/targets.h"
 
+namespace test_dtrsm_rec {
+
 namespace {
 
 using qvn_test::same_bits;
@@ -447,3 +449,5 @@ TEST(DtrsmRec, UnblockedSolverAccuracy) {
 }
 
 }  // namespace
+
+}  // namespace test_dtrsm_rec

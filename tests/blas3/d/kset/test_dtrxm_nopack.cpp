@@ -10,6 +10,8 @@
 #include "blas3/framework/kset/dtrxm_nopack_ref.h"
 #include "kset_test_util.h"
 
+namespace test_dtrxm_nopack {
+
 namespace {
 
 using namespace kset_test;
@@ -132,3 +134,5 @@ TEST(DtrxmNopackSets, NaNAlphaPropagates) {
 }
 
 }  // namespace
+
+}  // namespace test_dtrxm_nopack

@@ -15,6 +15,8 @@
 #include "blas3/framework/l3_matrix.h"
 #include "kset_test_util.h"
 
+namespace test_dunpacked_sym {
+
 namespace {
 
 using namespace kset_test;
@@ -389,3 +391,7 @@ TEST(DunpackedSym, KernelSetSlotCallsMembers) {
 }
 
 }  // namespace
+
+#undef MEMBER
+
+}  // namespace test_dunpacked_sym

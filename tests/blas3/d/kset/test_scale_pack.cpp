@@ -9,6 +9,8 @@
 
 #include "kset_test_util.h"
 
+namespace test_scale_pack {
+
 namespace {
 
 using namespace kset_test;
@@ -162,3 +164,5 @@ TEST(KsetPackB, PiecesOfDepthAndEmptyBlocks) {
 }
 
 }  // namespace
+
+}  // namespace test_scale_pack

@@ -16,6 +16,8 @@
 #include "blas3/d/mc/dl3_kobj_mc.h"
 #include "support/targets.h"
 
+namespace test_dgemm_mc_kernels {
+
 using namespace qvn;
 using namespace qvn::mc;
 using qvn_test::target;
@@ -199,3 +201,5 @@ TEST(DgemmMcKernels, BetaFlagOnlySelectsOverwriteOrAccumulate) {
     }
   }
 }
+
+}  // namespace test_dgemm_mc_kernels

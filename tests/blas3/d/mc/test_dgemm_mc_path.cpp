@@ -20,6 +20,8 @@
 #include "support/fake_cpu.h"
 #include "support/targets.h"
 
+namespace test_dgemm_mc_path {
+
 namespace {
 
 using kobj_path_test::gemm_case;
@@ -221,3 +223,5 @@ TEST(DgemmMcPath, VariantIsTheRoadOverItsKernels) {
 }
 
 }  // namespace
+
+}  // namespace test_dgemm_mc_path

@@ -9,6 +9,8 @@
 
 #include "blas3/framework/kobj_variant_road.h"
 
+namespace test_dgemm_mc_road {
+
 using namespace qvn;
 
 namespace {
@@ -159,3 +161,5 @@ TEST(DgemmMcRoad, StrategyByPackedPanelSize) {
   o.nb = 2049;
   EXPECT_EQ(strat(), 2);
 }
+
+}  // namespace test_dgemm_mc_road

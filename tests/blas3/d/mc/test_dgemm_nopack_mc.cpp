@@ -11,6 +11,8 @@
 #include "blas3/mc3_util.h"
 #include "support/targets.h"
 
+namespace test_dgemm_nopack_mc {
+
 namespace {
 
 using namespace mc3_test;
@@ -166,3 +168,5 @@ INSTANTIATE_TEST_SUITE_P(Targets, NopackMc, testing::ValuesIn(k_members),
                          [](const testing::TestParamInfo<member>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+}  // namespace test_dgemm_nopack_mc

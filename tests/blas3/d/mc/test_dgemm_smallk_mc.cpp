@@ -17,6 +17,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_dgemm_smallk_mc {
+
 using qvn_test::aligned_doubles;
 using qvn_test::target;
 
@@ -206,3 +208,5 @@ TEST(SmallKMc, StaysInsideItsOperands) {
 }
 
 }  // namespace
+
+}  // namespace test_dgemm_smallk_mc

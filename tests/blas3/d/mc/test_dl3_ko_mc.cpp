@@ -16,6 +16,8 @@
 #include "support/fake_cpu.h"
 #include "support/targets.h"
 
+namespace test_dl3_ko_mc {
+
 using namespace qvn;
 using namespace qvn::mc;
 using qvn_test::target;
@@ -424,3 +426,5 @@ TEST(KobjMcKernelEntry, SplitsRowsAndChoosesTheKernel) {
     }
   }
 }
+
+}  // namespace test_dl3_ko_mc

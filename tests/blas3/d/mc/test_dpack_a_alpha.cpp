@@ -16,6 +16,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_dpack_a_alpha {
+
 namespace {
 
 constexpr double kUntouched = -777.0;
@@ -111,3 +113,5 @@ TEST(DpackAAlpha, StaysInsideItsOperands) {
 }
 
 }  // namespace
+
+}  // namespace test_dpack_a_alpha

@@ -13,6 +13,8 @@
 #include "blas3/d/mc/dl3_kobj_mc.h"
 #include "support/targets.h"
 
+namespace test_dpack_mc {
+
 using namespace qvn::mc;
 using qvn_test::target;
 
@@ -239,3 +241,5 @@ TEST(DpackMc, SplitAndMixedPackers) {
   for (int64_t i = 0; i < m; ++i)
     for (int64_t q = 0; q < k; ++q) EXPECT_EQ(p0[4 * q + i], z[q + i * ld]);
 }
+
+}  // namespace test_dpack_mc

@@ -15,6 +15,8 @@
 #include "support/targets.h"
 #include "test_dtrmm_mc_util.h"
 
+namespace test_dtrmm_mc_left {
+
 namespace {
 
 using namespace dtrmm_test;
@@ -247,3 +249,5 @@ TEST_F(DtrmmLeftMc, RecursionWithNoColumnsTouchesNothing) {
 }
 
 }  // namespace
+
+}  // namespace test_dtrmm_mc_left

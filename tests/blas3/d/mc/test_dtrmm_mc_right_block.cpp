@@ -17,6 +17,8 @@
 #include "support/targets.h"
 #include "test_dtrmm_mc_util.h"
 
+namespace test_dtrmm_mc_right_block {
+
 namespace {
 
 using namespace dtrmm_test;
@@ -188,3 +190,5 @@ TEST(DtrmmParamsRowMc, LoadsRowZeroOrOneAndRejectsOthers) {
 }
 
 }  // namespace
+
+}  // namespace test_dtrmm_mc_right_block

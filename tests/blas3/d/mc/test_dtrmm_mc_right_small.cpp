@@ -15,6 +15,8 @@
 #include "support/targets.h"
 #include "test_dtrmm_mc_util.h"
 
+namespace test_dtrmm_mc_right_small {
+
 namespace {
 
 using namespace dtrmm_test;
@@ -215,3 +217,5 @@ TEST(DtrmmRightSmallMcValues, KeptColumnIsNeverStored) {
 }
 
 }  // namespace
+
+}  // namespace test_dtrmm_mc_right_small

@@ -14,6 +14,8 @@
 #include "support/targets.h"
 #include "test_dtrmm_mc_util.h"
 
+namespace test_dtrmm_mc_small {
+
 namespace {
 
 using namespace dtrmm_test;
@@ -127,3 +129,5 @@ TEST_F(DtrmmSmallMc, OrderThreeChains) {
 }
 
 }  // namespace
+
+}  // namespace test_dtrmm_mc_small

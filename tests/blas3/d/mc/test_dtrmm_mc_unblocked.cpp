@@ -14,6 +14,8 @@
 #include "support/targets.h"
 #include "test_dtrmm_mc_util.h"
 
+namespace test_dtrmm_mc_unblocked {
+
 namespace {
 
 using namespace dtrmm_test;
@@ -151,3 +153,5 @@ TEST_F(DtrmmUnblockedMc, OperandsAgainstGuardPages) {
 }
 
 }  // namespace
+
+}  // namespace test_dtrmm_mc_unblocked

@@ -18,6 +18,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_dtrsm_kernels_mc {
+
 using qvn_test::aligned_doubles;
 using qvn_test::target;
 
@@ -473,3 +475,5 @@ TEST(DtrsmKernelsMc, StayInsideTheirOperands) {
 }
 
 }  // namespace
+
+}  // namespace test_dtrsm_kernels_mc

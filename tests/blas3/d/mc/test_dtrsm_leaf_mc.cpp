@@ -18,6 +18,8 @@
 #include "support/targets.h"
 #include "blas3/d/test_dtrsm_util.h"
 
+namespace test_dtrsm_leaf_mc {
+
 using qvn_test::target;
 
 namespace {
@@ -242,3 +244,5 @@ TEST(DtrsmLeafMc, SubnormalDiagonalIsSolvedUnblocked) {
 }
 
 }  // namespace
+
+}  // namespace test_dtrsm_leaf_mc

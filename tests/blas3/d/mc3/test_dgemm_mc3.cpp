@@ -17,6 +17,8 @@
 #include "support/fake_cpu.h"
 #include "support/targets.h"
 
+namespace test_dgemm_mc3 {
+
 namespace {
 
 using namespace mc3_test;
@@ -231,3 +233,5 @@ TEST(Dgemm_mc3Variant, IsTheRoadOverItsKernels) {
 }
 
 }  // namespace
+
+}  // namespace test_dgemm_mc3

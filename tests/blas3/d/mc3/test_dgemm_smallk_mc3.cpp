@@ -17,6 +17,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_dgemm_smallk_mc3 {
+
 namespace {
 
 using qvn_test::same_bits;
@@ -302,3 +304,5 @@ TEST(DgemmSmallKMc3, SelectorCallsTheMemberOfItsDepth) {
 }
 
 }  // namespace
+
+}  // namespace test_dgemm_smallk_mc3

@@ -17,6 +17,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_dl3_ko_mc3 {
+
 namespace {
 
 using namespace qvn::mc3;
@@ -575,3 +577,5 @@ TEST(Mc3Kernels, NoReadPastPackedData) {
 }
 
 }  // namespace
+
+}  // namespace test_dl3_ko_mc3

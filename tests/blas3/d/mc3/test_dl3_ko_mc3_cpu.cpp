@@ -9,6 +9,8 @@
 #include "blas3/d/mc3/kobj_mc3.h"
 #include "support/fake_cpu.h"
 
+namespace test_dl3_ko_mc3_cpu {
+
 namespace {
 
 using namespace qvn::mc3;
@@ -101,3 +103,5 @@ TEST(KobjMc3Blocking, NeverAZeroBlock) {
 }
 
 }  // namespace
+
+}  // namespace test_dl3_ko_mc3_cpu

@@ -15,6 +15,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_dtrmm_leaf_mc3 {
+
 namespace {
 
 using namespace dtrxm_test;
@@ -246,3 +248,5 @@ TEST(DtrmmRightSmallSelectMc3, EachFlagPairReachesItsKernel) {
 }
 
 }  // namespace
+
+}  // namespace test_dtrmm_leaf_mc3

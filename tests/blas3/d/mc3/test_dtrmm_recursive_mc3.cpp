@@ -16,6 +16,8 @@
 #include "dtrxm_mc3_util.h"
 #include "support/targets.h"
 
+namespace test_dtrmm_recursive_mc3 {
+
 namespace {
 
 using namespace dtrxm_test;
@@ -196,3 +198,5 @@ TEST(DtrmmRecursiveMc3, NamedRecursionsOverTheVariantProduct) {
 }
 
 }  // namespace
+
+}  // namespace test_dtrmm_recursive_mc3

@@ -15,6 +15,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_dtrmm_small_mc3 {
+
 namespace {
 
 using namespace dtrxm_test;
@@ -288,3 +290,5 @@ TEST(DtrmmSmallMc3, GuardPages) {
 }
 
 }  // namespace
+
+}  // namespace test_dtrmm_small_mc3

@@ -10,6 +10,8 @@
 #include "dtrxm_mc3_util.h"
 #include "support/targets.h"
 
+namespace test_dtrmm_unblocked_mc3 {
+
 namespace {
 
 using namespace dtrxm_test;
@@ -117,3 +119,5 @@ TEST(DtrmmUnblockedMc3, ZeroTestsAndAlphaZero) {
 }
 
 }  // namespace
+
+}  // namespace test_dtrmm_unblocked_mc3

@@ -16,6 +16,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_dtrsm_kernels_mc3 {
+
 namespace {
 
 using namespace dtrxm_test;
@@ -311,3 +313,5 @@ TEST(DtrsmKernelsMc3, GuardPagesAroundTheTriangleAndB) {
 }
 
 }  // namespace
+
+}  // namespace test_dtrsm_kernels_mc3

@@ -17,6 +17,8 @@
 #include "support/arrays.h"
 #include "support/targets.h"
 
+namespace test_dtrsm_leaf_mc3 {
+
 namespace {
 
 using namespace dtrxm_test;
@@ -191,3 +193,5 @@ TEST(DtrsmLeafMc3, CopyStrideOfTheRightLeaf) {
 }
 
 }  // namespace
+
+}  // namespace test_dtrsm_leaf_mc3

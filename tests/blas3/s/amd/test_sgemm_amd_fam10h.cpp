@@ -11,6 +11,8 @@
 
 #include "entry/child_capture.h"
 
+namespace test_sgemm_amd_fam10h {
+
 namespace {
 
 using namespace samd_test;
@@ -522,3 +524,5 @@ TEST(SgemmAmdFam10h, ReproducibleDriverIgnoresAddresses) {
 }
 
 }  // namespace
+
+}  // namespace test_sgemm_amd_fam10h

@@ -13,6 +13,8 @@
 #include "entry/child_capture.h"
 #include "entry/diag.h"
 
+namespace test_sgemm_amd_fma4 {
+
 namespace {
 
 using namespace samd_test;
@@ -401,3 +403,7 @@ TEST_F(SgemmAmdFma4Driver, StaysInsideItsOperands) {
 }
 
 }  // namespace
+
+#undef REQUIRE_FMA
+
+}  // namespace test_sgemm_amd_fma4

@@ -17,6 +17,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_sgemm_avx {
+
 namespace {
 
 using namespace qvn_test;
@@ -241,3 +243,5 @@ TEST(SgemmAvx, NoWorkBufferFallsBackToTheUnpackedKernel) {
 }
 
 }  // namespace
+
+}  // namespace test_sgemm_avx

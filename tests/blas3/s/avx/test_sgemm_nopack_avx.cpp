@@ -13,6 +13,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_sgemm_nopack_avx {
+
 namespace {
 
 using namespace qvn_test;
@@ -152,3 +154,5 @@ TEST(SgemmNopackAvx, NothingTouchedPastOperands) {
 }
 
 }  // namespace
+
+}  // namespace test_sgemm_nopack_avx

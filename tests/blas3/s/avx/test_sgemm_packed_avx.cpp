@@ -16,6 +16,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_sgemm_packed_avx {
+
 namespace {
 
 using namespace qvn_test;
@@ -274,3 +276,5 @@ TEST(SgemmKernelAvx, CopiedPanelsReadNothingPast) {
 }
 
 }  // namespace
+
+}  // namespace test_sgemm_packed_avx

@@ -13,6 +13,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_sgemm_small_avx {
+
 namespace {
 
 using namespace qvn_test;
@@ -153,3 +155,5 @@ TEST(SgemmSmallAvx, NothingTouchedPastOperands) {
 }
 
 }  // namespace
+
+}  // namespace test_sgemm_small_avx

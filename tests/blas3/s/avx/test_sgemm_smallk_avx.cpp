@@ -8,6 +8,8 @@
 #include "support/targets.h"
 #include "blas3/s/mc3/smallk_check.h"
 
+namespace test_sgemm_smallk_avx {
+
 namespace {
 
 using namespace qvn_test;
@@ -64,3 +66,5 @@ TEST(SgemmSmallKAvx, NinthRowPairsFirst) {
 }
 
 }  // namespace
+
+}  // namespace test_sgemm_smallk_avx

@@ -14,6 +14,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_strmm_avx {
+
 namespace {
 
 using namespace strxm_test;
@@ -163,3 +165,5 @@ TEST(StrmmRecursiveAvx, MultipliesEveryCase) {
 }
 
 }  // namespace
+
+}  // namespace test_strmm_avx

@@ -16,6 +16,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_strsm_avx {
+
 namespace {
 
 using namespace strxm_test;
@@ -375,3 +377,5 @@ TEST(StrsmRecursiveAvx, SolvesEveryCase) {
 }
 
 }  // namespace
+
+}  // namespace test_strsm_avx

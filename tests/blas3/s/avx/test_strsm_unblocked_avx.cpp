@@ -2,6 +2,8 @@
 #include "blas3/s/avx/strsm_avx.h"
 #include "../mc3/test_strsm_unblocked_check.h"
 
+namespace test_strsm_unblocked_avx {
+
 namespace {
 using qvn_test::target;
 auto* const f = &qvn::avx::strsm_unblocked_avx;
@@ -23,3 +25,5 @@ TEST(StrsmUnblockedAvx, StaysInsideOperands) {
   strsm_unb_check::bounds<16>(f);
 }
 }  // namespace
+
+}  // namespace test_strsm_unblocked_avx

@@ -14,6 +14,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_sgemm_beta {
+
 using namespace qvn;
 using qvn_test::target;
 
@@ -81,3 +83,5 @@ TEST(SgemmBeta, EveryElementOnceAtEveryOffset) {
     for (int64_t e = 0; e < m * n; ++e) ASSERT_EQ(c[e], 3.0f) << mb.name;
   }
 }
+
+}  // namespace test_sgemm_beta

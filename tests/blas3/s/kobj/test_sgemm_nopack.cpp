@@ -18,6 +18,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_sgemm_nopack {
+
 using namespace qvn;
 using qvn_test::target;
 
@@ -310,3 +312,5 @@ TEST(SgemmNopack, StaysInsideItsOperands) {
       }
   }
 }
+
+}  // namespace test_sgemm_nopack

@@ -17,6 +17,8 @@
 #include "runtime/mem.h"
 #include "support/child.h"
 
+namespace test_sgemm_road {
+
 using namespace qvn;
 using namespace qvn::sroadtest;
 
@@ -395,3 +397,7 @@ TEST(SgemmParams, PackBOnlyAboveTheLimit) {
     EXPECT_EQ(s, c.strategy) << c.n << " " << c.k << " limit " << c.limit_bytes;
   }
 }
+
+#undef QVN_CPU_TARGET
+
+}  // namespace test_sgemm_road

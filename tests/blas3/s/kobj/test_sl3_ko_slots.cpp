@@ -14,6 +14,8 @@
 #include "support/child.h"
 #include "support/targets.h"
 
+namespace test_sl3_ko_slots {
+
 using namespace qvn;
 using qvn_test::target;
 
@@ -261,3 +263,5 @@ TEST(Sl3KoWorkAlloc, RefusedRequestsAndNoMemory) {
     EXPECT_EQ(res.out, "0 null") << r.name;
   }
 }
+
+}  // namespace test_sl3_ko_slots

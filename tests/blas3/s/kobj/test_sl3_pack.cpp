@@ -17,6 +17,8 @@
 #include "blas3/s/mc/sl3_kobj_mc.h"
 #include "support/targets.h"
 
+namespace test_sl3_pack {
+
 using namespace qvn;
 using qvn_test::target;
 
@@ -479,3 +481,5 @@ TEST(Sl3OpPack, AvxLeftoverColumnsHalfAPanelApart) {
   }
   EXPECT_EQ(g0[64], kSentinel);
 }
+
+}  // namespace test_sl3_pack

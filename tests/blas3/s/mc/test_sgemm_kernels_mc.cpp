@@ -17,6 +17,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_sgemm_kernels_mc {
+
 using namespace qvn;
 using namespace qvn::mc;
 using qvn_test::target;
@@ -329,3 +331,5 @@ TEST(SlKoKernelMc, WholeBlocksToTheMainKernelLeftoverRowsToTheTail) {
               }
           }
 }
+
+}  // namespace test_sgemm_kernels_mc

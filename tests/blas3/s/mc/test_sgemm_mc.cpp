@@ -24,6 +24,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_sgemm_mc {
+
 using namespace qvn;
 using namespace qvn::mc;
 using qvn_test::target;
@@ -430,3 +432,5 @@ TEST(SgemmParamsMc, PackBAboveFourMebibytes) {
         << c.n << " " << c.k;
   }
 }
+
+}  // namespace test_sgemm_mc

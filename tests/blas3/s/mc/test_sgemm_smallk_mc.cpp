@@ -18,6 +18,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_sgemm_smallk_mc {
+
 using qvn_test::target;
 
 namespace {
@@ -332,3 +334,5 @@ TEST(SmallKMc, StaysInsideItsOperands) {
 }
 
 }  // namespace
+
+}  // namespace test_sgemm_smallk_mc

@@ -18,6 +18,8 @@
 #include "support/targets.h"
 #include "test_strsm_mc_util.h"
 
+namespace test_strmm_mc_block {
+
 namespace {
 
 using namespace strsm_test;
@@ -179,3 +181,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, StrmmBlockMc, ::testing::ValuesIn(k_drivers),
                          });
 
 }  // namespace
+
+}  // namespace test_strmm_mc_block

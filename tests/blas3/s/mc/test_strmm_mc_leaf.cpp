@@ -16,6 +16,8 @@
 #include "support/targets.h"
 #include "test_strsm_mc_util.h"
 
+namespace test_strmm_mc_leaf {
+
 namespace {
 
 using namespace strsm_test;
@@ -176,3 +178,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, StrmmLeafMc, ::testing::ValuesIn(k_kernels),
                          });
 
 }  // namespace
+
+}  // namespace test_strmm_mc_leaf

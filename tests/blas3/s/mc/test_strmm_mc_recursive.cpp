@@ -16,6 +16,8 @@
 #include "support/targets.h"
 #include "test_strsm_mc_util.h"
 
+namespace test_strmm_mc_recursive {
+
 namespace {
 
 using namespace strsm_test;
@@ -126,3 +128,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, StrmmRecursiveMc, ::testing::ValuesIn(k_solvers)
                          });
 
 }  // namespace
+
+}  // namespace test_strmm_mc_recursive

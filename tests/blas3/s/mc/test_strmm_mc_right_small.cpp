@@ -15,6 +15,8 @@
 #include "support/targets.h"
 #include "test_strsm_mc_util.h"
 
+namespace test_strmm_mc_right_small {
+
 namespace {
 
 using namespace strsm_test;
@@ -163,3 +165,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, StrmmRightSmallMc, ::testing::ValuesIn(k_kernels
                          });
 
 }  // namespace
+
+}  // namespace test_strmm_mc_right_small

@@ -14,6 +14,8 @@
 #include "support/targets.h"
 #include "test_strsm_mc_util.h"
 
+namespace test_strmm_mc_unblocked {
+
 namespace {
 
 using namespace strsm_test;
@@ -141,3 +143,5 @@ std::string case_name(const ::testing::TestParamInfo<shape_case>& i) {
 INSTANTIATE_TEST_SUITE_P(Cases, StrmmUnblockedMc, ::testing::ValuesIn(k_cases), case_name);
 
 }  // namespace
+
+}  // namespace test_strmm_mc_unblocked

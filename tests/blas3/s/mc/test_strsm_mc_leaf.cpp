@@ -14,6 +14,8 @@
 #include "support/targets.h"
 #include "test_strsm_mc_util.h"
 
+namespace test_strsm_mc_leaf {
+
 namespace {
 
 using namespace strsm_test;
@@ -153,3 +155,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, StrsmLeafMc, ::testing::ValuesIn(k_kernels),
                          });
 
 }  // namespace
+
+}  // namespace test_strsm_mc_leaf

@@ -17,6 +17,8 @@
 #include "support/targets.h"
 #include "test_strsm_mc_util.h"
 
+namespace test_strsm_mc_panel {
+
 namespace {
 
 using namespace strsm_test;
@@ -210,3 +212,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, StrsmPanelMc, ::testing::ValuesIn(k_drivers),
                          });
 
 }  // namespace
+
+}  // namespace test_strsm_mc_panel

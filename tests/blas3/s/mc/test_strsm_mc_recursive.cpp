@@ -16,6 +16,8 @@
 #include "support/targets.h"
 #include "test_strsm_mc_util.h"
 
+namespace test_strsm_mc_recursive {
+
 namespace {
 
 using namespace strsm_test;
@@ -125,3 +127,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, StrsmRecursiveMc, ::testing::ValuesIn(k_solvers)
                          });
 
 }  // namespace
+
+}  // namespace test_strsm_mc_recursive

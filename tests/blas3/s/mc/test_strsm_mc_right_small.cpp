@@ -14,6 +14,8 @@
 #include "support/targets.h"
 #include "test_strsm_mc_util.h"
 
+namespace test_strsm_mc_right_small {
+
 namespace {
 
 using namespace strsm_test;
@@ -170,3 +172,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, StrsmRightSmallMc, ::testing::ValuesIn(k_kernels
                          });
 
 }  // namespace
+
+}  // namespace test_strsm_mc_right_small

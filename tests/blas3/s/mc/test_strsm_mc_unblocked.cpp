@@ -14,6 +14,8 @@
 #include "support/targets.h"
 #include "test_strsm_mc_util.h"
 
+namespace test_strsm_mc_unblocked {
+
 namespace {
 
 using namespace strsm_test;
@@ -133,3 +135,5 @@ std::string case_name(const ::testing::TestParamInfo<shape_case>& i) {
 INSTANTIATE_TEST_SUITE_P(Cases, StrsmUnblockedMc, ::testing::ValuesIn(k_cases), case_name);
 
 }  // namespace
+
+}  // namespace test_strsm_mc_unblocked

@@ -16,6 +16,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_sgemm_kernels_mc3 {
+
 namespace {
 
 using namespace qvn_test;
@@ -237,3 +239,5 @@ TEST(SgemmKernelsMc3, NothingReadPastOperands) {
 }
 
 }  // namespace
+
+}  // namespace test_sgemm_kernels_mc3

@@ -16,6 +16,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_sgemm_mc3 {
+
 namespace {
 
 using namespace qvn_test;
@@ -168,3 +170,5 @@ TEST(SgemmMc3, NoWorkBufferFallsBackToTheUnpackedKernel) {
 }
 
 }  // namespace
+
+}  // namespace test_sgemm_mc3

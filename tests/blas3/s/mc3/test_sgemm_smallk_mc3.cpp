@@ -8,6 +8,8 @@
 #include "support/targets.h"
 #include "blas3/s/mc3/smallk_check.h"
 
+namespace test_sgemm_smallk_mc3 {
+
 namespace {
 
 using namespace qvn_test;
@@ -78,3 +80,5 @@ TEST(SgemmSmallKMc3, UnitAlphaAddsToCFirst) {
 }
 
 }  // namespace
+
+}  // namespace test_sgemm_smallk_mc3

@@ -13,6 +13,8 @@
 #include "support/targets.h"
 #include "test_strxm_util.h"
 
+namespace test_strmm_mc3 {
+
 namespace {
 
 using namespace strxm_test;
@@ -177,3 +179,5 @@ TEST(StrmmRecursiveMc3, MultipliesEveryCase) {
 }
 
 }  // namespace
+
+}  // namespace test_strmm_mc3

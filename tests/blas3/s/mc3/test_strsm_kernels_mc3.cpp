@@ -15,6 +15,8 @@
 #include "support/targets.h"
 #include "test_strxm_util.h"
 
+namespace test_strsm_kernels_mc3 {
+
 namespace {
 
 using namespace strxm_test;
@@ -266,3 +268,5 @@ TEST(StrsmRecursiveMc3, EmptySizesTouchNothing) {
 }
 
 }  // namespace
+
+}  // namespace test_strsm_kernels_mc3

@@ -2,6 +2,8 @@
 #include "blas3/s/mc3/strsm_mc3.h"
 #include "test_strsm_unblocked_check.h"
 
+namespace test_strsm_unblocked_mc3 {
+
 namespace {
 using qvn_test::target;
 auto* const f = &qvn::mc3::strsm_unblocked_mc3;
@@ -23,3 +25,5 @@ TEST(StrsmUnblockedMc3, StaysInsideOperands) {
   strsm_unb_check::bounds<8>(f);
 }
 }  // namespace
+
+}  // namespace test_strsm_unblocked_mc3

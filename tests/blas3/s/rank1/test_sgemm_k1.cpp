@@ -27,6 +27,8 @@ namespace qvn {
 extern std::atomic<decltype(&def::sgemm_k1_def)> sgemm_k1_slot;
 }
 
+namespace test_sgemm_k1 {
+
 namespace {
 
 using qvn::ref::k1_form;
@@ -372,3 +374,5 @@ TEST(SgemmK1Dispatch, UnsupportedCpuEndsTheProcess) {
 }
 
 }  // namespace
+
+}  // namespace test_sgemm_k1

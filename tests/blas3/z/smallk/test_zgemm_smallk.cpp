@@ -18,6 +18,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_zgemm_smallk {
+
 namespace {
 
 using qvn_test::target;
@@ -522,3 +524,5 @@ TEST(ZgemmSmallK, NothingTouchedPastOperands) {
 }
 
 }  // namespace
+
+}  // namespace test_zgemm_smallk
