@@ -47,6 +47,8 @@
 #include "support/sanitized.h"
 #include "support/targets.h"
 
+namespace test_s_wide_exports {
+
 namespace {
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -693,3 +695,5 @@ TEST(SWideExports, RefusedWorkBufferTakesTheUnpackedRoad) {
 }
 
 }  // namespace
+
+}  // namespace test_s_wide_exports

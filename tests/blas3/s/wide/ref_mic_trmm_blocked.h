@@ -36,7 +36,7 @@ struct kblock {
 };
 
 // The k blocks of a depth of `len` in the drivers' order.
-inline std::vector<kblock> k_blocks(int64_t len, int64_t kb, bool from_far_end) {
+inline std::vector<kblock> mic_k_blocks(int64_t len, int64_t kb, bool from_far_end) {
   std::vector<kblock> v;
   if (!from_far_end) {
     for (int64_t l = 0; l < len; l += kb) v.push_back({l, l + kb < len ? l + kb : len});
@@ -67,7 +67,7 @@ inline void strmm_blocked(bool left, bool upper, bool trans, bool unit, int64_t 
   };
   const int64_t depth = left ? m : n;
   const bool far = left ? !upper : upper;
-  const std::vector<kblock> blocks = k_blocks(depth, kb, far);
+  const std::vector<kblock> blocks = mic_k_blocks(depth, kb, far);
   for (int64_t j = 0; j < n; ++j)
     for (int64_t i = 0; i < m; ++i) {
       const int64_t own = left ? i : j;  // the line whose block comes first

@@ -23,6 +23,8 @@
 #include "blas3/s/wide/ref_avx_trsm_solve.h"
 #include "blas3/s/wide/ref_avx_trsm_ukr.h"
 
+namespace test_avx_refs {
+
 namespace {
 
 using namespace qvn_test::sref;
@@ -1078,3 +1080,5 @@ TEST(SrefAvxSmallTrmm, WorkedReadingsOfTheAvx512Forms) {
 }
 
 }  // namespace
+
+}  // namespace test_avx_refs

@@ -22,6 +22,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_members_avx2 {
+
 namespace {
 
 using namespace qvn_test::sref;
@@ -523,3 +525,5 @@ TEST(SMembersAvx2, VariantAgainstDoubleEvaluation) {
 }
 
 }  // namespace
+
+}  // namespace test_members_avx2

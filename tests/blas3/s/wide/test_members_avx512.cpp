@@ -22,6 +22,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_members_avx512 {
+
 namespace {
 
 using namespace qvn_test::sref;
@@ -500,3 +502,5 @@ TEST(SAvx512Members, UnpackedStrsmStrmmMatchTheirReference) {
 }
 
 }  // namespace
+
+}  // namespace test_members_avx512

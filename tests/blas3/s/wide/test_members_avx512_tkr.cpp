@@ -20,6 +20,8 @@
 #include "support/guard_pages.h"
 #include "support/targets.h"
 
+namespace test_members_avx512_tkr {
+
 namespace {
 
 namespace sref = qvn_test::sref;
@@ -367,3 +369,5 @@ TEST(SMicMembers, BlockedDriverOfEachSet) {
 }
 
 }  // namespace
+
+}  // namespace test_members_avx512_tkr

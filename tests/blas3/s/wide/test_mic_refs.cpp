@@ -23,6 +23,8 @@
 #include "blas3/s/wide/ref_mic_trmm_ukr.h"
 #include "blas3/s/wide/ref_mic_trsm_ukr.h"
 
+namespace test_mic_refs {
+
 namespace {
 
 using qvn_test::sref::bform;
@@ -580,3 +582,5 @@ TEST(MicRefOrder, TrsmSplitAtBlockBoundariesKeepsTheBits) {
         for (int64_t j = 0; j < n; ++j) ASSERT_TRUE(same_bits(b1[sref::b_pos(f, n, kk, q, j)], c1[q + j * kk]));
     }
 }
+
+}  // namespace test_mic_refs
