@@ -2,8 +2,9 @@
 // avx512_tkr) that other modules and the tests call: the SGEMM variants,
 // their roads' kernels (unpacked, skinny), the parameter-record
 // initialisers, blocking callbacks, kernel-set set-ups and the kernel
-// set's own members. One block per target; each target adds its block
-// beside the others.
+// set's own members, and the single-precision types they share. The avx512
+// block is below; avx2 and avx512_tkr keep theirs in their target's folder
+// (sl3_avx2.h, sl3_members_avx512_tkr.h), on top of this header.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,13 @@ using sgemm_skinny_sig = void(const int64_t* m, const int64_t* n, const int64_t*
                               const float* alpha, const float* a, const int64_t* lda,
                               const float* b, const int64_t* ldb, const float* beta, float* c,
                               const int64_t* ldc);
+
+// The in-register small STRMM of a kernel set: (side, uplo, transa, diag,
+// m, n, alpha by address, lda by value, A, ldb by value, B).
+using strmm_small_sig = void(const char* side, const char* uplo, const char* transa,
+                             const char* diag, const int64_t* m, const int64_t* n,
+                             const float* alpha, int64_t lda, const float* a, int64_t ldb,
+                             float* b);
 
 namespace avx512 {
 gemm_sig<float> sgemm_avx512;

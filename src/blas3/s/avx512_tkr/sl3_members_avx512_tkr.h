@@ -7,29 +7,9 @@
 
 #include <cstdint>
 
-#include "blas3/framework/dl3x_members.h"
-#include "blas3/framework/kset/dl3_kset.h"
-#include "blas3/framework/l3_kernel_set.h"
-#include "blas3/framework/level3.h"
-#include "blas3/s/strxm.h"
+#include "blas3/s/sl3x_members.h"
 
 namespace qvn {
-
-using sl3_problem = l3_problem<s_elem>;
-using sl3_kernel_set = l3_kernel_set<s_elem>;
-
-// The skinny SGEMM kernels' list: (m, n, k, alpha, a, lda, b, ldb, beta, c, ldc).
-using sgemm_skinny_sig = void(const int64_t* m, const int64_t* n, const int64_t* k,
-                              const float* alpha, const float* a, const int64_t* lda,
-                              const float* b, const int64_t* ldb, const float* beta, float* c,
-                              const int64_t* ldc);
-
-// The in-register small STRMM: (side, uplo, transa, diag, m, n, alpha by
-// address, lda by value, A, ldb by value, B).
-using strmm_small_sig = void(const char* side, const char* uplo, const char* transa,
-                             const char* diag, const int64_t* m, const int64_t* n,
-                             const float* alpha, int64_t lda, const float* a, int64_t ldb,
-                             float* b);
 
 namespace avx512_tkr {
 gemm_sig<float> sgemm_avx512_tkr;
