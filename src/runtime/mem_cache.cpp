@@ -136,19 +136,34 @@ void tag_set(mem_thread_tag t) {
 // ---- lock words -------------------------------------------------------------------
 bool owns_word(int32_t number) { return number >= 1 && number <= k_flat_slots; }
 
+// One wait step of a lock-word waiter: pause for a while, then give the
+// processor away, so that a holder preempted on an oversubscribed machine
+// (more threads than cores) can run and release the word.
+constexpr int32_t k_word_spins = 5000;
+void word_wait(int32_t* spins) {
+  if (*spins < k_word_spins) {
+    ++*spins;
+    plat_pause();
+  } else {
+    plat_yield();
+  }
+}
+
 void word_take(std::atomic<int32_t>* w) {
+  int32_t spins = 0;
   for (;;) {
     int32_t expected = 0;
     if (w->compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
       return;
-    plat_pause();
+    word_wait(&spins);
   }
 }
 
 void reader_enter() {
   std::atomic<int32_t>* w = &g_registry.words[0].word;
   w->fetch_add(2, std::memory_order_acquire);
-  while (w->load(std::memory_order_acquire) & 1) plat_pause();
+  int32_t spins = 0;
+  while (w->load(std::memory_order_acquire) & 1) word_wait(&spins);
 }
 
 void reader_leave() { g_registry.words[0].word.fetch_sub(2, std::memory_order_release); }
